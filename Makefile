@@ -1,0 +1,36 @@
+# Shortcuts around CMake; `cmake -S . -B build && cmake --build build` works on its own.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+EXAMPLE := examples/orders.sql
+EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
+
+.PHONY: all deps configure build run test clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# make run                      converts the bundled example and shows the changes
+# make run SCRIPT=a.sql         converts a.sql in place
+# make run SCRIPT=a.sql OUTPUT=b.sql
+run: build
+ifdef SCRIPT
+	$(BUILD_DIR)/ibconv "$(SCRIPT)" $(if $(OUTPUT),"$(OUTPUT)")
+else
+	$(BUILD_DIR)/ibconv $(EXAMPLE) $(EXAMPLE_OUTPUT)
+	@echo "Converted $(EXAMPLE) into $(EXAMPLE_OUTPUT); the lines that changed:"
+	@diff --strip-trailing-cr $(EXAMPLE) $(EXAMPLE_OUTPUT) || true
+endif
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,55 @@
+// Case-insensitive matching of 8-bit script text under Windows-1251.
+//
+// Scripts are kept as the bytes they were written in; case is only ever
+// ignored for comparison, by mapping each byte to its capital. The mapping is
+// byte for byte, so a position found in folded text is the same position in
+// the original.
+#ifndef IBCONV_CONVERSION_CASE_FOLD_H_
+#define IBCONV_CONVERSION_CASE_FOLD_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ibconv {
+
+/// The capital of byte `c` under Windows-1251; bytes without one map to themselves.
+unsigned char FoldByte(unsigned char c);
+
+/// `text` with every byte replaced by its capital; the length never changes.
+std::string Fold(std::string_view text);
+
+/// A pattern prepared for repeated case-insensitive searches.
+class NoCaseNeedle {
+ public:
+  /// Prepares `pattern` (given in any case).
+  explicit NoCaseNeedle(std::string_view pattern);
+
+  std::size_t size() const { return folded_.size(); }
+  const std::string& folded() const { return folded_; }
+
+  /// Position of the first occurrence at or after `from` in `haystack`, comparing
+  /// folded bytes; npos when there is none or the pattern is empty.
+  std::size_t FindIn(std::string_view haystack, std::size_t from = 0) const;
+
+ private:
+  std::string folded_;
+  // The search looks for one byte of the pattern (the one least common in
+  // scripts) with memchr, then compares the rest around it.
+  std::size_t anchor_ = 0;
+  unsigned char anchor_bytes_[2] = {0, 0};
+  int anchor_byte_count_ = 0;
+};
+
+/// Returns `s` with the first case-insensitive occurrence of `old_pattern`
+/// replaced by `new_pattern`; `s` unchanged when there is none.
+std::string ReplaceFirstNoCase(std::string_view s, std::string_view old_pattern,
+                               std::string_view new_pattern);
+
+/// The same, with the pattern already prepared.
+std::string ReplaceFirstNoCase(std::string_view s, const NoCaseNeedle& old_pattern,
+                               std::string_view new_pattern);
+
+}  // namespace ibconv
+
+#endif  // IBCONV_CONVERSION_CASE_FOLD_H_

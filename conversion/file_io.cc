@@ -1,0 +1,199 @@
+#include "conversion/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <random>
+
+#include "conversion/script_error.h"
+
+namespace ibconv {
+namespace {
+
+// Closes a descriptor when it goes out of scope unless released.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  /// Closes now and reports whether the close succeeded.
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+class FileSink : public ByteSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  void Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      ssize_t written = ::write(fd_, data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) throw StreamWriteError();
+      data += written;
+      size -= static_cast<std::size_t>(written);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links from `path` to the name of the file they lead to
+// (which may not exist yet). Gives up after as many hops as the kernel would.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
+  }
+  return path;
+}
+
+// Creates a new file with a random name beside `target`. Mode 0666 lets the
+// umask (or a default ACL) give it the bits any new file in that folder gets.
+int CreateTemporaryBeside(const std::string& target, std::string* temp_path) {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::minstd_rand random(seed());
+  const std::string prefix = DirectoryOf(target) + "/." + BaseNameOf(target) + ".ibconv-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = prefix;
+    for (int i = 0; i < 8; ++i) candidate += kAlphabet[random() % (sizeof(kAlphabet) - 1)];
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      *temp_path = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // best effort: the rename itself has already happened
+  ::close(fd);
+}
+
+// Truncates and writes `path` itself, as for a device, or where no temporary
+// file can be made.
+void WriteDirectly(const std::string& path, const std::string& shown_path,
+                   const std::function<void(ByteSink&)>& produce) {
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.valid()) throw CannotCreateFileError(shown_path);
+  FileSink sink(fd.get());
+  produce(sink);
+  if (!fd.Close()) throw StreamWriteError();
+}
+
+}  // namespace
+
+ByteBuffer::ByteBuffer(std::string_view text) {
+  Reserve(text.size());
+  if (!text.empty()) std::memcpy(data(), text.data(), text.size());
+  size_ = text.size();
+}
+
+void ByteBuffer::Reserve(std::size_t capacity) {
+  if (capacity <= capacity_ && data_) return;
+  void* grown = std::realloc(data_.get(), capacity > 0 ? capacity : 1);
+  if (grown == nullptr) throw std::bad_alloc();
+  data_.release();
+  data_.reset(static_cast<char*>(grown));
+  capacity_ = capacity;
+}
+
+ByteBuffer ReadWholeFile(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) throw CannotOpenFileError(path);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw CannotOpenFileError(path);
+
+  ByteBuffer buffer;
+  // One byte beyond the expected size, so the end of the file is seen without
+  // growing when the size was right.
+  std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  buffer.Reserve(expected + (expected < (1u << 16) ? (1u << 16) : 1));
+  for (;;) {
+    if (buffer.size() == buffer.capacity()) buffer.Reserve(buffer.capacity() * 2);
+    ssize_t got = ::read(fd.get(), buffer.data() + buffer.size(), buffer.capacity() - buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw StreamReadError();
+    if (got == 0) break;
+    buffer.Resize(buffer.size() + static_cast<std::size_t>(got));
+  }
+  return buffer;
+}
+
+void WriteFileSafely(const std::string& path, const std::function<void(ByteSink&)>& produce) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) throw CannotCreateFileError(path);
+    WriteDirectly(path, path, produce);  // a device or FIFO cannot be renamed over
+    return;
+  }
+
+  const std::string target = FollowLinks(path);
+  struct stat old_file;
+  const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
+
+  std::string temp_path;
+  FileDescriptor fd(CreateTemporaryBeside(target, &temp_path));
+  if (!fd.valid()) {
+    WriteDirectly(target, path, produce);
+    return;
+  }
+  try {
+    if (replaces_file) {
+      // Owner first: changing it clears set-id bits that fchmod then restores.
+      // Only root may give a file away; anyone else keeps their own.
+      if (::fchown(fd.get(), old_file.st_uid, old_file.st_gid) != 0) {
+        // Not allowed: the new file stays owned by whoever converts it.
+      }
+      ::fchmod(fd.get(), old_file.st_mode & 07777);
+    }
+    FileSink sink(fd.get());
+    produce(sink);
+    if (::fsync(fd.get()) != 0) throw StreamWriteError();
+    if (!fd.Close()) throw StreamWriteError();
+    if (::rename(temp_path.c_str(), target.c_str()) != 0) throw CannotCreateFileError(path);
+  } catch (...) {
+    ::unlink(temp_path.c_str());
+    throw;
+  }
+  SyncDirectoryOf(target);
+}
+
+}  // namespace ibconv

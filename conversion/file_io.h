@@ -1,0 +1,65 @@
+// Reading a script file whole, and replacing a file without ever leaving a
+// half-written one in place of a good one.
+#ifndef IBCONV_CONVERSION_FILE_IO_H_
+#define IBCONV_CONVERSION_FILE_IO_H_
+
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ibconv {
+
+/// A block of bytes owned by one malloc'd allocation (grown with realloc, which
+/// moves large blocks without copying them).
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  /// Takes the bytes of `text`.
+  explicit ByteBuffer(std::string_view text);
+
+  const char* data() const { return data_.get(); }
+  char* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+  /// Makes room for at least `capacity` bytes, keeping the content.
+  void Reserve(std::size_t capacity);
+  /// Sets the length (not beyond the reserved room).
+  void Resize(std::size_t size) { size_ = size; }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+/// Reads the whole file at `path`. Throws "Cannot open file <path>" when it
+/// cannot be opened (or is a folder) and "Stream read error" when reading fails.
+ByteBuffer ReadWholeFile(const std::string& path);
+
+/// Where saved text goes; Write takes all of `size` bytes or throws.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  /// Writes all `size` bytes; throws "Stream write error" when fewer get through.
+  virtual void Write(const char* data, std::size_t size) = 0;
+};
+
+/// Replaces the file at `path` with what `produce` writes into the sink.
+///
+/// A regular file (or a new one) is written to a temporary file in the same
+/// folder, flushed to disk, given the permission bits and owner of the file it
+/// replaces, and renamed over it; a symbolic link keeps pointing at the
+/// replaced file. A device or FIFO is written directly. Throws "Cannot create
+/// file <path>" or "Stream write error"; on failure the old file is untouched
+/// and no temporary file remains.
+void WriteFileSafely(const std::string& path, const std::function<void(ByteSink&)>& produce);
+
+}  // namespace ibconv
+
+#endif  // IBCONV_CONVERSION_FILE_IO_H_

@@ -1,0 +1,31 @@
+// The conversion itself: foreign-key clauses from the IB 4 form to the IB 5.11 one.
+#ifndef IBCONV_CONVERSION_FOREIGN_KEY_REWRITE_H_
+#define IBCONV_CONVERSION_FOREIGN_KEY_REWRITE_H_
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "conversion/script_lines.h"
+
+namespace ibconv {
+
+/// The words that mark a foreign-key line, matched in any case.
+inline constexpr std::string_view ForeignKeyText = "Foreign Key";
+
+/// Called with the index of each line that was rewritten, in order.
+using ProgressReport = std::function<void(std::size_t line_index)>;
+
+/// Rewrites `lines` in place, in one pass from the first line to the last.
+///
+/// On a line containing ForeignKeyText its first occurrence becomes "Add
+/// Constraint " and the first "(" becomes " Foreign Key (", so that "foreign
+/// key NAME (COLS)" reads "Add Constraint  NAME  Foreign Key (COLS)". On the
+/// line after it the first two occurrences of "restrict" become "No Action".
+/// A matching last line gets its own two edits. Every other line is left as
+/// it is. The pass is not idempotent: a rewritten line still holds the key.
+void RewriteForeignKeys(ScriptLines& lines, const ProgressReport& progress = {});
+
+}  // namespace ibconv
+
+#endif  // IBCONV_CONVERSION_FOREIGN_KEY_REWRITE_H_

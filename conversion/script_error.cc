@@ -1,0 +1,26 @@
+#include "conversion/script_error.h"
+
+namespace ibconv {
+
+ScriptError CannotOpenFileError(const std::string& path) {
+  return ScriptError("Cannot open file " + path);
+}
+
+ScriptError CannotCreateFileError(const std::string& path) {
+  return ScriptError("Cannot create file " + path);
+}
+
+ScriptError StreamWriteError() { return ScriptError("Stream write error"); }
+
+ScriptError StreamReadError() { return ScriptError("Stream read error"); }
+
+ScriptError ListIndexError(std::size_t index) {
+  return ScriptError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+ScriptError NotTextScriptError(const std::string& path, std::size_t offset) {
+  return ScriptError("File " + path + " is not a text script (NUL byte at offset " +
+                     std::to_string(offset) + ")");
+}
+
+}  // namespace ibconv

@@ -1,0 +1,37 @@
+// Errors raised by the script layer: each carries the message shown to the user.
+#ifndef IBCONV_CONVERSION_SCRIPT_ERROR_H_
+#define IBCONV_CONVERSION_SCRIPT_ERROR_H_
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace ibconv {
+
+/// An error whose what() is the exact text the user sees.
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// "Cannot open file <path>": the source could not be opened for reading.
+ScriptError CannotOpenFileError(const std::string& path);
+
+/// "Cannot create file <path>": the target could not be created or replaced.
+ScriptError CannotCreateFileError(const std::string& path);
+
+/// "Stream write error": fewer bytes reached the file than were written.
+ScriptError StreamWriteError();
+
+/// "Stream read error": the source failed part-way through reading.
+ScriptError StreamReadError();
+
+/// "List index out of bounds (<index>)".
+ScriptError ListIndexError(std::size_t index);
+
+/// "File <path> is not a text script (NUL byte at offset <offset>)".
+ScriptError NotTextScriptError(const std::string& path, std::size_t offset);
+
+}  // namespace ibconv
+
+#endif  // IBCONV_CONVERSION_SCRIPT_ERROR_H_

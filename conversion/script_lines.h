@@ -1,0 +1,112 @@
+// The script in memory: a list of lines, read from and written to files.
+#ifndef IBCONV_CONVERSION_SCRIPT_LINES_H_
+#define IBCONV_CONVERSION_SCRIPT_LINES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/case_fold.h"
+#include "conversion/file_io.h"
+
+namespace ibconv {
+
+/// An ordered list of lines: byte strings holding no line end.
+///
+/// A loaded script stays in the one buffer it was read into; the list keeps
+/// only every 64th line's start and finds the others by scanning, and lines
+/// that were replaced or added are kept beside it. So a large script costs
+/// little more memory than its own size.
+///
+/// Reading splits at CR, LF or CR LF: each ends exactly one line, a line end at
+/// the very end adds no empty line. Writing ends every line with CR LF.
+class ScriptLines {
+ public:
+  ScriptLines() = default;
+  ScriptLines(const ScriptLines&) = delete;
+  ScriptLines& operator=(const ScriptLines&) = delete;
+
+  /// Number of lines.
+  std::size_t Count() const { return count_; }
+
+  /// A copy of line `index`; throws "List index out of bounds (<index>)".
+  std::string Get(std::size_t index) const { return std::string(View(index)); }
+
+  /// Line `index` without copying, valid until the list next changes; throws
+  /// like Get.
+  std::string_view View(std::size_t index) const;
+
+  /// Replaces line `index`; throws like Get.
+  void Put(std::size_t index, std::string_view line);
+
+  /// Removes all lines.
+  void Clear();
+
+  /// Appends a line.
+  void Add(std::string_view line);
+
+  /// Replaces the content with the lines of `text` (see the class comment).
+  /// A NUL byte ends the text: it and all after it are dropped.
+  void SetText(ByteBuffer text);
+
+  /// Replaces the content with the lines of the file at `path`. Throws "Cannot
+  /// open file <path>", or "File <path> is not a text script (NUL byte at
+  /// offset <n>)" for a file holding a NUL byte; the list is then unchanged.
+  void LoadFromFile(const std::string& path);
+
+  /// Writes every line followed by CR LF into `sink`.
+  void WriteTo(ByteSink& sink) const;
+
+  /// Writes the lines to the file at `path`, replacing it safely (see
+  /// WriteFileSafely). Throws "Cannot create file <path>" or "Stream write error".
+  void SaveToFile(const std::string& path) const;
+
+  /// Index of the first line at or after `from` that contains `needle` in any
+  /// case; Count() when none does.
+  std::size_t NextLineContaining(std::size_t from, const NoCaseNeedle& needle) const;
+
+ private:
+  struct Span {
+    std::size_t begin;
+    std::size_t end;
+  };
+
+  static constexpr std::size_t kLinesPerCheckpoint = 64;
+
+  // Where the next occurrence of one byte is, remembered so that looking for
+  // line ends line after line scans the text once, not once per line.
+  struct NextByte {
+    char byte;
+    std::size_t searched_from = 1;  // an empty range: nothing known yet
+    std::size_t found = 0;          // next occurrence at or after searched_from, or the end
+    /// Position of the first `byte` at or after `from` in `text`, or its size.
+    std::size_t From(const ByteBuffer& text, std::size_t from);
+  };
+
+  /// Span of loaded line `index` (< loaded_count_) in text_.
+  Span LoadedLine(std::size_t index) const;
+  /// Start of the loaded line after the one that ends at `line_end`.
+  std::size_t NextLineStart(std::size_t line_end) const;
+  /// End of the loaded line starting at `begin`.
+  std::size_t LineEnd(std::size_t begin) const;
+
+  ByteBuffer text_;
+  std::size_t loaded_count_ = 0;                // lines in text_
+  std::vector<std::uint64_t> checkpoints_;      // start of every 64th loaded line
+  std::map<std::size_t, std::string> replaced_;  // lines put or added since loading
+  std::size_t count_ = 0;
+
+  // The last loaded line looked up, so walking the list in order costs one
+  // step per line.
+  mutable std::size_t cached_index_ = SIZE_MAX;
+  mutable std::size_t cached_begin_ = 0;
+  mutable NextByte next_cr_{'\r'};
+  mutable NextByte next_lf_{'\n'};
+};
+
+}  // namespace ibconv
+
+#endif  // IBCONV_CONVERSION_SCRIPT_LINES_H_
