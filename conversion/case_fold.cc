@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "conversion/byte_scan.h"
+
 namespace ibconv {
 namespace {
 
@@ -48,13 +50,13 @@ constexpr bool EachCapitalHasAtMostTwoBytes() {
 }
 static_assert(EachCapitalHasAtMostTwoBytes());
 
-// How common a folded byte is in SQL scripts, roughly: the search anchors on
-// the pattern byte with the lowest rank, so that memchr stops rarely.
-int CommonnessRank(unsigned char folded) {
-  static constexpr std::string_view kByFrequency = " ETAOINSRHLDCUMFPGWYBVKXJQZ";
-  std::size_t at = kByFrequency.find(static_cast<char>(folded));
-  if (at != std::string_view::npos) return static_cast<int>(kByFrequency.size() - at) + 10;
-  return 5;  // digits, punctuation, letters outside ASCII
+/// Fills `bytes` with the bytes whose capital is `folded`: one or two of them.
+void BytesFoldingTo(char folded, char (&bytes)[2]) {
+  int found = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (kFold[c] == static_cast<unsigned char>(folded)) bytes[found++] = static_cast<char>(c);
+  }
+  if (found == 1) bytes[1] = bytes[0];
 }
 
 }  // namespace
@@ -69,59 +71,54 @@ std::string Fold(std::string_view text) {
 
 NoCaseNeedle::NoCaseNeedle(std::string_view pattern) : folded_(Fold(pattern)) {
   if (folded_.empty()) return;
-  int best = 1 << 30;
+  BytesFoldingTo(folded_.front(), first_);
+  BytesFoldingTo(folded_.back(), last_);
+}
+
+bool NoCaseNeedle::MatchesAt(const char* p) const {
   for (std::size_t i = 0; i < folded_.size(); ++i) {
-    int rank = CommonnessRank(static_cast<unsigned char>(folded_[i]));
-    if (rank < best) best = rank, anchor_ = i;
+    if (kFold[static_cast<unsigned char>(p[i])] != static_cast<unsigned char>(folded_[i])) return false;
   }
-  // Every byte that folds to the anchor: a capital and at most one small letter.
-  unsigned char target = static_cast<unsigned char>(folded_[anchor_]);
-  for (int c = 0; c < 256; ++c) {
-    if (kFold[c] == target) anchor_bytes_[anchor_byte_count_++] = static_cast<unsigned char>(c);
-  }
+  return true;
 }
 
 std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) const {
   const std::size_t n = folded_.size();
   if (n == 0 || haystack.size() < n || from > haystack.size() - n) return std::string_view::npos;
-  const char* base = haystack.data();
-  const std::size_t last_start = haystack.size() - n;
-  // Next position of each anchor byte, found lazily: only the one that was
-  // passed is searched again.
-  const char* next[2] = {nullptr, nullptr};
-  std::size_t scan = from + anchor_;  // anchor position of the next candidate
-  const std::size_t scan_end = last_start + anchor_ + 1;
-  while (scan < scan_end) {
-    const char* hit = nullptr;
-    for (int k = 0; k < anchor_byte_count_; ++k) {
-      if (next[k] == nullptr || next[k] < base + scan) {
-        const void* p = std::memchr(base + scan, anchor_bytes_[k], scan_end - scan);
-        next[k] = p ? static_cast<const char*>(p) : base + scan_end;
-      }
-      if (hit == nullptr || next[k] < hit) hit = next[k];
+  const char* const base = haystack.data();
+  const char* const last_start = base + (haystack.size() - n);
+  const char* p = base + from;
+  const BytePair first(first_[0], first_[1]);
+  const BytePair last(last_[0], last_[1]);
+  // Sixteen starts at a time while all of them, and so every byte compared,
+  // lie in the haystack.
+  for (; last_start - p >= kScanWidth - 1; p += kScanWidth) {
+    unsigned candidates = first.Match(p) & last.Match(p + n - 1);
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const char* start = p + LowestBit(candidates);
+      if (MatchesAt(start)) return static_cast<std::size_t>(start - base);
     }
-    if (hit >= base + scan_end) break;
-    std::size_t start = static_cast<std::size_t>(hit - base) - anchor_;
-    std::size_t i = 0;
-    while (i < n && kFold[static_cast<unsigned char>(base[start + i])] ==
-                        static_cast<unsigned char>(folded_[i])) {
-      ++i;
-    }
-    if (i == n) return start;
-    scan = static_cast<std::size_t>(hit - base) + 1;
+  }
+  for (; p <= last_start; ++p) {
+    if (MatchesAt(p)) return static_cast<std::size_t>(p - base);
   }
   return std::string_view::npos;
 }
 
+bool ReplaceFirstNoCaseInto(std::string_view s, const NoCaseNeedle& old_pattern,
+                            std::string_view new_pattern, std::string& out) {
+  const std::size_t at = old_pattern.FindIn(s);
+  if (at == std::string_view::npos) return false;
+  out.assign(s.substr(0, at));
+  out.append(new_pattern);
+  out.append(s.substr(at + old_pattern.size()));
+  return true;
+}
+
 std::string ReplaceFirstNoCase(std::string_view s, const NoCaseNeedle& old_pattern,
                                std::string_view new_pattern) {
-  std::size_t at = old_pattern.FindIn(s);
-  if (at == std::string_view::npos) return std::string(s);
   std::string result;
-  result.reserve(s.size() - old_pattern.size() + new_pattern.size());
-  result.append(s.substr(0, at));
-  result.append(new_pattern);
-  result.append(s.substr(at + old_pattern.size()));
+  if (!ReplaceFirstNoCaseInto(s, old_pattern, new_pattern, result)) result.assign(s);
   return result;
 }
 

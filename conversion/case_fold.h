@@ -33,12 +33,16 @@ class NoCaseNeedle {
   std::size_t FindIn(std::string_view haystack, std::size_t from = 0) const;
 
  private:
+  /// Whether the pattern starts at `p`, which has size() bytes to read.
+  bool MatchesAt(const char* p) const;
+
   std::string folded_;
-  // The search looks for one byte of the pattern (the one least common in
-  // scripts) with memchr, then compares the rest around it.
-  std::size_t anchor_ = 0;
-  unsigned char anchor_bytes_[2] = {0, 0};
-  int anchor_byte_count_ = 0;
+  // The search tests the pattern's first and last byte at sixteen places at
+  // once, each against the two bytes that fold to it (a capital and its small
+  // letter; the same byte twice when it has no other case), and compares the
+  // whole pattern only where both agree.
+  char first_[2] = {0, 0};
+  char last_[2] = {0, 0};
 };
 
 /// Returns `s` with the first case-insensitive occurrence of `old_pattern`
@@ -49,6 +53,12 @@ std::string ReplaceFirstNoCase(std::string_view s, std::string_view old_pattern,
 /// The same, with the pattern already prepared.
 std::string ReplaceFirstNoCase(std::string_view s, const NoCaseNeedle& old_pattern,
                                std::string_view new_pattern);
+
+/// The same, built in `out` (whose room is reused from call to call); returns
+/// false and leaves `out` alone when `old_pattern` does not occur in `s`,
+/// which must not be a view of `out`.
+bool ReplaceFirstNoCaseInto(std::string_view s, const NoCaseNeedle& old_pattern,
+                            std::string_view new_pattern, std::string& out);
 
 }  // namespace ibconv
 

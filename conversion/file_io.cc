@@ -1,13 +1,16 @@
 #include "conversion/file_io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <random>
+#include <utility>
 
 #include "conversion/script_error.h"
 
@@ -118,6 +121,40 @@ void WriteDirectly(const std::string& path, const std::string& shown_path,
   if (!fd.Close()) throw StreamWriteError();
 }
 
+// Large blocks ask for 2 MB pages. A script read into 4 KB pages costs a page
+// fault per 4 KB, and on virtual machines those faults can take longer than
+// reading the file itself.
+constexpr std::uintptr_t kHugePageSize = std::uintptr_t{2} << 20;
+
+/// The part of [block, block + size) that starts and ends on a multiple of
+/// `alignment`, as its start and length (0 when there is none).
+std::pair<char*, std::size_t> AlignedPart(char* block, std::size_t size, std::uintptr_t alignment) {
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + alignment - 1) & ~(alignment - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(alignment - 1);
+  if (end <= begin) return {nullptr, 0};
+  return {reinterpret_cast<char*>(begin), end - begin};
+}
+
+/// Asks for 2 MB pages under a large block; only advice, so failure changes nothing.
+void AdviseHugePages([[maybe_unused]] char* block, [[maybe_unused]] std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  if (auto [start, length] = AlignedPart(block, size, kHugePageSize); length > 0) {
+    ::madvise(start, length, MADV_HUGEPAGE);
+  }
+#endif
+}
+
+/// Maps in the memory of [block, block + size) at once, before a read fills
+/// it, instead of one fault at a time during the read; content is unchanged.
+void Prefault([[maybe_unused]] char* block, [[maybe_unused]] std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  if (auto [start, length] = AlignedPart(block, size, page); length > 0) {
+    ::madvise(start, length, MADV_POPULATE_WRITE);  // an older kernel says EINVAL: faults as usual
+  }
+#endif
+}
+
 }  // namespace
 
 ByteBuffer::ByteBuffer(std::string_view text) {
@@ -133,6 +170,7 @@ void ByteBuffer::Reserve(std::size_t capacity) {
   data_.release();
   data_.reset(static_cast<char*>(grown));
   capacity_ = capacity;
+  if (capacity >= kHugePageSize) AdviseHugePages(data_.get(), capacity_);
 }
 
 ByteBuffer ReadWholeFile(const std::string& path) {
@@ -146,6 +184,7 @@ ByteBuffer ReadWholeFile(const std::string& path) {
   // growing when the size was right.
   std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
   buffer.Reserve(expected + (expected < (1u << 16) ? (1u << 16) : 1));
+  Prefault(buffer.data(), expected);
   for (;;) {
     if (buffer.size() == buffer.capacity()) buffer.Reserve(buffer.capacity() * 2);
     ssize_t got = ::read(fd.get(), buffer.data() + buffer.size(), buffer.capacity() - buffer.size());

@@ -4,13 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "conversion/case_fold.h"
 #include "conversion/file_io.h"
+#include "conversion/text_arena.h"
 
 namespace ibconv {
 
@@ -18,8 +18,8 @@ namespace ibconv {
 ///
 /// A loaded script stays in the one buffer it was read into; the list keeps
 /// only every 64th line's start and finds the others by scanning, and lines
-/// that were replaced or added are kept beside it. So a large script costs
-/// little more memory than its own size.
+/// that were replaced or added are kept beside it, their texts in one more
+/// buffer. So a large script costs little more memory than its own size.
 ///
 /// Reading splits at CR, LF or CR LF: each ends exactly one line, a line end at
 /// the very end adds no empty line. Writing ends every line with CR LF.
@@ -69,42 +69,40 @@ class ScriptLines {
   std::size_t NextLineContaining(std::size_t from, const NoCaseNeedle& needle) const;
 
  private:
-  struct Span {
-    std::size_t begin;
-    std::size_t end;
+  // A line put or added since loading, with its text in replaced_text_.
+  struct Replacement {
+    std::size_t index;
+    std::string_view text;
   };
 
   static constexpr std::size_t kLinesPerCheckpoint = 64;
 
-  // Where the next occurrence of one byte is, remembered so that looking for
-  // line ends line after line scans the text once, not once per line.
-  struct NextByte {
-    char byte;
-    std::size_t searched_from = 1;  // an empty range: nothing known yet
-    std::size_t found = 0;          // next occurrence at or after searched_from, or the end
-    /// Position of the first `byte` at or after `from` in `text`, or its size.
-    std::size_t From(const ByteBuffer& text, std::size_t from);
-  };
-
-  /// Span of loaded line `index` (< loaded_count_) in text_.
-  Span LoadedLine(std::size_t index) const;
-  /// Start of the loaded line after the one that ends at `line_end`.
-  std::size_t NextLineStart(std::size_t line_end) const;
+  /// Takes `text`, which holds no NUL byte, as the whole content.
+  void Adopt(ByteBuffer text);
+  /// Makes `line` the text of line `index`, which may be one past the end.
+  void Store(std::size_t index, std::string_view line);
+  /// Start of loaded line `index` (< loaded_count_) in text_.
+  std::size_t LoadedLineStart(std::size_t index) const;
   /// End of the loaded line starting at `begin`.
   std::size_t LineEnd(std::size_t begin) const;
+  /// Start of the loaded line after the one that ends at `line_end`.
+  std::size_t NextLineStart(std::size_t line_end) const;
+  /// The first replacement of a line at or after `index`.
+  std::vector<Replacement>::const_iterator FirstReplacementFrom(std::size_t index) const;
 
   ByteBuffer text_;
-  std::size_t loaded_count_ = 0;                // lines in text_
-  std::vector<std::uint64_t> checkpoints_;      // start of every 64th loaded line
-  std::map<std::size_t, std::string> replaced_;  // lines put or added since loading
+  std::size_t loaded_count_ = 0;            // lines in text_
+  std::vector<std::uint64_t> checkpoints_;  // start of every 64th loaded line
+  // Lines put or added since loading, by index; their texts are kept
+  // together, with no allocation per line.
+  std::vector<Replacement> replaced_;
+  TextArena replaced_text_;
   std::size_t count_ = 0;
 
   // The last loaded line looked up, so walking the list in order costs one
   // step per line.
   mutable std::size_t cached_index_ = SIZE_MAX;
   mutable std::size_t cached_begin_ = 0;
-  mutable NextByte next_cr_{'\r'};
-  mutable NextByte next_lf_{'\n'};
 };
 
 }  // namespace ibconv

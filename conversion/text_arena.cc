@@ -1,0 +1,31 @@
+#include "conversion/text_arena.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ibconv {
+
+std::string_view TextArena::Store(std::string_view text, std::string_view previous) {
+  if (!previous.empty() && previous.data() + previous.size() == free_) {
+    free_ = const_cast<char*>(previous.data());  // it lies in the last chunk, at its end
+  }
+  if (text.size() > static_cast<std::size_t>(end_ - free_)) {
+    // A new chunk; the old ones stay, so `text` is still readable.
+    const std::size_t size = std::max(kChunkSize, text.size());
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    free_ = chunks_.back().get();
+    end_ = free_ + size;
+  }
+  char* copy = free_;
+  if (!text.empty()) std::memmove(copy, text.data(), text.size());  // may overlap `previous`
+  free_ += text.size();
+  return std::string_view(copy, text.size());
+}
+
+void TextArena::Clear() {
+  chunks_.clear();
+  free_ = nullptr;
+  end_ = nullptr;
+}
+
+}  // namespace ibconv

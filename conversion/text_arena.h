@@ -1,0 +1,35 @@
+// Storage for many short texts without an allocation per text.
+#ifndef IBCONV_CONVERSION_TEXT_ARENA_H_
+#define IBCONV_CONVERSION_TEXT_ARENA_H_
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace ibconv {
+
+/// Texts copied into large chunks; a stored text never moves, and all of them
+/// go together.
+class TextArena {
+ public:
+  /// Copies `text` in and returns the copy, valid until Clear. When `previous`
+  /// (an earlier result) is the last text stored, its room is used again, so
+  /// a text replaced edit after edit costs no more room than its last version.
+  /// `text` may be a view of stored text, `previous` included.
+  std::string_view Store(std::string_view text, std::string_view previous = {});
+
+  /// Drops every text.
+  void Clear();
+
+ private:
+  static constexpr std::size_t kChunkSize = 1 << 20;
+
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  char* free_ = nullptr;  // the first unused byte of the last chunk
+  char* end_ = nullptr;   // the end of the last chunk
+};
+
+}  // namespace ibconv
+
+#endif  // IBCONV_CONVERSION_TEXT_ARENA_H_
