@@ -4,14 +4,41 @@
 #ifndef IBCONV_CONVERSION_BYTE_SCAN_H_
 #define IBCONV_CONVERSION_BYTE_SCAN_H_
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace ibconv {
 
-/// Bytes looked at by one BytePair::Match.
+/// Bytes in one Chunk.
 inline constexpr int kScanWidth = 16;
+
+#if defined(__SSE2__)
+/// Sixteen bytes of text, held in a vector register.
+using Chunk = __m128i;
+/// The chunk at `p`, which may be unaligned.
+inline Chunk LoadChunk(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+/// Stores `chunk` at `out`, which may be unaligned.
+inline void StoreChunk(char* out, Chunk chunk) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk); }
+#else
+/// Sixteen bytes of text.
+struct Chunk {
+  char bytes[kScanWidth];
+};
+/// The chunk at `p`.
+inline Chunk LoadChunk(const char* p) {
+  Chunk chunk;
+  std::memcpy(chunk.bytes, p, kScanWidth);
+  return chunk;
+}
+/// Stores `chunk` at `out`.
+inline void StoreChunk(char* out, const Chunk& chunk) { std::memcpy(out, chunk.bytes, kScanWidth); }
+#endif
 
 /// Two bytes to look for together, such as CR and LF, or a letter's two cases.
 class BytePair {
@@ -23,17 +50,22 @@ class BytePair {
       : a_(a), b_(b) {}
 #endif
 
-  /// A mask with bit i set when p[i] is one of the two, for i below kScanWidth.
-  unsigned Match(const char* p) const {
+  /// A mask with bit i set where byte i of `chunk` is one of the two.
+  unsigned Match(const Chunk& chunk) const {
 #if defined(__SSE2__)
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, a_), _mm_cmpeq_epi8(chunk, b_))));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, a_), _mm_cmpeq_epi8(chunk, b_))));
 #else
     unsigned mask = 0;
-    for (int i = 0; i < kScanWidth; ++i) mask |= static_cast<unsigned>(p[i] == a_ || p[i] == b_) << i;
+    for (int i = 0; i < kScanWidth; ++i) {
+      mask |= static_cast<unsigned>(chunk.bytes[i] == a_ || chunk.bytes[i] == b_) << i;
+    }
     return mask;
 #endif
   }
+
+  /// The same for the chunk at `p`.
+  unsigned Match(const char* p) const { return Match(LoadChunk(p)); }
 
  private:
 #if defined(__SSE2__)
@@ -45,8 +77,21 @@ class BytePair {
 #endif
 };
 
+/// The number of set bits in `mask`.
+inline int CountBits(std::uint64_t mask) {
+#if defined(__POPCNT__)
+  return std::popcount(mask);
+#else
+  // Without the instruction std::popcount is a call into the runtime library.
+  mask = mask - ((mask >> 1) & 0x5555555555555555u);
+  mask = (mask & 0x3333333333333333u) + ((mask >> 2) & 0x3333333333333333u);
+  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((mask * 0x0101010101010101u) >> 56);
+#endif
+}
+
 /// Index of the lowest set bit of a non-zero `mask`.
-inline int LowestBit(unsigned mask) { return __builtin_ctz(mask); }
+inline int LowestBit(std::uint64_t mask) { return std::countr_zero(mask); }
 
 /// The first CR or LF in [p, end), or `end` when there is none.
 inline const char* FindLineEnd(const char* p, const char* end) {
@@ -64,6 +109,47 @@ inline const char* SkipLineEnd(const char* line_end, const char* end) {
   if (line_end == end) return end;
   if (*line_end++ == '\r' && line_end != end && *line_end == '\n') ++line_end;
   return line_end;
+}
+
+/// Bytes looked at by one LineEndMask.
+inline constexpr int kLineEndMaskWidth = 64;
+
+/// Bit i set where a line ends at p[i], for i below kLineEndMaskWidth: at an
+/// LF, and at a CR that no LF follows (a CR LF ends its line at the LF).
+/// Reads p[0] to p[kLineEndMaskWidth], one byte more than it reports on.
+inline std::uint64_t LineEndMask(const char* p) {
+  const BytePair lf('\n', '\n');
+  const BytePair cr('\r', '\r');
+  std::uint64_t lfs = 0;
+  std::uint64_t crs = 0;
+  for (int at = 0; at < kLineEndMaskWidth; at += kScanWidth) {
+    const Chunk chunk = LoadChunk(p + at);
+    lfs |= std::uint64_t{lf.Match(chunk)} << at;
+    crs |= std::uint64_t{cr.Match(chunk)} << at;
+  }
+  if (crs == 0) return lfs;
+  const std::uint64_t lf_follows = (lfs >> 1) | (std::uint64_t{p[kLineEndMaskWidth] == '\n'} << 63);
+  return lfs | (crs & ~lf_follows);
+}
+
+/// Whether a line ends at `p`, before `end` (LineEndMask for one byte).
+inline bool EndsLineAt(const char* p, const char* end) {
+  return *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'));
+}
+
+/// The number of lines that end in [p, q), where q is at most `end`.
+inline std::size_t CountLineEnds(const char* p, const char* q, const char* end) {
+  std::size_t count = 0;
+  for (; q - p > kLineEndMaskWidth; p += kLineEndMaskWidth) {
+    count += static_cast<std::size_t>(CountBits(LineEndMask(p)));
+  }
+  if (end - p > kLineEndMaskWidth) {  // the rest in one more mask, cut at q
+    const int bits = static_cast<int>(q - p);  // at most kLineEndMaskWidth
+    const std::uint64_t wanted = bits == kLineEndMaskWidth ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    return count + static_cast<std::size_t>(CountBits(LineEndMask(p) & wanted));
+  }
+  for (; p < q; ++p) count += EndsLineAt(p, end);
+  return count;
 }
 
 }  // namespace ibconv

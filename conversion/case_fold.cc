@@ -75,7 +75,7 @@ NoCaseNeedle::NoCaseNeedle(std::string_view pattern) : folded_(Fold(pattern)) {
   BytesFoldingTo(folded_.back(), last_);
 }
 
-bool NoCaseNeedle::MatchesAt(const char* p) const {
+inline bool NoCaseNeedle::MatchesAt(const char* p) const {
   for (std::size_t i = 0; i < folded_.size(); ++i) {
     if (kFold[static_cast<unsigned char>(p[i])] != static_cast<unsigned char>(folded_[i])) return false;
   }
@@ -87,17 +87,32 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
   if (n == 0 || haystack.size() < n || from > haystack.size() - n) return std::string_view::npos;
   const char* const base = haystack.data();
   const char* const last_start = base + (haystack.size() - n);
-  const char* p = base + from;
   const BytePair first(first_[0], first_[1]);
   const BytePair last(last_[0], last_[1]);
+  // The first pattern start at or after p among the sixteen from `block`,
+  // whose candidates are those of `allowed`; null when none.
+  auto find_in_block = [&](const char* block, unsigned allowed) -> const char* {
+    unsigned candidates = first.Match(block) & last.Match(block + n - 1) & allowed;
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const char* start = block + LowestBit(candidates);
+      if (MatchesAt(start)) return start;
+    }
+    return nullptr;
+  };
+  const char* p = base + from;
   // Sixteen starts at a time while all of them, and so every byte compared,
   // lie in the haystack.
   for (; last_start - p >= kScanWidth - 1; p += kScanWidth) {
-    unsigned candidates = first.Match(p) & last.Match(p + n - 1);
-    for (; candidates != 0; candidates &= candidates - 1) {
-      const char* start = p + LowestBit(candidates);
-      if (MatchesAt(start)) return static_cast<std::size_t>(start - base);
-    }
+    if (const char* found = find_in_block(p, 0xFFFFu)) return static_cast<std::size_t>(found - base);
+  }
+  if (p > last_start) return std::string_view::npos;
+  if (last_start - base >= kScanWidth - 1) {
+    // The last few starts: the sixteen that end at last_start, of which those
+    // before p were already tried.
+    const char* block = last_start - (kScanWidth - 1);
+    const unsigned allowed = 0xFFFFu << (p - block);
+    const char* found = find_in_block(block, allowed);
+    return found ? static_cast<std::size_t>(found - base) : std::string_view::npos;
   }
   for (; p <= last_start; ++p) {
     if (MatchesAt(p)) return static_cast<std::size_t>(p - base);

@@ -1,7 +1,6 @@
 #include "conversion/file_io.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +9,8 @@
 #include <cstring>
 #include <new>
 #include <random>
-#include <utility>
 
+#include "conversion/large_pages.h"
 #include "conversion/script_error.h"
 
 namespace ibconv {
@@ -39,6 +38,9 @@ class FileDescriptor {
   int fd_;
 };
 
+// Writes to a file descriptor, and has the kernel start putting each few
+// megabytes on disk while the rest is still being produced, so that the flush
+// before the rename has less left to wait for.
 class FileSink : public ByteSink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
@@ -49,11 +51,24 @@ class FileSink : public ByteSink {
       if (written <= 0) throw StreamWriteError();
       data += written;
       size -= static_cast<std::size_t>(written);
+      written_ += static_cast<std::uint64_t>(written);
     }
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (written_ - sent_to_disk_ >= kWritebackStep) {
+      // Only a start: it waits for nothing, and where it does not apply (a
+      // pipe, a device) it fails harmlessly.
+      ::sync_file_range(fd_, static_cast<off_t>(sent_to_disk_), static_cast<off_t>(written_ - sent_to_disk_),
+                        SYNC_FILE_RANGE_WRITE);
+      sent_to_disk_ = written_;
+    }
+#endif
   }
 
  private:
+  static constexpr std::uint64_t kWritebackStep = 8 << 20;
   int fd_;
+  std::uint64_t written_ = 0;
+  std::uint64_t sent_to_disk_ = 0;
 };
 
 std::string DirectoryOf(const std::string& path) {
@@ -121,40 +136,6 @@ void WriteDirectly(const std::string& path, const std::string& shown_path,
   if (!fd.Close()) throw StreamWriteError();
 }
 
-// Large blocks ask for 2 MB pages. A script read into 4 KB pages costs a page
-// fault per 4 KB, and on virtual machines those faults can take longer than
-// reading the file itself.
-constexpr std::uintptr_t kHugePageSize = std::uintptr_t{2} << 20;
-
-/// The part of [block, block + size) that starts and ends on a multiple of
-/// `alignment`, as its start and length (0 when there is none).
-std::pair<char*, std::size_t> AlignedPart(char* block, std::size_t size, std::uintptr_t alignment) {
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + alignment - 1) & ~(alignment - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(alignment - 1);
-  if (end <= begin) return {nullptr, 0};
-  return {reinterpret_cast<char*>(begin), end - begin};
-}
-
-/// Asks for 2 MB pages under a large block; only advice, so failure changes nothing.
-void AdviseHugePages([[maybe_unused]] char* block, [[maybe_unused]] std::size_t size) {
-#ifdef MADV_HUGEPAGE
-  if (auto [start, length] = AlignedPart(block, size, kHugePageSize); length > 0) {
-    ::madvise(start, length, MADV_HUGEPAGE);
-  }
-#endif
-}
-
-/// Maps in the memory of [block, block + size) at once, before a read fills
-/// it, instead of one fault at a time during the read; content is unchanged.
-void Prefault([[maybe_unused]] char* block, [[maybe_unused]] std::size_t size) {
-#ifdef MADV_POPULATE_WRITE
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  if (auto [start, length] = AlignedPart(block, size, page); length > 0) {
-    ::madvise(start, length, MADV_POPULATE_WRITE);  // an older kernel says EINVAL: faults as usual
-  }
-#endif
-}
-
 }  // namespace
 
 ByteBuffer::ByteBuffer(std::string_view text) {
@@ -170,7 +151,7 @@ void ByteBuffer::Reserve(std::size_t capacity) {
   data_.release();
   data_.reset(static_cast<char*>(grown));
   capacity_ = capacity;
-  if (capacity >= kHugePageSize) AdviseHugePages(data_.get(), capacity_);
+  if (capacity >= kLargePageSize) AdviseLargePages(data_.get(), capacity_);
 }
 
 ByteBuffer ReadWholeFile(const std::string& path) {

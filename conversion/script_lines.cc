@@ -10,12 +10,12 @@
 namespace ibconv {
 namespace {
 
-/// Gathers lines, each followed by CR LF, into large blocks for a sink, so a
-/// script of short lines costs few writes.
+/// Gathers the output, every line followed by CR LF, into large blocks for a
+/// sink, so a script of short lines costs few writes.
 class LineBlockWriter {
  public:
   explicit LineBlockWriter(ByteSink& sink)
-      : sink_(sink), block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+      : sink_(sink), block_(std::make_unique_for_overwrite<char[]>(kBlockSize + kSlack)) {}
 
   /// Adds `line` and its CR LF; a line longer than a block goes out on its own.
   void Line(std::string_view line) {
@@ -34,6 +34,44 @@ class LineBlockWriter {
     used_ += line.size() + 2;
   }
 
+  /// Adds the `count` lines of the text [p, end) that start at `p`, each with
+  /// CR LF in place of its own line end; returns where the next line starts.
+  const char* LinesOf(const char* p, const char* end, std::size_t count) {
+    // Copying sixteen bytes at a time while looking for the line end, and
+    // letting a copy run past it into the slack, where the next bytes land.
+    const BytePair line_ends('\r', '\n');
+    char* out = block_.get() + used_;
+    char* const full = block_.get() + kBlockSize;
+    for (; count > 0; --count) {
+      for (;;) {
+        if (out >= full) {
+          used_ = static_cast<std::size_t>(out - block_.get());
+          Flush();
+          out = block_.get();
+        }
+        if (end - p < kScanWidth) {
+          while (p < end && *p != '\r' && *p != '\n') *out++ = *p++;
+          break;
+        }
+        const Chunk chunk = LoadChunk(p);
+        StoreChunk(out, chunk);
+        if (const unsigned mask = line_ends.Match(chunk)) {
+          out += LowestBit(mask);
+          p += LowestBit(mask);
+          break;
+        }
+        out += kScanWidth;
+        p += kScanWidth;
+      }
+      out[0] = '\r';
+      out[1] = '\n';
+      out += 2;
+      p = SkipLineEnd(p, end);
+    }
+    used_ = static_cast<std::size_t>(out - block_.get());
+    return p;
+  }
+
   /// Writes what is gathered.
   void Flush() {
     if (used_ > 0) sink_.Write(block_.get(), used_);
@@ -42,6 +80,9 @@ class LineBlockWriter {
 
  private:
   static constexpr std::size_t kBlockSize = 1 << 20;
+  // Room past a full block: a run of LinesOf stops at most a scan width and a
+  // line end beyond it.
+  static constexpr std::size_t kSlack = 64;
   ByteSink& sink_;
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
@@ -49,12 +90,12 @@ class LineBlockWriter {
 
 }  // namespace
 
-std::size_t ScriptLines::LineEnd(std::size_t begin) const {
+inline std::size_t ScriptLines::LineEnd(std::size_t begin) const {
   const char* text = text_.data();
   return static_cast<std::size_t>(FindLineEnd(text + begin, text + text_.size()) - text);
 }
 
-std::size_t ScriptLines::NextLineStart(std::size_t line_end) const {
+inline std::size_t ScriptLines::NextLineStart(std::size_t line_end) const {
   const char* text = text_.data();
   return static_cast<std::size_t>(SkipLineEnd(text + line_end, text + text_.size()) - text);
 }
@@ -69,12 +110,32 @@ void ScriptLines::SetText(ByteBuffer text) {
 void ScriptLines::Adopt(ByteBuffer text) {
   Clear();
   text_ = std::move(text);
+  if (text_.size() == 0) return;
   const char* const begin = text_.data();
   const char* const end = begin + text_.size();
-  for (const char* line = begin; line < end; line = SkipLineEnd(FindLineEnd(line, end), end)) {
-    if (loaded_count_ % kLinesPerCheckpoint == 0) checkpoints_.push_back(static_cast<std::uint64_t>(line - begin));
-    ++loaded_count_;
+  checkpoints_.push_back(0);
+  std::size_t line_ends = 0;
+  // Line 64k starts after the 64k-th line end, unless that end is the text's.
+  auto count_line_end = [&](const char* at) {
+    if (++line_ends % kLinesPerCheckpoint == 0 && at + 1 < end) {
+      checkpoints_.push_back(static_cast<std::uint64_t>(at + 1 - begin));
+    }
+  };
+  const char* p = begin;
+  for (; end - p > kLineEndMaskWidth; p += kLineEndMaskWidth) {
+    std::uint64_t mask = LineEndMask(p);
+    const auto in_chunk = static_cast<std::size_t>(CountBits(mask));
+    if (line_ends % kLinesPerCheckpoint + in_chunk < kLinesPerCheckpoint) {
+      line_ends += in_chunk;  // no checkpoint in this chunk
+      continue;
+    }
+    for (; mask != 0; mask &= mask - 1) count_line_end(p + LowestBit(mask));
   }
+  for (; p < end; ++p) {
+    if (EndsLineAt(p, end)) count_line_end(p);
+  }
+  // A last line without a line end is a line too.
+  loaded_count_ = line_ends + (EndsLineAt(end - 1, end) ? 0 : 1);
   checkpoints_.shrink_to_fit();
   count_ = loaded_count_;
 }
@@ -113,7 +174,8 @@ std::size_t ScriptLines::LoadedLineStart(std::size_t index) const {
   return begin;
 }
 
-std::vector<ScriptLines::Replacement>::const_iterator ScriptLines::FirstReplacementFrom(std::size_t index) const {
+std::vector<ScriptLines::Replacement, LargePageAllocator<ScriptLines::Replacement>>::const_iterator
+ScriptLines::FirstReplacementFrom(std::size_t index) const {
   // Lines are mostly replaced and looked at in order: the last one first.
   if (replaced_.empty() || replaced_.back().index < index) return replaced_.end();
   if (replaced_.back().index == index) return replaced_.end() - 1;
@@ -150,40 +212,47 @@ void ScriptLines::Store(std::size_t index, std::string_view line) {
 }
 
 std::size_t ScriptLines::NextLineContaining(std::size_t from, const NoCaseNeedle& needle) const {
-  // Loaded lines are searched in the buffer as a whole: the pattern holds no
-  // line end, so a hit lies inside one line and every line before it misses.
-  const bool whole_buffer_search =
-      needle.folded().find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
-  const std::string_view text(text_.data(), text_.size());
   auto replaced = FirstReplacementFrom(from);
-  std::size_t hit = 0;
-  bool hit_known = false;
-  std::size_t begin = from < loaded_count_ ? LoadedLineStart(from) : 0;
-  for (std::size_t index = from; index < count_; ++index) {
-    const bool is_replaced = replaced != replaced_.end() && replaced->index == index;
-    if (index >= loaded_count_) {  // added lines only from here on
-      if (needle.FindIn(replaced++->text) != std::string_view::npos) return index;
-      continue;
-    }
-    const std::size_t end = LineEnd(begin);
-    bool found;
-    if (is_replaced) {
-      found = needle.FindIn(replaced++->text) != std::string_view::npos;
-    } else if (!whole_buffer_search) {
-      found = needle.FindIn(text.substr(begin, end - begin)) != std::string_view::npos;
-    } else {
-      if (!hit_known || hit < begin) {
-        hit = std::min(needle.FindIn(text, begin), text.size());
-        hit_known = true;
+  std::size_t index = from;
+  // Loaded lines hold no CR, LF or NUL, so a pattern with one of them can
+  // only be in a replaced line. Otherwise the loaded text is searched as a
+  // whole: a hit lies inside one line, and every line before it misses.
+  const bool loaded_lines_can_match =
+      needle.folded().find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+  if (loaded_lines_can_match && index < loaded_count_) {
+    const std::string_view text(text_.data(), text_.size());
+    const char* const end = text.data() + text.size();
+    std::size_t begin = LoadedLineStart(index);
+    std::size_t hit = needle.FindIn(text, begin);
+    while (index < loaded_count_ && hit != std::string_view::npos) {
+      const std::size_t next_replaced = replaced != replaced_.end() ? replaced->index : SIZE_MAX;
+      if (index == next_replaced) {
+        // The line's text is the replacement; a hit in its old text does not count.
+        if (needle.FindIn(replaced->text) != std::string_view::npos) return index;
+        ++replaced;
+        ++index;
+        begin = NextLineStart(LineEnd(begin));
+        if (hit < begin) hit = needle.FindIn(text, begin);
+        continue;
       }
-      found = hit < end;
+      const char* const hit_at = text.data() + hit;
+      const std::size_t hit_index = index + CountLineEnds(text.data() + begin, hit_at, end);
+      if (hit_index < next_replaced) {
+        const char* line = hit_at;
+        while (line > text.data() + begin && line[-1] != '\r' && line[-1] != '\n') --line;
+        cached_index_ = hit_index;  // the caller looks at this line next
+        cached_begin_ = static_cast<std::size_t>(line - text.data());
+        return hit_index;
+      }
+      index = next_replaced;  // a replaced line comes first
+      if (index < loaded_count_) begin = LoadedLineStart(index);
     }
-    if (found) {
-      cached_index_ = index;  // the caller looks at this line next
-      cached_begin_ = begin;
-      return index;
+  }
+  // Only replaced lines are left that may hold the pattern.
+  for (; replaced != replaced_.end(); ++replaced) {
+    if (replaced->index >= index && needle.FindIn(replaced->text) != std::string_view::npos) {
+      return replaced->index;
     }
-    begin = NextLineStart(end);
   }
   return count_;
 }
@@ -193,14 +262,17 @@ void ScriptLines::WriteTo(ByteSink& sink) const {
   auto replaced = replaced_.begin();
   const char* line = text_.data();
   const char* const text_end = line + text_.size();
-  for (std::size_t index = 0; index < count_; ++index) {
-    const char* line_end = index < loaded_count_ ? FindLineEnd(line, text_end) : line;
-    if (replaced != replaced_.end() && replaced->index == index) {
-      out.Line(replaced++->text);
-    } else {
-      out.Line(std::string_view(line, static_cast<std::size_t>(line_end - line)));
+  std::size_t index = 0;
+  while (index < count_) {
+    const std::size_t next_replaced = replaced != replaced_.end() ? replaced->index : count_;
+    if (index < next_replaced) {  // loaded lines only, up to the next replaced one
+      line = out.LinesOf(line, text_end, next_replaced - index);
+      index = next_replaced;
+      continue;
     }
-    line = SkipLineEnd(line_end, text_end);
+    out.Line(replaced++->text);
+    if (index < loaded_count_) line = SkipLineEnd(FindLineEnd(line, text_end), text_end);
+    ++index;
   }
   out.Flush();
 }

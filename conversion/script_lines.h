@@ -10,6 +10,7 @@
 
 #include "conversion/case_fold.h"
 #include "conversion/file_io.h"
+#include "conversion/large_pages.h"
 #include "conversion/text_arena.h"
 
 namespace ibconv {
@@ -88,14 +89,14 @@ class ScriptLines {
   /// Start of the loaded line after the one that ends at `line_end`.
   std::size_t NextLineStart(std::size_t line_end) const;
   /// The first replacement of a line at or after `index`.
-  std::vector<Replacement>::const_iterator FirstReplacementFrom(std::size_t index) const;
+  std::vector<Replacement, LargePageAllocator<Replacement>>::const_iterator FirstReplacementFrom(std::size_t index) const;
 
   ByteBuffer text_;
   std::size_t loaded_count_ = 0;            // lines in text_
   std::vector<std::uint64_t> checkpoints_;  // start of every 64th loaded line
   // Lines put or added since loading, by index; their texts are kept
   // together, with no allocation per line.
-  std::vector<Replacement> replaced_;
+  std::vector<Replacement, LargePageAllocator<Replacement>> replaced_;
   TextArena replaced_text_;
   std::size_t count_ = 0;
 

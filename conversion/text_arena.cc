@@ -5,14 +5,17 @@
 
 namespace ibconv {
 
+void TextArena::FreeChunk::operator()(char* chunk) const { FreeBlock(chunk); }
+
 std::string_view TextArena::Store(std::string_view text, std::string_view previous) {
   if (!previous.empty() && previous.data() + previous.size() == free_) {
     free_ = const_cast<char*>(previous.data());  // it lies in the last chunk, at its end
   }
   if (text.size() > static_cast<std::size_t>(end_ - free_)) {
     // A new chunk; the old ones stay, so `text` is still readable.
-    const std::size_t size = std::max(kChunkSize, text.size());
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    // Chunks of one large page, so that filling them costs a page fault each.
+    const std::size_t size = std::max(kLargePageSize, text.size());
+    chunks_.emplace_back(static_cast<char*>(AllocateBlock(size)));
     free_ = chunks_.back().get();
     end_ = free_ + size;
   }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+
+#include "conversion/large_pages.h"
 #include <vector>
 
 namespace ibconv {
@@ -23,9 +25,12 @@ class TextArena {
   void Clear();
 
  private:
-  static constexpr std::size_t kChunkSize = 1 << 20;
+  // Gives back a chunk from AllocateBlock.
+  struct FreeChunk {
+    void operator()(char* chunk) const;
+  };
 
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<std::unique_ptr<char, FreeChunk>> chunks_;
   char* free_ = nullptr;  // the first unused byte of the last chunk
   char* end_ = nullptr;   // the end of the last chunk
 };
