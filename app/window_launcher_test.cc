@@ -1,9 +1,11 @@
 #include "app/window_launcher.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,10 +71,11 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs the real ibconv with `arguments`, in this process's environment less
-// every display variable, plus `environment`.
-ProgramRun RunIbconv(const std::vector<std::string>& arguments,
-              const std::map<std::string, std::string>& environment, const fs::path& folder) {
+// Runs `program` with `arguments`, in this process's environment less every
+// display variable, plus `environment`.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& environment,
+                      const fs::path& folder) {
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string variable(*entry);
@@ -87,7 +90,7 @@ ProgramRun RunIbconv(const std::vector<std::string>& arguments,
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argv_strings{IBCONV_EXECUTABLE};
+  std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : argv_strings) argv.push_back(argument.data());
@@ -111,6 +114,13 @@ ProgramRun RunIbconv(const std::vector<std::string>& arguments,
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.errors = ReadFile(errors_file);
   return run;
+}
+
+// Runs the real ibconv, as RunProgram does.
+ProgramRun RunIbconv(const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& environment,
+                     const fs::path& folder) {
+  return RunProgram(IBCONV_EXECUTABLE, arguments, environment, folder);
 }
 
 class IbconvRunTest : public testing::Test {
@@ -154,6 +164,37 @@ TEST_F(IbconvRunTest, WithoutADisplayTheWindowRunEndsWithTheUsage) {
     EXPECT_NE(run.errors.find("usage: ibconv SCRIPT [OUTPUT]"), std::string::npos);
     EXPECT_EQ(run.errors.find("not found in"), std::string::npos) << run.errors;
     EXPECT_FALSE(fs::exists(folder_ / "out.sql"));
+  }
+}
+
+TEST_F(IbconvRunTest, AModuleThatDoesNotLoadEndsTheWindowRunWithTheUsage) {
+  struct Case {
+    const char* module;  // what lies beside the program under the module's name
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"garbage", "invalid ELF header"},
+      {"libstdc++", "is not this version's window module"},
+  };
+  for (const Case& c : cases) {
+    const fs::path bin = folder_ / c.module;
+    fs::create_directory(bin);
+    fs::copy_file(IBCONV_EXECUTABLE, bin / "ibconv");
+    const fs::path module = bin / "libibconv-window.so";
+    if (std::string(c.module) == "garbage") {
+      std::ofstream(module) << std::string(1024, 'x');
+    } else {
+      // A real shared library, but not the window: the C++ library this test uses.
+      Dl_info library;
+      ASSERT_NE(::dladdr(reinterpret_cast<void*>(&std::terminate), &library), 0);
+      fs::copy_file(library.dli_fname, module);
+    }
+    const ProgramRun run = RunProgram((bin / "ibconv").string(), {}, kDeadDisplay, folder_);
+    SCOPED_TRACE(c.module);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.rfind("ibconv: cannot open the window: ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("usage: ibconv SCRIPT [OUTPUT]"), std::string::npos);
   }
 }
 

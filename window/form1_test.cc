@@ -83,6 +83,7 @@ struct ErrorBox {
   QString caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
+  QImage picture;
 };
 
 // Reads the error box into `seen` and clicks its OK button.
@@ -94,6 +95,7 @@ ModalDriver::Action ReadErrorBox(ErrorBox* seen) {
     seen->caption = box->windowTitle();
     seen->icon = box->icon();
     seen->buttons = static_cast<int>(box->buttons().size());
+    seen->picture = box->grab().toImage();
     box->button(QMessageBox::Ok)->click();
   };
 }
@@ -434,6 +436,7 @@ void Form1Test::failedPickShowsTheErrorAndDisablesStartAndSave() {
   QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.buttons, 1);
+  QVERIFY(box.picture.save(QStringLiteral(IBCONV_SCREENSHOT_DIR "/error-box.png")));
   QCOMPARE(form_->Edit1->text(), missing);
   QVERIFY(!form_->btnStart->isEnabled());
   QVERIFY(!form_->btnEnd->isEnabled());
