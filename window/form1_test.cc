@@ -26,6 +26,7 @@
 #include "app/command_line.h"
 #include "app/window_launcher.h"
 #include "window/window_texts.h"
+#include "window/sample_script.h"
 
 namespace ibconv {
 namespace {
@@ -161,27 +162,9 @@ void WhenWindowShows(QWidget* except, std::function<void(QWidget* window)> check
   timer->start(10);
 }
 
-constexpr char kScript[] =
-    "create table ORDERS (\n"
-    "  ID integer,\n"
-    "  foreign key FK_CUST (CUST_ID) references CUSTOMERS (ID)\n"
-    "    on delete restrict on update restrict,\n"
-    "  foreign key FK_ITEM (ITEM_ID) references ITEMS (ID)\n"
-    ");\n";
-constexpr char kConverted[] =
-    "create table ORDERS (\r\n"
-    "  ID integer,\r\n"
-    "  Add Constraint  FK_CUST  Foreign Key (CUST_ID) references CUSTOMERS (ID)\r\n"
-    "    on delete No Action on update No Action,\r\n"
-    "  Add Constraint  FK_ITEM  Foreign Key (ITEM_ID) references ITEMS (ID)\r\n"
-    ");\r\n";
-constexpr char kUnconverted[] =
-    "create table ORDERS (\r\n"
-    "  ID integer,\r\n"
-    "  foreign key FK_CUST (CUST_ID) references CUSTOMERS (ID)\r\n"
-    "    on delete restrict on update restrict,\r\n"
-    "  foreign key FK_ITEM (ITEM_ID) references ITEMS (ID)\r\n"
-    ");\r\n";
+using sample::kConverted;
+using sample::kScript;
+using sample::kUnconverted;
 
 // The bytes of the file at `path`.
 QByteArray ReadFile(const QString& path) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "conversion/script_error.h"
+#include "window/sample_script.h"
 
 namespace ibconv {
 namespace {
@@ -77,27 +78,9 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-constexpr char kScript[] =
-    "create table ORDERS (\n"
-    "  ID integer,\n"
-    "  foreign key FK_CUST (CUST_ID) references CUSTOMERS (ID)\n"
-    "    on delete restrict on update restrict,\n"
-    "  foreign key FK_ITEM (ITEM_ID) references ITEMS (ID)\n"
-    ");\n";
-constexpr char kConverted[] =
-    "create table ORDERS (\r\n"
-    "  ID integer,\r\n"
-    "  Add Constraint  FK_CUST  Foreign Key (CUST_ID) references CUSTOMERS (ID)\r\n"
-    "    on delete No Action on update No Action,\r\n"
-    "  Add Constraint  FK_ITEM  Foreign Key (ITEM_ID) references ITEMS (ID)\r\n"
-    ");\r\n";
-constexpr char kUnconverted[] =
-    "create table ORDERS (\r\n"
-    "  ID integer,\r\n"
-    "  foreign key FK_CUST (CUST_ID) references CUSTOMERS (ID)\r\n"
-    "    on delete restrict on update restrict,\r\n"
-    "  foreign key FK_ITEM (ITEM_ID) references ITEMS (ID)\r\n"
-    ");\r\n";
+using sample::kConverted;
+using sample::kScript;
+using sample::kUnconverted;
 
 class WindowLogicTest : public testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <type_traits>
 
 #include "app/window_module.h"
 #include "window/form1.h"
