@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 EXAMPLE := examples/orders.sql
 EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run window test install clean
 
 all: build
 
@@ -29,8 +29,17 @@ else
 	@diff --strip-trailing-cr $(EXAMPLE) $(EXAMPLE_OUTPUT) || true
 endif
 
+# make window                   opens the window (needs a display)
+window: build
+	$(BUILD_DIR)/ibconv
+
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# make install                  into /usr/local (as root)
+# make install PREFIX=~/.local  for one user; DESTDIR=... stages a package
+install: build
+	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix "$(PREFIX)")
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,5 +1,7 @@
 #include "app/batch_mode.h"
 
+#include <new>
+
 #include "conversion/script_error.h"
 
 namespace ibconv {
@@ -11,16 +13,30 @@ void ConvertScriptFile(ScriptLines& lines, const std::string& source, const std:
   lines.SaveToFile(target);
 }
 
-int RunBatch(const std::string& source, const std::string& target, std::ostream& errors) {
-  ScriptLines lines;
+std::optional<FailedBatchRun> TryBatchRun(const std::string& source, const std::string& target) {
+  FailedBatchRun run;
+  run.source = source;
+  run.target = target;
+  run.lines = std::make_unique<ScriptLines>();
   try {
-    ConvertScriptFile(lines, source, target);
-    return 0;
+    run.lines->LoadFromFile(source);
+    run.step = FailedBatchRun::Step::kPass;
+    RewriteForeignKeys(*run.lines, [&run](std::size_t index) { run.last_rewritten_line = index; });
+    run.step = FailedBatchRun::Step::kSave;
+    run.lines->SaveToFile(target);
+    return std::nullopt;
   } catch (const ScriptError& error) {
-    errors << "ibconv: " << error.what() << '\n';
+    run.message = error.what();
   } catch (const std::bad_alloc&) {
-    errors << "ibconv: out of memory\n";
+    run.message = "out of memory";
   }
+  return run;
+}
+
+int RunBatch(const std::string& source, const std::string& target, std::ostream& errors) {
+  const std::optional<FailedBatchRun> failed = TryBatchRun(source, target);
+  if (!failed) return 0;
+  errors << "ibconv: " << failed->message << '\n';
   return 1;
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_mode.h"
 #include "app/command_line.h"
 #include "app/window_launcher.h"
 
@@ -13,7 +12,7 @@ int main(int argc, char** argv) {
   const LaunchPlan plan = ibconv::PlanLaunch(arguments);
   switch (plan.action) {
     case LaunchPlan::Action::kConvert:
-      return ibconv::RunBatch(plan.source, plan.target, std::cerr);
+      return ibconv::ConvertOrCarryOnInWindow(plan, argc, argv, std::cerr);
     case LaunchPlan::Action::kShowHelp:
       std::cout << ibconv::UsageText();
       return 0;
@@ -21,7 +20,7 @@ int main(int argc, char** argv) {
       std::cout << "ibconv " IBCONV_VERSION "\n";
       return 0;
     case LaunchPlan::Action::kOpenWindow:
-      return ibconv::OpenWindow(plan, argc, argv);
+      return ibconv::OpenWindow(plan, argc, argv, std::cerr);
   }
   return 1;
 }

@@ -178,6 +178,7 @@ ByteBuffer ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileSafely(const std::string& path, const std::function<void(ByteSink&)>& produce) {
+  if (path.empty()) throw CannotCreateFileError(path);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) throw CannotCreateFileError(path);

@@ -3,7 +3,9 @@
 # those already present. Runs apt-get through sudo when not root.
 set -eu
 
-packages="cmake g++ make pkg-config libgtest-dev"
+# qt6-base-dev: the window's Qt 6 Widgets; qt6-qpa-plugins: the platform
+# plugins it draws through (the desktop's, and offscreen for the tests).
+packages="cmake g++ make pkg-config libgtest-dev qt6-base-dev qt6-qpa-plugins"
 
 missing=""
 for package in $packages; do

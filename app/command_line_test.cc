@@ -1,0 +1,62 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace ibconv {
+namespace {
+
+using Action = LaunchPlan::Action;
+
+TEST(PlanLaunchTest, ChoosesTheModeFromTheArguments) {
+  const std::map<std::string, PathKind> disk = {
+      {"a.sql", PathKind::kFile}, {"dir", PathKind::kFolder}, {"--help", PathKind::kMissing},
+      {"--version", PathKind::kMissing}, {"-x.sql", PathKind::kFile}};
+  auto kind_of = [&](const std::string& path) {
+    auto found = disk.find(path);
+    return found == disk.end() ? PathKind::kMissing : found->second;
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::string source, target, ignored;
+  };
+  const Case cases[] = {
+      {{}, Action::kOpenWindow, "", "", ""},
+      {{"a.sql"}, Action::kConvert, "a.sql", "a.sql", ""},
+      {{"a.sql", "out.sql"}, Action::kConvert, "a.sql", "out.sql", ""},
+      {{"a.sql", "out.sql", "third"}, Action::kConvert, "a.sql", "out.sql", ""},
+      {{"-x.sql"}, Action::kConvert, "-x.sql", "-x.sql", ""},
+      {{"missing.sql"}, Action::kOpenWindow, "", "", "missing.sql"},
+      {{"missing.sql", "out.sql"}, Action::kOpenWindow, "", "", "missing.sql"},
+      {{"dir", "out.sql"}, Action::kOpenWindow, "", "", "dir"},
+      {{"--help"}, Action::kShowHelp, "", "", ""},
+      {{"--version", "x"}, Action::kShowVersion, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    LaunchPlan plan = PlanLaunch(c.arguments, kind_of);
+    std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(plan.action, c.action) << shown;
+    EXPECT_EQ(plan.source, c.source) << shown;
+    EXPECT_EQ(plan.target, c.target) << shown;
+    EXPECT_EQ(plan.ignored_argument, c.ignored) << shown;
+  }
+}
+
+TEST(PlanLaunchTest, AFileNamedLikeAnOptionIsConverted) {
+  auto everything_exists = [](const std::string&) { return PathKind::kFile; };
+  LaunchPlan plan = PlanLaunch({"--help"}, everything_exists);
+  EXPECT_EQ(plan.action, Action::kConvert);
+  EXPECT_EQ(plan.source, "--help");
+}
+
+TEST(KindOfPathTest, TellsFilesFoldersAndMissingPathsApart) {
+  EXPECT_EQ(KindOfPath("/"), PathKind::kFolder);
+  EXPECT_EQ(KindOfPath("/dev/null"), PathKind::kFile);
+  EXPECT_EQ(KindOfPath("/no/such/path/at/all"), PathKind::kMissing);
+  EXPECT_EQ(KindOfPath(""), PathKind::kMissing);
+}
+
+}  // namespace
+}  // namespace ibconv

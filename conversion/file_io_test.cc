@@ -1,0 +1,159 @@
+#include "conversion/file_io.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "conversion/script_error.h"
+#include "conversion/test_support.h"
+
+namespace ibconv {
+namespace {
+
+// Saves `text` to `path` and returns the error message, or "" on success.
+std::string SaveText(const std::string& path, const std::string& text) {
+  try {
+    WriteFileSafely(path, [&](ByteSink& sink) { sink.Write(text.data(), text.size()); });
+    return "";
+  } catch (const ScriptError& e) {
+    return e.what();
+  }
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode;
+}
+
+TEST(WriteFileSafelyTest, ReplacesAFileAndLeavesNothingElseBehind) {
+  TempFolder folder;
+  WriteBytes(folder / "t.sql", "old content that is longer");
+  EXPECT_EQ(SaveText(folder / "t.sql", "new"), "");
+  EXPECT_EQ(ReadBytes(folder / "t.sql"), "new");
+  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"});
+}
+
+TEST(WriteFileSafelyTest, KeepsThePermissionBitsOfTheReplacedFile) {
+  TempFolder folder;
+  const mode_t modes[] = {0600, 0640, 0755, 0444, 02755};
+  for (mode_t mode : modes) {
+    const std::string path = folder / "t.sql";
+    WriteBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    EXPECT_EQ(SaveText(path, "new"), "");
+    EXPECT_EQ(ModeOf(path) & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(ReadBytes(path), "new");
+  }
+}
+
+TEST(WriteFileSafelyTest, ANewFileGetsTheUsualModeNotATemporaryFilesMode) {
+  TempFolder folder;
+  const mode_t masks[] = {022, 077, 002};
+  for (mode_t mask : masks) {
+    const std::string path = folder / ("new" + std::to_string(mask) + ".sql");
+    mode_t old_mask = ::umask(mask);
+    std::string error = SaveText(path, "x");
+    ::umask(old_mask);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(ModeOf(path) & 07777, 0666 & ~mask) << "umask " << std::oct << mask;
+  }
+}
+
+TEST(WriteFileSafelyTest, ReplacesTheFileASymbolicLinkPointsToAndKeepsTheLink) {
+  TempFolder folder;
+  ASSERT_EQ(::mkdir((folder / "real").c_str(), 0755), 0);
+  WriteBytes(folder / "real/t.sql", "old");
+  ASSERT_EQ(::chmod((folder / "real/t.sql").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("real/t.sql", (folder / "link.sql").c_str()), 0);  // relative
+  ASSERT_EQ(::symlink("link.sql", (folder / "link2.sql").c_str()), 0);   // a chain
+  EXPECT_EQ(SaveText(folder / "link2.sql", "new"), "");
+  EXPECT_TRUE(S_ISLNK(ModeOf(folder / "link.sql")));
+  EXPECT_TRUE(S_ISLNK(ModeOf(folder / "link2.sql")));
+  EXPECT_EQ(ReadBytes(folder / "real/t.sql"), "new");
+  EXPECT_EQ(ModeOf(folder / "real/t.sql") & 07777, 0640u);
+  EXPECT_EQ(NamesIn(folder / "real"), std::set<std::string>{"t.sql"});
+
+  // A link to a file that does not exist yet creates that file.
+  ASSERT_EQ(::symlink((folder / "real/new.sql").c_str(), (folder / "dangling.sql").c_str()), 0);
+  EXPECT_EQ(SaveText(folder / "dangling.sql", "made"), "");
+  EXPECT_TRUE(S_ISLNK(ModeOf(folder / "dangling.sql")));
+  EXPECT_EQ(ReadBytes(folder / "real/new.sql"), "made");
+}
+
+TEST(WriteFileSafelyTest, UncreatableTargetsFailWithCannotCreate) {
+  TempFolder folder;
+  ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
+  const std::string targets[] = {folder / "missing/t.sql", folder / "sub", "",
+                                 folder / std::string(300, 'n')};
+  for (const std::string& target : targets) {
+    EXPECT_EQ(SaveText(target, "x"), "Cannot create file " + target);
+  }
+  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"sub"});
+  EXPECT_TRUE(NamesIn(folder / "sub").empty());
+}
+
+TEST(WriteFileSafelyTest, AFullDeviceGivesStreamWriteError) {
+  EXPECT_EQ(SaveText("/dev/full", "x"), "Stream write error");
+}
+
+TEST(WriteFileSafelyTest, ADeviceIsWrittenDirectly) {
+  EXPECT_EQ(SaveText("/dev/null", "x"), "");
+  EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
+}
+
+TEST(WriteFileSafelyTest, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
+  // A file-size limit makes the write fail part-way, as a full disk would.
+  TempFolder folder;
+  const std::string path = folder / "t.sql";
+  const std::string old_content(5000, 'o');
+  WriteBytes(path, old_content);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error = SaveText(path, std::string(100000, 'n'));
+    ssize_t ignored = ::write(pipe_ends[1], error.data(), error.size());
+    (void)ignored;
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  char message[200] = {};
+  ssize_t got = ::read(pipe_ends[0], message, sizeof(message) - 1);
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(std::string(message, got > 0 ? got : 0), "Stream write error");
+  EXPECT_EQ(ReadBytes(path), old_content);
+  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"});
+}
+
+TEST(WriteFileSafelyTest, AnErrorWhileProducingKeepsTheOldFile) {
+  TempFolder folder;
+  WriteBytes(folder / "t.sql", "old");
+  EXPECT_THROW(WriteFileSafely(folder / "t.sql",
+                               [](ByteSink& sink) {
+                                 sink.Write("partial", 7);
+                                 throw StreamWriteError();
+                               }),
+               ScriptError);
+  EXPECT_EQ(ReadBytes(folder / "t.sql"), "old");
+  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"});
+}
+
+TEST(ReadWholeFileTest, ReadsEveryByte) {
+  TempFolder folder;
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7 % 256);
+  WriteBytes(folder / "b", bytes);
+  ByteBuffer buffer = ReadWholeFile(folder / "b");
+  EXPECT_EQ(std::string(buffer.data(), buffer.size()), bytes);
+}
+
+}  // namespace
+}  // namespace ibconv

@@ -1,0 +1,271 @@
+#include "conversion/script_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <random>
+
+#include "conversion/script_error.h"
+#include "conversion/test_support.h"
+
+namespace ibconv {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(ScriptLinesSplitTest, EachLineEndEndsExactlyOneLine) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\nb", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\n\rb", {"a", "", "b"}},      // LF CR: two line ends
+      {"a\r\rb", {"a", "", "b"}},      // CR CR
+      {"a\r\r\nb", {"a", "", "b"}},    // CR CR LF
+      {"a\n\nb", {"a", "", "b"}},
+      {"\n", {""}},
+      {"\r\n", {""}},
+      {"\n\n", {"", ""}},
+      {"\r\n\r\n\r\n", {"", "", ""}},
+      {"a\r\n\n", {"a", ""}},
+      {"\xEF\xBB\xBFselect\n", {"\xEF\xBB\xBFselect"}},  // a byte-order mark stays
+      {"\xC8\xCC\xDF\r\n\xE8\xEC\xFF", {"\xC8\xCC\xDF", "\xE8\xEC\xFF"}},
+      {std::string("ab\0cd\nef", 8), {"ab"}},  // a NUL ends the text
+      {std::string("\0x", 2), {}},
+  };
+  for (const Case& c : cases) {
+    ScriptLines lines;
+    LoadText(lines, c.bytes);
+    EXPECT_EQ(AllLines(lines), c.lines) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(lines.Count(), c.lines.size());
+  }
+}
+
+TEST(ScriptLinesSaveTest, EveryLineEndsInCrLfAndNothingElseChanges) {
+  struct Case {
+    std::string bytes;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"a\nb", "a\r\nb\r\n"},
+      {"a\rb\r\nc\n", "a\r\nb\r\nc\r\n"},
+      {"a\r\r\nb", "a\r\n\r\nb\r\n"},
+      {"\n", "\r\n"},
+      {"\xEF\xBB\xBF\xC0\xFF\x80 \t\x7F\n", "\xEF\xBB\xBF\xC0\xFF\x80 \t\x7F\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScriptLines lines;
+    LoadText(lines, c.bytes);
+    EXPECT_EQ(SavedText(lines), c.saved) << testing::PrintToString(c.bytes);
+  }
+}
+
+// A straightforward reading of the splitting rule, to check the list against
+// on text of every shape.
+Lines SplitPlainly(const std::string& text) {
+  Lines lines;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] != '\0') {
+    std::size_t end = i;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\0') ++end;
+    lines.push_back(text.substr(i, end - i));
+    i = end;
+    if (i < text.size() && text[i] == '\r') ++i;
+    if (i < text.size() && text[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+TEST(ScriptLinesSplitTest, MatchesThePlainRuleOnRandomText) {
+  std::mt19937 random(12345);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', ' '};
+  for (int round = 0; round < 300; ++round) {
+    std::string text(random() % 400, ' ');
+    for (char& c : text) c = alphabet[random() % sizeof(alphabet)];
+    ScriptLines lines;
+    LoadText(lines, text);
+    const Lines expected = SplitPlainly(text);
+    ASSERT_EQ(AllLines(lines), expected) << testing::PrintToString(text);
+    // Looking lines up out of order must give the same lines as in order.
+    for (int probe = 0; probe < 20 && !expected.empty(); ++probe) {
+      std::size_t index = random() % expected.size();
+      ASSERT_EQ(lines.Get(index), expected[index]) << "line " << index;
+    }
+  }
+}
+
+class ScriptLinesEditTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + (i % 3 ? "\n" : "\r\n");
+    LoadText(lines_, text);
+  }
+  ScriptLines lines_;
+};
+
+TEST_F(ScriptLinesEditTest, PutReplacesOneLineAndLeavesTheRest) {
+  lines_.Put(130, "changed");
+  lines_.Put(0, "first");
+  lines_.Put(130, "changed again");
+  EXPECT_EQ(lines_.Count(), 200u);
+  EXPECT_EQ(lines_.Get(0), "first");
+  EXPECT_EQ(lines_.Get(129), "line 129");
+  EXPECT_EQ(lines_.Get(130), "changed again");
+  EXPECT_EQ(lines_.Get(131), "line 131");
+  EXPECT_EQ(lines_.Get(199), "line 199");
+}
+
+TEST_F(ScriptLinesEditTest, PutOfAViewOfTheSameLineIsSafe) {
+  lines_.Put(5, "abcdefghijklmnopqrstuvwxyz0123456789");
+  lines_.Put(5, lines_.View(5).substr(3));
+  EXPECT_EQ(lines_.Get(5), "defghijklmnopqrstuvwxyz0123456789");
+}
+
+TEST_F(ScriptLinesEditTest, AddAppendsAfterTheLoadedLines) {
+  lines_.Add("extra");
+  lines_.Add("");
+  ASSERT_EQ(lines_.Count(), 202u);
+  EXPECT_EQ(lines_.Get(199), "line 199");
+  EXPECT_EQ(lines_.Get(200), "extra");
+  EXPECT_EQ(lines_.Get(201), "");
+  std::string saved = SavedText(lines_);
+  EXPECT_EQ(saved.substr(saved.size() - 19), "line 199\r\nextra\r\n\r\n");
+}
+
+TEST_F(ScriptLinesEditTest, ClearEmptiesAndTheListCanBeFilledAgain) {
+  lines_.Put(3, "x");
+  lines_.Clear();
+  EXPECT_EQ(lines_.Count(), 0u);
+  EXPECT_EQ(SavedText(lines_), "");
+  lines_.Add("a");
+  EXPECT_EQ(AllLines(lines_), Lines{"a"});
+}
+
+TEST_F(ScriptLinesEditTest, IndexOutsideTheListFailsAndChangesNothing) {
+  const std::size_t bad[] = {200, 201, SIZE_MAX};
+  for (std::size_t index : bad) {
+    for (auto& access : std::vector<std::function<void()>>{
+             [&] { lines_.Get(index); },
+             [&] { lines_.Put(index, "x"); },
+         }) {
+      try {
+        access();
+        ADD_FAILURE() << "no error for index " << index;
+      } catch (const ScriptError& e) {
+        EXPECT_EQ(std::string(e.what()), "List index out of bounds (" + std::to_string(index) + ")");
+      }
+    }
+  }
+  EXPECT_EQ(lines_.Count(), 200u);
+  EXPECT_EQ(lines_.Get(199), "line 199");
+}
+
+TEST(ScriptLinesSearchTest, NextLineContainingSeesReplacedAndAddedLines) {
+  ScriptLines lines;
+  LoadText(lines, "a\nkey here\nb\nc\nKEY\n");
+  NoCaseNeedle key("key");
+  EXPECT_EQ(lines.NextLineContaining(0, key), 1u);
+  EXPECT_EQ(lines.NextLineContaining(2, key), 4u);
+  lines.Put(1, "gone");
+  lines.Put(3, "now a Key");
+  lines.Add("plain");
+  lines.Add("last key");
+  EXPECT_EQ(lines.NextLineContaining(0, key), 3u);
+  EXPECT_EQ(lines.NextLineContaining(4, key), 4u);
+  EXPECT_EQ(lines.NextLineContaining(5, key), 6u);
+  EXPECT_EQ(lines.NextLineContaining(7, key), 7u);  // the count: none
+  EXPECT_EQ(lines.NextLineContaining(99, key), 7u);
+}
+
+TEST(ScriptLinesFileTest, LoadsAndSavesFilesByteForByte) {
+  TempFolder folder;
+  WriteBytes(folder / "in.sql", "a\nb");
+  ScriptLines lines;
+  lines.LoadFromFile(folder / "in.sql");
+  EXPECT_EQ(AllLines(lines), (Lines{"a", "b"}));
+  lines.SaveToFile(folder / "out.sql");
+  EXPECT_EQ(ReadBytes(folder / "out.sql"), "a\r\nb\r\n");
+
+  WriteBytes(folder / "empty.sql", "");
+  lines.LoadFromFile(folder / "empty.sql");
+  EXPECT_EQ(lines.Count(), 0u);
+  lines.SaveToFile(folder / "out.sql");
+  EXPECT_EQ(ReadBytes(folder / "out.sql"), "");
+}
+
+TEST(ScriptLinesFileTest, RefusesAFileHoldingANulAndKeepsTheList) {
+  struct Case {
+    std::string bytes;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {std::string("ab\0cd", 5), 2},
+      {std::string("\0", 1), 0},
+      {std::string("s\0e\0l\0", 6), 1},  // UTF-16: the first NUL counts
+  };
+  TempFolder folder;
+  const std::string path = folder / "binary.sql";
+  for (const Case& c : cases) {
+    WriteBytes(path, c.bytes);
+    ScriptLines lines;
+    lines.Add("kept");
+    try {
+      lines.LoadFromFile(path);
+      ADD_FAILURE() << "loaded " << testing::PrintToString(c.bytes);
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), "File " + path + " is not a text script (NUL byte at offset " +
+                                           std::to_string(c.offset) + ")");
+    }
+    EXPECT_EQ(AllLines(lines), Lines{"kept"});
+  }
+}
+
+TEST(ScriptLinesFileTest, UnreadablePathsFailWithCannotOpenAndKeepTheList) {
+  TempFolder folder;
+  const std::string paths[] = {folder / "missing.sql", folder.path(), "", folder / "no/such/x"};
+  for (const std::string& path : paths) {
+    ScriptLines lines;
+    lines.Add("kept");
+    try {
+      lines.LoadFromFile(path);
+      ADD_FAILURE() << "loaded '" << path << "'";
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+    }
+    EXPECT_EQ(AllLines(lines), Lines{"kept"});
+  }
+}
+
+TEST(ScriptLinesFileTest, ReadsFromAPipeToTheEnd) {
+  // Content of unknown size (a pipe, standard input) is read until its end.
+  TempFolder folder;
+  std::string fifo = folder / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string big(300000, 'x');
+  big += "\nlast";
+  pid_t writer = ::fork();
+  if (writer == 0) {
+    WriteBytes(fifo, big);
+    ::_exit(0);
+  }
+  ScriptLines lines;
+  lines.LoadFromFile(fifo);
+  ::waitpid(writer, nullptr, 0);
+  ASSERT_EQ(lines.Count(), 2u);
+  EXPECT_EQ(lines.Get(0).size(), 300000u);
+  EXPECT_EQ(lines.Get(1), "last");
+}
+
+}  // namespace
+}  // namespace ibconv

@@ -1,0 +1,90 @@
+// Helpers shared by the conversion tests.
+#ifndef IBCONV_CONVERSION_TEST_SUPPORT_H_
+#define IBCONV_CONVERSION_TEST_SUPPORT_H_
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "conversion/file_io.h"
+#include "conversion/script_lines.h"
+
+namespace ibconv {
+
+/// A sink that keeps what is written, standing in for a file.
+class StringSink : public ByteSink {
+ public:
+  void Write(const char* data, std::size_t size) override { text.append(data, size); }
+  std::string text;
+};
+
+/// A fresh folder under the system's temporary folder, removed with its content.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    pattern += "/ibconv-test-XXXXXX";
+    path_ = ::mkdtemp(pattern.data()) ? pattern : "";
+  }
+  ~TempFolder() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  const std::string& path() const { return path_; }
+  /// The path of `name` inside the folder.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+/// Writes `bytes` to `path`, replacing it.
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+/// The whole content of `path`.
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// The names in `folder`, without "." and "..".
+inline std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* entry = ::readdir(dir)) names.insert(entry->d_name);
+    ::closedir(dir);
+  }
+  names.erase(".");
+  names.erase("..");
+  return names;
+}
+
+/// Every line of `lines`, in order.
+inline std::vector<std::string> AllLines(const ScriptLines& lines) {
+  std::vector<std::string> all;
+  for (std::size_t i = 0; i < lines.Count(); ++i) all.push_back(lines.Get(i));
+  return all;
+}
+
+/// A list holding exactly `text`'s lines.
+inline void LoadText(ScriptLines& lines, const std::string& text) {
+  lines.SetText(ByteBuffer(text));
+}
+
+/// What `lines` would write to a file.
+inline std::string SavedText(const ScriptLines& lines) {
+  StringSink sink;
+  lines.WriteTo(sink);
+  return sink.text;
+}
+
+}  // namespace ibconv
+
+#endif  // IBCONV_CONVERSION_TEST_SUPPORT_H_

@@ -1,0 +1,286 @@
+// Runs the built ibconv program on real files and checks bytes, exit status
+// and what it prints.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "conversion/test_support.h"
+
+namespace ibconv {
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  rlim_t file_size_limit = RLIM_INFINITY;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, got);
+  return text;
+}
+
+// Runs ibconv with `arguments`, no shell in between, without a display so
+// that nothing can open a window.
+RunResult RunIbconv(const std::vector<std::string>& arguments, RunOptions options = {}) {
+  int out_pipe[2], err_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    int null_input = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_input, 0);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    if (options.file_size_limit != RLIM_INFINITY) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {options.file_size_limit, options.file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv = {const_cast<char*>(IBCONV_EXECUTABLE)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(IBCONV_EXECUTABLE, argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  RunResult result;
+  result.out = ReadAll(out_pipe[0]);  // small outputs: no risk of both pipes filling
+  result.err = ReadAll(err_pipe[0]);
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+const std::string kScript =
+    "create table T (\r\n"
+    "  ID integer,\n"
+    "  foreign key FK (ID) references U (ID)\r"
+    "    on delete restrict on update RESTRICT\n"
+    ");";
+const std::string kConverted =
+    "create table T (\r\n"
+    "  ID integer,\r\n"
+    "  Add Constraint  FK  Foreign Key (ID) references U (ID)\r\n"
+    "    on delete No Action on update No Action\r\n"
+    ");\r\n";
+
+class CommandLineTest : public testing::Test {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_F(CommandLineTest, OneArgumentConvertsTheScriptInPlace) {
+  const std::string script = folder_ / "db.sql";
+  WriteBytes(script, kScript);
+  ASSERT_EQ(::chmod(script.c_str(), 0640), 0);
+  RunResult run = RunIbconv({script});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadBytes(script), kConverted);
+  struct stat st;
+  ASSERT_EQ(::stat(script.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(CommandLineTest, TwoArgumentsLeaveTheSourceAndReplaceTheOutput) {
+  const std::string script = folder_ / "db.sql";
+  const std::string output = folder_ / "out.sql";
+  WriteBytes(script, kScript);
+  for (const char* existing_output : {"", "an older output, replaced without a prompt"}) {
+    if (*existing_output) WriteBytes(output, existing_output);
+    RunResult run = RunIbconv({script, output});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(script), kScript);
+    EXPECT_EQ(ReadBytes(output), kConverted);
+  }
+}
+
+TEST_F(CommandLineTest, AThirdArgumentChangesNothing) {
+  const std::string script = folder_ / "db.sql";
+  WriteBytes(script, kScript);
+  RunResult run = RunIbconv({script, folder_ / "out.sql", folder_ / "third.sql"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(folder_ / "out.sql"), kConverted);
+  EXPECT_EQ(::access((folder_ / "third.sql").c_str(), F_OK), -1);
+}
+
+TEST_F(CommandLineTest, PathsPassThroughAsTheyAre) {
+  // No shell anywhere: blanks, quotes, dashes, non-ASCII bytes and shell
+  // metacharacters are just part of the names.
+  const std::string names[] = {"with blank.sql", "-dash.sql", "quote\"'s.sql",
+                               "$(touch x); `y` *.sql", "\xEF\xF0\xE8\xEC\xE5\xF0.sql"};
+  for (const std::string& name : names) {
+    const std::string script = folder_ / name;
+    WriteBytes(script, kScript);
+    RunResult run = RunIbconv({script, script + ".out"});
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_EQ(ReadBytes(script + ".out"), kConverted) << name;
+  }
+  EXPECT_EQ(::access((folder_ / "x").c_str(), F_OK), -1);
+}
+
+TEST_F(CommandLineTest, TheBundledExampleConverts) {
+  const std::string output = folder_ / "orders.out.sql";
+  RunResult run = RunIbconv({IBCONV_EXAMPLES_DIR "/orders.sql", output});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string converted = ReadBytes(output);
+  EXPECT_NE(converted.find("Add Constraint  FK_ORD_CUST  Foreign Key (CUST_ID)"), std::string::npos);
+  EXPECT_NE(converted.find("ON DELETE No Action ON UPDATE No Action\r\n"), std::string::npos);
+  EXPECT_EQ(converted.find("oreign key"), std::string::npos);
+  // Every line ends in CR LF: no LF without a CR before it.
+  for (std::size_t at = converted.find('\n'); at != std::string::npos; at = converted.find('\n', at + 1)) {
+    ASSERT_GT(at, 0u);
+    ASSERT_EQ(converted[at - 1], '\r') << "at byte " << at;
+  }
+}
+
+TEST_F(CommandLineTest, NoScriptToConvertPrintsUsageAndExitsTwo) {
+  ASSERT_EQ(::mkdir((folder_ / "dir").c_str(), 0755), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string first_line;  // "" when the usage comes first
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{folder_ / "missing.sql"}, "ibconv: " + folder_ / "missing.sql" + ": no such file"},
+      {{folder_ / "missing.sql", folder_ / "out.sql"},
+       "ibconv: " + folder_ / "missing.sql" + ": no such file"},
+      {{folder_ / "dir", folder_ / "out.sql"},
+       "ibconv: " + folder_ / "dir" + ": is a folder, not a script"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments);
+    const std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_NE(run.err.find("usage: ibconv SCRIPT [OUTPUT]"), std::string::npos) << shown;
+    if (!c.first_line.empty()) {
+      EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
+    }
+  }
+  EXPECT_EQ(::access((folder_ / "out.sql").c_str(), F_OK), -1);
+}
+
+TEST_F(CommandLineTest, HelpAndVersionPrintOnStandardOutput) {
+  RunResult help = RunIbconv({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: ibconv SCRIPT [OUTPUT]", 0), 0u) << help.out;
+  RunResult version = RunIbconv({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ibconv ", 0), 0u) << version.out;
+}
+
+TEST_F(CommandLineTest, AFileNamedLikeAnOptionIsConvertedInstead) {
+  ASSERT_EQ(::chdir(folder_.path().c_str()), 0);
+  WriteBytes("--help", kScript);
+  RunResult run = RunIbconv({"--help"});
+  ASSERT_EQ(::chdir("/"), 0);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadBytes(folder_ / "--help"), kConverted);
+}
+
+TEST_F(CommandLineTest, FailuresExitOneWithTheMessageOnStandardError) {
+  const std::string script = folder_ / "db.sql";
+  WriteBytes(script, kScript);
+  const std::string utf16 = folder_ / "utf16.sql";
+  WriteBytes(utf16, std::string("\xFF\xFE" "c\0r\0", 6));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{script, "/dev/full"}, "Stream write error"},
+      {{script, folder_ / "missing/out.sql"}, "Cannot create file " + folder_ / "missing/out.sql"},
+      {{script, folder_.path()}, "Cannot create file " + folder_.path()},
+      {{utf16}, "File " + utf16 + " is not a text script (NUL byte at offset 3)"},
+      {{utf16, folder_ / "out.sql"}, "File " + utf16 + " is not a text script (NUL byte at offset 3)"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments);
+    const std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, 1) << shown;
+    EXPECT_EQ(run.err, "ibconv: " + c.message + "\n") << shown;
+    EXPECT_EQ(run.out, "") << shown;
+  }
+  EXPECT_EQ(ReadBytes(script), kScript);
+  EXPECT_EQ(ReadBytes(utf16), std::string("\xFF\xFE" "c\0r\0", 6));
+  EXPECT_EQ(::access((folder_ / "out.sql").c_str(), F_OK), -1);
+}
+
+TEST_F(CommandLineTest, AnUnreadableSourceFailsWithCannotOpen) {
+  // Root opens any file whatever its bits, so a folder that cannot be
+  // searched is not a way to make this fail; a FIFO's end that is not there is
+  // not either. A file that vanishes between the choice of mode and loading
+  // is, but cannot be timed from outside; what is left is a source that
+  // exists yet cannot be opened: a socket.
+  const std::string socket_path = folder_ / "sock";
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof(address.sun_path));
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  RunResult run = RunIbconv({socket_path, folder_ / "out.sql"});
+  ::close(fd);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ibconv: Cannot open file " + socket_path + "\n");
+  EXPECT_EQ(::access((folder_ / "out.sql").c_str(), F_OK), -1);
+}
+
+TEST_F(CommandLineTest, ADiskLimitHitInPlaceLeavesTheSourceAsItWas) {
+  const std::string script = folder_ / "big.sql";
+  std::string big;
+  for (int i = 0; i < 2000; ++i) big += "  foreign key F (A) references T (B)\n    on delete restrict\n";
+  WriteBytes(script, big);
+  RunOptions options;
+  options.file_size_limit = big.size() / 2;
+  RunResult run = RunIbconv({script}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ibconv: Stream write error\n");
+  EXPECT_EQ(ReadBytes(script), big);
+  EXPECT_EQ(NamesIn(folder_.path()), std::set<std::string>{"big.sql"});  // no temporary file left
+}
+
+TEST_F(CommandLineTest, ASymbolicLinkTargetStaysALink) {
+  const std::string script = folder_ / "db.sql";
+  WriteBytes(script, kScript);
+  ASSERT_EQ(::symlink("db.sql", (folder_ / "link.sql").c_str()), 0);
+  RunResult run = RunIbconv({folder_ / "link.sql"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  struct stat st;
+  ASSERT_EQ(::lstat((folder_ / "link.sql").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadBytes(script), kConverted);
+}
+
+}  // namespace
+}  // namespace ibconv

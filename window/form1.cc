@@ -1,0 +1,199 @@
+#include "window/form1.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFont>
+#include <QIcon>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
+
+#include <algorithm>
+#include <climits>
+
+#include "window/window_texts.h"
+
+namespace ibconv {
+namespace {
+
+// The window's client area: the controls as placed below, with the margins
+// they had inside the designed outer size of 544 x 102.
+constexpr int kClientWidth = 536;
+constexpr int kClientHeight = 75;
+constexpr int kLeft = 200;
+constexpr int kTop = 108;
+
+// A progress bar that draws an empty range as an empty bar; Qt's own would
+// draw it as "busy", which an empty script is not.
+class ProgressBar : public QProgressBar {
+ public:
+  using QProgressBar::QProgressBar;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (minimum() != maximum()) return QProgressBar::paintEvent(event);
+    QStylePainter painter(this);
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    option.maximum = 1;
+    option.progress = 0;
+    painter.drawControl(QStyle::CE_ProgressBar, option);
+  }
+};
+
+// A file path or message for showing: the file system's bytes decoded.
+QString Decoded(const std::string& bytes) {
+  return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// The first path a dialog chose, as the file system's bytes; nothing when the
+// user cancelled.
+std::optional<std::string> ChosenPath(QFileDialog* dialog, const std::string& proposed) {
+  if (!proposed.empty()) dialog->selectFile(Decoded(proposed));
+  if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog->selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return QFile::encodeName(chosen.first()).toStdString();
+}
+
+// The bar counts in int; lines past INT_MAX (a script of gigabytes) show at its end.
+int BarUnits(std::size_t lines) { return static_cast<int>(std::min<std::size_t>(lines, INT_MAX)); }
+
+}  // namespace
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const int size : {16, 32, 48, 256}) {
+    icon.addFile(QStringLiteral(":/ibconv/ibconv-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
+}
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent),
+      OpenDialog(new QFileDialog(this)),
+      btnStart(new QPushButton(QStringLiteral("Start"), this)),
+      Edit1(new QLineEdit(this)),
+      Button1(new QPushButton(QStringLiteral("..."), this)),
+      SaveDialog(new QFileDialog(this)),
+      btnEnd(new QPushButton(QStringLiteral("Save"), this)),
+      PB(new ProgressBar(this)),
+      logic_(*this) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromUtf8(kWindowCaption));
+  setWindowIcon(ProgramIcon());
+  // Where the font is missing, as on Linux, the style hint picks the
+  // desktop's sans-serif at the same size.
+  QFont font(QStringLiteral("MS Sans Serif"), 8);
+  font.setStyleHint(QFont::SansSerif);
+  setFont(font);
+  resize(kClientWidth, kClientHeight);
+  move(kLeft, kTop);
+
+  // Placed by hand, without a layout, so resizing the window moves nothing.
+  struct Placement {
+    QWidget* control;
+    const char* name;
+    QRect geometry;
+  };
+  const Placement placements[] = {
+      {Edit1, "Edit1", QRect(0, 8, 433, 21)},
+      {Button1, "Button1", QRect(440, 8, 25, 25)},
+      {btnStart, "btnStart", QRect(8, 40, 75, 25)},
+      {btnEnd, "btnEnd", QRect(96, 40, 75, 25)},
+      {PB, "PB", QRect(184, 40, 345, 25)},
+  };
+  for (const Placement& placement : placements) {
+    placement.control->setObjectName(QString::fromLatin1(placement.name));
+    placement.control->setGeometry(placement.geometry);
+  }
+  setTabOrder(btnStart, Edit1);
+  setTabOrder(Edit1, Button1);
+  setTabOrder(Button1, btnEnd);
+
+  Edit1->setReadOnly(true);
+  btnStart->setEnabled(false);
+  btnEnd->setEnabled(false);
+  PB->setRange(0, 100);
+  PB->setValue(0);
+  PB->setTextVisible(false);
+
+  OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+  OpenDialog->setWindowTitle(QString::fromUtf8(kOpenDialogTitle));
+  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog->setFileMode(QFileDialog::AnyFile);  // a missing file fails at loading
+  OpenDialog->setDefaultSuffix(QStringLiteral("sql"));
+  OpenDialog->setNameFilter(QStringLiteral("sql (*)"));
+  OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+
+  SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog->setFileMode(QFileDialog::AnyFile);
+  SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
+  connect(btnEnd, &QPushButton::clicked, this, &TForm1::btnEndClick);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate(std::optional<FailedBatchRun> failed_run) {
+  logic_.FormCreate(std::move(failed_run));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+  emit closed();
+}
+
+void TForm1::Button1Click() { logic_.Button1Click(); }
+
+void TForm1::btnStartClick() { logic_.btnStartClick(); }
+
+void TForm1::btnEndClick() { logic_.btnEndClick(); }
+
+void TForm1::FormClose() { logic_.FormClose(); }
+
+std::optional<std::string> TForm1::AskSourcePath(const std::string& proposed) {
+  return ChosenPath(OpenDialog, proposed);
+}
+
+std::optional<std::string> TForm1::AskTargetPath(const std::string& proposed) {
+  return ChosenPath(SaveDialog, proposed);
+}
+
+void TForm1::ShowSourcePath(const std::string& path) { Edit1->setText(Decoded(path)); }
+
+void TForm1::EnableStart(bool enabled) { btnStart->setEnabled(enabled); }
+
+void TForm1::EnableSave(bool enabled) { btnEnd->setEnabled(enabled); }
+
+void TForm1::SetProgressMaximum(std::size_t maximum) {
+  const int units = BarUnits(maximum);
+  const int position = std::min(PB->value(), units);
+  PB->setRange(0, units);  // resets the position when it falls outside
+  PB->setValue(position);
+}
+
+void TForm1::SetProgressPosition(std::size_t position) {
+  // QProgressBar repaints at once when the drawn bar changes, so the bar
+  // moves while a pass keeps the event loop waiting.
+  PB->setValue(BarUnits(position));
+}
+
+std::size_t TForm1::ProgressWidth() const { return static_cast<std::size_t>(PB->width()); }
+
+void TForm1::ShowError(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), Decoded(text),
+                  QMessageBox::Ok, isVisible() ? this : nullptr);
+  box.setTextFormat(Qt::PlainText);  // a path is never markup
+  box.exec();
+}
+
+}  // namespace ibconv

@@ -1,0 +1,84 @@
+// The main window in Qt: its controls, dialogs and their wiring. What the
+// window does lives in WindowLogic; this class only shows it.
+#ifndef IBCONV_WINDOW_FORM1_H_
+#define IBCONV_WINDOW_FORM1_H_
+
+#include <QIcon>
+#include <QWidget>
+
+#include <optional>
+
+#include "app/failed_batch_run.h"
+#include "window/window_logic.h"
+#include "window/window_view.h"
+
+class QCloseEvent;
+class QFileDialog;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace ibconv {
+
+/// The program's icon, at every size it is drawn in.
+QIcon ProgramIcon();
+
+/// The main window, Form1: a read-only path box with "..." to pick a script,
+/// Start to convert it with a progress bar, Save to write the result.
+class TForm1 : public QWidget, private WindowView {
+  Q_OBJECT
+
+ public:
+  /// Builds the window with its controls at their designed places; not shown yet.
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  /// Sets the window up, carrying on from `failed_run` when given (see
+  /// WindowLogic::FormCreate). Call once, before showing it.
+  void FormCreate(std::optional<FailedBatchRun> failed_run = std::nullopt);
+
+  // The components, owned by the window.
+  QFileDialog* OpenDialog;
+  QPushButton* btnStart;
+  QLineEdit* Edit1;
+  QPushButton* Button1;
+  QFileDialog* SaveDialog;
+  QPushButton* btnEnd;
+  QProgressBar* PB;
+
+ signals:
+  /// The window has closed (after FormClose).
+  void closed();
+
+ protected:
+  /// Runs FormClose, then lets the window close.
+  void closeEvent(QCloseEvent* event) override;
+
+ private slots:
+  /// "..." was clicked.
+  void Button1Click();
+  /// Start was clicked.
+  void btnStartClick();
+  /// Save was clicked.
+  void btnEndClick();
+
+ private:
+  /// The window is closing: releases the script.
+  void FormClose();
+
+  std::optional<std::string> AskSourcePath(const std::string& proposed) override;
+  std::optional<std::string> AskTargetPath(const std::string& proposed) override;
+  void ShowSourcePath(const std::string& path) override;
+  void EnableStart(bool enabled) override;
+  void EnableSave(bool enabled) override;
+  void SetProgressMaximum(std::size_t maximum) override;
+  void SetProgressPosition(std::size_t position) override;
+  std::size_t ProgressWidth() const override;
+  void ShowError(const std::string& text) override;
+
+  WindowLogic logic_;
+};
+
+}  // namespace ibconv
+
+#endif  // IBCONV_WINDOW_FORM1_H_

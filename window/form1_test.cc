@@ -1,0 +1,592 @@
+// Drives the real window and Qt's own (non-native) dialogs on the offscreen
+// platform, the way a user would: clicks, dialog answers, error boxes.
+#include "window/form1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "app/command_line.h"
+#include "app/window_launcher.h"
+#include "window/window_texts.h"
+#include "window/sample_script.h"
+
+namespace ibconv {
+namespace {
+
+// Answers the modal dialogs as they come up, one queued action each, from
+// inside their own event loops. A dialog nobody expected is rejected and
+// remembered, so a test can never hang on one.
+class ModalDriver : public QObject {
+ public:
+  using Action = std::function<void(QWidget* modal)>;
+
+  ModalDriver() {
+    connect(&timer_, &QTimer::timeout, this, &ModalDriver::Poll);
+    timer_.start(10);
+  }
+
+  /// Queues `action` for the next modal dialog.
+  void Then(Action action) { actions_.push_back(std::move(action)); }
+
+  /// Actions still waiting for their dialog.
+  int pending() const { return static_cast<int>(actions_.size()); }
+
+  /// Titles of the dialogs that came up with no action queued.
+  const QStringList& unexpected() const { return unexpected_; }
+
+ private:
+  // Acts on the modal dialog showing now, if any, and makes sure it closes.
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    // A user answers a dialog once it has come up and has the focus.
+    if (modal == nullptr || !modal->isActiveWindow()) return;
+    if (actions_.empty()) {
+      unexpected_.append(modal->windowTitle() + QStringLiteral(": ") +
+                         (qobject_cast<QMessageBox*>(modal)
+                              ? qobject_cast<QMessageBox*>(modal)->text()
+                              : QString()));
+    } else {
+      Action action = std::move(actions_.front());
+      actions_.pop_front();
+      action(modal);
+    }
+    if (modal->isVisible()) {
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    }
+  }
+
+  QTimer timer_;
+  std::deque<Action> actions_;
+  QStringList unexpected_;
+};
+
+// What an error box showed.
+struct ErrorBox {
+  QString text;
+  QString caption;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttons = 0;
+  QImage picture;
+};
+
+// Reads the error box into `seen` and clicks its OK button.
+ModalDriver::Action ReadErrorBox(ErrorBox* seen) {
+  return [seen](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    QVERIFY2(box != nullptr, qPrintable(modal->metaObject()->className()));
+    seen->text = box->text();
+    seen->caption = box->windowTitle();
+    seen->icon = box->icon();
+    seen->buttons = static_cast<int>(box->buttons().size());
+    seen->picture = box->grab().toImage();
+    box->button(QMessageBox::Ok)->click();
+  };
+}
+
+// Types `name` into a file dialog's name box and accepts it; when `proposed`
+// is given, first stores what the dialog proposed there.
+ModalDriver::Action ChooseFile(const QString& name, QString* proposed = nullptr) {
+  return [name, proposed](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY2(dialog != nullptr, qPrintable(modal->metaObject()->className()));
+    if (proposed != nullptr) *proposed = dialog->selectedFiles().value(0);
+    if (!name.isEmpty()) {
+      auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name_box != nullptr);
+      // Typed, as the dialog takes it: with the focus in the name box, what
+      // is typed replaces the file selected in the list.
+      name_box->setFocus();
+      QVERIFY(name_box->hasFocus());
+      name_box->setText(name);
+    }
+    static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+  };
+}
+
+// Cancels a file dialog.
+ModalDriver::Action Cancel() {
+  return [](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog != nullptr);
+    dialog->reject();
+  };
+}
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Runs `check` on the first visible window named Form1 other than `except`,
+// then closes that window whatever `check` found.
+void WhenWindowShows(QWidget* except, std::function<void(QWidget* window)> check) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, except, check] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window == except || !window->isVisible() ||
+          window->objectName() != QLatin1String("Form1") || QApplication::activeModalWidget()) {
+        continue;
+      }
+      timer->stop();
+      timer->deleteLater();
+      check(window);
+      window->close();
+      return;
+    }
+  });
+  timer->start(10);
+}
+
+using sample::kConverted;
+using sample::kScript;
+using sample::kUnconverted;
+
+// The bytes of the file at `path`.
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+  return file.readAll();
+}
+
+// Writes `bytes` to `path`.
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void layoutAsDesigned();
+  void resizingMovesNoControl();
+  void rendersToPng();
+  void dialogsAsDesigned();
+  void pickStartSave();
+  void cancellingEitherDialogChangesNothing();
+  void typedNameGetsTheSqlSuffix();
+  void failedPickShowsTheErrorAndDisablesStartAndSave();
+  void errorBoxKeepsMessagesEndingInAParenthesis();
+  void pickingAgainDiscardsAnUnsavedConversion();
+  void saveOverTheSourceAsksNothing();
+  void failedSaveChangesNothing();
+  void barMovesWhileALargeScriptConverts();
+  void failedBatchRunCarriesOnInTheWindow_data();
+  void failedBatchRunCarriesOnInTheWindow();
+  void windowRunEndsWithStatus0();
+
+ private:
+  /// Picks `name` through "..." and its dialog.
+  void Pick(const QString& name) {
+    driver_->Then(ChooseFile(name));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  }
+  /// Saves through Save and its dialog to `name`.
+  void SaveTo(const QString& name) {
+    driver_->Then(ChooseFile(name));
+    QTest::mouseClick(form_->btnEnd, Qt::LeftButton);
+  }
+  /// A path in this test's folder.
+  QString Path(const QString& name) const { return folder_->filePath(name); }
+
+  std::unique_ptr<QTemporaryDir> folder_;
+  std::unique_ptr<ModalDriver> driver_;
+  std::unique_ptr<TForm1> form_;
+  QString script_;
+};
+
+void Form1Test::init() {
+  folder_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(folder_->isValid());
+  script_ = Path(QStringLiteral("заказы.sql"));
+  WriteFile(script_, kScript);
+  driver_ = std::make_unique<ModalDriver>();
+  form_ = std::make_unique<TForm1>();
+  form_->FormCreate();
+  form_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void Form1Test::cleanup() {
+  QCOMPARE(driver_->unexpected(), QStringList());
+  QCOMPARE(driver_->pending(), 0);
+  form_.reset();
+  driver_.reset();
+  folder_.reset();
+}
+
+void Form1Test::layoutAsDesigned() {
+  struct Control {
+    QWidget* widget;
+    const char* name;
+    QRect geometry;
+    bool enabled;
+  };
+  const Control controls[] = {
+      {form_->Edit1, "Edit1", QRect(0, 8, 433, 21), true},
+      {form_->Button1, "Button1", QRect(440, 8, 25, 25), true},
+      {form_->btnStart, "btnStart", QRect(8, 40, 75, 25), false},
+      {form_->btnEnd, "btnEnd", QRect(96, 40, 75, 25), false},
+      {form_->PB, "PB", QRect(184, 40, 345, 25), true},
+  };
+  for (const Control& control : controls) {
+    QCOMPARE(control.widget->objectName(), QLatin1String(control.name));
+    QCOMPARE(control.widget->geometry(), control.geometry);
+    QCOMPARE(control.widget->isEnabled(), control.enabled);
+    // Every control fits inside the window.
+    QVERIFY(form_->rect().contains(control.widget->geometry()));
+  }
+  QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
+  QCOMPARE(form_->windowTitle(), QString::fromUtf8(kWindowCaption));
+  QCOMPARE(form_->pos(), QPoint(200, 108));
+  QVERIFY(!form_->windowIcon().isNull());
+  QCOMPARE(form_->font().family(), QStringLiteral("MS Sans Serif"));
+  QCOMPARE(form_->font().pointSize(), 8);
+  QCOMPARE(QFontInfo(form_->Button1->font()).pointSize(), 8);
+
+  QCOMPARE(form_->Button1->text(), QStringLiteral("..."));
+  QCOMPARE(form_->btnStart->text(), QStringLiteral("Start"));
+  QCOMPARE(form_->btnEnd->text(), QStringLiteral("Save"));
+  QVERIFY(form_->Edit1->isReadOnly());
+  QCOMPARE(form_->Edit1->text(), QString());
+  QCOMPARE(form_->PB->minimum(), 0);
+  QCOMPARE(form_->PB->maximum(), 100);
+  QCOMPARE(form_->PB->value(), 0);
+  QVERIFY(!form_->PB->isTextVisible());
+
+  // Tab order: Start, the path box, "...", Save.
+  const QList<QWidget*> expected{form_->btnStart, form_->Edit1, form_->Button1, form_->btnEnd};
+  QList<QWidget*> order;
+  QWidget* widget = form_->btnStart;
+  do {
+    if (expected.contains(widget)) order.append(widget);
+    widget = widget->nextInFocusChain();
+  } while (widget != form_->btnStart);
+  QCOMPARE(order, expected);
+}
+
+void Form1Test::resizingMovesNoControl() {
+  const QRect before = form_->PB->geometry();
+  form_->resize(800, 300);
+  QCOMPARE(form_->PB->geometry(), before);
+  QCOMPARE(form_->Button1->geometry(), QRect(440, 8, 25, 25));
+  form_->resize(300, 50);
+  QCOMPARE(form_->PB->geometry(), before);
+}
+
+void Form1Test::rendersToPng() {
+  const QImage empty = form_->grab().toImage();
+  QCOMPARE(empty.size(), form_->size() * empty.devicePixelRatio());
+  QVERIFY(empty.save(QStringLiteral(IBCONV_SCREENSHOT_DIR "/window.png")));
+
+  // A converted script: full path box, Save enabled, the bar part-way.
+  Pick(script_);
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  const QImage converted = form_->grab().toImage();
+  QVERIFY(converted.save(QStringLiteral(IBCONV_SCREENSHOT_DIR "/window-converted.png")));
+  // The bar's fill ends about 4/6 of the way along it.
+  const QRect bar = form_->PB->geometry();
+  const QPoint filled(bar.left() + bar.width() / 2, bar.center().y());
+  const QPoint unfilled(bar.right() - 10, bar.center().y());
+  QVERIFY(converted.pixel(filled) != converted.pixel(unfilled));
+  QCOMPARE(empty.pixel(filled), empty.pixel(unfilled));
+}
+
+void Form1Test::dialogsAsDesigned() {
+  driver_->Then([](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog, dialog->parentWidget()->findChild<QFileDialog*>(QStringLiteral("OpenDialog")));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Файл для конвертации"));
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("sql"));
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("sql (*)")});
+    auto* filter = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(filter != nullptr);
+    QCOMPARE(filter->count(), 1);
+    QCOMPARE(filter->currentText(), QStringLiteral("sql"));
+    dialog->reject();
+  });
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+
+  Pick(script_);
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  driver_->Then([](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->objectName(), QStringLiteral("SaveDialog"));
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(dialog->defaultSuffix(), QString());
+    dialog->reject();
+  });
+  QTest::mouseClick(form_->btnEnd, Qt::LeftButton);
+}
+
+void Form1Test::pickStartSave() {
+  Pick(script_);
+  QCOMPARE(form_->Edit1->text(), script_);
+  QVERIFY(form_->btnStart->isEnabled());
+  QVERIFY(!form_->btnEnd->isEnabled());
+  QCOMPARE(form_->PB->minimum(), 0);
+  QCOMPARE(form_->PB->maximum(), 6);
+
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  QVERIFY(!form_->btnStart->isEnabled());
+  QVERIFY(form_->btnEnd->isEnabled());
+  QCOMPARE(form_->PB->value(), 4);  // the last foreign-key line
+
+  QString proposed;
+  driver_->Then(ChooseFile(Path(QStringLiteral("out.sql")), &proposed));
+  QTest::mouseClick(form_->btnEnd, Qt::LeftButton);
+  QCOMPARE(proposed, script_);
+  QCOMPARE(ReadFile(Path(QStringLiteral("out.sql"))), QByteArray(kConverted));
+  QCOMPARE(ReadFile(script_), QByteArray(kScript));
+  QVERIFY(form_->btnEnd->isEnabled());  // it can be saved again elsewhere
+
+  // The open dialog now proposes the last pick.
+  driver_->Then(ChooseFile(QString(), &proposed));
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  QCOMPARE(proposed, script_);
+}
+
+void Form1Test::cancellingEitherDialogChangesNothing() {
+  driver_->Then(Cancel());
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  QCOMPARE(form_->Edit1->text(), QString());
+  QVERIFY(!form_->btnStart->isEnabled());
+  QCOMPARE(form_->PB->maximum(), 100);
+
+  Pick(script_);
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  driver_->Then(Cancel());
+  QTest::mouseClick(form_->btnEnd, Qt::LeftButton);
+  QCOMPARE(ReadFile(script_), QByteArray(kScript));
+  QCOMPARE(QDir(folder_->path()).entryList(QDir::Files).size(), 1);
+  QVERIFY(form_->btnEnd->isEnabled());
+  QVERIFY(!form_->btnStart->isEnabled());
+}
+
+void Form1Test::typedNameGetsTheSqlSuffix() {
+  WriteFile(Path(QStringLiteral("plain.sql")), kScript);
+  Pick(Path(QStringLiteral("plain")));
+  QCOMPARE(form_->Edit1->text(), Path(QStringLiteral("plain.sql")));
+  QVERIFY(form_->btnStart->isEnabled());
+  QCOMPARE(form_->PB->maximum(), 6);
+}
+
+void Form1Test::failedPickShowsTheErrorAndDisablesStartAndSave() {
+  Pick(script_);
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);  // Save enabled
+  const QString missing = Path(QStringLiteral("missing.sql"));
+  ErrorBox box;
+  driver_->Then(ChooseFile(missing));
+  driver_->Then(ReadErrorBox(&box));
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  QCOMPARE(box.text, QStringLiteral("Cannot open file ") + missing + QStringLiteral("."));
+  QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
+  QCOMPARE(box.icon, QMessageBox::Critical);
+  QCOMPARE(box.buttons, 1);
+  QVERIFY(box.picture.save(QStringLiteral(IBCONV_SCREENSHOT_DIR "/error-box.png")));
+  QCOMPARE(form_->Edit1->text(), missing);
+  QVERIFY(!form_->btnStart->isEnabled());
+  QVERIFY(!form_->btnEnd->isEnabled());
+  QCOMPARE(form_->PB->maximum(), 6);  // the bar keeps its range
+  QVERIFY(form_->isVisible());         // and the window carries on
+}
+
+void Form1Test::errorBoxKeepsMessagesEndingInAParenthesis() {
+  const QString binary = Path(QStringLiteral("binary.sql"));
+  WriteFile(binary, QByteArray("abc\0def", 7));
+  ErrorBox box;
+  driver_->Then(ChooseFile(binary));
+  driver_->Then(ReadErrorBox(&box));
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  QCOMPARE(box.text, QStringLiteral("File ") + binary +
+                         QStringLiteral(" is not a text script (NUL byte at offset 3)"));
+}
+
+void Form1Test::pickingAgainDiscardsAnUnsavedConversion() {
+  Pick(script_);
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  Pick(script_);
+  QVERIFY(form_->btnStart->isEnabled());
+  QVERIFY(form_->btnEnd->isEnabled());
+  SaveTo(Path(QStringLiteral("out.sql")));
+  QCOMPARE(ReadFile(Path(QStringLiteral("out.sql"))), QByteArray(kUnconverted));
+}
+
+void Form1Test::saveOverTheSourceAsksNothing() {
+  Pick(script_);
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  driver_->Then(ChooseFile(QString()));  // accepts the proposal as it stands
+  QTest::mouseClick(form_->btnEnd, Qt::LeftButton);
+  QCOMPARE(ReadFile(script_), QByteArray(kConverted));
+}
+
+void Form1Test::failedSaveChangesNothing() {
+  Pick(script_);
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  const QString target = Path(QStringLiteral("no-such-folder/out.sql"));
+  ErrorBox box;
+  driver_->Then(ChooseFile(target));
+  driver_->Then(ReadErrorBox(&box));
+  QTest::mouseClick(form_->btnEnd, Qt::LeftButton);
+  QCOMPARE(box.text, QStringLiteral("Cannot create file ") + target + QStringLiteral("."));
+  QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
+  QVERIFY(!form_->btnStart->isEnabled());
+  QVERIFY(form_->btnEnd->isEnabled());
+  QVERIFY(!QFile::exists(target));
+}
+
+void Form1Test::barMovesWhileALargeScriptConverts() {
+  const int lines = 20000;
+  QByteArray big;
+  for (int i = 0; i < lines; ++i) big += "foreign key F (A) references T (A)\n";
+  WriteFile(Path(QStringLiteral("big.sql")), big);
+  Pick(Path(QStringLiteral("big.sql")));
+  QCOMPARE(form_->PB->maximum(), lines);
+
+  PaintCounter counter;
+  form_->PB->installEventFilter(&counter);
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  form_->PB->removeEventFilter(&counter);
+  QCOMPARE(form_->PB->value(), lines - 1);
+  // Painted while the pass ran, as the fill grew, not once per line.
+  QVERIFY2(counter.paints >= 20, qPrintable(QString::number(counter.paints)));
+  QVERIFY2(counter.paints <= form_->PB->width() + 2, qPrintable(QString::number(counter.paints)));
+}
+
+void Form1Test::failedBatchRunCarriesOnInTheWindow_data() {
+  QTest::addColumn<QByteArray>("source_bytes");
+  QTest::addColumn<QString>("target_name");
+  QTest::addColumn<QString>("message");  // %1 the source, %2 the target
+  QTest::addColumn<bool>("save_enabled");
+  QTest::addColumn<bool>("shows_path");
+
+  QTest::newRow("save fails") << QByteArray(kScript) << QStringLiteral("missing/out.sql")
+                              << QStringLiteral("Cannot create file %2") << true << true;
+  QTest::newRow("load fails") << QByteArray("abc\0def", 7) << QStringLiteral("out.sql")
+                              << QStringLiteral("File %1 is not a text script (NUL byte at offset 3)")
+                              << false << false;
+}
+
+void Form1Test::failedBatchRunCarriesOnInTheWindow() {
+  QFETCH(QByteArray, source_bytes);
+  QFETCH(QString, target_name);
+  QFETCH(QString, message);
+  QFETCH(bool, save_enabled);
+  QFETCH(bool, shows_path);
+  form_->close();
+  WriteFile(script_, source_bytes);
+  const QString target = Path(target_name);
+  message.replace(QStringLiteral("%1"), script_).replace(QStringLiteral("%2"), target);
+
+  // The same run as `ibconv <source> <target>`, in this process.
+  const LaunchPlan plan = PlanLaunch({QFile::encodeName(script_).toStdString(),
+                                      QFile::encodeName(target).toStdString()});
+  QCOMPARE(plan.action, LaunchPlan::Action::kConvert);
+  ErrorBox box;
+  driver_->Then(ReadErrorBox(&box));
+  bool window_checked = false;
+  QString proposed;
+  WhenWindowShows(form_.get(), [&](QWidget* window) {
+    auto* start = window->findChild<QPushButton*>(QStringLiteral("btnStart"));
+    auto* save = window->findChild<QPushButton*>(QStringLiteral("btnEnd"));
+    auto* path_box = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    auto* bar = window->findChild<QProgressBar*>(QStringLiteral("PB"));
+    QVERIFY(start && save && path_box && bar);
+    QVERIFY(!start->isEnabled());
+    QCOMPARE(save->isEnabled(), save_enabled);
+    QCOMPARE(path_box->text(), shows_path ? script_ : QString());
+    if (save_enabled) {
+      QCOMPARE(bar->maximum(), 6);
+      QCOMPARE(bar->value(), 4);
+      // The converted script is still there, to be saved elsewhere.
+      driver_->Then(ChooseFile(Path(QStringLiteral("saved.sql")), &proposed));
+      QTest::mouseClick(save, Qt::LeftButton);
+      QCOMPARE(proposed, script_);
+      QCOMPARE(ReadFile(Path(QStringLiteral("saved.sql"))), QByteArray(kConverted));
+    }
+    window_checked = true;
+  });
+  std::ostringstream errors;
+  char program[] = "ibconv";
+  char* argv[] = {program, nullptr};
+  const int status = ConvertOrCarryOnInWindow(plan, 1, argv, errors);
+
+  QCOMPARE(status, 1);
+  QCOMPARE(QString::fromStdString(errors.str()),
+           QStringLiteral("ibconv: ") + message + QStringLiteral("\n"));
+  QCOMPARE(box.text, message.endsWith(QLatin1Char(')')) ? message : message + QLatin1Char('.'));
+  QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
+  QCOMPARE(box.icon, QMessageBox::Critical);
+  QVERIFY(window_checked);
+  QCOMPARE(ReadFile(script_), source_bytes);  // the source is never touched
+  QVERIFY(!QFile::exists(target));
+}
+
+void Form1Test::windowRunEndsWithStatus0() {
+  form_->close();
+  // A first argument naming no file opens the window without a word.
+  const LaunchPlan plan = PlanLaunch({QFile::encodeName(Path(QStringLiteral("nosuch.sql"))).toStdString()});
+  QCOMPARE(plan.action, LaunchPlan::Action::kOpenWindow);
+  bool window_checked = false;
+  WhenWindowShows(form_.get(), [&](QWidget* window) {
+    QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("btnStart"))->isEnabled());
+    QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QString());
+    window_checked = true;
+  });
+  std::ostringstream errors;
+  char program[] = "ibconv";
+  char* argv[] = {program, nullptr};
+  QCOMPARE(OpenWindow(plan, 1, argv, errors), 0);
+  QVERIFY(window_checked);
+  QCOMPARE(QString::fromStdString(errors.str()), QString());
+}
+
+}  // namespace ibconv
+
+int main(int argc, char** argv) {
+  // The window is drawn offscreen and its dialogs are Qt's own, so the test
+  // needs no display and can reach into every dialog.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  QApplication application(argc, argv);
+  ibconv::Form1Test test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "form1_test.moc"

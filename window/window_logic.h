@@ -1,0 +1,86 @@
+// The main window's behaviour, apart from any toolkit: its states, what each
+// handler does and what it asks the dialogs.
+//
+// The enabled states of Start and Save carry the window's state: Empty (both
+// disabled), Loaded (Start enabled, after a pick that loaded), Converted
+// (Start disabled, Save enabled, after a pass). A pick whose loading fails
+// leaves nothing to convert or save, so it disables both.
+#ifndef IBCONV_WINDOW_WINDOW_LOGIC_H_
+#define IBCONV_WINDOW_WINDOW_LOGIC_H_
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/failed_batch_run.h"
+#include "conversion/script_lines.h"
+#include "window/window_view.h"
+
+namespace ibconv {
+
+/// The error box's text for `message`: the message, with a full stop added
+/// when its last character is greater than '.' (so "...(5)" stays as it is and
+/// a message ending in a path's last letter gets one).
+std::string ErrorBoxText(std::string_view message);
+
+/// What the window does, driving a WindowView. Every handler runs through one
+/// place that turns an error into the error box, so none ever throws.
+class WindowLogic {
+ public:
+  /// Behaviour for `view`, which must outlive it.
+  explicit WindowLogic(WindowView& view);
+
+  /// Sets up a new window: an empty script, Start and Save disabled. When
+  /// `failed_run` is given, shows its message in the error box and takes over
+  /// what the run left, in the state of the step that failed.
+  void FormCreate(std::optional<FailedBatchRun> failed_run = std::nullopt);
+
+  /// "...": asks for a script and loads it in place of the one held.
+  void Button1Click();
+
+  /// Start: converts the script, moving the progress bar to each rewritten line.
+  void btnStartClick();
+
+  /// Save: asks where to, proposing the source's own path, and writes there.
+  void btnEndClick();
+
+  /// The window closes: releases the script.
+  void FormClose();
+
+  /// The path of the script being converted.
+  const std::string& source_file_name() const { return SourceFileName; }
+
+ private:
+  /// Runs `action`, showing any error it raises in the error box.
+  void Run(void (WindowLogic::*action)());
+  /// Shows `message` in the error box.
+  void Report(std::string_view message);
+
+  /// Button1Click's work: may throw.
+  void PickSource();
+  /// btnStartClick's work: may throw.
+  void Convert();
+  /// btnEndClick's work: may throw.
+  void Save();
+
+  /// Sets both buttons.
+  void EnableButtons(bool start, bool save);
+  /// Sets the bar's range to 0..`maximum`, keeping its position inside it.
+  void SetProgressMaximum(std::size_t maximum);
+  /// Moves the bar to `position` unless it is there already.
+  void MoveProgress(std::size_t position);
+
+  WindowView& view_;
+  std::unique_ptr<ScriptLines> script_lines_;
+  std::string SourceFileName;  // the script being converted
+  std::string TargetFileName;  // where a batch run was to write it
+  std::string last_picked_;    // what the open dialog proposes next
+  std::size_t progress_maximum_ = 100;
+  std::size_t progress_position_ = 0;
+};
+
+}  // namespace ibconv
+
+#endif  // IBCONV_WINDOW_WINDOW_LOGIC_H_

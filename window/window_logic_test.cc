@@ -1,0 +1,323 @@
+#include "window/window_logic.h"
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "conversion/script_error.h"
+#include "window/sample_script.h"
+
+namespace ibconv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A window without pixels: remembers what it shows and answers the dialogs
+// from queues (an empty optional is a cancel).
+class FakeView : public WindowView {
+ public:
+  std::deque<std::optional<std::string>> source_answers;
+  std::deque<std::optional<std::string>> target_answers;
+  std::vector<std::string> source_proposals;
+  std::vector<std::string> target_proposals;
+  std::string path_box;
+  bool start = true;  // the opposite of every initial state, to see them set
+  bool save = true;
+  std::size_t maximum = 100;
+  std::size_t position = 0;
+  std::size_t position_moves = 0;
+  std::size_t width = 345;
+  std::vector<std::string> errors;
+  // Thrown by the next AskSourcePath, when set.
+  std::function<void()> source_dialog_throws;
+
+  std::optional<std::string> AskSourcePath(const std::string& proposed) override {
+    source_proposals.push_back(proposed);
+    if (source_dialog_throws) source_dialog_throws();
+    std::optional<std::string> answer = source_answers.front();
+    source_answers.pop_front();
+    return answer;
+  }
+  std::optional<std::string> AskTargetPath(const std::string& proposed) override {
+    target_proposals.push_back(proposed);
+    std::optional<std::string> answer = target_answers.front();
+    target_answers.pop_front();
+    return answer;
+  }
+  void ShowSourcePath(const std::string& path) override { path_box = path; }
+  void EnableStart(bool enabled) override { start = enabled; }
+  void EnableSave(bool enabled) override { save = enabled; }
+  void SetProgressMaximum(std::size_t value) override {
+    maximum = value;
+    position = std::min(position, value);  // as a bar keeps its position in range
+  }
+  void SetProgressPosition(std::size_t value) override {
+    position = value;
+    ++position_moves;
+  }
+  std::size_t ProgressWidth() const override { return width; }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+};
+
+// The bytes of the file at `path`.
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes `bytes` to `path`.
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+using sample::kConverted;
+using sample::kScript;
+using sample::kUnconverted;
+
+class WindowLogicTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("ibconv-window-logic-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_);
+    script_ = (folder_ / "orders.sql").string();
+    WriteFile(script_, kScript);
+    logic_.FormCreate();
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  /// Picks `path` through the open dialog.
+  void Pick(const std::string& path) {
+    view_.source_answers.push_back(path);
+    logic_.Button1Click();
+  }
+  /// Saves through the save dialog to `path`.
+  void SaveTo(const std::string& path) {
+    view_.target_answers.push_back(path);
+    logic_.btnEndClick();
+  }
+
+  fs::path folder_;
+  std::string script_;
+  FakeView view_;
+  WindowLogic logic_{view_};
+};
+
+TEST(ErrorBoxTextTest, AddsAFullStopAfterCharactersGreaterThanIt) {
+  struct Case {
+    const char* message;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"List index out of bounds (5)", "List index out of bounds (5)"},  // ')' < '.'
+      {"Cannot open file /tmp/a.sql", "Cannot open file /tmp/a.sql."},
+      {"Stream write error", "Stream write error."},
+      {"Cannot create file /tmp/out/", "Cannot create file /tmp/out/."},  // '/' > '.'
+      {"Cannot open file 7", "Cannot open file 7."},
+      {"Already a sentence.", "Already a sentence."},
+      {"Ends in a dash -", "Ends in a dash -"},
+      {"Cannot open file /tmp/скрипт", "Cannot open file /tmp/скрипт."},  // a byte > 0x7f
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
+}
+
+TEST_F(WindowLogicTest, StartsEmpty) {
+  EXPECT_FALSE(view_.start);
+  EXPECT_FALSE(view_.save);
+  EXPECT_EQ(view_.path_box, "");
+  EXPECT_TRUE(view_.errors.empty());
+}
+
+TEST_F(WindowLogicTest, PickLoadsConvertsAndSaves) {
+  Pick(script_);
+  EXPECT_EQ(view_.path_box, script_);
+  EXPECT_TRUE(view_.start);
+  EXPECT_FALSE(view_.save);
+  EXPECT_EQ(view_.maximum, 6u);
+
+  logic_.btnStartClick();
+  EXPECT_FALSE(view_.start);
+  EXPECT_TRUE(view_.save);
+  EXPECT_EQ(view_.position, 4u);  // the last foreign-key line
+
+  const std::string target = (folder_ / "out.sql").string();
+  SaveTo(target);
+  EXPECT_EQ(view_.target_proposals, std::vector<std::string>{script_});
+  EXPECT_EQ(ReadFile(target), kConverted);
+  EXPECT_EQ(ReadFile(script_), kScript);
+  // Saving changes no state: the same result can go elsewhere too.
+  EXPECT_FALSE(view_.start);
+  EXPECT_TRUE(view_.save);
+  EXPECT_TRUE(view_.errors.empty());
+}
+
+TEST_F(WindowLogicTest, CancellingEitherDialogChangesNothing) {
+  view_.source_answers.push_back(std::nullopt);
+  logic_.Button1Click();
+  EXPECT_EQ(view_.path_box, "");
+  EXPECT_FALSE(view_.start);
+  EXPECT_EQ(view_.maximum, 100u);
+
+  Pick(script_);
+  logic_.btnStartClick();
+  view_.target_answers.push_back(std::nullopt);
+  logic_.btnEndClick();
+  EXPECT_EQ(ReadFile(script_), kScript);
+  EXPECT_TRUE(view_.save);
+  EXPECT_TRUE(view_.errors.empty());
+}
+
+TEST_F(WindowLogicTest, OpenDialogProposesTheLastPickedPath) {
+  Pick(script_);
+  const std::string missing = (folder_ / "missing.sql").string();
+  Pick(missing);
+  view_.source_answers.push_back(std::nullopt);
+  logic_.Button1Click();
+  EXPECT_EQ(view_.source_proposals, (std::vector<std::string>{"", script_, missing}));
+}
+
+TEST_F(WindowLogicTest, FailedPickShowsThePathAndDisablesStartAndSave) {
+  Pick(script_);
+  logic_.btnStartClick();  // Save enabled
+  const std::string missing = (folder_ / "missing.sql").string();
+  Pick(missing);
+  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot open file " + missing + "."});
+  EXPECT_EQ(view_.path_box, missing);
+  EXPECT_FALSE(view_.start);
+  EXPECT_FALSE(view_.save);
+  EXPECT_EQ(view_.maximum, 6u);  // the bar keeps its range
+}
+
+TEST_F(WindowLogicTest, PickingAgainDiscardsAnUnsavedConversion) {
+  Pick(script_);
+  logic_.btnStartClick();
+  Pick(script_);
+  EXPECT_TRUE(view_.start);
+  EXPECT_TRUE(view_.save);  // the reloaded text can be saved unconverted
+  const std::string target = (folder_ / "out.sql").string();
+  SaveTo(target);
+  EXPECT_EQ(ReadFile(target), kUnconverted);
+}
+
+TEST_F(WindowLogicTest, SavingOverTheSourceReplacesIt) {
+  Pick(script_);
+  logic_.btnStartClick();
+  SaveTo(script_);
+  EXPECT_EQ(ReadFile(script_), kConverted);
+}
+
+TEST_F(WindowLogicTest, FailedSaveChangesNothing) {
+  Pick(script_);
+  logic_.btnStartClick();
+  const std::string target = (folder_ / "no-such-folder" / "out.sql").string();
+  SaveTo(target);
+  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot create file " + target + "."});
+  EXPECT_FALSE(view_.start);
+  EXPECT_TRUE(view_.save);
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(WindowLogicTest, PassWithoutMatchesLeavesTheBarWhereItWas) {
+  const std::string plain = (folder_ / "plain.sql").string();
+  WriteFile(plain, "create table T (ID integer);\n");
+  Pick(script_);
+  logic_.btnStartClick();
+  Pick(plain);
+  EXPECT_EQ(view_.maximum, 1u);
+  EXPECT_EQ(view_.position, 1u);  // kept inside the new range
+  const std::size_t moves = view_.position_moves;
+  logic_.btnStartClick();
+  EXPECT_EQ(view_.position, 1u);
+  EXPECT_EQ(view_.position_moves, moves);
+  EXPECT_TRUE(view_.save);
+}
+
+TEST_F(WindowLogicTest, LargePassMovesTheBarOnlyWhenItsDrawingChanges) {
+  std::string big;
+  for (int i = 0; i < 10000; ++i) big += "foreign key F (A) references T (A)\n";
+  const std::string path = (folder_ / "big.sql").string();
+  WriteFile(path, big);
+  view_.width = 100;
+  Pick(path);
+  logic_.btnStartClick();
+  EXPECT_EQ(view_.position, 9999u);
+  EXPECT_GE(view_.position_moves, 99u);   // it visibly moves...
+  EXPECT_LE(view_.position_moves, 101u);  // ...without a redraw per line
+}
+
+TEST_F(WindowLogicTest, NoErrorEscapesAHandler) {
+  struct Case {
+    std::function<void()> thrower;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, "Out of memory."},
+      {[] { throw ListIndexError(3); }, "List index out of bounds (3)"},
+      {[] { throw std::runtime_error("Disk on fire"); }, "Disk on fire."},
+      {[] { throw 42; }, "Unexpected error."},
+  };
+  for (const Case& c : cases) {
+    view_.errors.clear();
+    view_.source_dialog_throws = c.thrower;
+    EXPECT_NO_THROW(logic_.Button1Click());
+    EXPECT_EQ(view_.errors, std::vector<std::string>{c.shown});
+  }
+}
+
+TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
+  struct Case {
+    FailedBatchRun::Step step;
+    bool start;
+    bool save;
+    const char* path_box;  // "source" for the source's path
+  };
+  const Case cases[] = {
+      {FailedBatchRun::Step::kLoad, false, false, ""},
+      {FailedBatchRun::Step::kPass, false, false, ""},
+      {FailedBatchRun::Step::kSave, false, true, "source"},
+  };
+  for (const Case& c : cases) {
+    FakeView view;
+    WindowLogic logic(view);
+    FailedBatchRun run;
+    run.step = c.step;
+    run.message = "Cannot create file /nowhere/out.sql";
+    run.source = script_;
+    run.target = "/nowhere/out.sql";
+    run.lines = std::make_unique<ScriptLines>();
+    if (c.step != FailedBatchRun::Step::kLoad) {
+      run.lines->LoadFromFile(script_);
+      run.last_rewritten_line = 2;
+    }
+    logic.FormCreate(std::move(run));
+    SCOPED_TRACE(static_cast<int>(c.step));
+    EXPECT_EQ(view.errors, std::vector<std::string>{"Cannot create file /nowhere/out.sql."});
+    EXPECT_EQ(view.start, c.start);
+    EXPECT_EQ(view.save, c.save);
+    EXPECT_EQ(view.path_box, std::string(c.path_box) == "source" ? script_ : "");
+    if (c.step == FailedBatchRun::Step::kLoad) {
+      EXPECT_EQ(view.maximum, 100u);
+      continue;
+    }
+    EXPECT_EQ(view.maximum, 6u);
+    EXPECT_EQ(view.position, 2u);
+    // Save writes the lines the run left, proposing the source.
+    view.target_answers.push_back((folder_ / "saved.sql").string());
+    logic.btnEndClick();
+    EXPECT_EQ(view.target_proposals, std::vector<std::string>{script_});
+    EXPECT_EQ(ReadFile(folder_ / "saved.sql"), kUnconverted);
+  }
+}
+
+}  // namespace
+}  // namespace ibconv

@@ -1,0 +1,50 @@
+// What the window's behaviour needs from a toolkit: its controls and dialogs,
+// reduced to the few things the behaviour does with them.
+#ifndef IBCONV_WINDOW_WINDOW_VIEW_H_
+#define IBCONV_WINDOW_WINDOW_VIEW_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace ibconv {
+
+/// The window as its behaviour (WindowLogic) sees it. Paths are bytes, as the
+/// file system takes them.
+class WindowView {
+ public:
+  virtual ~WindowView() = default;
+
+  /// Shows the open dialog proposing `proposed`; the chosen path, or nothing
+  /// when the user cancels.
+  virtual std::optional<std::string> AskSourcePath(const std::string& proposed) = 0;
+
+  /// Shows the save dialog proposing `proposed`; the chosen path, or nothing
+  /// when the user cancels.
+  virtual std::optional<std::string> AskTargetPath(const std::string& proposed) = 0;
+
+  /// Shows `path` in the read-only path box.
+  virtual void ShowSourcePath(const std::string& path) = 0;
+
+  /// Enables or disables the Start button.
+  virtual void EnableStart(bool enabled) = 0;
+
+  /// Enables or disables the Save button.
+  virtual void EnableSave(bool enabled) = 0;
+
+  /// Sets the progress bar's maximum (its minimum stays 0).
+  virtual void SetProgressMaximum(std::size_t maximum) = 0;
+
+  /// Moves the progress bar and, while a pass runs, shows the move at once.
+  virtual void SetProgressPosition(std::size_t position) = 0;
+
+  /// How many pixels wide the progress bar draws its fill.
+  virtual std::size_t ProgressWidth() const = 0;
+
+  /// Shows `text` in the modal error box; returns once the user has closed it.
+  virtual void ShowError(const std::string& text) = 0;
+};
+
+}  // namespace ibconv
+
+#endif  // IBCONV_WINDOW_WINDOW_VIEW_H_
