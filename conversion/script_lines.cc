@@ -14,14 +14,17 @@ namespace {
 /// sink, so a script of short lines costs few writes.
 class LineBlockWriter {
  public:
-  explicit LineBlockWriter(ByteSink& sink)
-      : sink_(sink), block_(std::make_unique_for_overwrite<char[]>(kBlockSize + kSlack)) {}
+  /// Writes to `sink` about `expected_size` bytes in all (blocks are no larger).
+  LineBlockWriter(ByteSink& sink, std::size_t expected_size)
+      : sink_(sink),
+        block_size_(std::clamp(expected_size, kMinBlockSize, kMaxBlockSize)),
+        block_(std::make_unique_for_overwrite<char[]>(block_size_ + kSlack)) {}
 
   /// Adds `line` and its CR LF; a line longer than a block goes out on its own.
   void Line(std::string_view line) {
-    if (used_ + line.size() + 2 > kBlockSize) {
+    if (used_ + line.size() + 2 > block_size_) {
       Flush();
-      if (line.size() + 2 > kBlockSize) {
+      if (line.size() + 2 > block_size_) {
         sink_.Write(line.data(), line.size());
         sink_.Write("\r\n", 2);
         return;
@@ -41,7 +44,7 @@ class LineBlockWriter {
     // letting a copy run past it into the slack, where the next bytes land.
     const BytePair line_ends('\r', '\n');
     char* out = block_.get() + used_;
-    char* const full = block_.get() + kBlockSize;
+    char* const full = block_.get() + block_size_;
     for (; count > 0; --count) {
       for (;;) {
         if (out >= full) {
@@ -79,11 +82,13 @@ class LineBlockWriter {
   }
 
  private:
-  static constexpr std::size_t kBlockSize = 1 << 20;
+  static constexpr std::size_t kMinBlockSize = 4 << 10;
+  static constexpr std::size_t kMaxBlockSize = 1 << 20;
   // Room past a full block: a run of LinesOf stops at most a scan width and a
   // line end beyond it.
   static constexpr std::size_t kSlack = 64;
   ByteSink& sink_;
+  const std::size_t block_size_;
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
 };
@@ -258,7 +263,8 @@ std::size_t ScriptLines::NextLineContaining(std::size_t from, const NoCaseNeedle
 }
 
 void ScriptLines::WriteTo(ByteSink& sink) const {
-  LineBlockWriter out(sink);
+  // The loaded text with CR LF line ends, give or take the replaced lines.
+  LineBlockWriter out(sink, text_.size() + text_.size() / 16 + 2 * count_);
   auto replaced = replaced_.begin();
   const char* line = text_.data();
   const char* const text_end = line + text_.size();

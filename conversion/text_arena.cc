@@ -12,10 +12,14 @@ std::string_view TextArena::Store(std::string_view text, std::string_view previo
     free_ = const_cast<char*>(previous.data());  // it lies in the last chunk, at its end
   }
   if (text.size() > static_cast<std::size_t>(end_ - free_)) {
-    // A new chunk; the old ones stay, so `text` is still readable.
-    // Chunks of one large page, so that filling them costs a page fault each.
-    const std::size_t size = std::max(kLargePageSize, text.size());
-    chunks_.emplace_back(static_cast<char*>(AllocateBlock(size)));
+    // A new chunk; the old ones stay, so `text` is still readable. Chunks
+    // double up to one large page: a small script needs little room, and a
+    // large one costs a page fault per large page.
+    const std::size_t chunk_size = chunks_.empty() ? kFirstChunkSize : std::min(2 * chunk_size_, kLargePageSize);
+    const std::size_t size = std::max(chunk_size, text.size());
+    std::unique_ptr<char, FreeChunk> chunk(static_cast<char*>(AllocateBlock(size)));
+    chunks_.push_back(std::move(chunk));
+    chunk_size_ = chunk_size;
     free_ = chunks_.back().get();
     end_ = free_ + size;
   }
@@ -27,6 +31,7 @@ std::string_view TextArena::Store(std::string_view text, std::string_view previo
 
 void TextArena::Clear() {
   chunks_.clear();
+  chunk_size_ = 0;
   free_ = nullptr;
   end_ = nullptr;
 }

@@ -30,7 +30,10 @@ class TextArena {
     void operator()(char* chunk) const;
   };
 
+  static constexpr std::size_t kFirstChunkSize = std::size_t{16} << 10;
+
   std::vector<std::unique_ptr<char, FreeChunk>> chunks_;
+  std::size_t chunk_size_ = 0;  // of the last chunk, unless a long text made it longer
   char* free_ = nullptr;  // the first unused byte of the last chunk
   char* end_ = nullptr;   // the end of the last chunk
 };
