@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace ibconv {
 namespace {
 
@@ -123,6 +125,32 @@ TEST(ReplaceFirstNoCaseTest, ReplacesOnlyTheFirstOccurrence) {
   for (const Case& c : cases) {
     EXPECT_EQ(ReplaceFirstNoCase(c.s, c.old_pattern, c.new_pattern), c.expected)
         << "'" << c.old_pattern << "' in '" << c.s << "'";
+  }
+}
+
+TEST(NoCaseNeedleTest, AgreesWithSearchingFoldedTextOnLongerTexts) {
+  // The search looks at sixteen places at a time: patterns of every length
+  // up to twenty, in texts long and short, from every start.
+  std::mt19937 random(2024);
+  const std::string alphabet = "aAbB(\xE0\xC0\xB8\xA8 \n";
+  for (int round = 0; round < 400; ++round) {
+    std::string text(random() % 90, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    std::string pattern(1 + random() % 20, ' ');
+    for (char& c : pattern) c = alphabet[random() % alphabet.size()];
+    // Often a real occurrence, in another case, somewhere in the text.
+    if (round % 2 == 0 && pattern.size() <= text.size()) {
+      const std::size_t at = random() % (text.size() - pattern.size() + 1);
+      for (std::size_t i = 0; i < pattern.size(); ++i) {
+        text[at + i] = random() % 2 ? pattern[i] : static_cast<char>(FoldByte(static_cast<unsigned char>(pattern[i])));
+      }
+    }
+    const NoCaseNeedle needle(pattern);
+    const std::string folded_text = Fold(text);
+    for (std::size_t from = 0; from <= text.size() + 1; ++from) {
+      ASSERT_EQ(needle.FindIn(text, from), folded_text.find(Fold(pattern), from))
+          << testing::PrintToString(pattern) << " in " << testing::PrintToString(text) << " from " << from;
+    }
   }
 }
 

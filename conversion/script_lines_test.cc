@@ -267,5 +267,52 @@ TEST(ScriptLinesFileTest, ReadsFromAPipeToTheEnd) {
   EXPECT_EQ(lines.Get(1), "last");
 }
 
+TEST(ScriptLinesSearchTest, AgreesWithAPlainListAfterRandomEdits) {
+  // Lines replaced and added in any order, some by views of other lines, then
+  // every search from every line and the saved text, against a plain list.
+  std::mt19937 random(99);
+  const std::string words[] = {"key", "KEY", "ke", "y", "a", "", "kkey", "\xE0"};
+  auto random_line = [&] {
+    std::string line;
+    for (unsigned n = random() % 5; n > 0; --n) line += words[random() % std::size(words)];
+    return line;
+  };
+  const std::string line_ends[] = {"\n", "\r\n", "\r"};
+  const NoCaseNeedle key("key");
+  for (int round = 0; round < 150; ++round) {
+    std::string text;
+    for (unsigned n = random() % 300; n > 0; --n) text += random_line() + line_ends[random() % 3];
+    Lines model = SplitPlainly(text);
+    ScriptLines lines;
+    LoadText(lines, text);
+    for (unsigned edits = random() % 40; edits > 0; --edits) {
+      const unsigned kind = random() % 4;
+      if (kind == 0 || model.empty()) {
+        model.push_back(random_line());
+        lines.Add(model.back());
+      } else if (kind == 1) {
+        const std::size_t to = random() % model.size();
+        const std::size_t from = random() % model.size();
+        const std::string_view view = lines.View(from);
+        model[to] = std::string(view.substr(random() % (view.size() + 1)));
+        lines.Put(to, view.substr(view.size() - model[to].size()));
+      } else {
+        const std::size_t to = random() % model.size();
+        model[to] = random_line();
+        lines.Put(to, model[to]);
+      }
+    }
+    ASSERT_EQ(AllLines(lines), model);
+    std::string saved;
+    for (const std::string& line : model) saved += line + "\r\n";
+    ASSERT_EQ(SavedText(lines), saved);
+    for (std::size_t from = 0; from <= model.size(); ++from) {
+      std::size_t expected = from;
+      while (expected < model.size() && Fold(model[expected]).find("KEY") == std::string::npos) ++expected;
+      ASSERT_EQ(lines.NextLineContaining(from, key), expected) << "from " << from << " in round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ibconv
