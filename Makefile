@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 EXAMPLE := examples/orders.sql
 EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
 
-.PHONY: all deps configure build run window test install clean
+.PHONY: all deps configure build run window test bench install clean
 
 all: build
 
@@ -35,6 +35,13 @@ window: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# make bench                    the micro-benchmarks, then ibconv against cat, sed
+#                               and perl on generated scripts (some minutes; needs
+#                               about 2 GB free under the build folder)
+bench: build
+	$(BUILD_DIR)/conversion_benchmark
+	bash bench/compare.sh $(BUILD_DIR)
 
 # make install                  into /usr/local (as root)
 # make install PREFIX=~/.local  for one user; DESTDIR=... stages a package

@@ -1,6 +1,7 @@
 #include "conversion/case_fold.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "conversion/byte_scan.h"
@@ -89,10 +90,11 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
   const char* const last_start = base + (haystack.size() - n);
   const BytePair first(first_[0], first_[1]);
   const BytePair last(last_[0], last_[1]);
-  // The first pattern start at or after p among the sixteen from `block`,
-  // whose candidates are those of `allowed`; null when none.
-  auto find_in_block = [&](const char* block, unsigned allowed) -> const char* {
-    unsigned candidates = first.Match(block) & last.Match(block + n - 1) & allowed;
+  // Where the first and the last byte agree among the kScanWidth starts from `block`.
+  auto candidates_at = [&](const char* block) { return first.Match(block) & last.Match(block + n - 1); };
+  // The first start that holds the pattern among the `candidates` counted
+  // from `block`, or null.
+  auto first_match = [this](const char* block, std::uint32_t candidates) -> const char* {
     for (; candidates != 0; candidates &= candidates - 1) {
       const char* start = block + LowestBit(candidates);
       if (MatchesAt(start)) return start;
@@ -100,18 +102,23 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
     return nullptr;
   };
   const char* p = base + from;
-  // Sixteen starts at a time while all of them, and so every byte compared,
-  // lie in the haystack.
+  // Thirty-two starts at a time, then sixteen, while all of them, and so every
+  // byte compared, lie in the haystack. Candidates are rare: the loop mostly
+  // only looks.
+  for (; last_start - p >= 2 * kScanWidth - 1; p += 2 * kScanWidth) {
+    const std::uint32_t candidates = candidates_at(p) | candidates_at(p + kScanWidth) << kScanWidth;
+    if (candidates == 0) continue;
+    if (const char* found = first_match(p, candidates)) return static_cast<std::size_t>(found - base);
+  }
   for (; last_start - p >= kScanWidth - 1; p += kScanWidth) {
-    if (const char* found = find_in_block(p, 0xFFFFu)) return static_cast<std::size_t>(found - base);
+    if (const char* found = first_match(p, candidates_at(p))) return static_cast<std::size_t>(found - base);
   }
   if (p > last_start) return std::string_view::npos;
   if (last_start - base >= kScanWidth - 1) {
-    // The last few starts: the sixteen that end at last_start, of which those
-    // before p were already tried.
+    // The last few starts: the sixteen that end at last_start, but for those
+    // before p, already tried or before `from`.
     const char* block = last_start - (kScanWidth - 1);
-    const unsigned allowed = 0xFFFFu << (p - block);
-    const char* found = find_in_block(block, allowed);
+    const char* found = first_match(block, candidates_at(block) & (0xFFFFu << (p - block)));
     return found ? static_cast<std::size_t>(found - base) : std::string_view::npos;
   }
   for (; p <= last_start; ++p) {
@@ -120,20 +127,17 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
   return std::string_view::npos;
 }
 
-bool ReplaceFirstNoCaseInto(std::string_view s, const NoCaseNeedle& old_pattern,
-                            std::string_view new_pattern, std::string& out) {
+bool ReplaceFirstNoCaseInPlace(std::string& s, const NoCaseNeedle& old_pattern, std::string_view new_pattern) {
   const std::size_t at = old_pattern.FindIn(s);
   if (at == std::string_view::npos) return false;
-  out.assign(s.substr(0, at));
-  out.append(new_pattern);
-  out.append(s.substr(at + old_pattern.size()));
+  s.replace(at, old_pattern.size(), new_pattern);
   return true;
 }
 
 std::string ReplaceFirstNoCase(std::string_view s, const NoCaseNeedle& old_pattern,
                                std::string_view new_pattern) {
-  std::string result;
-  if (!ReplaceFirstNoCaseInto(s, old_pattern, new_pattern, result)) result.assign(s);
+  std::string result(s);
+  ReplaceFirstNoCaseInPlace(result, old_pattern, new_pattern);
   return result;
 }
 

@@ -54,11 +54,8 @@ std::string ReplaceFirstNoCase(std::string_view s, std::string_view old_pattern,
 std::string ReplaceFirstNoCase(std::string_view s, const NoCaseNeedle& old_pattern,
                                std::string_view new_pattern);
 
-/// The same, built in `out` (whose room is reused from call to call); returns
-/// false and leaves `out` alone when `old_pattern` does not occur in `s`,
-/// which must not be a view of `out`.
-bool ReplaceFirstNoCaseInto(std::string_view s, const NoCaseNeedle& old_pattern,
-                            std::string_view new_pattern, std::string& out);
+/// The same, made in `s` itself; returns whether `old_pattern` occurred.
+bool ReplaceFirstNoCaseInPlace(std::string& s, const NoCaseNeedle& old_pattern, std::string_view new_pattern);
 
 }  // namespace ibconv
 

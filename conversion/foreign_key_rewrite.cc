@@ -1,18 +1,25 @@
 #include "conversion/foreign_key_rewrite.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "conversion/case_fold.h"
 
 namespace ibconv {
 namespace {
 
-// Replaces the first occurrence of `pattern` in line `index`, building the
-// new line in `scratch`, which the pass keeps so that it allocates nothing per
-// line; a line without one is left alone rather than stored again unchanged.
-void ReplaceInLine(ScriptLines& lines, std::size_t index, const NoCaseNeedle& pattern,
-                   std::string_view replacement, std::string& scratch) {
-  if (ReplaceFirstNoCaseInto(lines.View(index), pattern, replacement, scratch)) lines.Put(index, scratch);
+/// One replacement of a first occurrence.
+using Edit = std::pair<const NoCaseNeedle&, std::string_view>;
+
+// Makes `edits` on line `index` one after the other, each on the result of the
+// one before, in `scratch`, which the pass keeps so that it allocates nothing
+// per line. The line is stored back once, and only when an edit applied.
+void EditLine(ScriptLines& lines, std::size_t index, std::initializer_list<Edit> edits, std::string& scratch) {
+  scratch.assign(lines.View(index));
+  bool changed = false;
+  for (const auto& [pattern, replacement] : edits) changed |= ReplaceFirstNoCaseInPlace(scratch, pattern, replacement);
+  if (changed) lines.Put(index, scratch);
 }
 
 }  // namespace
@@ -26,15 +33,10 @@ void RewriteForeignKeys(ScriptLines& lines, const ProgressReport& progress) {
   const std::size_t count = lines.Count();
   for (std::size_t i = lines.NextLineContaining(0, kKey); i < count;
        i = lines.NextLineContaining(i + 1, kKey)) {
-    ReplaceInLine(lines, i, kKey, "Add Constraint ", scratch);
-    ReplaceInLine(lines, i, kOpenParenthesis, " Foreign Key (", scratch);
-    // The referential actions stand on the next line; a match on the last
-    // line has none to change.
-    if (i + 1 < count) {
-      for (int occurrence = 0; occurrence < 2; ++occurrence) {
-        ReplaceInLine(lines, i + 1, kRestrict, "No Action", scratch);
-      }
-    }
+    EditLine(lines, i, {{kKey, "Add Constraint "}, {kOpenParenthesis, " Foreign Key ("}}, scratch);
+    // The referential actions stand on the next line, the first two of them;
+    // a match on the last line has none to change.
+    if (i + 1 < count) EditLine(lines, i + 1, {{kRestrict, "No Action"}, {kRestrict, "No Action"}}, scratch);
     if (progress) progress(i);
   }
 }

@@ -5,7 +5,9 @@ set -eu
 
 # qt6-base-dev: the window's Qt 6 Widgets; qt6-qpa-plugins: the platform
 # plugins it draws through (the desktop's, and offscreen for the tests).
-packages="cmake g++ make pkg-config libgtest-dev qt6-base-dev qt6-qpa-plugins"
+# libbenchmark-dev: the micro-benchmarks, built with everything else; time:
+# /usr/bin/time, which `make bench` reads peak memory from.
+packages="cmake g++ make pkg-config libgtest-dev qt6-base-dev qt6-qpa-plugins libbenchmark-dev time"
 
 missing=""
 for package in $packages; do
