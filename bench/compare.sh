@@ -24,6 +24,7 @@ sizes=${SIZES:-20M 200M}
 data_dir=${DATA_DIR:-$build_dir/bench-data}
 ibconv=$build_dir/ibconv
 generator=$build_dir/generate_script
+window_timing=$build_dir/window_timing
 
 for tool in "$ibconv" "$generator"; do
   [[ -x $tool ]] || { echo "compare.sh: $tool is missing; build first (make)" >&2; exit 2; }
@@ -197,6 +198,18 @@ for size in "${sizes_sorted[@]}"; do
   echo "Peak memory of ibconv (two arguments): $((peak_of[$size] / 1024)) MB for a $((input_bytes[$size] / 1048576)) MB script," \
     "$(ratio "$((peak_of[$size] * 1024))" "${input_bytes[$size]}") times its size."
   echo
+  if [[ $size == "${sizes_sorted[-1]}" ]]; then
+    # The window on the same script: each step's time as a user takes it.
+    echo "The window on this script (Qt's offscreen platform; the dialogs answered at once):"
+    echo
+    if window=$("$window_timing" "$script" "$data_dir/out.window" 2>/dev/null); then
+      echo "    $window"
+      cmp -s "$data_dir/out.window" "$data_dir/out.ibconv" || echo "    (its output differs from the batch run's)"
+    else
+      echo "    not measured: ${window:-window_timing failed}"
+    fi
+    echo
+  fi
   rm -f "$data_dir"/out.* "$data_dir"/in-place.sql "$data_dir"/pristine.sql "$data_dir/script-$size-crlf.sql"
 done
 
@@ -248,3 +261,8 @@ if ((${#sizes_sorted[@]} > 1)); then
 fi
 r=$(ratio "$small_ibconv" "$small_sed")
 echo "| 5K script no slower than sed | $r times | $(verdict "$r" 1) |"
+if [[ ${window:-} =~ pick\ ([0-9.]+)\ s,\ Start\ ([0-9.]+)\ s,\ Save\ ([0-9.]+)\ s.*drawn\ ([0-9]+)\ times ]]; then
+  slowest=$(printf '%s\n' "${BASH_REMATCH[@]:1:3}" | sort -n | tail -n 1)
+  echo "| window: pick, Start and Save each within 3 s | slowest $slowest s | $(verdict "$slowest" 3) |"
+  echo "| window: the bar moves during Start (drawn 10 times or more) | ${BASH_REMATCH[4]} times | $(awk -v n="${BASH_REMATCH[4]}" 'BEGIN { print (n >= 10) ? "met" : "missed" }') |"
+fi
