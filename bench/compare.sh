@@ -25,8 +25,9 @@ data_dir=${DATA_DIR:-$build_dir/bench-data}
 ibconv=$build_dir/ibconv
 generator=$build_dir/generate_script
 window_timing=$build_dir/window_timing
+phase_timing=$build_dir/phase_timing
 
-for tool in "$ibconv" "$generator"; do
+for tool in "$ibconv" "$generator" "$phase_timing"; do
   [[ -x $tool ]] || { echo "compare.sh: $tool is missing; build first (make)" >&2; exit 2; }
 done
 for tool in sed perl cmp /usr/bin/time; do
@@ -199,6 +200,13 @@ for size in "${sizes_sorted[@]}"; do
     "$(ratio "$((peak_of[$size] * 1024))" "${input_bytes[$size]}") times its size."
   echo
   if [[ $size == "${sizes_sorted[-1]}" ]]; then
+    echo "Where ibconv's time goes on this script, step by step, in three conversions:"
+    echo
+    for round in 1 2 3; do
+      sync
+      echo "    $("$phase_timing" "$script" "$data_dir/out.phases")"
+    done
+    echo
     # The window on the same script: each step's time as a user takes it.
     echo "The window on this script (Qt's offscreen platform; the dialogs answered at once):"
     echo
