@@ -8,18 +8,23 @@
 #   RUNS=5          timed runs of each command on the large scripts (after one warm-up)
 #   SMALL_RUNS=100  timed runs on the 5 KB script
 #   SIZES="20M 200M"
+#   SETTLE=3        seconds of pause before each run on the large scripts
 #   DATA_DIR=BUILD_DIR/bench-data   where the scripts and outputs go; removed at the end
 #
 # Commands take turns run by run, so a drift in the machine's speed touches
-# them all alike. Before each run the disk cache is flushed (sync, not timed),
-# so no run pays for writing back another's output; every output file exists
+# them all alike. Before each run on a large script the disk cache is flushed
+# (sync), so no run pays for writing back another's output, and the machine
+# is left alone for a moment, so every run starts from the same state: a
+# virtual machine may hand memory freed by the last run back to its host,
+# and whoever takes it next pays for getting it back. Every output file exists
 # from the warm-up, so each run replaces a file of the same size, as a
-# conversion in place does.
+# conversion in place does. None of this is timed.
 set -euo pipefail
 
 build_dir=${1:-build}
 runs=${RUNS:-5}
 small_runs=${SMALL_RUNS:-100}
+settle=${SETTLE:-3}
 sizes=${SIZES:-20M 200M}
 data_dir=${DATA_DIR:-$build_dir/bench-data}
 ibconv=$build_dir/ibconv
@@ -88,7 +93,10 @@ time_in_turns() {
   for ((round = 0; round <= rounds; round++)); do
     for i in "${!names[@]}"; do
       eval "${setups[$i]}"
-      [[ $flush == flush ]] && sync
+      if [[ $flush == flush ]]; then
+        sync
+        sleep "$settle"
+      fi
       local micros
       micros=$(time_once "${commands[$i]}")
       ((round > 0)) && echo "$micros" >>"$data_dir/times.$i"
@@ -141,7 +149,8 @@ echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(awk '/MemTotal/ { printf "
   "Linux $(uname -r), $filesystem file system; $(date -u +%Y-%m-%d)."
 echo "Tools: $(sed --version | head -n 1), perl $(perl -e 'print $^V')."
 echo "Times are wall-clock seconds over $runs runs after a warm-up (median, with the minimum);" \
-  "the ratio is the median against ibconv's two-argument median."
+  "the ratio is the median against ibconv's two-argument median. Commands take turns;" \
+  "each run on a large script starts after sync and a pause of $settle s."
 echo
 
 # Ordered by size, smallest first.
@@ -204,6 +213,7 @@ for size in "${sizes_sorted[@]}"; do
     echo
     for round in 1 2 3; do
       sync
+      sleep "$settle"
       echo "    $("$phase_timing" "$script" "$data_dir/out.phases")"
     done
     echo
