@@ -211,9 +211,15 @@ void ScriptLines::Store(std::size_t index, std::string_view line) {
   auto replaced = replaced_.begin() + (FirstReplacementFrom(index) - replaced_.begin());
   if (replaced != replaced_.end() && replaced->index == index) {
     replaced->text = replaced_text_.Store(line, replaced->text);
-  } else {
-    replaced_.insert(replaced, Replacement{index, replaced_text_.Store(line)});
+    return;
   }
+  if (replaced_.empty()) {
+    // Room for one line in four up front: room never touched costs address
+    // space only, while growing copies every record into fresh memory.
+    replaced_.reserve(loaded_count_ / 4 + 16);
+    replaced = replaced_.end();
+  }
+  replaced_.insert(replaced, Replacement{index, replaced_text_.Store(line)});
 }
 
 std::size_t ScriptLines::NextLineContaining(std::size_t from, const NoCaseNeedle& needle) const {
