@@ -40,13 +40,13 @@ void Prefault([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
 }
 
 void* AllocateBlock(std::size_t size) {
-  void* block;
+  void* block = nullptr;
   if (size < kLargePageSize) {
     block = std::malloc(size > 0 ? size : 1);
-  } else {
-    const std::size_t rounded = (size + kLargePageSize - 1) & ~(kLargePageSize - 1);
-    block = std::aligned_alloc(kLargePageSize, rounded);
-    if (block != nullptr) AdviseLargePages(block, rounded);
+  } else if (::posix_memalign(&block, kLargePageSize, size) == 0) {
+    // Only whole large pages inside the block use them; a part-used tail stays
+    // on small pages, so the block never holds more memory than it is used for.
+    AdviseLargePages(block, size);
   }
   if (block == nullptr) throw std::bad_alloc();
   return block;

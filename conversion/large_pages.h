@@ -23,8 +23,8 @@ void AdviseLargePages(void* block, std::size_t size);
 /// it, instead of a fault at a time; the content stays as it is.
 void Prefault(void* block, std::size_t size);
 
-/// `size` bytes from malloc; from kLargePageSize on, aligned to and rounded up
-/// to whole large pages, and advised to use them. Throws std::bad_alloc.
+/// `size` bytes from malloc; from kLargePageSize on, aligned to a large page
+/// and advised to use them. Throws std::bad_alloc.
 void* AllocateBlock(std::size_t size);
 
 /// Gives back a block from AllocateBlock.

@@ -83,7 +83,7 @@ class LineBlockWriter {
 
  private:
   static constexpr std::size_t kMinBlockSize = 4 << 10;
-  static constexpr std::size_t kMaxBlockSize = 1 << 20;
+  static constexpr std::size_t kMaxBlockSize = 256 << 10;
   // Room past a full block: a run of LinesOf stops at most a scan width and a
   // line end beyond it.
   static constexpr std::size_t kSlack = 64;
