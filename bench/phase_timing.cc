@@ -1,11 +1,8 @@
 // phase_timing SCRIPT OUTPUT: converts SCRIPT into OUTPUT the way ibconv does,
 // timing each step: reading the file, splitting it into lines, the rewrite
-// pass and the safe save. The save is then repeated into a plain file with no
-// flush to disk and no rename, which splits its time into writing and making
-// the result durable.
-#include <fcntl.h>
-#include <unistd.h>
-
+// pass and the safe save, whose time is split into producing and writing the
+// text and the rest: creating the temporary file, flushing it to disk and
+// renaming it over OUTPUT.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -23,23 +20,6 @@ using Clock = std::chrono::steady_clock;
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-/// Writes to a descriptor as the safe save does, without flushing to disk.
-class PlainFileSink : public ibconv::ByteSink {
- public:
-  explicit PlainFileSink(int fd) : fd_(fd) {}
-  void Write(const char* data, std::size_t size) override {
-    while (size > 0) {
-      const ssize_t written = ::write(fd_, data, size);
-      if (written <= 0) throw ibconv::StreamWriteError();
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    }
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -64,23 +44,19 @@ int main(int argc, char** argv) {
     ibconv::RewriteForeignKeys(lines);
     const double pass = MillisecondsSince(start);
 
+    // What SaveToFile does, with the writing timed inside it.
+    double write = 0;
     start = Clock::now();
-    lines.SaveToFile(target);
+    ibconv::WriteFileSafely(target, [&](ibconv::ByteSink& sink) {
+      const Clock::time_point writing = Clock::now();
+      lines.WriteTo(sink);
+      write = MillisecondsSince(writing);
+    });
     const double save = MillisecondsSince(start);
 
-    const std::string plain = target + ".unflushed";
-    start = Clock::now();
-    const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw ibconv::CannotCreateFileError(plain);
-    PlainFileSink sink(fd);
-    lines.WriteTo(sink);
-    ::close(fd);
-    const double write = MillisecondsSince(start);
-    ::unlink(plain.c_str());
-
     std::printf("read %.0f ms, split %.0f ms, pass %.0f ms, save %.0f ms (writing %.0f ms, "
-                "the flush to disk and the rename the other %.0f ms)\n",
-                read, split, pass, save, write, save > write ? save - write : 0.0);
+                "the flush to disk and the rename %.0f ms)\n",
+                read, split, pass, save, write, save - write);
   } catch (const ibconv::ScriptError& error) {
     std::fprintf(stderr, "phase_timing: %s\n", error.what());
     return 1;
