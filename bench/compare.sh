@@ -11,8 +11,8 @@
 #   SETTLE=3        seconds of pause before each run on the large scripts
 #   DATA_DIR=BUILD_DIR/bench-data   where the scripts and outputs go; removed at the end
 #
-# Commands take turns run by run, each round starting with the next one, so a
-# drift in the machine's speed touches them all alike. Before each run on a large script the disk cache is flushed
+# Commands take turns run by run, in an order that changes from round to
+# round, so a drift in the machine's speed touches them all alike. Before each run on a large script the disk cache is flushed
 # (sync), so no run pays for writing back another's output, and the machine
 # is left alone for a moment, so every run starts from the same state: a
 # virtual machine may hand memory freed by the last run back to its host,
@@ -92,10 +92,11 @@ time_in_turns() {
   for i in "${!names[@]}"; do : >"$data_dir/times.$i"; done
   local count=${#names[@]}
   for ((round = 0; round <= rounds; round++)); do
-    # Each round starts with the next command, so that none always follows
-    # the same one.
+    # Each round starts with the next command, and every other round goes
+    # backwards, so that no command always follows the same one.
     for ((turn = 0; turn < count; turn++)); do
       local i=$(((turn + round) % count))
+      ((round % 2)) && i=$((count - 1 - i))
       eval "${setups[$i]}"
       if [[ $flush == flush ]]; then
         sync
