@@ -118,6 +118,18 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # Prints "met" when the number $1 is at most $2, else "missed".
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) ? "met" : "missed" }'; }
 
+# Prints the table of the commands in `names` with their times in unit $1 (s or
+# ms) and each median's ratio to the median $2.
+print_times() {
+  local unit=$1 base=$2 i m
+  echo "| command | median $unit | min $unit | ratio to ibconv |"
+  echo "|---|---:|---:|---:|"
+  for i in "${!names[@]}"; do
+    m=$(median <"$data_dir/times.$i")
+    echo "| ${names[$i]} | $(in_unit "$m" "$unit") | $(in_unit "$(minimum <"$data_dir/times.$i")" "$unit") | $(ratio "$m" "$base") |"
+  done
+}
+
 # Prints the peak resident memory, in kilobytes, of one run of the command given as arguments.
 peak_kb() { /usr/bin/time -f %M -o "$data_dir/peak" "$@" && cat "$data_dir/peak"; }
 
@@ -198,12 +210,7 @@ for size in "${sizes_sorted[@]}"; do
   base=$(median <"$data_dir/times.0")
   echo "### $size script ($(file_size "$script") bytes, $(wc -l <"$script") lines, LF line ends)"
   echo
-  echo "| command | median s | min s | ratio to ibconv |"
-  echo "|---|---:|---:|---:|"
-  for i in "${!names[@]}"; do
-    m=$(median <"$data_dir/times.$i")
-    echo "| ${names[$i]} | $(in_unit "$m" s) | $(in_unit "$(minimum <"$data_dir/times.$i")" s) | $(ratio "$m" "$base") |"
-  done
+  print_times s "$base"
   two_arg_median[$size]=$base
   in_place_median[$size]=$(median <"$data_dir/times.1")
   cat_median[$size]=$(median <"$data_dir/times.3")
@@ -254,12 +261,7 @@ echo "### 5K script ($(file_size "$small") bytes): the whole process, start to e
 echo
 echo "Milliseconds over $small_runs runs; the disk cache is not flushed between them."
 echo
-echo "| command | median ms | min ms | ratio to ibconv |"
-echo "|---|---:|---:|---:|"
-for i in "${!names[@]}"; do
-  m=$(median <"$data_dir/times.$i")
-  echo "| ${names[$i]} | $(in_unit "$m" ms) | $(in_unit "$(minimum <"$data_dir/times.$i")" ms) | $(ratio "$m" "$small_ibconv") |"
-done
+print_times ms "$small_ibconv"
 echo
 
 # --- targets ---------------------------------------------------------------------
