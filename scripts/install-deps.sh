@@ -4,6 +4,8 @@
 set -eu
 
 packages="cmake g++ make pkg-config libgtest-dev"
+# make fuzz: clang and its runtimes (libFuzzer, the sanitizers).
+packages="$packages clang libclang-rt-14-dev"
 
 missing=""
 for package in $packages; do
