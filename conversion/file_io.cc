@@ -154,6 +154,17 @@ ByteBuffer ReadWholeFile(const std::string& path) {
     if (got == 0) break;
     buffer.Resize(buffer.size() + static_cast<std::size_t>(got));
   }
+  // Another program may write the file while it is read (an editor saving it
+  // in place); the bytes read could then be the start of one version and the
+  // end of another. Such a read is refused rather than converted.
+  if (S_ISREG(st.st_mode)) {
+    struct stat after;
+    if (::fstat(fd.get(), &after) != 0 || after.st_size != st.st_size ||
+        static_cast<std::size_t>(after.st_size) != buffer.size() ||
+        after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec) {
+      throw SourceChangedError(path);
+    }
+  }
   return buffer;
 }
 

@@ -15,67 +15,10 @@
 #include <vector>
 
 #include "conversion/test_support.h"
+#include "tests/run_ibconv.h"
 
 namespace ibconv {
 namespace {
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-struct RunOptions {
-  rlim_t file_size_limit = RLIM_INFINITY;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, got);
-  return text;
-}
-
-// Runs ibconv with `arguments`, no shell in between, without a display so
-// that nothing can open a window.
-RunResult RunIbconv(const std::vector<std::string>& arguments, RunOptions options = {}) {
-  int out_pipe[2], err_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out_pipe[1], 1);
-    ::dup2(err_pipe[1], 2);
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    int null_input = ::open("/dev/null", O_RDONLY);
-    ::dup2(null_input, 0);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("QT_QPA_PLATFORM");
-    if (options.file_size_limit != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit = {options.file_size_limit, options.file_size_limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv = {const_cast<char*>(IBCONV_EXECUTABLE)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(IBCONV_EXECUTABLE, argv.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  RunResult result;
-  result.out = ReadAll(out_pipe[0]);  // small outputs: no risk of both pipes filling
-  result.err = ReadAll(err_pipe[0]);
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
 
 const std::string kScript =
     "create table T (\r\n"
