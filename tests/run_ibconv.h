@@ -50,7 +50,9 @@ inline std::string ReadAll(int fd) {
   std::string text;
   char chunk[4096];
   ssize_t got;
-  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) {
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
   return text;
 }
 
