@@ -76,17 +76,31 @@ TEST_F(CommandLineTest, AThirdArgumentChangesNothing) {
 
 TEST_F(CommandLineTest, PathsPassThroughAsTheyAre) {
   // No shell anywhere: blanks, quotes, dashes, non-ASCII bytes and shell
-  // metacharacters are just part of the names.
-  const std::string names[] = {"with blank.sql", "-dash.sql", "quote\"'s.sql",
-                               "$(touch x); `y` *.sql", "\xEF\xF0\xE8\xEC\xE5\xF0.sql"};
+  // metacharacters are just part of the names. Each script is converted into
+  // a second file by its full path, then in place by its bare name from its
+  // folder, so that a leading dash leads the argument.
+  const std::string names[] = {"with blank.sql", "-dash.sql", "-", "--", "-n",
+                               "quote\"'s.sql", "$(touch x); `y` *.sql", "a;b|c&d>e<f",
+                               "~", "back\\slash", "tab\there", "new\nline", "?[a]*",
+                               "\xEF\xF0\xE8\xEC\xE5\xF0.sql",   // Windows-1251
+                               "\xD1\x81\xD0\xBA\xD1\x80.sql"};  // UTF-8
+  RunOptions from_folder;
+  from_folder.working_directory = folder_.path();
+  std::set<std::string> expected_names;
   for (const std::string& name : names) {
     const std::string script = folder_ / name;
     WriteBytes(script, kScript);
     RunResult run = RunIbconv({script, script + ".out"});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(ReadBytes(script + ".out"), kConverted) << name;
+    EXPECT_EQ(ReadBytes(script), kScript) << name;
+    RunResult in_place = RunIbconv({name}, from_folder);
+    EXPECT_EQ(in_place.status, 0) << name << ": " << in_place.err;
+    EXPECT_EQ(ReadBytes(script), kConverted) << name;
+    expected_names.insert({name, name + ".out"});
   }
-  EXPECT_EQ(::access((folder_ / "x").c_str(), F_OK), -1);
+  // Nothing else: no file made by a shell, no temporary file left.
+  EXPECT_EQ(NamesIn(folder_.path()), expected_names);
 }
 
 TEST_F(CommandLineTest, TheBundledExampleConverts) {
