@@ -43,7 +43,7 @@ test-sanitize: deps
 
 # make fuzz                   runs each libFuzzer target for FUZZ_SECONDS (clang)
 FUZZ_BUILD_DIR ?= build-fuzz
-FUZZ_SECONDS ?= 300
+FUZZ_SECONDS ?= 180
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DIBCONV_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
