@@ -96,7 +96,7 @@ TEST(NoCaseNeedleTest, FindsAFarOccurrenceWhenOneCaseOfALetterNeverOccurs) {
   const NoCaseNeedle needle("Foreign Key");
   for (const Case& c : cases) {
     EXPECT_EQ(needle.FindIn(c.haystack), c.expected) << c.haystack.substr(0, 12);
-    EXPECT_EQ(needle.FindIn(c.haystack, 5), c.expected == 0 ? std::string_view::npos : c.expected);
+    EXPECT_EQ(needle.FindIn(c.haystack, 5), c.expected) << c.haystack.substr(0, 12);
   }
 }
 

@@ -12,7 +12,14 @@ mkdir -p "$build/artifacts"
 for name in script_lines rewrite replace_first; do
   mkdir -p "$build/corpus/$name"
   log="$build/$name.log"
-  if ! "$build/${name}_fuzzer" -max_total_time="$seconds" -timeout=30 \
+  # Saving allocates a large block, which the sanitizers map and unmap each
+  # time; with the memory-watching thread running, each unmap stops both
+  # cores, which halves the speed. That target keeps only the limit on a
+  # single allocation.
+  limits="-rss_limit_mb=2048"
+  [ "$name" = script_lines ] && limits="-rss_limit_mb=0 -malloc_limit_mb=2048"
+  # shellcheck disable=SC2086
+  if ! "$build/${name}_fuzzer" -max_total_time="$seconds" -timeout=30 $limits \
       -dict="$fuzz_dir/ibconv.dict" -artifact_prefix="$build/artifacts/$name-" \
       "$build/corpus/$name" "$fuzz_dir/corpus/$name" >"$log" 2>&1; then
     tail -n 40 "$log"

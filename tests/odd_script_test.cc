@@ -6,7 +6,6 @@
 // a tiny script takes.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -116,7 +115,9 @@ std::string CompareWithConversion(const std::string& path, const std::vector<Pie
     }
     offset += block.size();
   });
-  if (difference.empty() && in.peek() != EOF) difference = "goes on past byte " + std::to_string(offset);
+  if (difference.empty() && in.peek() != EOF) {
+    difference = "goes on past byte " + std::to_string(offset);
+  }
   return difference;
 }
 
@@ -208,16 +209,13 @@ TEST(OddScriptTest, ConvertsInPlaceExactlyWithinTheMemoryTarget) {
 
   for (const OddScript& script : OddScripts()) {
     const std::size_t size = WriteScript(path, script.pieces);
-    const auto start = std::chrono::steady_clock::now();
     RunResult run = RunIbconv({path});
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.status, 0) << script.name << ": " << run.err;
     EXPECT_EQ(CompareWithConversion(path, script.pieces), "") << script.name;
     EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"script.sql"}) << script.name;
     const double peak_bytes = 1024.0 * static_cast<double>(run.peak_memory_kb);
-    std::printf("%s: %.1f MB script, peak %.1f MB (allowed: %.1f MB + 1.5 times the size), %.1f s\n",
-                script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, base_bytes / 1e6,
-                took.count());
+    std::printf("%s: %.1f MB script, peak %.1f MB (allowed %.1f MB + 1.5 times the size)\n",
+                script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, base_bytes / 1e6);
 #ifndef IBCONV_UNDER_SANITIZER
     EXPECT_LE(peak_bytes, base_bytes + 1.5 * static_cast<double>(size))
         << script.name << ": " << size << " bytes of script";
