@@ -11,21 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "conversion/foreign_key_rewrite.h"
 #include "conversion/test_support.h"
 #include "tests/paused_run.h"
 #include "tests/run_ibconv.h"
 
 namespace ibconv {
 namespace {
-
-/// What ibconv writes for a script holding `text`.
-std::string Converted(const std::string& text) {
-  ScriptLines lines;
-  LoadText(lines, text);
-  RewriteForeignKeys(lines);
-  return SavedText(lines);
-}
 
 /// A script of `count` clauses, each a foreign-key line and the line after it,
 /// with `tag` in every name so that scripts made with other tags differ.
@@ -109,7 +100,7 @@ const TargetKind kTargetKinds[] = {
 TEST_F(SaveFaultTest, AFileSizeLimitFailsTheSaveAndKeepsEveryFileAsItWas) {
   const std::string script = Script("limit", 400);
   const std::string old_output = "an older output\r\n";
-  const rlim_t limits[] = {0, 4096, script.size() / 2, Converted(script).size() - 1};
+  const rlim_t limits[] = {0, 4096, script.size() / 2, ConvertedText(script).size() - 1};
   for (const TargetKind& kind : kTargetKinds) {
     for (rlim_t limit : limits) {
       const std::string shown = std::string(kind.name) + ", limit " + std::to_string(limit);
@@ -256,7 +247,7 @@ TEST_F(SaveFaultTest, ATargetWithTheLongestNameIsStillReplacedSafely) {
 
   RunResult run = RunIbconv({source, target});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadBytes(target), Converted(script));
+  EXPECT_EQ(ReadBytes(target), ConvertedText(script));
   EXPECT_EQ(NamesIn(folder_.path()).size(), 2u);
 }
 
@@ -269,8 +260,8 @@ TEST_F(SaveFaultTest, TwoConversionsOfOneFileInPlaceNeverMix) {
     // in every way: one reading while the other writes or renames.
     const int clauses = 1 + (round * round * 37) % 6000;
     const std::string script = Script("r" + std::to_string(round), clauses);
-    const std::string once = Converted(script);
-    const std::string twice = Converted(once);
+    const std::string once = ConvertedText(script);
+    const std::string twice = ConvertedText(once);
     WriteBytes(path, script);
     StartedRun first = StartIbconv({path});
     StartedRun second = StartIbconv({path});

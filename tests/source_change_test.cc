@@ -8,21 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "conversion/foreign_key_rewrite.h"
 #include "conversion/test_support.h"
 #include "tests/paused_run.h"
 #include "tests/run_ibconv.h"
 
 namespace ibconv {
 namespace {
-
-/// What ibconv writes for a script holding `text`.
-std::string Converted(const std::string& text) {
-  ScriptLines lines;
-  LoadText(lines, text);
-  RewriteForeignKeys(lines);
-  return SavedText(lines);
-}
 
 /// `count` foreign-key clauses whose names and columns are made of `letter`.
 std::string Clauses(char letter, int count) {
@@ -97,10 +88,10 @@ TEST_F(SourceChangeTest, AScriptChangedWhileReadIsConvertedWholeOrRefused) {
       if (change.opened_file_unchanged) {
         // The open file still holds what it held: a consistent read.
         EXPECT_EQ(run.status, 0) << shown << ": " << run.err;
-        EXPECT_EQ(ReadBytes(output), Converted(kOriginal)) << shown;
+        EXPECT_EQ(ReadBytes(output), ConvertedText(kOriginal)) << shown;
       } else if (run.status == 0) {
         const std::string written = ReadBytes(output);
-        EXPECT_TRUE(written == Converted(kOriginal) || written == Converted(now))
+        EXPECT_TRUE(written == ConvertedText(kOriginal) || written == ConvertedText(now))
             << shown << ": the output is not the conversion of one version of the script";
       } else {
         EXPECT_EQ(run.status, 1) << shown;
