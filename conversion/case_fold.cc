@@ -1,5 +1,6 @@
 #include "conversion/case_fold.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -91,16 +92,28 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
   const char* next[2] = {nullptr, nullptr};
   std::size_t scan = from + anchor_;  // anchor position of the next candidate
   const std::size_t scan_end = last_start + anchor_ + 1;
+  // Each byte is looked for only a window ahead, doubled whenever it runs out:
+  // a byte that does not occur (the small k of an upper-case script) would
+  // otherwise be looked for up to the end of the text on every call, and a
+  // pass that searches once per match would read the text once per match.
+  std::size_t window = 64;
   while (scan < scan_end) {
     const char* hit = nullptr;
+    const char* window_end = base + std::min(scan_end, scan + window);
     for (int k = 0; k < anchor_byte_count_; ++k) {
       if (next[k] == nullptr || next[k] < base + scan) {
-        const void* p = std::memchr(base + scan, anchor_bytes_[k], scan_end - scan);
-        next[k] = p ? static_cast<const char*>(p) : base + scan_end;
+        const void* p = std::memchr(base + scan, anchor_bytes_[k], window_end - (base + scan));
+        next[k] = p ? static_cast<const char*>(p) : window_end;
       }
       if (hit == nullptr || next[k] < hit) hit = next[k];
     }
     if (hit >= base + scan_end) break;
+    if (kFold[static_cast<unsigned char>(*hit)] != static_cast<unsigned char>(folded_[anchor_])) {
+      // The end of a window, not an anchor byte: look further.
+      scan = static_cast<std::size_t>(hit - base) + 1;
+      window *= 2;
+      continue;
+    }
     std::size_t start = static_cast<std::size_t>(hit - base) - anchor_;
     std::size_t i = 0;
     while (i < n && kFold[static_cast<unsigned char>(base[start + i])] ==

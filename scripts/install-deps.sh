@@ -6,6 +6,8 @@ set -eu
 # qt6-base-dev: the window's Qt 6 Widgets; qt6-qpa-plugins: the platform
 # plugins it draws through (the desktop's, and offscreen for the tests).
 packages="cmake g++ make pkg-config libgtest-dev qt6-base-dev qt6-qpa-plugins"
+# make fuzz: clang and its runtimes (libFuzzer, the sanitizers).
+packages="$packages clang libclang-rt-14-dev"
 
 missing=""
 for package in $packages; do
