@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 EXAMPLE := examples/orders.sql
 EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
 
-.PHONY: all deps configure build run window test bench install clean
+.PHONY: all deps configure build run window test bench test-sanitize fuzz install clean
 
 all: build
 
@@ -48,5 +48,23 @@ bench: build
 install: build
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix "$(PREFIX)")
 
+# The whole test suite built and run under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build folder of its own.
+SANITIZE_BUILD_DIR ?= build-sanitize
+test-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIBCONV_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
+	cd $(SANITIZE_BUILD_DIR) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# make fuzz                   runs each libFuzzer target for FUZZ_SECONDS (clang)
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 180
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DIBCONV_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
+	sh fuzz/run-fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -79,6 +79,29 @@ TEST(NoCaseNeedleTest, FindsTheFirstOccurrenceInAnyCase) {
   }
 }
 
+TEST(NoCaseNeedleTest, FindsAFarOccurrenceWhenOneCaseOfALetterNeverOccurs) {
+  // The search looks for both cases of one letter of the pattern; here one of
+  // them is missing from the text, and the occurrence lies far beyond the
+  // first stretch of text looked at.
+  const std::string gap(100000, 'x');
+  struct Case {
+    std::string haystack;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {gap + "FOREIGN KEY", gap.size()},
+      {gap + "foreign key", gap.size()},
+      {"FOREIGN KE" + gap + "FOREIGN KEY", 10 + gap.size()},
+      {gap + "FOREIGN KE", std::string_view::npos},
+      {gap, std::string_view::npos},
+  };
+  const NoCaseNeedle needle("Foreign Key");
+  for (const Case& c : cases) {
+    EXPECT_EQ(needle.FindIn(c.haystack), c.expected) << c.haystack.substr(0, 12);
+    EXPECT_EQ(needle.FindIn(c.haystack, 5), c.expected) << c.haystack.substr(0, 12);
+  }
+}
+
 TEST(NoCaseNeedleTest, AgreesWithSearchingFoldedTextEverywhere) {
   // Every pattern of one to three bytes from a small alphabet against a text
   // holding all of them: the prepared search must give what a plain search of

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -104,10 +105,19 @@ int CreateTemporaryBeside(const std::string& target, std::string* temp_path) {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::minstd_rand random(seed());
-  const std::string prefix = DirectoryOf(target) + "/." + BaseNameOf(target) + ".ibconv-";
+  constexpr int kRandomLength = 8;
+  // The name must fit where the target's does: a long one is cut to leave
+  // room for the dot, the ".ibconv-" and the random part. (Were it too long,
+  // the target would be written in place, unguarded.)
+  constexpr std::size_t kNameMax = 255;  // NAME_MAX of Linux file systems
+  std::string base = BaseNameOf(target);
+  base.resize(std::min(base.size(), kNameMax - std::strlen("..ibconv-") - kRandomLength));
+  const std::string prefix = DirectoryOf(target) + "/." + base + ".ibconv-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = prefix;
-    for (int i = 0; i < 8; ++i) candidate += kAlphabet[random() % (sizeof(kAlphabet) - 1)];
+    for (int i = 0; i < kRandomLength; ++i) {
+      candidate += kAlphabet[random() % (sizeof(kAlphabet) - 1)];
+    }
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       *temp_path = candidate;
@@ -173,6 +183,17 @@ ByteBuffer ReadWholeFile(const std::string& path) {
     if (got < 0) throw StreamReadError();
     if (got == 0) break;
     buffer.Resize(buffer.size() + static_cast<std::size_t>(got));
+  }
+  // Another program may write the file while it is read (an editor saving it
+  // in place); the bytes read could then be the start of one version and the
+  // end of another. Such a read is refused rather than converted.
+  if (S_ISREG(st.st_mode)) {
+    struct stat after;
+    if (::fstat(fd.get(), &after) != 0 || after.st_size != st.st_size ||
+        static_cast<std::size_t>(after.st_size) != buffer.size() ||
+        after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec) {
+      throw SourceChangedError(path);
+    }
   }
   return buffer;
 }

@@ -39,7 +39,9 @@ class ByteBuffer {
 };
 
 /// Reads the whole file at `path`. Throws "Cannot open file <path>" when it
-/// cannot be opened (or is a folder) and "Stream read error" when reading fails.
+/// cannot be opened (or is a folder), "Stream read error" when reading fails,
+/// and "File <path> changed while it was being read" when a regular file's size
+/// or modification time is not the same after reading as before.
 ByteBuffer ReadWholeFile(const std::string& path);
 
 /// Where saved text goes; Write takes all of `size` bytes or throws.

@@ -14,6 +14,10 @@ ScriptError StreamWriteError() { return ScriptError("Stream write error"); }
 
 ScriptError StreamReadError() { return ScriptError("Stream read error"); }
 
+ScriptError SourceChangedError(const std::string& path) {
+  return ScriptError("File " + path + " changed while it was being read");
+}
+
 ScriptError ListIndexError(std::size_t index) {
   return ScriptError("List index out of bounds (" + std::to_string(index) + ")");
 }

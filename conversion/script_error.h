@@ -26,6 +26,10 @@ ScriptError StreamWriteError();
 /// "Stream read error": the source failed part-way through reading.
 ScriptError StreamReadError();
 
+/// "File <path> changed while it was being read": another program wrote to
+/// the source while it was read, so what was read may mix two versions.
+ScriptError SourceChangedError(const std::string& path);
+
 /// "List index out of bounds (<index>)".
 ScriptError ListIndexError(std::size_t index);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/file_io.h"
+#include "conversion/foreign_key_rewrite.h"
 #include "conversion/script_lines.h"
 
 namespace ibconv {
@@ -83,6 +84,14 @@ inline std::string SavedText(const ScriptLines& lines) {
   StringSink sink;
   lines.WriteTo(sink);
   return sink.text;
+}
+
+/// What converting a script holding `text` writes.
+inline std::string ConvertedText(const std::string& text) {
+  ScriptLines lines;
+  LoadText(lines, text);
+  RewriteForeignKeys(lines);
+  return SavedText(lines);
 }
 
 }  // namespace ibconv

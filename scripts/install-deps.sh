@@ -8,6 +8,8 @@ set -eu
 # libbenchmark-dev: the micro-benchmarks, built with everything else; time:
 # /usr/bin/time, which `make bench` reads peak memory from.
 packages="cmake g++ make pkg-config libgtest-dev qt6-base-dev qt6-qpa-plugins libbenchmark-dev time"
+# make fuzz: clang and its runtimes (libFuzzer, the sanitizers).
+packages="$packages clang libclang-rt-14-dev"
 
 missing=""
 for package in $packages; do

@@ -15,67 +15,10 @@
 #include <vector>
 
 #include "conversion/test_support.h"
+#include "tests/run_ibconv.h"
 
 namespace ibconv {
 namespace {
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-struct RunOptions {
-  rlim_t file_size_limit = RLIM_INFINITY;
-};
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, got);
-  return text;
-}
-
-// Runs ibconv with `arguments`, no shell in between, without a display so
-// that nothing can open a window.
-RunResult RunIbconv(const std::vector<std::string>& arguments, RunOptions options = {}) {
-  int out_pipe[2], err_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out_pipe[1], 1);
-    ::dup2(err_pipe[1], 2);
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    int null_input = ::open("/dev/null", O_RDONLY);
-    ::dup2(null_input, 0);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("QT_QPA_PLATFORM");
-    if (options.file_size_limit != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit = {options.file_size_limit, options.file_size_limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv = {const_cast<char*>(IBCONV_EXECUTABLE)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(IBCONV_EXECUTABLE, argv.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  RunResult result;
-  result.out = ReadAll(out_pipe[0]);  // small outputs: no risk of both pipes filling
-  result.err = ReadAll(err_pipe[0]);
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
 
 const std::string kScript =
     "create table T (\r\n"
@@ -133,17 +76,31 @@ TEST_F(CommandLineTest, AThirdArgumentChangesNothing) {
 
 TEST_F(CommandLineTest, PathsPassThroughAsTheyAre) {
   // No shell anywhere: blanks, quotes, dashes, non-ASCII bytes and shell
-  // metacharacters are just part of the names.
-  const std::string names[] = {"with blank.sql", "-dash.sql", "quote\"'s.sql",
-                               "$(touch x); `y` *.sql", "\xEF\xF0\xE8\xEC\xE5\xF0.sql"};
+  // metacharacters are just part of the names. Each script is converted into
+  // a second file by its full path, then in place by its bare name from its
+  // folder, so that a leading dash leads the argument.
+  const std::string names[] = {"with blank.sql", "-dash.sql", "-", "--", "-n",
+                               "quote\"'s.sql", "$(touch x); `y` *.sql", "a;b|c&d>e<f",
+                               "~", "back\\slash", "tab\there", "new\nline", "?[a]*",
+                               "\xEF\xF0\xE8\xEC\xE5\xF0.sql",   // Windows-1251
+                               "\xD1\x81\xD0\xBA\xD1\x80.sql"};  // UTF-8
+  RunOptions from_folder;
+  from_folder.working_directory = folder_.path();
+  std::set<std::string> expected_names;
   for (const std::string& name : names) {
     const std::string script = folder_ / name;
     WriteBytes(script, kScript);
     RunResult run = RunIbconv({script, script + ".out"});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(ReadBytes(script + ".out"), kConverted) << name;
+    EXPECT_EQ(ReadBytes(script), kScript) << name;
+    RunResult in_place = RunIbconv({name}, from_folder);
+    EXPECT_EQ(in_place.status, 0) << name << ": " << in_place.err;
+    EXPECT_EQ(ReadBytes(script), kConverted) << name;
+    expected_names.insert({name, name + ".out"});
   }
-  EXPECT_EQ(::access((folder_ / "x").c_str(), F_OK), -1);
+  // Nothing else: no file made by a shell, no temporary file left.
+  EXPECT_EQ(NamesIn(folder_.path()), expected_names);
 }
 
 TEST_F(CommandLineTest, TheBundledExampleConverts) {

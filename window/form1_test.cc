@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -201,6 +204,9 @@ class Form1Test : public QObject {
   void pickingAgainDiscardsAnUnsavedConversion();
   void saveOverTheSourceAsksNothing();
   void failedSaveChangesNothing();
+  void saveCutShortKeepsTheTargetAndTheState();
+  void pickOfAFileThatIsNotTextEnablesNothing_data();
+  void pickOfAFileThatIsNotTextEnablesNothing();
   void barMovesWhileALargeScriptConverts();
   void failedBatchRunCarriesOnInTheWindow_data();
   void failedBatchRunCarriesOnInTheWindow();
@@ -469,6 +475,72 @@ void Form1Test::failedSaveChangesNothing() {
   QVERIFY(!form_->btnStart->isEnabled());
   QVERIFY(form_->btnEnd->isEnabled());
   QVERIFY(!QFile::exists(target));
+}
+
+void Form1Test::saveCutShortKeepsTheTargetAndTheState() {
+  // A file-size limit stops the write part-way, as a full disk would: the
+  // file being replaced must keep its old content.
+  QByteArray big;
+  for (int i = 0; i < 400; ++i) big += "  foreign key F (A) references T (B)\n    on delete restrict\n";
+  const QString source = Path(QStringLiteral("big.sql"));
+  WriteFile(source, big);
+  const QString target = Path(QStringLiteral("kept.sql"));
+  const QByteArray old_content(5000, 'o');
+  WriteFile(target, old_content);
+  Pick(source);
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  const int bar_position = form_->PB->value();
+
+  struct rlimit saved_limit;
+  QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+  struct rlimit small_limit = saved_limit;
+  small_limit.rlim_cur = 10000;  // below the conversion's size, above the old file's
+  auto saved_handler = ::signal(SIGXFSZ, SIG_IGN);
+  ErrorBox box;
+  driver_->Then(ChooseFile(target));
+  driver_->Then(ReadErrorBox(&box));
+  QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small_limit), 0);
+  QTest::mouseClick(form_->btnEnd, Qt::LeftButton);
+  ::setrlimit(RLIMIT_FSIZE, &saved_limit);
+  ::signal(SIGXFSZ, saved_handler);
+
+  QCOMPARE(box.text, QStringLiteral("Stream write error."));
+  QCOMPARE(ReadFile(target), old_content);
+  QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no temporary left
+  QVERIFY(!form_->btnStart->isEnabled());
+  QVERIFY(form_->btnEnd->isEnabled());
+  QCOMPARE(form_->PB->value(), bar_position);
+  // The conversion is still there and saves once the disk has room.
+  SaveTo(target);
+  QVERIFY(ReadFile(target).startsWith("  Add Constraint  F  Foreign Key (A)"));
+}
+
+void Form1Test::pickOfAFileThatIsNotTextEnablesNothing_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("offset");
+  QTest::newRow("UTF-16 with a byte-order mark") << QByteArray("\xFF\xFE" "c\0r\0", 6) << 3;
+  QTest::newRow("UTF-16 without one") << QByteArray("c\0r\0", 4) << 1;
+  QTest::newRow("binary") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0", 9) << 7;
+}
+
+void Form1Test::pickOfAFileThatIsNotTextEnablesNothing() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, offset);
+  // After a conversion, so that both buttons have something to lose.
+  Pick(script_);
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  QVERIFY(form_->btnEnd->isEnabled());
+  const QString picked = Path(QStringLiteral("not-text.sql"));
+  WriteFile(picked, bytes);
+  ErrorBox box;
+  driver_->Then(ChooseFile(picked));
+  driver_->Then(ReadErrorBox(&box));
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  QCOMPARE(box.text, QStringLiteral("File ") + picked +
+                         QStringLiteral(" is not a text script (NUL byte at offset %1)").arg(offset));
+  QVERIFY(!form_->btnStart->isEnabled());
+  QVERIFY(!form_->btnEnd->isEnabled());
+  QCOMPARE(ReadFile(picked), bytes);
 }
 
 void Form1Test::barMovesWhileALargeScriptConverts() {

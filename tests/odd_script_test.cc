@@ -1,0 +1,227 @@
+// Scripts of odd shapes and sizes, converted in place by the built ibconv: one
+// line of 100 MB, ten million empty lines, only CR line ends, a UTF-8
+// byte-order mark, Windows-1251 Cyrillic text. Each must come out exactly
+// right, and (in a build without sanitizers, which add memory of their own)
+// the run may hold at most 1.5 times the script's size beyond what converting
+// a tiny script takes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "conversion/test_support.h"
+#include "tests/run_ibconv.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define IBCONV_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IBCONV_UNDER_SANITIZER 1
+#endif
+#endif
+
+namespace ibconv {
+namespace {
+
+// A piece of a script: `input` written `times` over, converting to `output`
+// as often. Big scripts are a few pieces repeated, so neither the test nor
+// the expected output ever has to hold them whole.
+struct Piece {
+  std::string input;
+  std::string output;
+  std::size_t times = 1;
+};
+
+/// One line as it stands in the script and as it is converted.
+using Line = std::pair<std::string, std::string>;
+
+/// The `lines` ended by `line_end` in the script and by CR LF in the
+/// conversion, `times` over.
+Piece Block(const std::vector<Line>& lines, const std::string& line_end, std::size_t times) {
+  Piece piece{"", "", times};
+  for (const auto& [input, output] : lines) {
+    piece.input += input + line_end;
+    piece.output += output + "\r\n";
+  }
+  return piece;
+}
+
+/// Russian text given in UTF-8, as the bytes Windows-1251 has for it.
+std::string Cp1251(const std::string& utf8) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+      continue;
+    }
+    // Two-byte sequences only: Cyrillic is U+0400 to U+04FF.
+    unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+    if (code >= 0x410 && code <= 0x44F) bytes += static_cast<char>(code - 0x410 + 0xC0);
+    else if (code == 0x401) bytes += '\xA8';  // Ё
+    else if (code == 0x451) bytes += '\xB8';  // ё
+    else ADD_FAILURE() << "no Windows-1251 byte for U+" << std::hex << code;
+  }
+  return bytes;
+}
+
+/// Hands the script (or its conversion) to `emit` in blocks of about a megabyte.
+void ForEachBlock(const std::vector<Piece>& pieces, bool converted,
+                  const std::function<void(const std::string&)>& emit) {
+  std::string block;
+  for (const Piece& piece : pieces) {
+    const std::string& unit = converted ? piece.output : piece.input;
+    for (std::size_t i = 0; i < piece.times; ++i) {
+      block += unit;
+      if (block.size() >= (1u << 20)) {
+        emit(block);
+        block.clear();
+      }
+    }
+  }
+  if (!block.empty()) emit(block);
+}
+
+/// Writes the script to `path`; returns its size.
+std::size_t WriteScript(const std::string& path, const std::vector<Piece>& pieces) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::size_t size = 0;
+  ForEachBlock(pieces, false, [&](const std::string& block) {
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    size += block.size();
+  });
+  return size;
+}
+
+/// "" when the file at `path` holds exactly the conversion, else where it first differs.
+std::string CompareWithConversion(const std::string& path, const std::vector<Piece>& pieces) {
+  std::ifstream in(path, std::ios::binary);
+  std::string difference;
+  std::size_t offset = 0;
+  std::string got;
+  ForEachBlock(pieces, true, [&](const std::string& block) {
+    if (!difference.empty()) return;
+    got.resize(block.size());
+    in.read(got.data(), static_cast<std::streamsize>(block.size()));
+    got.resize(static_cast<std::size_t>(in.gcount()));
+    if (got != block) {
+      std::size_t at = 0;
+      while (at < got.size() && got[at] == block[at]) ++at;
+      difference = "differs from byte " + std::to_string(offset + at);
+    }
+    offset += block.size();
+  });
+  if (difference.empty() && in.peek() != EOF) {
+    difference = "goes on past byte " + std::to_string(offset);
+  }
+  return difference;
+}
+
+const std::vector<Line> kClause = {
+    {"alter table ORDERS add", "alter table ORDERS add"},
+    {"  foreign key FK_ORD (CUST_ID) references CUSTOMERS (ID)",
+     "  Add Constraint  FK_ORD  Foreign Key (CUST_ID) references CUSTOMERS (ID)"},
+    {"  on delete restrict on update restrict;", "  on delete No Action on update No Action;"},
+};
+
+const std::vector<Line> kTable = {
+    {"create table ORDERS (", "create table ORDERS ("},
+    {"  ID integer not null,", "  ID integer not null,"},
+    {"  NOTE varchar(80) default 'restrict stays here',",
+     "  NOTE varchar(80) default 'restrict stays here',"},
+    {"  CUST_ID integer", "  CUST_ID integer"},
+    {");", ");"},
+    {"", ""},
+};
+
+const std::vector<Line> kCyrillicTable = {
+    {Cp1251("-- Заказы ссылаются на клиентов; ключ ЁЖИК ёжик"),
+     Cp1251("-- Заказы ссылаются на клиентов; ключ ЁЖИК ёжик")},
+    {Cp1251("create table ЗАКАЗЫ (ИД integer, КЛИЕНТ integer, ПРИМЕЧАНИЕ varchar(80));"),
+     Cp1251("create table ЗАКАЗЫ (ИД integer, КЛИЕНТ integer, ПРИМЕЧАНИЕ varchar(80));")},
+    {Cp1251("-- внешний ключ (не меняется), restrict тоже"),
+     Cp1251("-- внешний ключ (не меняется), restrict тоже")},
+};
+
+const std::vector<Line> kCyrillicClause = {
+    {Cp1251("alter table ЗАКАЗЫ add FOREIGN KEY ФК_ЗАКАЗ (КЛИЕНТ) REFERENCES КЛИЕНТЫ (ИД)"),
+     Cp1251("alter table ЗАКАЗЫ add Add Constraint  ФК_ЗАКАЗ  Foreign Key (КЛИЕНТ) "
+            "REFERENCES КЛИЕНТЫ (ИД)")},
+    {Cp1251("  ON DELETE RESTRICT ON UPDATE Restrict; -- запрет, яЯ"),
+     Cp1251("  ON DELETE No Action ON UPDATE No Action; -- запрет, яЯ")},
+};
+
+/// A stretch of an ordinary script: `tables` tables, then a foreign-key clause.
+/// (Each rewritten line is kept beside the script, so the share of them sets
+/// how far above the script's size a run goes.)
+std::vector<Line> Stretch(const std::vector<Line>& table, int tables,
+                          const std::vector<Line>& clause) {
+  std::vector<Line> lines;
+  for (int i = 0; i < tables; ++i) lines.insert(lines.end(), table.begin(), table.end());
+  lines.insert(lines.end(), clause.begin(), clause.end());
+  return lines;
+}
+
+struct OddScript {
+  const char* name;
+  std::vector<Piece> pieces;
+};
+
+std::vector<OddScript> OddScripts() {
+  constexpr std::size_t kMegabyte = 1 << 20;
+  const std::string kBom = "\xEF\xBB\xBF";
+  return {
+      {"one line of 100 MB",
+       {Block(Stretch(kTable, 1, kClause), "\n", 1),
+        {"insert into T values ('", "insert into T values ('"},
+        {"0123456789abcdef", "0123456789abcdef", 100 * kMegabyte / 16},
+        {"');\n", "');\r\n"},
+        {"foreign key LAST (X) references T (Y)",
+         "Add Constraint  LAST  Foreign Key (X) references T (Y)\r\n"}}},
+      {"ten million empty lines",
+       {Block(kClause, "\n", 1), {"\n", "\r\n", 10'000'000}, Block(kClause, "\n", 1)}},
+      {"only CR line ends", {Block(Stretch(kTable, 9, kClause), "\r", 40'000)}},
+      {"a UTF-8 byte-order mark",
+       {{kBom + "  foreign key F (A) references T (B)\n",
+         kBom + "  Add Constraint  F  Foreign Key (A) references T (B)\r\n"},
+        {"  on delete restrict\n", "  on delete No Action\r\n"},
+        Block(kTable, "\r\n", 1000)}},
+      {"a UTF-8 byte-order mark before a line end", {{kBom + "\r", kBom + "\r\n"}}},
+      {"Windows-1251 Cyrillic text",
+       {Block(Stretch(kCyrillicTable, 9, kCyrillicClause), "\r\n", 20'000)}},
+  };
+}
+
+TEST(OddScriptTest, ConvertsInPlaceExactlyWithinTheMemoryTarget) {
+  TempFolder folder;
+  const std::string path = folder / "script.sql";
+  // What converting a tiny script holds: the program itself, and what the
+  // test held when it started the run. On top of that a run may gather up
+  // to a megabyte of output before writing it.
+  WriteBytes(path, "foreign key F (A)\nrestrict\n");
+  RunResult tiny = RunIbconv({path});
+  ASSERT_EQ(tiny.status, 0) << tiny.err;
+  const double base_bytes = 1024.0 * static_cast<double>(tiny.peak_memory_kb) + (1 << 20);
+
+  for (const OddScript& script : OddScripts()) {
+    const std::size_t size = WriteScript(path, script.pieces);
+    RunResult run = RunIbconv({path});
+    EXPECT_EQ(run.status, 0) << script.name << ": " << run.err;
+    EXPECT_EQ(CompareWithConversion(path, script.pieces), "") << script.name;
+    EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"script.sql"}) << script.name;
+    const double peak_bytes = 1024.0 * static_cast<double>(run.peak_memory_kb);
+    std::printf("%s: %.1f MB script, peak %.1f MB (allowed %.1f MB + 1.5 times the size)\n",
+                script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, base_bytes / 1e6);
+#ifndef IBCONV_UNDER_SANITIZER
+    EXPECT_LE(peak_bytes, base_bytes + 1.5 * static_cast<double>(size))
+        << script.name << ": " << size << " bytes of script";
+#endif
+  }
+}
+
+}  // namespace
+}  // namespace ibconv

@@ -1,0 +1,129 @@
+// Running the built ibconv program from a test, with no shell in between.
+#ifndef IBCONV_TESTS_RUN_IBCONV_H_
+#define IBCONV_TESTS_RUN_IBCONV_H_
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifndef IBCONV_EXECUTABLE
+#error "IBCONV_EXECUTABLE must name the built ibconv"
+#endif
+
+namespace ibconv {
+
+struct RunResult {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+  // The most memory the run held (resident set size). The kernel counts what
+  // the test process held at the fork in it too.
+  long peak_memory_kb = 0;
+};
+
+struct RunOptions {
+  rlim_t file_size_limit = RLIM_INFINITY;  // the run's RLIMIT_FSIZE, with SIGXFSZ ignored
+  std::string working_directory;           // empty: the test's own
+  // When set, the child asks to be traced and stops just before it starts
+  // ibconv; this then runs in the test as its tracer (see paused_run.h) and
+  // returns the child's wait status if it saw the child end.
+  std::function<std::optional<int>(pid_t child)> tracer;
+};
+
+/// A started run of ibconv; Finish() collects it.
+struct StartedRun {
+  pid_t child = -1;
+  int out_fd = -1;
+  int err_fd = -1;
+};
+
+/// The whole of what can be read from `fd`.
+inline std::string ReadAll(int fd) {
+  std::string text;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = ::read(fd, chunk, sizeof chunk)) > 0) {
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+/// Starts ibconv with `arguments`, without a display so that nothing can open
+/// a window, and with standard input at /dev/null.
+inline StartedRun StartIbconv(const std::vector<std::string>& arguments,
+                              const RunOptions& options = {}) {
+  int out_pipe[2], err_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    int null_input = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_input, 0);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
+      ::_exit(126);
+    }
+    if (options.file_size_limit != RLIM_INFINITY) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {options.file_size_limit, options.file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv = {const_cast<char*>(IBCONV_EXECUTABLE)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (options.tracer) {
+      ::ptrace(PTRACE_TRACEME, 0, 0, 0);
+      ::raise(SIGSTOP);
+    }
+    ::execv(IBCONV_EXECUTABLE, argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  return StartedRun{child, out_pipe[0], err_pipe[0]};
+}
+
+/// Waits for a started run to end and returns what it did.
+inline RunResult FinishIbconv(const StartedRun& run,
+                              std::optional<int> wait_status = std::nullopt) {
+  RunResult result;
+  result.out = ReadAll(run.out_fd);  // small outputs: no risk of both pipes filling
+  result.err = ReadAll(run.err_fd);
+  ::close(run.out_fd);
+  ::close(run.err_fd);
+  int status = wait_status.value_or(0);
+  if (!wait_status) {
+    // wait4 rather than getrusage(RUSAGE_CHILDREN): the peak of this child
+    // alone, not of every child the test has waited for.
+    struct rusage usage = {};
+    if (run.child > 0) ::wait4(run.child, &status, 0, &usage);
+    result.peak_memory_kb = usage.ru_maxrss;
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+/// Runs ibconv with `arguments` to its end.
+inline RunResult RunIbconv(const std::vector<std::string>& arguments, RunOptions options = {}) {
+  StartedRun run = StartIbconv(arguments, options);
+  std::optional<int> wait_status;
+  if (options.tracer && run.child > 0) wait_status = options.tracer(run.child);
+  return FinishIbconv(run, wait_status);
+}
+
+}  // namespace ibconv
+
+#endif  // IBCONV_TESTS_RUN_IBCONV_H_
