@@ -31,7 +31,7 @@ class LineBlockWriter {
       }
     }
     char* out = block_.get() + used_;
-    std::memcpy(out, line.data(), line.size());
+    if (!line.empty()) std::memcpy(out, line.data(), line.size());  // an empty line may have no data
     out[line.size()] = '\r';
     out[line.size() + 1] = '\n';
     used_ += line.size() + 2;
