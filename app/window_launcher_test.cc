@@ -1,20 +1,17 @@
 #include "app/window_launcher.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "conversion/test_support.h"
+#include "tests/run_ibconv.h"
 
 namespace ibconv {
 namespace {
@@ -59,68 +56,16 @@ TEST(WindowModuleCandidatesTest, BesideTheProgramThenTheInstallsLibraryFolder) {
   EXPECT_EQ(candidates[2].front(), '/');
 }
 
-// What a run of the program did.
-struct ProgramRun {
-  int status = -1;
-  std::string errors;
-};
-
-// The bytes of the file at `path`.
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs `program` with `arguments`, in this process's environment less every
-// display variable, plus `environment`.
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::map<std::string, std::string>& environment,
-                      const fs::path& folder) {
-  std::vector<std::string> variables;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string variable(*entry);
-    const std::string name = variable.substr(0, variable.find('='));
-    if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" ||
-        environment.count(name) != 0) {
-      continue;
-    }
-    variables.push_back(variable);
-  }
-  for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings{program};
-  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : argv_strings) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  const fs::path errors_file = folder / "stderr.txt";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int errors = ::open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int nothing = ::open("/dev/null", O_RDWR);
-    ::dup2(nothing, 0);
-    ::dup2(nothing, 1);
-    ::dup2(errors, 2);
-    ::chdir(folder.c_str());
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ProgramRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.errors = ReadFile(errors_file);
-  return run;
-}
-
-// Runs the real ibconv, as RunProgram does.
-ProgramRun RunIbconv(const std::vector<std::string>& arguments,
-                     const std::map<std::string, std::string>& environment,
-                     const fs::path& folder) {
-  return RunProgram(IBCONV_EXECUTABLE, arguments, environment, folder);
+// Runs `program` (the built ibconv unless told) in `folder`, with this
+// process's environment less every display variable, plus `environment`.
+RunResult RunIn(const fs::path& folder, const std::vector<std::string>& arguments,
+                const std::map<std::string, std::string>& environment,
+                const std::string& program = IBCONV_EXECUTABLE) {
+  RunOptions options;
+  options.working_directory = folder.string();
+  options.program = program;
+  options.environment.assign(environment.begin(), environment.end());
+  return RunIbconv(arguments, options);
 }
 
 class IbconvRunTest : public testing::Test {
@@ -157,12 +102,12 @@ TEST_F(IbconvRunTest, WithoutADisplayTheWindowRunEndsWithTheUsage) {
       {{}, kDeadDisplay, "ibconv: cannot open the window: "},
   };
   for (const Case& c : cases) {
-    const ProgramRun run = RunIbconv(c.arguments, c.environment, folder_);
+    const RunResult run = RunIn(folder_, c.arguments, c.environment);
     SCOPED_TRACE(c.first_line);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.errors.find(c.first_line), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("usage: ibconv SCRIPT [OUTPUT]"), std::string::npos);
-    EXPECT_EQ(run.errors.find("not found in"), std::string::npos) << run.errors;
+    EXPECT_NE(run.err.find(c.first_line), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: ibconv SCRIPT [OUTPUT]"), std::string::npos);
+    EXPECT_EQ(run.err.find("not found in"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(folder_ / "out.sql"));
   }
 }
@@ -189,40 +134,40 @@ TEST_F(IbconvRunTest, AModuleThatDoesNotLoadEndsTheWindowRunWithTheUsage) {
       ASSERT_NE(::dladdr(reinterpret_cast<void*>(&std::terminate), &library), 0);
       fs::copy_file(library.dli_fname, module);
     }
-    const ProgramRun run = RunProgram((bin / "ibconv").string(), {}, kDeadDisplay, folder_);
+    const RunResult run = RunIn(folder_, {}, kDeadDisplay, (bin / "ibconv").string());
     SCOPED_TRACE(c.module);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors.rfind("ibconv: cannot open the window: ", 0), 0u) << run.errors;
-    EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("usage: ibconv SCRIPT [OUTPUT]"), std::string::npos);
+    EXPECT_EQ(run.err.rfind("ibconv: cannot open the window: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: ibconv SCRIPT [OUTPUT]"), std::string::npos);
   }
 }
 
 TEST_F(IbconvRunTest, FailedBatchRunWithoutADisplayReportsAndEnds) {
   const std::string target = (folder_ / "missing" / "out.sql").string();
-  const ProgramRun run = RunIbconv({"in.sql", target}, {}, folder_);
+  const RunResult run = RunIn(folder_, {"in.sql", target}, {});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "ibconv: Cannot create file " + target + "\n");
+  EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + "\n");
 }
 
 TEST_F(IbconvRunTest, FailedBatchRunSaysWhyTheWindowCouldNotCarryOn) {
   const std::string target = (folder_ / "missing" / "out.sql").string();
-  const ProgramRun run = RunIbconv({"in.sql", target}, kDeadDisplay, folder_);
+  const RunResult run = RunIn(folder_, {"in.sql", target}, kDeadDisplay);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors.rfind("ibconv: Cannot create file " + target + "\n", 0), 0u) << run.errors;
-  EXPECT_NE(run.errors.find("ibconv: cannot open the window: "), std::string::npos);
-  EXPECT_EQ(run.errors.find("usage:"), std::string::npos);
+  EXPECT_EQ(run.err.rfind("ibconv: Cannot create file " + target + "\n", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("ibconv: cannot open the window: "), std::string::npos);
+  EXPECT_EQ(run.err.find("usage:"), std::string::npos);
 }
 
 TEST_F(IbconvRunTest, SuccessfulBatchRunLoadsNoWindowModuleNorQt) {
   // The dynamic loader lists every library it loads.
-  const ProgramRun run = RunIbconv({"in.sql", "out.sql"},
-                            {{"QT_QPA_PLATFORM", "offscreen"}, {"LD_DEBUG", "files"}}, folder_);
+  const RunResult run =
+      RunIn(folder_, {"in.sql", "out.sql"}, {{"QT_QPA_PLATFORM", "offscreen"}, {"LD_DEBUG", "files"}});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.errors.find("libstdc++"), std::string::npos) << "LD_DEBUG listed nothing";
-  EXPECT_EQ(run.errors.find("libibconv-window"), std::string::npos);
-  EXPECT_EQ(run.errors.find("libQt"), std::string::npos);
-  EXPECT_EQ(ReadFile(folder_ / "out.sql"),
+  EXPECT_NE(run.err.find("libstdc++"), std::string::npos) << "LD_DEBUG listed nothing";
+  EXPECT_EQ(run.err.find("libibconv-window"), std::string::npos);
+  EXPECT_EQ(run.err.find("libQt"), std::string::npos);
+  EXPECT_EQ(ReadBytes(folder_ / "out.sql"),
             "alter table T\r\n  Add Constraint  F  Foreign Key (A) references U (A)\r\n"
             "  on delete No Action;\r\n");
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef IBCONV_EXECUTABLE
@@ -32,6 +33,9 @@ struct RunResult {
 struct RunOptions {
   rlim_t file_size_limit = RLIM_INFINITY;  // the run's RLIMIT_FSIZE, with SIGXFSZ ignored
   std::string working_directory;           // empty: the test's own
+  std::string program = IBCONV_EXECUTABLE;  // a copy of ibconv elsewhere, say
+  // Variables set for the run, after the display ones are taken away.
+  std::vector<std::pair<std::string, std::string>> environment;
   // When set, the child asks to be traced and stops just before it starts
   // ibconv; this then runs in the test as its tracer (see paused_run.h) and
   // returns the child's wait status if it saw the child end.
@@ -73,6 +77,7 @@ inline StartedRun StartIbconv(const std::vector<std::string>& arguments,
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("QT_QPA_PLATFORM");
+    for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (!options.working_directory.empty() && ::chdir(options.working_directory.c_str()) != 0) {
       ::_exit(126);
     }
@@ -81,14 +86,14 @@ inline StartedRun StartIbconv(const std::vector<std::string>& arguments,
       struct rlimit limit = {options.file_size_limit, options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    std::vector<char*> argv = {const_cast<char*>(IBCONV_EXECUTABLE)};
+    std::vector<char*> argv = {const_cast<char*>(options.program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     if (options.tracer) {
       ::ptrace(PTRACE_TRACEME, 0, 0, 0);
       ::raise(SIGSTOP);
     }
-    ::execv(IBCONV_EXECUTABLE, argv.data());
+    ::execv(options.program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(out_pipe[1]);
