@@ -2,16 +2,11 @@
 
 #include <new>
 
+#include "conversion/foreign_key_rewrite.h"
 #include "conversion/script_error.h"
+#include "conversion/script_lines.h"
 
 namespace ibconv {
-
-void ConvertScriptFile(ScriptLines& lines, const std::string& source, const std::string& target,
-                       const ProgressReport& progress) {
-  lines.LoadFromFile(source);
-  RewriteForeignKeys(lines, progress);
-  lines.SaveToFile(target);
-}
 
 std::optional<FailedBatchRun> TryBatchRun(const std::string& source, const std::string& target) {
   FailedBatchRun run;
@@ -31,13 +26,6 @@ std::optional<FailedBatchRun> TryBatchRun(const std::string& source, const std::
     run.message = "out of memory";
   }
   return run;
-}
-
-int RunBatch(const std::string& source, const std::string& target, std::ostream& errors) {
-  const std::optional<FailedBatchRun> failed = TryBatchRun(source, target);
-  if (!failed) return 0;
-  errors << "ibconv: " << failed->message << '\n';
-  return 1;
 }
 
 }  // namespace ibconv
