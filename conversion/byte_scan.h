@@ -132,6 +132,14 @@ inline std::uint64_t LineEndMask(const char* p) {
   return lfs | (crs & ~lf_follows);
 }
 
+/// Whether a NUL byte is among p[0] to p[kLineEndMaskWidth - 1].
+inline bool HasNulByte(const char* p) {
+  const BytePair nul('\0', '\0');
+  unsigned found = 0;
+  for (int at = 0; at < kLineEndMaskWidth; at += kScanWidth) found |= nul.Match(p + at);
+  return found != 0;
+}
+
 /// Whether a line ends at `p`, before `end` (LineEndMask for one byte).
 inline bool EndsLineAt(const char* p, const char* end) {
   return *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'));

@@ -28,6 +28,8 @@ class FileDescriptor {
   }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  /// Gives up the descriptor without closing it.
+  void Release() { fd_ = -1; }
   /// Closes now and reports whether the close succeeded.
   bool Close() {
     int fd = fd_;
@@ -148,20 +150,33 @@ void WriteDirectly(const std::string& path, const std::string& shown_path,
 
 }  // namespace
 
+ByteBuffer::ByteBuffer() = default;
+ByteBuffer::ByteBuffer(ByteBuffer&&) noexcept = default;
+ByteBuffer& ByteBuffer::operator=(ByteBuffer&&) noexcept = default;
+ByteBuffer::~ByteBuffer() = default;
+
 ByteBuffer::ByteBuffer(std::string_view text) {
   Reserve(text.size());
-  if (!text.empty()) std::memcpy(data(), text.data(), text.size());
+  if (!text.empty()) std::memcpy(mutable_data(), text.data(), text.size());
   size_ = text.size();
 }
 
+ByteBuffer::ByteBuffer(std::unique_ptr<MappedFile> mapping)
+    : mapping_(std::move(mapping)), data_(mapping_->data()), size_(mapping_->size()), capacity_(size_) {}
+
 void ByteBuffer::Reserve(std::size_t capacity) {
-  if (capacity <= capacity_ && data_) return;
-  void* grown = std::realloc(data_.get(), capacity > 0 ? capacity : 1);
+  if (capacity <= capacity_ && owned_) return;
+  void* grown = std::realloc(owned_.get(), capacity > 0 ? capacity : 1);
   if (grown == nullptr) throw std::bad_alloc();
-  data_.release();
-  data_.reset(static_cast<char*>(grown));
+  owned_.release();
+  owned_.reset(static_cast<char*>(grown));
+  data_ = owned_.get();
   capacity_ = capacity;
-  if (capacity >= kLargePageSize) AdviseLargePages(data_.get(), capacity_);
+  if (capacity >= kLargePageSize) AdviseLargePages(owned_.get(), capacity_);
+}
+
+void ByteBuffer::CheckSourceUnchanged() const {
+  if (mapping_) mapping_->CheckUnchanged();
 }
 
 ByteBuffer ReadWholeFile(const std::string& path) {
@@ -170,15 +185,21 @@ ByteBuffer ReadWholeFile(const std::string& path) {
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw CannotOpenFileError(path);
 
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) >= kMapFromSize) {
+    if (auto mapping = MappedFile::Map(fd.get(), st, path)) {
+      fd.Release();  // the mapping keeps it, to watch the file
+      return ByteBuffer(std::move(mapping));
+    }
+  }
   ByteBuffer buffer;
   // One byte beyond the expected size, so the end of the file is seen without
   // growing when the size was right.
   std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
   buffer.Reserve(expected + (expected < (1u << 16) ? (1u << 16) : 1));
-  Prefault(buffer.data(), expected);
+  Prefault(buffer.mutable_data(), expected);
   for (;;) {
     if (buffer.size() == buffer.capacity()) buffer.Reserve(buffer.capacity() * 2);
-    ssize_t got = ::read(fd.get(), buffer.data() + buffer.size(), buffer.capacity() - buffer.size());
+    ssize_t got = ::read(fd.get(), buffer.mutable_data() + buffer.size(), buffer.capacity() - buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw StreamReadError();
     if (got == 0) break;

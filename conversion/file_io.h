@@ -8,37 +8,57 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include "conversion/mapped_file.h"
 
 namespace ibconv {
 
-/// A block of bytes owned by one malloc'd allocation (grown with realloc, which
-/// moves large blocks without copying them).
+/// A block of bytes: either owned by one malloc'd allocation (grown with
+/// realloc, which moves large blocks without copying them), or a large file
+/// mapped read-only (see MappedFile).
 class ByteBuffer {
  public:
-  ByteBuffer() = default;
+  ByteBuffer();
   /// Takes the bytes of `text`.
   explicit ByteBuffer(std::string_view text);
+  /// Holds the bytes of a mapped file.
+  explicit ByteBuffer(std::unique_ptr<MappedFile> mapping);
+  ByteBuffer(ByteBuffer&&) noexcept;
+  ByteBuffer& operator=(ByteBuffer&&) noexcept;
+  ~ByteBuffer();
 
-  const char* data() const { return data_.get(); }
-  char* data() { return data_.get(); }
+  const char* data() const { return data_; }
   std::size_t size() const { return size_; }
 
-  /// Makes room for at least `capacity` bytes, keeping the content.
+  /// The bytes, to be written; not for a mapped file.
+  char* mutable_data() { return owned_.get(); }
+  /// Makes room for at least `capacity` bytes, keeping the content; not for a
+  /// mapped file.
   void Reserve(std::size_t capacity);
-  /// Sets the length (not beyond the reserved room).
+  /// Sets the length (not beyond the reserved room, nor beyond a mapped file).
   void Resize(std::size_t size) { size_ = size; }
   std::size_t capacity() const { return capacity_; }
+
+  /// For a mapped file: throws "File <path> changed while it was being read"
+  /// when the file no longer holds what it held when mapped. The bytes seen
+  /// since may then be anything; nothing must come of them.
+  void CheckSourceUnchanged() const;
 
  private:
   struct Free {
     void operator()(char* p) const { std::free(p); }
   };
-  std::unique_ptr<char, Free> data_;
+  std::unique_ptr<char, Free> owned_;
+  std::unique_ptr<MappedFile> mapping_;
+  const char* data_ = nullptr;  // owned_ or the mapping's
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
 
-/// Reads the whole file at `path`. Throws "Cannot open file <path>" when it
+/// Reads the whole file at `path`; maps it instead when it is a regular file of
+/// kMapFromSize bytes or more (checked for changes after reading only when it
+/// was read, see ByteBuffer::CheckSourceUnchanged). Throws "Cannot open file <path>" when it
 /// cannot be opened (or is a folder), "Stream read error" when reading fails,
 /// and "File <path> changed while it was being read" when a regular file's size
 /// or modification time is not the same after reading as before.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "conversion/byte_scan.h"
 #include "conversion/script_error.h"
@@ -106,28 +107,29 @@ inline std::size_t ScriptLines::NextLineStart(std::size_t line_end) const {
 }
 
 void ScriptLines::SetText(ByteBuffer text) {
-  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-    text.Resize(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+  if (const std::optional<std::size_t> nul = Adopt(text)) {
+    text.Resize(*nul);
+    Adopt(text);
   }
-  Adopt(std::move(text));
 }
 
-void ScriptLines::Adopt(ByteBuffer text) {
-  Clear();
-  text_ = std::move(text);
-  if (text_.size() == 0) return;
-  const char* const begin = text_.data();
-  const char* const end = begin + text_.size();
-  checkpoints_.push_back(0);
+std::optional<std::size_t> ScriptLines::Adopt(ByteBuffer& text) {
+  // The lines are indexed aside first, so that a refused text leaves the list
+  // as it was.
+  std::vector<std::uint64_t> checkpoints;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
   std::size_t line_ends = 0;
   // Line 64k starts after the 64k-th line end, unless that end is the text's.
   auto count_line_end = [&](const char* at) {
     if (++line_ends % kLinesPerCheckpoint == 0 && at + 1 < end) {
-      checkpoints_.push_back(static_cast<std::uint64_t>(at + 1 - begin));
+      checkpoints.push_back(static_cast<std::uint64_t>(at + 1 - begin));
     }
   };
+  if (begin != end) checkpoints.push_back(0);
   const char* p = begin;
   for (; end - p > kLineEndMaskWidth; p += kLineEndMaskWidth) {
+    if (HasNulByte(p)) break;  // found to the byte below
     std::uint64_t mask = LineEndMask(p);
     const auto in_chunk = static_cast<std::size_t>(CountBits(mask));
     if (line_ends % kLinesPerCheckpoint + in_chunk < kLinesPerCheckpoint) {
@@ -136,21 +138,29 @@ void ScriptLines::Adopt(ByteBuffer text) {
     }
     for (; mask != 0; mask &= mask - 1) count_line_end(p + LowestBit(mask));
   }
-  for (; p < end; ++p) {
+  for (; p < end && *p != '\0'; ++p) {
     if (EndsLineAt(p, end)) count_line_end(p);
   }
-  // A last line without a line end is a line too.
-  loaded_count_ = line_ends + (EndsLineAt(end - 1, end) ? 0 : 1);
+  if (p != end) return static_cast<std::size_t>(p - begin);  // at a NUL byte
+
+  Clear();
+  text_ = std::move(text);
+  checkpoints_ = std::move(checkpoints);
   checkpoints_.shrink_to_fit();
+  // A last line without a line end is a line too.
+  loaded_count_ = line_ends + (begin != end && !EndsLineAt(end - 1, end) ? 1 : 0);
   count_ = loaded_count_;
+  return std::nullopt;
 }
 
 void ScriptLines::LoadFromFile(const std::string& path) {
   ByteBuffer text = ReadWholeFile(path);
-  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-    throw NotTextScriptError(path, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+  if (const std::optional<std::size_t> nul = Adopt(text)) {
+    // A mapped file cut short while it is scanned shows zeros where its end
+    // was: that it changed is the cause to report.
+    text.CheckSourceUnchanged();
+    throw NotTextScriptError(path, *nul);
   }
-  Adopt(std::move(text));
 }
 
 void ScriptLines::Clear() {
@@ -269,6 +279,19 @@ std::size_t ScriptLines::NextLineContaining(std::size_t from, const NoCaseNeedle
 }
 
 void ScriptLines::WriteTo(ByteSink& sink) const {
+  try {
+    WriteLinesTo(sink);
+  } catch (const ScriptError&) {
+    // A mapped script cut short makes a write from its text fail; that it
+    // changed is the cause to report.
+    text_.CheckSourceUnchanged();
+    throw;
+  }
+  // Nothing may come of a text that changed while it was being written out.
+  text_.CheckSourceUnchanged();
+}
+
+void ScriptLines::WriteLinesTo(ByteSink& sink) const {
   // The loaded text with CR LF line ends, give or take the replaced lines.
   LineBlockWriter out(sink, text_.size() + text_.size() / 16 + 2 * count_);
   auto replaced = replaced_.begin();

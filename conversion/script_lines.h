@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,8 @@ namespace ibconv {
 
 /// An ordered list of lines: byte strings holding no line end.
 ///
-/// A loaded script stays in the one buffer it was read into; the list keeps
+/// A loaded script stays in the one buffer it was read into (or, when large,
+/// in its file's mapping: see MappedFile); the list keeps
 /// only every 64th line's start and finds the others by scanning, and lines
 /// that were replaced or added are kept beside it, their texts in one more
 /// buffer. So a large script costs little more memory than its own size.
@@ -58,7 +60,9 @@ class ScriptLines {
   /// offset <n>)" for a file holding a NUL byte; the list is then unchanged.
   void LoadFromFile(const std::string& path);
 
-  /// Writes every line followed by CR LF into `sink`.
+  /// Writes every line followed by CR LF into `sink`. Throws "File <path>
+  /// changed while it was being read" when the script's file was mapped and
+  /// has changed since it was loaded (see ReadWholeFile).
   void WriteTo(ByteSink& sink) const;
 
   /// Writes the lines to the file at `path`, replacing it safely (see
@@ -78,8 +82,11 @@ class ScriptLines {
 
   static constexpr std::size_t kLinesPerCheckpoint = 64;
 
-  /// Takes `text`, which holds no NUL byte, as the whole content.
-  void Adopt(ByteBuffer text);
+  /// Takes `text` as the whole content, unless it holds a NUL byte: then
+  /// leaves both as they are and returns the offset of the first.
+  std::optional<std::size_t> Adopt(ByteBuffer& text);
+  /// WriteTo, but for the check that a mapped file is unchanged.
+  void WriteLinesTo(ByteSink& sink) const;
   /// Makes `line` the text of line `index`, which may be one past the end.
   void Store(std::size_t index, std::string_view line);
   /// Start of loaded line `index` (< loaded_count_) in text_.

@@ -209,10 +209,22 @@ TEST(ScriptLinesFileTest, RefusesAFileHoldingANulAndKeepsTheList) {
     std::string bytes;
     std::size_t offset;
   };
+  // Long texts are searched many bytes at a time, so a NUL is also put at the
+  // edges of such a step, past the last whole one, and in a file large
+  // enough to be mapped rather than read.
+  const std::string long_text = Repeated("create table t (a integer);\r\n", 40);
+  auto with_nul_at = [](std::string text, std::size_t offset) { return text.replace(offset, 1, 1, '\0'); };
+  const std::string mapped_text = Repeated("insert into t values (1);\n", kMapFromSize / 26 + 1);
   const Case cases[] = {
       {std::string("ab\0cd", 5), 2},
       {std::string("\0", 1), 0},
       {std::string("s\0e\0l\0", 6), 1},  // UTF-16: the first NUL counts
+      {with_nul_at(long_text, 64), 64},
+      {with_nul_at(long_text, 127), 127},
+      {with_nul_at(with_nul_at(long_text, 700), 300), 300},
+      {with_nul_at(long_text, long_text.size() - 1), long_text.size() - 1},
+      {with_nul_at(mapped_text, 5), 5},
+      {with_nul_at(mapped_text, mapped_text.size() - 2), mapped_text.size() - 2},
   };
   TempFolder folder;
   const std::string path = folder / "binary.sql";
@@ -222,7 +234,7 @@ TEST(ScriptLinesFileTest, RefusesAFileHoldingANulAndKeepsTheList) {
     lines.Add("kept");
     try {
       lines.LoadFromFile(path);
-      ADD_FAILURE() << "loaded " << testing::PrintToString(c.bytes);
+      ADD_FAILURE() << "loaded a text with a NUL at " << c.offset;
     } catch (const ScriptError& e) {
       EXPECT_EQ(std::string(e.what()), "File " + path + " is not a text script (NUL byte at offset " +
                                            std::to_string(c.offset) + ")");

@@ -67,6 +67,14 @@ inline std::set<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
+/// `count` copies of `text`, one after another.
+inline std::string Repeated(const std::string& text, std::size_t count) {
+  std::string all;
+  all.reserve(text.size() * count);
+  for (std::size_t i = 0; i < count; ++i) all += text;
+  return all;
+}
+
 /// Every line of `lines`, in order.
 inline std::vector<std::string> AllLines(const ScriptLines& lines) {
   std::vector<std::string> all;

@@ -6,6 +6,9 @@
 // a tiny script takes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -196,6 +199,15 @@ std::vector<OddScript> OddScripts() {
   };
 }
 
+/// The resident set size of this test process now, in bytes.
+double ResidentBytesOfThisProcess() {
+  std::ifstream statm("/proc/self/statm");
+  double total_pages = 0;
+  double resident_pages = 0;
+  statm >> total_pages >> resident_pages;
+  return resident_pages * static_cast<double>(::sysconf(_SC_PAGESIZE));
+}
+
 TEST(OddScriptTest, ConvertsInPlaceExactlyWithinTheMemoryTarget) {
   TempFolder folder;
   const std::string path = folder / "script.sql";
@@ -209,15 +221,18 @@ TEST(OddScriptTest, ConvertsInPlaceExactlyWithinTheMemoryTarget) {
 
   for (const OddScript& script : OddScripts()) {
     const std::size_t size = WriteScript(path, script.pieces);
+    // The run's peak counts what this process holds at the fork, which grows
+    // as the large scripts are checked: that is no part of ibconv's own.
+    const double held_at_fork = ResidentBytesOfThisProcess();
     RunResult run = RunIbconv({path});
     EXPECT_EQ(run.status, 0) << script.name << ": " << run.err;
     EXPECT_EQ(CompareWithConversion(path, script.pieces), "") << script.name;
     EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"script.sql"}) << script.name;
     const double peak_bytes = 1024.0 * static_cast<double>(run.peak_memory_kb);
-    std::printf("%s: %.1f MB script, peak %.1f MB (allowed %.1f MB + 1.5 times the size)\n",
-                script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, base_bytes / 1e6);
+    std::printf("%s: %.1f MB script, peak %.1f MB (allowed %.1f MB + 1.5 times the size; this test held %.1f MB)\n",
+                script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, base_bytes / 1e6, held_at_fork / 1e6);
 #ifndef IBCONV_UNDER_SANITIZER
-    EXPECT_LE(peak_bytes, base_bytes + 1.5 * static_cast<double>(size))
+    EXPECT_LE(peak_bytes, std::max(base_bytes, held_at_fork + (1 << 20)) + 1.5 * static_cast<double>(size))
         << script.name << ": " << size << " bytes of script";
 #endif
   }

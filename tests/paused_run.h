@@ -25,6 +25,7 @@ enum class FileMoment {
   kOpened,      // the file has just been opened
   kPartlyRead,  // the first read (or mapping) of the file has just brought data
   kClosed,      // the file has just been closed
+  kOtherFileWritten,  // while the file is open, another one has just been written to
 };
 
 /// The text at `address` in the memory of the stopped process `pid`.
@@ -89,6 +90,9 @@ inline std::optional<int> PauseAt(pid_t child, const std::string& path, FileMome
       arrived = moment == FileMoment::kPartlyRead;
     } else if (fd >= 0 && number == SYS_mmap && static_cast<long long>(args[4]) == fd) {
       arrived = moment == FileMoment::kPartlyRead;
+    } else if (fd >= 0 && (number == SYS_write || number == SYS_pwrite64 || number == SYS_writev) &&
+               static_cast<long long>(args[0]) != fd && args[0] > 2) {
+      arrived = moment == FileMoment::kOtherFileWritten;
     } else if (fd >= 0 && number == SYS_close && static_cast<long long>(args[0]) == fd) {
       fd = -1;
       arrived = moment == FileMoment::kClosed;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "conversion/mapped_file.h"
 #include "conversion/test_support.h"
 #include "tests/paused_run.h"
 #include "tests/run_ibconv.h"
@@ -27,6 +28,9 @@ std::string Clauses(char letter, int count) {
 }
 
 const std::string kOriginal = Clauses('a', 40);
+// A script large enough to be mapped rather than read: it is in use until the
+// output is written.
+const std::string kLargeOriginal = Clauses('a', static_cast<int>(kMapFromSize / 50));
 const std::string kLonger = Clauses('b', 90);
 const std::string kShorter = Clauses('c', 7);
 
@@ -46,7 +50,7 @@ const SourceChange kChanges[] = {
      },
      true},
     {"truncated to half",
-     [](const std::string& path) { ::truncate(path.c_str(), kOriginal.size() / 2); }, false},
+     [](const std::string& path) { ::truncate(path.c_str(), ReadBytes(path).size() / 2); }, false},
     {"truncated to nothing", [](const std::string& path) { ::truncate(path.c_str(), 0); }, false},
     {"rewritten in place, longer", [](const std::string& path) { WriteBytes(path, kLonger); },
      false},
@@ -64,14 +68,22 @@ class SourceChangeTest : public testing::Test {
 TEST_F(SourceChangeTest, AScriptChangedWhileReadIsConvertedWholeOrRefused) {
   const std::string source = folder_ / "db.sql";
   const std::string output = folder_ / "out.sql";
-  const std::pair<FileMoment, const char*> moments[] = {
-      {FileMoment::kOpened, "just after opening"},
-      {FileMoment::kPartlyRead, "after the first read"},
+  struct Moment {
+    const std::string* original;
+    FileMoment moment;
+    const char* name;
   };
-  for (const auto& [moment, moment_name] : moments) {
+  const Moment moments[] = {
+      {&kOriginal, FileMoment::kOpened, "just after opening"},
+      {&kOriginal, FileMoment::kPartlyRead, "after the first read"},
+      {&kLargeOriginal, FileMoment::kOpened, "just after opening a large script"},
+      {&kLargeOriginal, FileMoment::kPartlyRead, "just after mapping a large script"},
+      {&kLargeOriginal, FileMoment::kOtherFileWritten, "while the output of a large script is written"},
+  };
+  for (const auto& [original, moment, moment_name] : moments) {
     for (const SourceChange& change : kChanges) {
       const std::string shown = std::string(change.name) + " " + moment_name;
-      WriteBytes(source, kOriginal);
+      WriteBytes(source, *original);
       ::unlink(output.c_str());
       bool changed = false;
       RunOptions options;
@@ -88,10 +100,10 @@ TEST_F(SourceChangeTest, AScriptChangedWhileReadIsConvertedWholeOrRefused) {
       if (change.opened_file_unchanged) {
         // The open file still holds what it held: a consistent read.
         EXPECT_EQ(run.status, 0) << shown << ": " << run.err;
-        EXPECT_EQ(ReadBytes(output), ConvertedText(kOriginal)) << shown;
+        EXPECT_EQ(ReadBytes(output), ConvertedText(*original)) << shown;
       } else if (run.status == 0) {
         const std::string written = ReadBytes(output);
-        EXPECT_TRUE(written == ConvertedText(kOriginal) || written == ConvertedText(now))
+        EXPECT_TRUE(written == ConvertedText(*original) || written == ConvertedText(now))
             << shown << ": the output is not the conversion of one version of the script";
       } else {
         EXPECT_EQ(run.status, 1) << shown;
