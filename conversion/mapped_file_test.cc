@@ -138,7 +138,12 @@ TEST(MappedFileDeathTest, ABusErrorElsewhereStillEndsTheProgram) {
         ::truncate(other.c_str(), 0);
         std::exit(bytes[4096]);
       },
+#ifdef IBCONV_UNDER_SANITIZER
+      // AddressSanitizer handled SIGBUS first: it reports the fault and exits.
+      testing::ExitedWithCode(1), "AddressSanitizer: BUS");
+#else
       testing::KilledBySignal(SIGBUS), "");
+#endif
 }
 
 }  // namespace

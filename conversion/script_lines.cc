@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "conversion/block_writer_thread.h"
 #include "conversion/byte_scan.h"
 #include "conversion/script_error.h"
 
@@ -12,26 +13,31 @@ namespace ibconv {
 namespace {
 
 /// Gathers the output, every line followed by CR LF, into large blocks for a
-/// sink, so a script of short lines costs few writes.
+/// sink, so a script of short lines costs few writes. A large output is
+/// written by a second thread while the next block is gathered.
 class LineBlockWriter {
  public:
   /// Writes to `sink` about `expected_size` bytes in all (blocks are no larger).
   LineBlockWriter(ByteSink& sink, std::size_t expected_size)
       : sink_(sink),
         block_size_(std::clamp(expected_size, kMinBlockSize, kMaxBlockSize)),
-        block_(std::make_unique_for_overwrite<char[]>(block_size_ + kSlack)) {}
+        blocks_{std::make_unique_for_overwrite<char[]>(block_size_ + kSlack),
+                expected_size >= kWriteInBackgroundFrom
+                    ? std::make_unique_for_overwrite<char[]>(block_size_ + kSlack)
+                    : nullptr},
+        writer_(expected_size >= kWriteInBackgroundFrom ? std::make_unique<BlockWriterThread>(sink) : nullptr),
+        block_(blocks_[0].get()) {}
 
   /// Adds `line` and its CR LF; a line longer than a block goes out on its own.
   void Line(std::string_view line) {
     if (used_ + line.size() + 2 > block_size_) {
       Flush();
       if (line.size() + 2 > block_size_) {
-        sink_.Write(line.data(), line.size());
-        sink_.Write("\r\n", 2);
-        return;
+        Emit(line.data(), line.size());  // its CR LF starts the next block
+        line = {};
       }
     }
-    char* out = block_.get() + used_;
+    char* out = block_ + used_;
     if (!line.empty()) std::memcpy(out, line.data(), line.size());  // an empty line may have no data
     out[line.size()] = '\r';
     out[line.size() + 1] = '\n';
@@ -44,14 +50,15 @@ class LineBlockWriter {
     // Copying sixteen bytes at a time while looking for the line end, and
     // letting a copy run past it into the slack, where the next bytes land.
     const BytePair line_ends('\r', '\n');
-    char* out = block_.get() + used_;
-    char* const full = block_.get() + block_size_;
+    char* out = block_ + used_;
+    char* full = block_ + block_size_;
     for (; count > 0; --count) {
       for (;;) {
         if (out >= full) {
-          used_ = static_cast<std::size_t>(out - block_.get());
-          Flush();
-          out = block_.get();
+          used_ = static_cast<std::size_t>(out - block_);
+          Flush();  // which may move on to the other block
+          out = block_;
+          full = block_ + block_size_;
         }
         if (end - p < kScanWidth) {
           while (p < end && *p != '\r' && *p != '\n') *out++ = *p++;
@@ -72,25 +79,49 @@ class LineBlockWriter {
       out += 2;
       p = SkipLineEnd(p, end);
     }
-    used_ = static_cast<std::size_t>(out - block_.get());
+    used_ = static_cast<std::size_t>(out - block_);
     return p;
   }
 
-  /// Writes what is gathered.
+  /// Sends on what is gathered.
   void Flush() {
-    if (used_ > 0) sink_.Write(block_.get(), used_);
+    if (used_ == 0) return;
+    Emit(block_, used_);
     used_ = 0;
+    if (writer_) block_ = blocks_[block_ == blocks_[0].get() ? 1 : 0].get();  // the other is written
+  }
+
+  /// Flushes and waits until all is written.
+  void Finish() {
+    Flush();
+    if (writer_) writer_->Finish();
   }
 
  private:
   static constexpr std::size_t kMinBlockSize = 4 << 10;
   static constexpr std::size_t kMaxBlockSize = 256 << 10;
+  // Below this a second thread costs more than it saves.
+  static constexpr std::size_t kWriteInBackgroundFrom = 8 << 20;
   // Room past a full block: a run of LinesOf stops at most a scan width and a
   // line end beyond it.
   static constexpr std::size_t kSlack = 64;
+
+  /// Writes out `size` bytes at `data`, which stay as they are until the
+  /// next Emit or Finish.
+  void Emit(const char* data, std::size_t size) {
+    if (writer_) {
+      writer_->Hand(data, size);
+    } else {
+      sink_.Write(data, size);
+    }
+  }
+
   ByteSink& sink_;
   const std::size_t block_size_;
-  std::unique_ptr<char[]> block_;
+  // Two blocks when a thread writes: one is gathered while the other is written.
+  std::unique_ptr<char[]> blocks_[2];
+  std::unique_ptr<BlockWriterThread> writer_;
+  char* block_;  // the block being gathered
   std::size_t used_ = 0;
 };
 
@@ -309,7 +340,7 @@ void ScriptLines::WriteLinesTo(ByteSink& sink) const {
     if (index < loaded_count_) line = SkipLineEnd(FindLineEnd(line, text_end), text_end);
     ++index;
   }
-  out.Flush();
+  out.Finish();
 }
 
 void ScriptLines::SaveToFile(const std::string& path) const {

@@ -70,6 +70,64 @@ TEST(ScriptLinesSaveTest, EveryLineEndsInCrLfAndNothingElseChanges) {
   }
 }
 
+/// A sink that keeps what it is given, but fails its `fail_at`-th write (only
+/// that one, so that any write after it would show).
+class FailingSink : public ByteSink {
+ public:
+  explicit FailingSink(int fail_at) : fail_at_(fail_at) {}
+  void Write(const char* data, std::size_t size) override {
+    if (++writes_ == fail_at_) throw StreamWriteError();
+    text.append(data, size);
+  }
+  std::string text;
+
+ private:
+  int fail_at_;
+  int writes_ = 0;
+};
+
+// A large output is written by a second thread while the next block is made:
+// lines of every length, replaced ones among them, must still come out whole
+// and in order, and a failed write must stop all writing.
+TEST(ScriptLinesSaveTest, ALargeOutputComesOutInOrderAndStopsAtAFailedWrite) {
+  std::mt19937 random(2024);
+  std::string text;
+  std::string expected;
+  while (text.size() < (12u << 20)) {
+    // Mostly short lines, now and then one longer than a block.
+    const std::size_t length = random() % 50 == 0 ? 300000 + random() % 300000 : random() % 120;
+    const std::string line(length, static_cast<char>('a' + random() % 26));
+    text += line + (random() % 2 ? "\n" : "\r\n");
+    expected += line + "\r\n";
+  }
+  ScriptLines lines;
+  LoadText(lines, text);
+  // Replace a few lines, a long one included, with texts of other lengths.
+  for (std::size_t index : {std::size_t{0}, lines.Count() / 3, lines.Count() - 1}) {
+    const std::string old_line = lines.Get(index);
+    const std::string new_line = std::string(400000, 'R') + std::to_string(index);
+    lines.Put(index, new_line);
+    const std::size_t at = index == 0 ? 0 : expected.find("\r\n" + old_line + "\r\n", 0) + 2;
+    expected.replace(at, old_line.size(), new_line);
+  }
+  ASSERT_EQ(AllLines(lines).front().substr(0, 3), "RRR");
+  EXPECT_TRUE(SavedText(lines) == expected) << "the output differs from the lines in order";
+
+  for (int fail_at : {1, 2, 7}) {
+    FailingSink sink(fail_at);
+    try {
+      lines.WriteTo(sink);
+      ADD_FAILURE() << "a failed write went unnoticed (failing at write " << fail_at << ")";
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), "Stream write error");
+    }
+    // Whatever got through is the start of the output: nothing was skipped,
+    // and nothing was written after the failure.
+    EXPECT_TRUE(expected.compare(0, sink.text.size(), sink.text) == 0) << "failing at write " << fail_at;
+    EXPECT_LT(sink.text.size(), expected.size());
+  }
+}
+
 // A straightforward reading of the splitting rule, to check the list against
 // on text of every shape.
 Lines SplitPlainly(const std::string& text) {

@@ -16,6 +16,16 @@
 #include "conversion/foreign_key_rewrite.h"
 #include "conversion/script_lines.h"
 
+// Set in a build under AddressSanitizer, which adds memory of its own and
+// handles fatal signals itself.
+#if defined(__SANITIZE_ADDRESS__)
+#define IBCONV_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IBCONV_UNDER_SANITIZER 1
+#endif
+#endif
+
 namespace ibconv {
 
 /// A sink that keeps what is written, standing in for a file.

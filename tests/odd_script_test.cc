@@ -19,14 +19,6 @@
 #include "conversion/test_support.h"
 #include "tests/run_ibconv.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define IBCONV_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define IBCONV_UNDER_SANITIZER 1
-#endif
-#endif
-
 namespace ibconv {
 namespace {
 
