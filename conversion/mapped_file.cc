@@ -23,6 +23,8 @@ struct MappingSlot {
 };
 
 constexpr int kSlotCount = 16;
+// From this size on the first reading of a mapping is shared by two threads.
+constexpr std::size_t kWarmUpFromSize = std::size_t{16} << 20;
 MappingSlot g_slots[kSlotCount];
 std::uintptr_t g_page_size = 4096;
 struct sigaction g_previous_action;
@@ -111,12 +113,23 @@ std::unique_ptr<MappedFile> MappedFile::Map(int fd, const struct stat& opened, c
 
 MappedFile::MappedFile(int fd, const char* data, std::size_t size, int slot, const struct stat& opened,
                        std::string path)
-    : fd_(fd), data_(data), size_(size), slot_(slot), opened_(opened), path_(std::move(path)) {}
+    : fd_(fd), data_(data), size_(size), slot_(slot), opened_(opened), path_(std::move(path)) {
+  if (size_ >= kWarmUpFromSize) warm_up_ = std::thread([this] { WarmUpSecondHalf(); });
+}
 
 MappedFile::~MappedFile() {
+  if (warm_up_.joinable()) warm_up_.join();
   ReleaseSlot(slot_);
   ::munmap(const_cast<char*>(data_), size_);
   ::close(fd_);
+}
+
+void MappedFile::WarmUpSecondHalf() const {
+  unsigned char sum = 0;
+  for (std::size_t at = size_ / 2; at < size_; at += g_page_size) {
+    sum += *static_cast<const volatile char*>(data_ + at);
+  }
+  (void)sum;
 }
 
 void MappedFile::CheckUnchanged() const {

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace ibconv {
 
@@ -47,12 +48,18 @@ class MappedFile {
  private:
   MappedFile(int fd, const char* data, std::size_t size, int slot, const struct stat& opened, std::string path);
 
+  /// Reads one byte of every page of the second half of a large mapping, so
+  /// that the first look at each page, which costs far more than the
+  /// following ones, is shared between two processors.
+  void WarmUpSecondHalf() const;
+
   int fd_;
   const char* data_;
   std::size_t size_;
   int slot_;  // where the mapping is known to the SIGBUS handler
   struct stat opened_;
   std::string path_;
+  std::thread warm_up_;  // the thread running WarmUpSecondHalf, if any
 };
 
 }  // namespace ibconv
