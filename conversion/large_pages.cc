@@ -39,6 +39,19 @@ void Prefault([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
 #endif
 }
 
+BackgroundPrefault::BackgroundPrefault(void* block, std::size_t size)
+    : thread_([block, size] { Prefault(block, size); }) {}
+
+BackgroundPrefault& BackgroundPrefault::operator=(BackgroundPrefault&& other) noexcept {
+  if (thread_.joinable()) thread_.join();
+  thread_ = std::move(other.thread_);
+  return *this;
+}
+
+BackgroundPrefault::~BackgroundPrefault() {
+  if (thread_.joinable()) thread_.join();
+}
+
 void* AllocateBlock(std::size_t size) {
   void* block = nullptr;
   if (size < kLargePageSize) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <new>
+#include <thread>
 
 namespace ibconv {
 
@@ -22,6 +23,23 @@ void AdviseLargePages(void* block, std::size_t size);
 /// Maps in the memory of [block, block + size) at once, before a read fills
 /// it, instead of a fault at a time; the content stays as it is.
 void Prefault(void* block, std::size_t size);
+
+/// Maps in the memory of a block on a thread of its own, for memory that will
+/// be needed soon: the first touch of fresh memory costs far more than using
+/// it, and this way the two processors share that cost. Waits for the thread
+/// when destroyed or given another block.
+class BackgroundPrefault {
+ public:
+  BackgroundPrefault() = default;
+  /// Starts mapping in [block, block + size).
+  BackgroundPrefault(void* block, std::size_t size);
+  BackgroundPrefault(BackgroundPrefault&& other) noexcept = default;
+  BackgroundPrefault& operator=(BackgroundPrefault&& other) noexcept;
+  ~BackgroundPrefault();
+
+ private:
+  std::thread thread_;
+};
 
 /// `size` bytes from malloc; from kLargePageSize on, aligned to a large page
 /// and advised to use them. Throws std::bad_alloc.

@@ -260,7 +260,25 @@ void ScriptLines::Store(std::size_t index, std::string_view line) {
     replaced_.reserve(loaded_count_ / 4 + 16);
     replaced = replaced_.end();
   }
+  if (replaced_.size() == replaced_.capacity()) records_prefault_ = BackgroundPrefault();  // the room moves
   replaced_.insert(replaced, Replacement{index, replaced_text_.Store(line)});
+  PrefaultRecordsAhead();
+}
+
+void ScriptLines::PrefaultRecordsAhead() {
+  const auto room = reinterpret_cast<const char*>(replaced_.data());
+  const std::size_t room_size = replaced_.capacity() * sizeof(Replacement);
+  if (room_size < 2 * kLargePageSize) return;
+  if (room != records_room_) {
+    // New room: its first large page is mapped in by the first records.
+    records_room_ = room;
+    records_prefaulted_ = kLargePageSize;
+  }
+  const std::size_t used = replaced_.size() * sizeof(Replacement);
+  if (used + kLargePageSize < records_prefaulted_ || records_prefaulted_ >= room_size) return;
+  const std::size_t next = std::min(records_prefaulted_ + kLargePageSize, room_size);
+  records_prefault_ = BackgroundPrefault(const_cast<char*>(room) + records_prefaulted_, next - records_prefaulted_);
+  records_prefaulted_ = next;
 }
 
 std::size_t ScriptLines::NextLineContaining(std::size_t from, const NoCaseNeedle& needle) const {

@@ -89,6 +89,8 @@ class ScriptLines {
   void WriteLinesTo(ByteSink& sink) const;
   /// Makes `line` the text of line `index`, which may be one past the end.
   void Store(std::size_t index, std::string_view line);
+  /// Has the room of replaced_ mapped in a large page ahead of the records.
+  void PrefaultRecordsAhead();
   /// Start of loaded line `index` (< loaded_count_) in text_.
   std::size_t LoadedLineStart(std::size_t index) const;
   /// End of the loaded line starting at `begin`.
@@ -105,6 +107,11 @@ class ScriptLines {
   // together, with no allocation per line.
   std::vector<Replacement, LargePageAllocator<Replacement>> replaced_;
   TextArena replaced_text_;
+  // The part of replaced_'s room mapped in ahead of need, while the part
+  // before it fills; after replaced_, so that it goes first.
+  BackgroundPrefault records_prefault_;
+  const char* records_room_ = nullptr;
+  std::size_t records_prefaulted_ = 0;  // bytes of records_room_
   std::size_t count_ = 0;
 
   // The last loaded line looked up, so walking the list in order costs one

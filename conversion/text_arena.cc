@@ -17,7 +17,17 @@ std::string_view TextArena::Store(std::string_view text, std::string_view previo
     // large one costs a page fault per large page.
     const std::size_t chunk_size = chunks_.empty() ? kFirstChunkSize : std::min(2 * chunk_size_, kLargePageSize);
     const std::size_t size = std::max(chunk_size, text.size());
-    std::unique_ptr<char, FreeChunk> chunk(static_cast<char*>(AllocateBlock(size)));
+    std::unique_ptr<char, FreeChunk> chunk;
+    if (spare_ && size == kLargePageSize) {
+      spare_prefault_ = BackgroundPrefault();  // waits until it is mapped in
+      chunk = std::move(spare_);
+    } else {
+      chunk.reset(static_cast<char*>(AllocateBlock(size)));
+    }
+    if (chunk_size == kLargePageSize && !spare_) {
+      spare_.reset(static_cast<char*>(AllocateBlock(kLargePageSize)));
+      spare_prefault_ = BackgroundPrefault(spare_.get(), kLargePageSize);
+    }
     chunks_.push_back(std::move(chunk));
     chunk_size_ = chunk_size;
     free_ = chunks_.back().get();
@@ -30,6 +40,8 @@ std::string_view TextArena::Store(std::string_view text, std::string_view previo
 }
 
 void TextArena::Clear() {
+  spare_prefault_ = BackgroundPrefault();
+  spare_.reset();
   chunks_.clear();
   chunk_size_ = 0;
   free_ = nullptr;

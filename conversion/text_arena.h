@@ -6,8 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "conversion/large_pages.h"
 #include <vector>
+
+#include "conversion/large_pages.h"
 
 namespace ibconv {
 
@@ -33,6 +34,10 @@ class TextArena {
   static constexpr std::size_t kFirstChunkSize = std::size_t{16} << 10;
 
   std::vector<std::unique_ptr<char, FreeChunk>> chunks_;
+  // Once chunks are a large page, the next one is made ready while the last
+  // is filled.
+  std::unique_ptr<char, FreeChunk> spare_;
+  BackgroundPrefault spare_prefault_;  // after the chunks: it goes first
   std::size_t chunk_size_ = 0;  // of the last chunk, unless a long text made it longer
   char* free_ = nullptr;  // the first unused byte of the last chunk
   char* end_ = nullptr;   // the end of the last chunk

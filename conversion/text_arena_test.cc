@@ -10,15 +10,19 @@ namespace {
 
 TEST(TextArenaTest, StoredTextsStayIntactAcrossManyChunks) {
   TextArena arena;
-  std::vector<std::string> texts;
-  std::vector<std::string_view> stored;
-  for (int i = 0; i < 20000; ++i) {
-    // Some texts longer than a chunk, and some empty.
-    const std::size_t size = i % 997 == 0 ? (kLargePageSize + 5) : static_cast<std::size_t>(i % 300);
-    texts.push_back(std::string(size, static_cast<char>('a' + i % 26)) + std::to_string(i));
-    stored.push_back(arena.Store(texts.back()));
+  // Filled twice, with a Clear between: the second time starts from scratch.
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> texts;
+    std::vector<std::string_view> stored;
+    for (int i = 0; i < 20000; ++i) {
+      // Some texts longer than a chunk, and some empty.
+      const std::size_t size = i % 997 == 0 ? (kLargePageSize + 5) : static_cast<std::size_t>(i % 300);
+      texts.push_back(std::string(size, static_cast<char>('a' + (i + round) % 26)) + std::to_string(i));
+      stored.push_back(arena.Store(texts.back()));
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(stored[i], texts[i]) << i;
+    arena.Clear();
   }
-  for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(stored[i], texts[i]) << i;
 }
 
 TEST(TextArenaTest, TheLastTextStoredMakesRoomForItsNewVersion) {
