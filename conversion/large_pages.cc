@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
 #include <utility>
 
 namespace ibconv {
@@ -39,8 +40,13 @@ void Prefault([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) {
 #endif
 }
 
-BackgroundPrefault::BackgroundPrefault(void* block, std::size_t size)
-    : thread_([block, size] { Prefault(block, size); }) {}
+BackgroundPrefault::BackgroundPrefault(void* block, std::size_t size) {
+  try {
+    thread_ = std::thread([block, size] { Prefault(block, size); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the memory is mapped in as it is first used.
+  }
+}
 
 BackgroundPrefault& BackgroundPrefault::operator=(BackgroundPrefault&& other) noexcept {
   if (thread_.joinable()) thread_.join();

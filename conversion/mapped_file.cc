@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 
 #include "conversion/script_error.h"
 
@@ -114,7 +115,13 @@ std::unique_ptr<MappedFile> MappedFile::Map(int fd, const struct stat& opened, c
 MappedFile::MappedFile(int fd, const char* data, std::size_t size, int slot, const struct stat& opened,
                        std::string path)
     : fd_(fd), data_(data), size_(size), slot_(slot), opened_(opened), path_(std::move(path)) {
-  if (size_ >= kWarmUpFromSize) warm_up_ = std::thread([this] { WarmUpSecondHalf(); });
+  if (size_ >= kWarmUpFromSize) {
+    try {
+      warm_up_ = std::thread([this] { WarmUpSecondHalf(); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the reader warms every page itself.
+    }
+  }
 }
 
 MappedFile::~MappedFile() {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "conversion/block_writer_thread.h"
 #include "conversion/byte_scan.h"
@@ -25,7 +26,7 @@ class LineBlockWriter {
                 expected_size >= kWriteInBackgroundFrom
                     ? std::make_unique_for_overwrite<char[]>(block_size_ + kSlack)
                     : nullptr},
-        writer_(expected_size >= kWriteInBackgroundFrom ? std::make_unique<BlockWriterThread>(sink) : nullptr),
+        writer_(expected_size >= kWriteInBackgroundFrom ? StartWriterThread(sink) : nullptr),
         block_(blocks_[0].get()) {}
 
   /// Adds `line` and its CR LF; a line longer than a block goes out on its own.
@@ -105,6 +106,16 @@ class LineBlockWriter {
   // Room past a full block: a run of LinesOf stops at most a scan width and a
   // line end beyond it.
   static constexpr std::size_t kSlack = 64;
+
+  /// A thread writing into `sink`; none where no thread can be started
+  /// (the blocks are then written in turn).
+  static std::unique_ptr<BlockWriterThread> StartWriterThread(ByteSink& sink) {
+    try {
+      return std::make_unique<BlockWriterThread>(sink);
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
+  }
 
   /// Writes out `size` bytes at `data`, which stay as they are until the
   /// next Emit or Finish.
