@@ -82,7 +82,8 @@ void CountScriptBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Script().size()));
 }
 
-/// Reading the file into memory and splitting it into lines.
+/// Loading the file (a script this large is mapped, not read) and splitting it
+/// into lines.
 void BM_LoadFromFile(benchmark::State& state) {
   const std::string& path = ScriptFile();
   for (auto _ : state) {
@@ -94,7 +95,8 @@ void BM_LoadFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
 
-/// Reading the file alone.
+/// Mapping the file alone; the first reading of its pages then falls to
+/// whoever reads them.
 void BM_ReadWholeFile(benchmark::State& state) {
   const std::string& path = ScriptFile();
   for (auto _ : state) {
