@@ -24,7 +24,8 @@ std::string_view TextArena::Store(std::string_view text, std::string_view previo
     } else {
       chunk.reset(static_cast<char*>(AllocateBlock(size)));
     }
-    if (chunk_size == kLargePageSize && !spare_) {
+    // Only for an arena already grown large: a spare costs a large page more.
+    if (chunk_size == kLargePageSize && chunks_.size() >= kChunksBeforeSpare && !spare_) {
       spare_.reset(static_cast<char*>(AllocateBlock(kLargePageSize)));
       spare_prefault_ = BackgroundPrefault(spare_.get(), kLargePageSize);
     }

@@ -32,6 +32,9 @@ class TextArena {
   };
 
   static constexpr std::size_t kFirstChunkSize = std::size_t{16} << 10;
+  // Chunks double from 16 KB to a large page in eight steps; after eight
+  // large chunks more, a spare adds at most an eighth to the arena.
+  static constexpr std::size_t kChunksBeforeSpare = 16;
 
   std::vector<std::unique_ptr<char, FreeChunk>> chunks_;
   // Once chunks are a large page, the next one is made ready while the last
