@@ -32,9 +32,10 @@ class TextArena {
   };
 
   static constexpr std::size_t kFirstChunkSize = std::size_t{16} << 10;
-  // Chunks double from 16 KB to a large page in eight steps; after eight
-  // large chunks more, a spare adds at most an eighth to the arena.
-  static constexpr std::size_t kChunksBeforeSpare = 16;
+  // Chunks double from 16 KB to a large page in eight steps; two large chunks
+  // more come only with a script of some tens of megabytes, beside which a
+  // spare large page is little.
+  static constexpr std::size_t kChunksBeforeSpare = 10;
 
   std::vector<std::unique_ptr<char, FreeChunk>> chunks_;
   // Once chunks are a large page, the next one is made ready while the last
