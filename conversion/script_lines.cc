@@ -209,6 +209,7 @@ void ScriptLines::Clear() {
   text_ = ByteBuffer();
   loaded_count_ = 0;
   checkpoints_.clear();
+  records_prefault_ = BackgroundPrefault();  // the next load may move the room
   replaced_.clear();
   replaced_text_.Clear();
   count_ = 0;
