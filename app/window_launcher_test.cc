@@ -71,16 +71,11 @@ RunResult RunIn(const fs::path& folder, const std::vector<std::string>& argument
 class IbconvRunTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("ibconv-launcher-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-    std::ofstream(folder_ / "in.sql", std::ios::binary)
-        << "alter table T\n  foreign key F (A) references U (A)\n  on delete restrict;\n";
+    WriteBytes(folder_ / "in.sql", "alter table T\n  foreign key F (A) references U (A)\n  on delete restrict;\n");
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
-  fs::path folder_;
+  TempFolder temp_;
+  fs::path folder_ = temp_.path();
 };
 
 // A display that no server answers.

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "conversion/script_error.h"
+#include "conversion/test_support.h"
 #include "window/sample_script.h"
 
 namespace ibconv {
@@ -67,17 +65,6 @@ class FakeView : public WindowView {
   void ShowError(const std::string& text) override { errors.push_back(text); }
 };
 
-// The bytes of the file at `path`.
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Writes `bytes` to `path`.
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 using sample::kConverted;
 using sample::kScript;
 using sample::kUnconverted;
@@ -85,15 +72,10 @@ using sample::kUnconverted;
 class WindowLogicTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("ibconv-window-logic-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
     script_ = (folder_ / "orders.sql").string();
-    WriteFile(script_, kScript);
+    WriteBytes(script_, kScript);
     logic_.FormCreate();
   }
-  void TearDown() override { fs::remove_all(folder_); }
 
   /// Picks `path` through the open dialog.
   void Pick(const std::string& path) {
@@ -106,7 +88,8 @@ class WindowLogicTest : public testing::Test {
     logic_.btnEndClick();
   }
 
-  fs::path folder_;
+  TempFolder temp_;
+  fs::path folder_ = temp_.path();
   std::string script_;
   FakeView view_;
   WindowLogic logic_{view_};
@@ -153,8 +136,8 @@ TEST_F(WindowLogicTest, PickLoadsConvertsAndSaves) {
   const std::string target = (folder_ / "out.sql").string();
   SaveTo(target);
   EXPECT_EQ(view_.target_proposals, std::vector<std::string>{script_});
-  EXPECT_EQ(ReadFile(target), kConverted);
-  EXPECT_EQ(ReadFile(script_), kScript);
+  EXPECT_EQ(ReadBytes(target), kConverted);
+  EXPECT_EQ(ReadBytes(script_), kScript);
   // Saving changes no state: the same result can go elsewhere too.
   EXPECT_FALSE(view_.start);
   EXPECT_TRUE(view_.save);
@@ -172,7 +155,7 @@ TEST_F(WindowLogicTest, CancellingEitherDialogChangesNothing) {
   logic_.btnStartClick();
   view_.target_answers.push_back(std::nullopt);
   logic_.btnEndClick();
-  EXPECT_EQ(ReadFile(script_), kScript);
+  EXPECT_EQ(ReadBytes(script_), kScript);
   EXPECT_TRUE(view_.save);
   EXPECT_TRUE(view_.errors.empty());
 }
@@ -206,14 +189,14 @@ TEST_F(WindowLogicTest, PickingAgainDiscardsAnUnsavedConversion) {
   EXPECT_TRUE(view_.save);  // the reloaded text can be saved unconverted
   const std::string target = (folder_ / "out.sql").string();
   SaveTo(target);
-  EXPECT_EQ(ReadFile(target), kUnconverted);
+  EXPECT_EQ(ReadBytes(target), kUnconverted);
 }
 
 TEST_F(WindowLogicTest, SavingOverTheSourceReplacesIt) {
   Pick(script_);
   logic_.btnStartClick();
   SaveTo(script_);
-  EXPECT_EQ(ReadFile(script_), kConverted);
+  EXPECT_EQ(ReadBytes(script_), kConverted);
 }
 
 TEST_F(WindowLogicTest, FailedSaveChangesNothing) {
@@ -229,7 +212,7 @@ TEST_F(WindowLogicTest, FailedSaveChangesNothing) {
 
 TEST_F(WindowLogicTest, PassWithoutMatchesLeavesTheBarWhereItWas) {
   const std::string plain = (folder_ / "plain.sql").string();
-  WriteFile(plain, "create table T (ID integer);\n");
+  WriteBytes(plain, "create table T (ID integer);\n");
   Pick(script_);
   logic_.btnStartClick();
   Pick(plain);
@@ -246,7 +229,7 @@ TEST_F(WindowLogicTest, LargePassMovesTheBarOnlyWhenItsDrawingChanges) {
   std::string big;
   for (int i = 0; i < 10000; ++i) big += "foreign key F (A) references T (A)\n";
   const std::string path = (folder_ / "big.sql").string();
-  WriteFile(path, big);
+  WriteBytes(path, big);
   view_.width = 100;
   Pick(path);
   logic_.btnStartClick();
@@ -315,7 +298,7 @@ TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
     view.target_answers.push_back((folder_ / "saved.sql").string());
     logic.btnEndClick();
     EXPECT_EQ(view.target_proposals, std::vector<std::string>{script_});
-    EXPECT_EQ(ReadFile(folder_ / "saved.sql"), kUnconverted);
+    EXPECT_EQ(ReadBytes(folder_ / "saved.sql"), kUnconverted);
   }
 }
 
