@@ -196,7 +196,6 @@ ByteBuffer ReadWholeFile(const std::string& path) {
   // growing when the size was right.
   std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
   buffer.Reserve(expected + (expected < (1u << 16) ? (1u << 16) : 1));
-  Prefault(buffer.mutable_data(), expected);
   for (;;) {
     if (buffer.size() == buffer.capacity()) buffer.Reserve(buffer.capacity() * 2);
     ssize_t got = ::read(fd.get(), buffer.mutable_data() + buffer.size(), buffer.capacity() - buffer.size());

@@ -56,12 +56,12 @@ class ByteBuffer {
   std::size_t capacity_ = 0;
 };
 
-/// Reads the whole file at `path`; maps it instead when it is a regular file of
-/// kMapFromSize bytes or more (checked for changes after reading only when it
-/// was read, see ByteBuffer::CheckSourceUnchanged). Throws "Cannot open file <path>" when it
+/// Reads the whole file at `path`, or maps it when it is a regular file of
+/// kMapFromSize bytes or more (then its user checks it for changes: see
+/// ByteBuffer::CheckSourceUnchanged). Throws "Cannot open file <path>" when it
 /// cannot be opened (or is a folder), "Stream read error" when reading fails,
-/// and "File <path> changed while it was being read" when a regular file's size
-/// or modification time is not the same after reading as before.
+/// and "File <path> changed while it was being read" when a regular file that
+/// was read has another size or modification time after reading than before.
 ByteBuffer ReadWholeFile(const std::string& path);
 
 /// Where saved text goes; Write takes all of `size` bytes or throws.

@@ -20,8 +20,8 @@ inline constexpr std::size_t kLargePageSize = std::size_t{2} << 20;
 /// Asks for large pages under the part of [block, block + size) that can have them.
 void AdviseLargePages(void* block, std::size_t size);
 
-/// Maps in the memory of [block, block + size) at once, before a read fills
-/// it, instead of a fault at a time; the content stays as it is.
+/// Maps in the memory of [block, block + size) at once instead of a fault at
+/// a time; the content stays as it is.
 void Prefault(void* block, std::size_t size);
 
 /// Maps in the memory of a block on a thread of its own, for memory that will

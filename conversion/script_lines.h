@@ -19,10 +19,10 @@ namespace ibconv {
 /// An ordered list of lines: byte strings holding no line end.
 ///
 /// A loaded script stays in the one buffer it was read into (or, when large,
-/// in its file's mapping: see MappedFile); the list keeps
-/// only every 64th line's start and finds the others by scanning, and lines
-/// that were replaced or added are kept beside it, their texts in one more
-/// buffer. So a large script costs little more memory than its own size.
+/// in its file's mapping: see MappedFile); the list keeps only every 64th
+/// line's start and finds the others by scanning, and lines that were replaced
+/// or added are kept beside it, their texts in one more buffer. So a large
+/// script costs little more memory than its own size.
 ///
 /// Reading splits at CR, LF or CR LF: each ends exactly one line, a line end at
 /// the very end adds no empty line. Writing ends every line with CR LF.
