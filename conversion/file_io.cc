@@ -11,35 +11,12 @@
 #include <new>
 #include <random>
 
+#include "conversion/file_descriptor.h"
 #include "conversion/large_pages.h"
 #include "conversion/script_error.h"
 
 namespace ibconv {
 namespace {
-
-// Closes a descriptor when it goes out of scope unless released.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  /// Gives up the descriptor without closing it.
-  void Release() { fd_ = -1; }
-  /// Closes now and reports whether the close succeeded.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // Writes to a file descriptor, and has the kernel start putting each few
 // megabytes on disk while the rest is still being produced, so that the flush
@@ -101,9 +78,19 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
-// Creates a new file with a random name beside `target`. Mode 0666 lets the
-// umask (or a default ACL) give it the bits any new file in that folder gets.
-int CreateTemporaryBeside(const std::string& target, std::string* temp_path) {
+// Opens the folder that holds `path`, for making, flushing and removing the
+// temporary file in it; -1 when it cannot be opened.
+int OpenFolderOf(const std::string& path) {
+  const std::string folder = DirectoryOf(path);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder one may write in but not list can still be worked in.
+  return fd >= 0 ? fd : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Creates a new file with a random name beside `target` in `folder`, the
+// folder that holds it, and sets `temp_name` to its name there. Mode 0666 lets
+// the umask (or a default ACL) give it the bits any new file there gets.
+int CreateTemporaryBeside(const std::string& target, int folder, std::string* temp_name) {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::minstd_rand random(seed());
@@ -114,15 +101,15 @@ int CreateTemporaryBeside(const std::string& target, std::string* temp_path) {
   constexpr std::size_t kNameMax = 255;  // NAME_MAX of Linux file systems
   std::string base = BaseNameOf(target);
   base.resize(std::min(base.size(), kNameMax - std::strlen("..ibconv-") - kRandomLength));
-  const std::string prefix = DirectoryOf(target) + "/." + base + ".ibconv-";
+  const std::string prefix = "." + base + ".ibconv-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = prefix;
     for (int i = 0; i < kRandomLength; ++i) {
       candidate += kAlphabet[random() % (sizeof(kAlphabet) - 1)];
     }
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      *temp_path = candidate;
+      *temp_name = candidate;
       return fd;
     }
     if (errno != EEXIST) return -1;
@@ -130,11 +117,38 @@ int CreateTemporaryBeside(const std::string& target, std::string* temp_path) {
   return -1;
 }
 
-void SyncDirectoryOf(const std::string& path) {
-  int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // best effort: the rename itself has already happened
-  ::close(fd);
+// Reads a file descriptor, counting what it reads.
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, into, room);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw StreamReadError();
+      bytes_read_ += static_cast<std::size_t>(got);
+      return static_cast<std::size_t>(got);
+    }
+  }
+  std::size_t bytes_read() const { return bytes_read_; }
+
+ private:
+  int fd_;
+  std::size_t bytes_read_ = 0;
+};
+
+// Another program may write a file while it is read (an editor saving it in
+// place); the bytes read could then be the start of one version and the end
+// of another. Such a read is refused rather than converted: throws when the
+// regular file open at `fd`, `before` it was read, now has another size or
+// modification time, or when `bytes_read` are not all of it.
+void CheckReadWhole(int fd, const struct stat& before, std::size_t bytes_read, const std::string& path) {
+  struct stat after;
+  if (::fstat(fd, &after) != 0 || after.st_size != before.st_size ||
+      static_cast<std::size_t>(after.st_size) != bytes_read || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+      after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+    throw SourceChangedError(path);
+  }
 }
 
 // Truncates and writes `path` itself, as for a device, or where no temporary
@@ -204,39 +218,58 @@ ByteBuffer ReadWholeFile(const std::string& path) {
     if (got == 0) break;
     buffer.Resize(buffer.size() + static_cast<std::size_t>(got));
   }
-  // Another program may write the file while it is read (an editor saving it
-  // in place); the bytes read could then be the start of one version and the
-  // end of another. Such a read is refused rather than converted.
-  if (S_ISREG(st.st_mode)) {
-    struct stat after;
-    if (::fstat(fd.get(), &after) != 0 || after.st_size != st.st_size ||
-        static_cast<std::size_t>(after.st_size) != buffer.size() ||
-        after.st_mtim.tv_sec != st.st_mtim.tv_sec || after.st_mtim.tv_nsec != st.st_mtim.tv_nsec) {
-      throw SourceChangedError(path);
-    }
-  }
+  if (S_ISREG(st.st_mode)) CheckReadWhole(fd.get(), st, buffer.size(), path);
   return buffer;
 }
 
-void WriteFileSafely(const std::string& path, const std::function<void(ByteSink&)>& produce) {
+bool ReadFileInBlocks(const std::string& path, const std::function<void(ByteSource&, std::size_t)>& consume) {
+  // A FIFO or device is not even opened: that alone may take what a writer
+  // sends, or wind a tape.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  FileSource source(fd.get());
+  consume(source, static_cast<std::size_t>(st.st_size));
+  CheckReadWhole(fd.get(), st, source.bytes_read(), path);
+  return true;
+}
+
+namespace {
+
+// Whether a file that cannot be replaced by renaming a new one over it (a
+// device, a FIFO, a file in a folder where no other can be made) may be
+// written in place.
+enum class InPlaceWrite { kAllowed, kRefused };
+
+// WriteFileSafely; returns false, having written nothing, where that would
+// write in place and `in_place` refuses it.
+bool ReplaceFile(const std::string& path, const std::function<void(ByteSink&)>& produce, InPlaceWrite in_place) {
   if (path.empty()) throw CannotCreateFileError(path);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (S_ISDIR(st.st_mode)) throw CannotCreateFileError(path);
+    if (in_place == InPlaceWrite::kRefused) return false;
     WriteDirectly(path, path, produce);  // a device or FIFO cannot be renamed over
-    return;
+    return true;
   }
 
   const std::string target = FollowLinks(path);
   struct stat old_file;
   const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
 
-  std::string temp_path;
-  FileDescriptor fd(CreateTemporaryBeside(target, &temp_path));
+  // The temporary file is made and, on failure, removed through its folder,
+  // so that it goes even when the folder was moved meanwhile. The rename goes
+  // by path: a target whose folder moved is no longer there to replace.
+  FileDescriptor folder(OpenFolderOf(target));
+  std::string temp_name;
+  FileDescriptor fd(folder.valid() ? CreateTemporaryBeside(target, folder.get(), &temp_name) : -1);
   if (!fd.valid()) {
+    if (in_place == InPlaceWrite::kRefused) return false;
     WriteDirectly(target, path, produce);
-    return;
+    return true;
   }
+  const std::string temp_path = DirectoryOf(target) + "/" + temp_name;
   try {
     if (replaces_file) {
       // Owner first: changing it clears set-id bits that fchmod then restores.
@@ -252,10 +285,21 @@ void WriteFileSafely(const std::string& path, const std::function<void(ByteSink&
     if (!fd.Close()) throw StreamWriteError();
     if (::rename(temp_path.c_str(), target.c_str()) != 0) throw CannotCreateFileError(path);
   } catch (...) {
-    ::unlink(temp_path.c_str());
+    ::unlinkat(folder.get(), temp_name.c_str(), 0);
     throw;
   }
-  SyncDirectoryOf(target);
+  ::fsync(folder.get());  // best effort: the rename itself has already happened
+  return true;
+}
+
+}  // namespace
+
+void WriteFileSafely(const std::string& path, const std::function<void(ByteSink&)>& produce) {
+  ReplaceFile(path, produce, InPlaceWrite::kAllowed);
+}
+
+bool ReplaceFileByRename(const std::string& path, const std::function<void(ByteSink&)>& produce) {
+  return ReplaceFile(path, produce, InPlaceWrite::kRefused);
 }
 
 }  // namespace ibconv

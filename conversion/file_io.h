@@ -64,6 +64,21 @@ class ByteBuffer {
 /// was read has another size or modification time after reading than before.
 ByteBuffer ReadWholeFile(const std::string& path);
 
+/// Where text comes from, a block at a time.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// Reads at most `room` bytes into `into` and returns how many; 0 at the
+  /// end. Throws "Stream read error" when reading fails.
+  virtual std::size_t Read(char* into, std::size_t room) = 0;
+};
+
+/// Calls `consume` with the regular file at `path` to read and its size, then
+/// throws "File <path> changed while it was being read" when the file changed
+/// meanwhile (as ReadWholeFile does) or was not read to its end. Returns false,
+/// calling nothing, when `path` cannot be opened or is no regular file.
+bool ReadFileInBlocks(const std::string& path, const std::function<void(ByteSource&, std::size_t)>& consume);
+
 /// Where saved text goes; Write takes all of `size` bytes or throws.
 class ByteSink {
  public:
@@ -81,6 +96,11 @@ class ByteSink {
 /// file <path>" or "Stream write error"; on failure the old file is untouched
 /// and no temporary file remains.
 void WriteFileSafely(const std::string& path, const std::function<void(ByteSink&)>& produce);
+
+/// WriteFileSafely, but only by renaming a new file over the one at `path`:
+/// returns false, having called nothing and written nothing, where the file
+/// would have to be written in place. Throws as WriteFileSafely does.
+bool ReplaceFileByRename(const std::string& path, const std::function<void(ByteSink&)>& produce);
 
 }  // namespace ibconv
 

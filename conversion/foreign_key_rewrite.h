@@ -4,14 +4,28 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
+#include "conversion/case_fold.h"
 #include "conversion/script_lines.h"
 
 namespace ibconv {
 
 /// The words that mark a foreign-key line, matched in any case.
 inline constexpr std::string_view ForeignKeyText = "Foreign Key";
+
+/// ForeignKeyText prepared for searching.
+const NoCaseNeedle& ForeignKeyNeedle();
+
+/// The edits of a line holding ForeignKeyText: its first occurrence becomes
+/// "Add Constraint ", then the first "(" becomes " Foreign Key (". Returns
+/// whether `line` changed.
+bool RewriteKeyLine(std::string& line);
+
+/// The edits of the line after one holding ForeignKeyText: its first two
+/// occurrences of "restrict" become "No Action". Returns whether `line` changed.
+bool RewriteLineAfterKey(std::string& line);
 
 /// Called with the index of each line that was rewritten, in order.
 using ProgressReport = std::function<void(std::size_t line_index)>;

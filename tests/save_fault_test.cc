@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -149,19 +150,22 @@ TEST_F(SaveFaultTest, AFullDiskFailsTheSaveAndKeepsEveryFileAsItWas) {
 }
 
 TEST_F(SaveFaultTest, ATargetFolderThatVanishesBeforeTheSaveGetsNothing) {
-  // ibconv is paused when it has read the script and closed it; the folder
-  // goes away then, before anything is written.
+  // ibconv is paused when it has read the script and closed it, before its
+  // output replaces anything; the folder goes away then, with the temporary
+  // file the output may be gathering in.
   struct Case {
     const char* name;
     std::string target_folder;  // under the test folder; holds the target
     bool in_place;
     bool target_exists;
     bool folder_moved;  // moved aside (and kept) rather than removed
+    const char* message;  // before the path; the script is looked for again
+                          // after a failure, and one moved away is not found
   };
   const Case cases[] = {
-      {"the output's folder moved aside", "out", false, true, true},
-      {"the output's empty folder removed", "out", false, false, false},
-      {"the script's own folder moved aside, in place", "src", true, true, true},
+      {"the output's folder moved aside", "out", false, true, true, "Cannot create file "},
+      {"the output's folder removed with what it holds", "out", false, false, false, "Cannot create file "},
+      {"the script's own folder moved aside, in place", "src", true, true, true, "Cannot open file "},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -190,7 +194,7 @@ TEST_F(SaveFaultTest, ATargetFolderThatVanishesBeforeTheSaveGetsNothing) {
       return PauseAt(child, source, FileMoment::kClosed, [&] {
         vanished = c.folder_moved
                        ? ::rename(target_folder.c_str(), (folder / "moved").c_str()) == 0
-                       : ::rmdir(target_folder.c_str()) == 0;
+                       : std::filesystem::remove_all(target_folder) > 0;
       });
     };
     RunResult run = RunIbconv(c.in_place ? std::vector<std::string>{source}
@@ -198,7 +202,7 @@ TEST_F(SaveFaultTest, ATargetFolderThatVanishesBeforeTheSaveGetsNothing) {
                               options);
     ASSERT_TRUE(vanished) << c.name << ": " << run.err;
     EXPECT_EQ(run.status, 1) << c.name;
-    EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + "\n") << c.name;
+    EXPECT_EQ(run.err, "ibconv: " + (c.message + target) + "\n") << c.name;
     EXPECT_EQ(Differences(expected, TreeOf(folder.path())), "") << c.name;
   }
 }
