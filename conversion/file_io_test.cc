@@ -1,11 +1,15 @@
 #include "conversion/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <functional>
 
 #include "conversion/script_error.h"
 #include "conversion/test_support.h"
@@ -153,6 +157,64 @@ TEST(ReadWholeFileTest, ReadsEveryByte) {
   WriteBytes(folder / "b", bytes);
   ByteBuffer buffer = ReadWholeFile(folder / "b");
   EXPECT_EQ(std::string(buffer.data(), buffer.size()), bytes);
+}
+
+TEST(ReadFileInBlocksTest, RefusesAFileChangedWhileReadOrNotReadToItsEnd) {
+  // Each case reads the file through the source it is given, doing
+  // something to the file on the way.
+  struct Case {
+    const char* name;
+    std::function<void(ByteSource&, const std::string& path)> read;
+    bool refused;
+  };
+  auto read_all = [](ByteSource& in) {
+    char block[100];
+    std::string all;
+    while (std::size_t got = in.Read(block, sizeof block)) all.append(block, got);
+    return all;
+  };
+  const Case cases[] = {
+      {"read whole", [&](ByteSource& in, const std::string&) { EXPECT_EQ(read_all(in).size(), 1000u); }, false},
+      {"not read to its end",
+       [](ByteSource& in, const std::string&) {
+         char block[100];
+         in.Read(block, sizeof block);
+       },
+       true},
+      {"appended to while read",
+       [&](ByteSource& in, const std::string& path) {
+         char block[100];
+         in.Read(block, sizeof block);
+         std::ofstream(path, std::ios::binary | std::ios::app) << "more\n";
+         read_all(in);
+       },
+       true},
+      {"rewritten at its size, a second later",
+       [&](ByteSource& in, const std::string& path) {
+         read_all(in);
+         struct stat st;
+         ASSERT_EQ(::stat(path.c_str(), &st), 0);
+         WriteBytes(path, std::string(1000, 'y'));
+         const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string path = folder / "db.sql";
+    WriteBytes(path, std::string(1000, 'x'));
+    std::string error;
+    try {
+      EXPECT_TRUE(ReadFileInBlocks(path, [&](ByteSource& in, std::size_t size) {
+        EXPECT_EQ(size, 1000u) << c.name;
+        c.read(in, path);
+      })) << c.name;
+    } catch (const ScriptError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.refused ? "File " + path + " changed while it was being read" : "") << c.name;
+  }
 }
 
 }  // namespace

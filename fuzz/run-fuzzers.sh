@@ -9,7 +9,7 @@ build=$1
 seconds=$2
 fuzz_dir=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$build/artifacts"
-for name in script_lines rewrite replace_first; do
+for name in script_lines rewrite replace_first stream_rewrite; do
   mkdir -p "$build/corpus/$name"
   log="$build/$name.log"
   # Saving allocates a large block, which the sanitizers map and unmap each

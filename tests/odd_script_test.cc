@@ -2,8 +2,9 @@
 // line of 100 MB, ten million empty lines, only CR line ends, a UTF-8
 // byte-order mark, Windows-1251 Cyrillic text. Each must come out exactly
 // right, and (in a build without sanitizers, which add memory of their own)
-// the run may hold at most 1.5 times the script's size beyond what converting
-// a tiny script takes.
+// the run may hold at most a few megabytes beyond what converting a tiny
+// script takes, as the script streams by, and 1.5 times a long line, which is
+// gathered whole.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -164,6 +165,7 @@ std::vector<Line> Stretch(const std::vector<Line>& table, int tables,
 struct OddScript {
   const char* name;
   std::vector<Piece> pieces;
+  std::size_t long_line = 0;  // the size of a line far longer than the rest
 };
 
 std::vector<OddScript> OddScripts() {
@@ -176,7 +178,8 @@ std::vector<OddScript> OddScripts() {
         {"0123456789abcdef", "0123456789abcdef", 100 * kMegabyte / 16},
         {"');\n", "');\r\n"},
         {"foreign key LAST (X) references T (Y)",
-         "Add Constraint  LAST  Foreign Key (X) references T (Y)\r\n"}}},
+         "Add Constraint  LAST  Foreign Key (X) references T (Y)\r\n"}},
+       100 * kMegabyte + 30},
       {"ten million empty lines",
        {Block(kClause, "\n", 1), {"\n", "\r\n", 10'000'000}, Block(kClause, "\n", 1)}},
       {"only CR line ends", {Block(Stretch(kTable, 9, kClause), "\r", 40'000)}},
@@ -210,6 +213,8 @@ TEST(OddScriptTest, ConvertsInPlaceExactlyWithinTheMemoryTarget) {
   RunResult tiny = RunIbconv({path});
   ASSERT_EQ(tiny.status, 0) << tiny.err;
   const double base_bytes = 1024.0 * static_cast<double>(tiny.peak_memory_kb) + (1 << 20);
+  // The blocks read and written as a script streams by, with room to spare.
+  constexpr double kStreamingRoom = 8 << 20;
 
   for (const OddScript& script : OddScripts()) {
     const std::size_t size = WriteScript(path, script.pieces);
@@ -221,11 +226,13 @@ TEST(OddScriptTest, ConvertsInPlaceExactlyWithinTheMemoryTarget) {
     EXPECT_EQ(CompareWithConversion(path, script.pieces), "") << script.name;
     EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"script.sql"}) << script.name;
     const double peak_bytes = 1024.0 * static_cast<double>(run.peak_memory_kb);
-    std::printf("%s: %.1f MB script, peak %.1f MB (allowed %.1f MB + 1.5 times the size; this test held %.1f MB)\n",
-                script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, base_bytes / 1e6, held_at_fork / 1e6);
+    const double allowed_bytes =
+        std::max(base_bytes, held_at_fork + (1 << 20)) + kStreamingRoom + 1.5 * static_cast<double>(script.long_line);
+    std::printf("%s: %.1f MB script, peak %.1f MB (allowed %.1f MB; a tiny script's run %.1f MB, this test held %.1f MB)\n",
+                script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, allowed_bytes / 1e6,
+                base_bytes / 1e6, held_at_fork / 1e6);
 #ifndef IBCONV_UNDER_SANITIZER
-    EXPECT_LE(peak_bytes, std::max(base_bytes, held_at_fork + (1 << 20)) + 1.5 * static_cast<double>(size))
-        << script.name << ": " << size << " bytes of script";
+    EXPECT_LE(peak_bytes, allowed_bytes) << script.name << ": " << size << " bytes of script";
 #endif
   }
 }

@@ -1,0 +1,3 @@
+Внешний ключ
+  foreign key ФК (ИД) references Т (ИД)
+  on delete restrict -- ограничение

@@ -1,0 +1,2 @@
+create table T (
+  FOREIGN KEY F (A) references U (B)
