@@ -1,10 +1,13 @@
 // Micro-benchmarks of the conversion core on a generated script: loading,
-// the case-ignoring search, the rewrite pass and saving.
+// the case-ignoring search, the rewrite pass, saving, and the conversion of a
+// script as it streams by.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +16,7 @@
 #include "conversion/file_io.h"
 #include "conversion/foreign_key_rewrite.h"
 #include "conversion/script_lines.h"
+#include "conversion/stream_rewrite.h"
 
 namespace ibconv::bench {
 namespace {
@@ -224,6 +228,33 @@ void BM_SaveToFile(benchmark::State& state) {
   CountScriptBytes(state);
 }
 BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Hands out Script() a block at a time, as a file read would.
+class ScriptSource : public ByteSource {
+ public:
+  std::size_t Read(char* into, std::size_t room) override {
+    const std::size_t size = std::min(room, rest_.size());
+    std::memcpy(into, rest_.data(), size);
+    rest_.remove_prefix(size);
+    return size;
+  }
+
+ private:
+  std::string_view rest_ = Script();
+};
+
+/// The batch conversion of a script as it streams by, from memory into
+/// nowhere: the reading of blocks, the pass and producing the output.
+void BM_RewriteStream(benchmark::State& state) {
+  for (auto _ : state) {
+    ScriptSource source;
+    NullSink sink;
+    if (!RewriteStream(source, sink, Script().size(), static_cast<std::size_t>(state.range(0)))) std::abort();
+    benchmark::DoNotOptimize(sink.written());
+  }
+  CountScriptBytes(state);
+}
+BENCHMARK(BM_RewriteStream)->Arg(64 << 10)->Arg(256 << 10)->Arg(kStreamBlockSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ibconv::bench
