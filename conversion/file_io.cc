@@ -13,6 +13,7 @@
 
 #include "conversion/file_descriptor.h"
 #include "conversion/large_pages.h"
+#include "conversion/rename_ordering.h"
 #include "conversion/script_error.h"
 
 namespace ibconv {
@@ -270,6 +271,7 @@ bool ReplaceFile(const std::string& path, const std::function<void(ByteSink&)>& 
     return true;
   }
   const std::string temp_path = DirectoryOf(target) + "/" + temp_name;
+  bool flush = true;
   try {
     if (replaces_file) {
       // Owner first: changing it clears set-id bits that fchmod then restores.
@@ -281,14 +283,21 @@ bool ReplaceFile(const std::string& path, const std::function<void(ByteSink&)>& 
     }
     FileSink sink(fd.get());
     produce(sink);
-    if (::fsync(fd.get()) != 0) throw StreamWriteError();
+    // A crash must never leave an empty or partial file where a script was.
+    // ext4 in its usual modes writes a file's data before a rename of it over
+    // another takes effect, so there a replaced file needs no flush: a crash
+    // may undo the conversion, never lose the script. Elsewhere, and for a new
+    // file (whose script may be deleted as soon as ibconv is done), the data
+    // goes to disk before the rename, and the rename after it.
+    flush = !(replaces_file && OrdersDataBeforeReplacingRename(fd.get()));
+    if (flush && ::fsync(fd.get()) != 0) throw StreamWriteError();
     if (!fd.Close()) throw StreamWriteError();
     if (::rename(temp_path.c_str(), target.c_str()) != 0) throw CannotCreateFileError(path);
   } catch (...) {
     ::unlinkat(folder.get(), temp_name.c_str(), 0);
     throw;
   }
-  ::fsync(folder.get());  // best effort: the rename itself has already happened
+  if (flush) ::fsync(folder.get());  // best effort: the rename itself has already happened
   return true;
 }
 

@@ -90,8 +90,10 @@ class ByteSink {
 /// Replaces the file at `path` with what `produce` writes into the sink.
 ///
 /// A regular file (or a new one) is written to a temporary file in the same
-/// folder, flushed to disk, given the permission bits and owner of the file it
-/// replaces, and renamed over it; a symbolic link keeps pointing at the
+/// folder, flushed to disk (unless the file system itself writes it before a
+/// rename over another file: see OrdersDataBeforeReplacingRename), given the
+/// permission bits and owner of the file it replaces, and renamed over it;
+/// a symbolic link keeps pointing at the
 /// replaced file. A device or FIFO is written directly. Throws "Cannot create
 /// file <path>" or "Stream write error"; on failure the old file is untouched
 /// and no temporary file remains.

@@ -1,5 +1,6 @@
 #include "conversion/stream_rewrite.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -69,6 +70,9 @@ class LineRewriter {
   std::string scratch_;  // the line being edited, kept to allocate nothing per line
 };
 
+// The least room read into, when a script is expected to be smaller.
+constexpr std::size_t kSmallestRoom = 4 << 10;
+
 // Given up: the file is converted the other way.
 struct StreamingAbandoned {};
 
@@ -79,7 +83,8 @@ bool RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, st
   LineBlockWriter out(sink, expected_size + expected_size / 8);
   LineRewriter rewriter(out);
   ByteBuffer buffer;
-  buffer.Reserve(block_size);
+  // A small script needs no more room than its size (and a line end past it).
+  buffer.Reserve(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)));
   for (bool at_end = false; !at_end;) {
     // The buffer holds the start of a line first, and room behind it.
     const std::size_t held = buffer.size();

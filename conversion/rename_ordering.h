@@ -1,0 +1,23 @@
+// Whether a file system keeps a file that is renamed over another safe
+// without a flush: its data reaches the disk no later than the rename does.
+#ifndef IBCONV_CONVERSION_RENAME_ORDERING_H_
+#define IBCONV_CONVERSION_RENAME_ORDERING_H_
+
+#include <string_view>
+
+namespace ibconv {
+
+/// Whether the mount table `mountinfo` (in the form of /proc/self/mountinfo)
+/// shows the file system on device `major`:`minor` to be ext4 in a mode that
+/// writes the data of a file renamed over another before the rename itself
+/// is committed: data=ordered or data=journal, with auto_da_alloc (all three
+/// the defaults).
+bool OrdersDataBeforeReplacingRename(std::string_view mountinfo, unsigned major, unsigned minor);
+
+/// The same for the file system holding the open file `fd`, from this
+/// process's mount table; false when that cannot be told.
+bool OrdersDataBeforeReplacingRename(int fd);
+
+}  // namespace ibconv
+
+#endif  // IBCONV_CONVERSION_RENAME_ORDERING_H_
