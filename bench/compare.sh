@@ -221,12 +221,14 @@ for size in "${sizes_sorted[@]}"; do
     "$(ratio "$((peak_of[$size] * 1024))" "${input_bytes[$size]}") times its size."
   echo
   if [[ $size == "${sizes_sorted[-1]}" ]]; then
-    echo "Where ibconv's time goes on this script, step by step, in three conversions:"
+    echo "Where ibconv's time goes on this script, step by step, in three conversions each way:"
     echo
     for round in 1 2 3; do
-      sync
-      sleep "$settle"
-      echo "    $("$phase_timing" "$script" "$data_dir/out.phases")"
+      for way in command-line window; do
+        sync
+        sleep "$settle"
+        echo "    $("$phase_timing" "$way" "$script" "$data_dir/out.phases")"
+      done
     done
     echo
     # The window on the same script: each step's time as a user takes it.
