@@ -12,16 +12,19 @@
 #include "conversion/script_error.h"
 
 namespace ibconv {
-namespace {
 
 // The mappings the SIGBUS handler may repair. A handler can take no lock, so
 // each slot is claimed and read through atomics; a slot is free while its
 // begin is 0.
-struct MappingSlot {
+struct MappedFile::Slot {
   std::atomic<std::uintptr_t> begin{0};
   std::atomic<std::uintptr_t> end{0};  // page-rounded
   std::atomic<bool> cut_short{false};
 };
+
+namespace {
+
+using MappingSlot = MappedFile::Slot;
 
 constexpr int kSlotCount = 16;
 // From this size on the first reading of a mapping is shared by two threads.
@@ -74,26 +77,26 @@ void InstallHandler() {
   ::sigaction(SIGBUS, &action, &g_previous_action);
 }
 
-/// A free slot for the `size` bytes mapped at `begin`, claimed; -1 when all
+/// A free slot for the `size` bytes mapped at `begin`, claimed; null when all
 /// are taken.
-int ClaimSlot(std::uintptr_t begin, std::size_t size) {
+MappingSlot* ClaimSlot(std::uintptr_t begin, std::size_t size) {
   static std::once_flag installed;
   std::call_once(installed, InstallHandler);
   const std::uintptr_t end = (begin + size + g_page_size - 1) & ~(g_page_size - 1);
-  for (int i = 0; i < kSlotCount; ++i) {
+  for (MappingSlot& slot : g_slots) {
     std::uintptr_t free = 0;
-    if (g_slots[i].begin.compare_exchange_strong(free, begin, std::memory_order_acq_rel)) {
-      g_slots[i].cut_short.store(false, std::memory_order_relaxed);
-      g_slots[i].end.store(end, std::memory_order_release);
-      return i;
+    if (slot.begin.compare_exchange_strong(free, begin, std::memory_order_acq_rel)) {
+      slot.cut_short.store(false, std::memory_order_relaxed);
+      slot.end.store(end, std::memory_order_release);
+      return &slot;
     }
   }
-  return -1;
+  return nullptr;
 }
 
-void ReleaseSlot(int slot) {
-  g_slots[slot].end.store(0, std::memory_order_release);
-  g_slots[slot].begin.store(0, std::memory_order_release);
+void ReleaseSlot(MappingSlot& slot) {
+  slot.end.store(0, std::memory_order_release);
+  slot.begin.store(0, std::memory_order_release);
 }
 
 }  // namespace
@@ -104,15 +107,15 @@ std::unique_ptr<MappedFile> MappedFile::Map(int fd, const struct stat& opened, c
   void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (data == MAP_FAILED) return nullptr;
   const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const int slot = ClaimSlot(begin, size);
-  if (slot < 0) {
+  MappingSlot* const slot = ClaimSlot(begin, size);
+  if (slot == nullptr) {
     ::munmap(data, size);
     return nullptr;
   }
   return std::unique_ptr<MappedFile>(new MappedFile(fd, static_cast<const char*>(data), size, slot, opened, path));
 }
 
-MappedFile::MappedFile(int fd, const char* data, std::size_t size, int slot, const struct stat& opened,
+MappedFile::MappedFile(int fd, const char* data, std::size_t size, Slot* slot, const struct stat& opened,
                        std::string path)
     : fd_(fd), data_(data), size_(size), slot_(slot), opened_(opened), path_(std::move(path)) {
   if (size_ >= kWarmUpFromSize) {
@@ -126,7 +129,7 @@ MappedFile::MappedFile(int fd, const char* data, std::size_t size, int slot, con
 
 MappedFile::~MappedFile() {
   if (warm_up_.joinable()) warm_up_.join();
-  ReleaseSlot(slot_);
+  ReleaseSlot(*slot_);
   ::munmap(const_cast<char*>(data_), size_);
   ::close(fd_);
 }
@@ -141,7 +144,7 @@ void MappedFile::WarmUpSecondHalf() const {
 
 void MappedFile::CheckUnchanged() const {
   struct stat now;
-  if (g_slots[slot_].cut_short.load(std::memory_order_acquire) || ::fstat(fd_, &now) != 0 ||
+  if (slot_->cut_short.load(std::memory_order_acquire) || ::fstat(fd_, &now) != 0 ||
       now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
       now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec) {
     throw SourceChangedError(path_);

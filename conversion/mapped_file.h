@@ -45,8 +45,11 @@ class MappedFile {
   /// was cut off while mapped.
   void CheckUnchanged() const;
 
+  /// Where a mapping is known to the SIGBUS handler (defined beside it).
+  struct Slot;
+
  private:
-  MappedFile(int fd, const char* data, std::size_t size, int slot, const struct stat& opened, std::string path);
+  MappedFile(int fd, const char* data, std::size_t size, Slot* slot, const struct stat& opened, std::string path);
 
   /// Reads one byte of every page of the second half of a large mapping, so
   /// that the first look at each page, which costs far more than the
@@ -56,7 +59,10 @@ class MappedFile {
   int fd_;
   const char* data_;
   std::size_t size_;
-  int slot_;  // where the mapping is known to the SIGBUS handler
+  // Held by address, not by index: the program and its window module each
+  // have their own handler and slots, and a mapping made by one of them may
+  // be released by the other.
+  Slot* slot_;
   struct stat opened_;
   std::string path_;
   std::thread warm_up_;  // the thread running WarmUpSecondHalf, if any

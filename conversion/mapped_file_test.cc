@@ -4,6 +4,7 @@
 // nothing at all.
 #include "conversion/mapped_file.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "conversion/script_error.h"
 #include "conversion/test_support.h"
@@ -119,6 +121,38 @@ TEST(MappedFileTest, AScriptSavedOverItsOwnFileCanBeSavedAgain) {
   lines.SaveToFile(path);
   lines.SaveToFile(path);
   EXPECT_EQ(ReadBytes(path), ConvertedText(original));
+}
+
+TEST(MappedFileTest, AMappingMadeByAnotherCopyOfThisCodeIsReleasedWhereItWasMade) {
+  // The program and its window module each hold a copy of this code; a
+  // script that the program mapped (a failed batch run's) is dropped by the
+  // window's. Each copy knows only its own mappings, so whatever one copy
+  // maps and another releases must leave the first with room for as many.
+  void* copy = ::dlopen(IBCONV_MAPPED_FILE_COPY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(copy, nullptr) << ::dlerror();
+  using MapWithCopy = MappedFile* (*)(const char* path);
+  const auto map_with_copy = reinterpret_cast<MapWithCopy>(::dlsym(copy, "ibconv_test_map_with_copy"));
+  ASSERT_NE(map_with_copy, nullptr) << ::dlerror();
+  TempFolder folder;
+  const std::string path = folder / "db.sql";
+  WriteBytes(path, ScriptOfSize(kMapFromSize));
+  std::size_t first_round = 0;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<MappedFile>> mappings;  // released here, by this copy
+    while (mappings.size() < 100) {
+      MappedFile* mapping = map_with_copy(path.c_str());
+      if (mapping == nullptr) break;
+      mappings.emplace_back(mapping);
+    }
+    if (round == 0) {
+      first_round = mappings.size();
+      EXPECT_GT(first_round, 0u);
+    } else {
+      EXPECT_EQ(mappings.size(), first_round) << "round " << round;
+    }
+    for (const auto& mapping : mappings) EXPECT_NO_THROW(mapping->CheckUnchanged());
+  }
+  // The module stays loaded: its SIGBUS handler may be installed.
 }
 
 TEST(MappedFileDeathTest, ABusErrorElsewhereStillEndsTheProgram) {
