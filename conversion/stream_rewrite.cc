@@ -16,12 +16,14 @@ namespace {
 /// The end of the last whole line in [begin, end): past its LF, or past a CR
 /// known to end a line (a CR as the very last byte may be the first half of a
 /// CR LF); `begin` when no line is whole. `at_end`, all lines are whole.
-const char* EndOfWholeLines(const char* begin, const char* end, bool at_end) {
+/// [begin, from) is known to hold no line end, so a long line read in many
+/// pieces is not searched again for each.
+const char* EndOfWholeLines(const char* begin, const char* from, const char* end, bool at_end) {
   if (at_end) return end;
   const char* p = end;
-  if (p != begin && p[-1] == '\r') --p;
-  while (p != begin && p[-1] != '\r' && p[-1] != '\n') --p;
-  return p;
+  if (p != from && p[-1] == '\r') --p;
+  while (p != from && p[-1] != '\r' && p[-1] != '\n') --p;
+  return p == from ? begin : p;
 }
 
 /// The pass over whole lines, carrying across blocks whether the last line
@@ -93,7 +95,8 @@ bool RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, st
     if (std::memchr(buffer.data() + held, '\0', got) != nullptr) return false;
     const char* const begin = buffer.data();
     const char* const end = begin + held + got;
-    const char* const stop = EndOfWholeLines(begin, end, at_end);
+    // What was held holds no line end, but for a CR last, held back.
+    const char* const stop = EndOfWholeLines(begin, begin + (held > 0 ? held - 1 : 0), end, at_end);
     rewriter.Lines(begin, end, stop);
     // What follows the whole lines is the start of the next one.
     const std::size_t rest = static_cast<std::size_t>(end - stop);
