@@ -1,12 +1,17 @@
 #include "app/window_launcher.h"
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -154,12 +159,42 @@ TEST_F(IbconvRunTest, FailedBatchRunSaysWhyTheWindowCouldNotCarryOn) {
   EXPECT_EQ(run.err.find("usage:"), std::string::npos);
 }
 
+TEST_F(IbconvRunTest, AFailedBatchRunCarriesOnInTheRealProgramsWindow) {
+  // The program hands the window module what its failed run left behind:
+  // here a script large enough that the program's own copy of the core
+  // mapped it. The window then waits for the user, so the run is ended from
+  // outside once the window has been up a while; it must not end before.
+  WriteBytes(folder_ / "big.sql",
+             Repeated("alter table T\n  foreign key F (A) references U (A)\n  on delete restrict;\n", 40000));
+  const std::string target = (folder_ / "missing" / "out.sql").string();
+  RunOptions options;
+  options.working_directory = folder_.string();
+  options.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+  const StartedRun run = StartIbconv({"big.sql", target}, options);
+  ASSERT_GT(run.child, 0);
+  int status = 0;
+  bool ended = false;
+  std::string maps;
+  for (int tenths = 0; tenths < 50 && !ended; ++tenths) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ended = ::waitpid(run.child, &status, WNOHANG) == run.child;
+    if (!ended) maps = ReadBytes("/proc/" + std::to_string(run.child) + "/maps");
+  }
+  if (!ended) ::kill(run.child, SIGTERM);
+  const RunResult result = FinishIbconv(run, ended ? std::optional<int>(status) : std::nullopt);
+  EXPECT_FALSE(ended) << "the window run ended by itself: " << result.err;
+  EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+  EXPECT_EQ(result.err.rfind("ibconv: Cannot create file " + target + "\n", 0), 0u) << result.err;
+  EXPECT_NE(maps.find("libibconv-window.so"), std::string::npos) << "no window module in the running program";
+  EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos) << "no Qt in the running program";
+}
+
 TEST_F(IbconvRunTest, SuccessfulBatchRunLoadsNoWindowModuleNorQt) {
   // The dynamic loader lists every library it loads.
   const RunResult run =
       RunIn(folder_, {"in.sql", "out.sql"}, {{"QT_QPA_PLATFORM", "offscreen"}, {"LD_DEBUG", "files"}});
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.err.find("libstdc++"), std::string::npos) << "LD_DEBUG listed nothing";
+  EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "LD_DEBUG listed nothing";
   EXPECT_EQ(run.err.find("libibconv-window"), std::string::npos);
   EXPECT_EQ(run.err.find("libQt"), std::string::npos);
   EXPECT_EQ(ReadBytes(folder_ / "out.sql"),
