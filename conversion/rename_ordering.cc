@@ -12,21 +12,19 @@
 namespace ibconv {
 namespace {
 
-/// The next word of `text` (words are separated by single blanks), which is
-/// then dropped from it.
-std::string_view NextWord(std::string_view& text) {
-  const std::size_t blank = text.find(' ');
-  const std::string_view word = text.substr(0, blank);
-  text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
-  return word;
+/// The part of `text` before the first `delimiter` (all of it when there is
+/// none), which is then dropped from `text` with the delimiter.
+std::string_view TakeUntil(std::string_view& text, char delimiter) {
+  const std::size_t at = text.find(delimiter);
+  const std::string_view part = text.substr(0, at);
+  text.remove_prefix(at == std::string_view::npos ? text.size() : at + 1);
+  return part;
 }
 
 /// Whether the comma-separated `options` hold `option`.
 bool HasOption(std::string_view options, std::string_view option) {
   while (!options.empty()) {
-    const std::size_t comma = options.find(',');
-    if (options.substr(0, comma) == option) return true;
-    options.remove_prefix(comma == std::string_view::npos ? options.size() : comma + 1);
+    if (TakeUntil(options, ',') == option) return true;
   }
   return false;
 }
@@ -36,19 +34,17 @@ bool HasOption(std::string_view options, std::string_view option) {
 bool OrdersDataBeforeReplacingRename(std::string_view mountinfo, unsigned major, unsigned minor) {
   const std::string device = std::to_string(major) + ":" + std::to_string(minor);
   while (!mountinfo.empty()) {
-    const std::size_t newline = mountinfo.find('\n');
-    std::string_view line = mountinfo.substr(0, newline);
-    mountinfo.remove_prefix(newline == std::string_view::npos ? mountinfo.size() : newline + 1);
+    std::string_view line = TakeUntil(mountinfo, '\n');
     // ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [TAGS...] - TYPE SOURCE SUPER-OPTIONS
-    NextWord(line);
-    NextWord(line);
-    if (NextWord(line) != device) continue;
+    TakeUntil(line, ' ');
+    TakeUntil(line, ' ');
+    if (TakeUntil(line, ' ') != device) continue;
     const std::size_t separator = line.find(" - ");
     if (separator == std::string_view::npos) continue;
     line.remove_prefix(separator + 3);
-    const std::string_view type = NextWord(line);
-    NextWord(line);  // the source
-    const std::string_view options = NextWord(line);
+    const std::string_view type = TakeUntil(line, ' ');
+    TakeUntil(line, ' ');  // the source
+    const std::string_view options = TakeUntil(line, ' ');
     // Every mount of a device shares its super options: the first tells.
     return type == "ext4" && !HasOption(options, "noauto_da_alloc") && !HasOption(options, "data=writeback");
   }

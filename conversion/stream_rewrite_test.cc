@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstring>
 #include <optional>
 #include <random>
 #include <set>
@@ -15,23 +13,6 @@
 
 namespace ibconv {
 namespace {
-
-// Hands out a text at most `max_piece` bytes a read, as a file may come in
-// short reads.
-class PieceSource : public ByteSource {
- public:
-  PieceSource(std::string_view text, std::size_t max_piece) : text_(text), max_piece_(max_piece) {}
-  std::size_t Read(char* into, std::size_t room) override {
-    const std::size_t size = std::min({room, max_piece_, text_.size()});
-    std::memcpy(into, text_.data(), size);
-    text_.remove_prefix(size);
-    return size;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t max_piece_;
-};
 
 // What RewriteStream writes for `text`, read into a first block of `block`
 // bytes, `piece` bytes at most a read; nothing when it refused the text.

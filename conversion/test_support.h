@@ -5,11 +5,14 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion/file_io.h"
@@ -33,6 +36,23 @@ class StringSink : public ByteSink {
  public:
   void Write(const char* data, std::size_t size) override { text.append(data, size); }
   std::string text;
+};
+
+/// Hands out a text at most `max_piece` bytes a read, as a file may come in
+/// short reads.
+class PieceSource : public ByteSource {
+ public:
+  PieceSource(std::string_view text, std::size_t max_piece) : text_(text), max_piece_(max_piece) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    const std::size_t size = std::min({room, max_piece_, text_.size()});
+    if (size > 0) std::memcpy(into, text_.data(), size);
+    text_.remove_prefix(size);
+    return size;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t max_piece_;
 };
 
 /// A fresh folder under the system's temporary folder, removed with its content.

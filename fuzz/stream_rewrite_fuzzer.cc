@@ -3,34 +3,12 @@
 // and saving it: they must be byte for byte the same, and a text holding a
 // NUL byte must be refused.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "conversion/stream_rewrite.h"
 #include "conversion/test_support.h"
 #include "fuzz/fuzz_support.h"
-
-namespace {
-
-// Hands out the text in reads of at most `max_piece` bytes.
-class PieceSource : public ibconv::ByteSource {
- public:
-  PieceSource(std::string_view text, std::size_t max_piece) : text_(text), max_piece_(max_piece) {}
-  std::size_t Read(char* into, std::size_t room) override {
-    std::size_t size = room < max_piece_ ? room : max_piece_;
-    if (size > text_.size()) size = text_.size();
-    std::memcpy(into, text_.data(), size);
-    text_.remove_prefix(size);
-    return size;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t max_piece_;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ibconv;
