@@ -6,8 +6,20 @@ ScriptError CannotOpenFileError(const std::string& path) {
   return ScriptError("Cannot open file " + path);
 }
 
+ScriptError CannotOpenFileError(const std::string& path, const std::string& reason) {
+  return ScriptError("Cannot open file " + path + " (" + reason + ")");
+}
+
 ScriptError CannotCreateFileError(const std::string& path) {
   return ScriptError("Cannot create file " + path);
+}
+
+ScriptError CannotCreateFileError(const std::string& path, const std::string& reason) {
+  return ScriptError("Cannot create file " + path + " (" + reason + ")");
+}
+
+ScriptError CannotConvertInPlaceError(const std::string& path, const std::string& reason) {
+  return ScriptError("Cannot convert " + path + " in place: " + reason);
 }
 
 ScriptError StreamWriteError() { return ScriptError("Stream write error"); }

@@ -17,8 +17,18 @@ class ScriptError : public std::runtime_error {
 /// "Cannot open file <path>": the source could not be opened for reading.
 ScriptError CannotOpenFileError(const std::string& path);
 
+/// "Cannot open file <path> (<reason>)", where the usual cause would mislead.
+ScriptError CannotOpenFileError(const std::string& path, const std::string& reason);
+
 /// "Cannot create file <path>": the target could not be created or replaced.
 ScriptError CannotCreateFileError(const std::string& path);
+
+/// "Cannot create file <path> (<reason>)", where the usual cause would mislead.
+ScriptError CannotCreateFileError(const std::string& path, const std::string& reason);
+
+/// "Cannot convert <path> in place: <reason>": a one-argument run on something
+/// that cannot be replaced by its conversion.
+ScriptError CannotConvertInPlaceError(const std::string& path, const std::string& reason);
 
 /// "Stream write error": fewer bytes reached the file than were written.
 ScriptError StreamWriteError();

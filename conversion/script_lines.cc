@@ -69,16 +69,19 @@ std::optional<std::size_t> ScriptLines::Adopt(ByteBuffer& text) {
 }
 
 void ScriptLines::LoadFromFile(const std::string& path) {
-  ByteBuffer text = ReadWholeFile(path);
+  std::optional<FileVersion> version;
+  ByteBuffer text = ReadWholeFile(path, &version);
   if (const std::optional<std::size_t> nul = Adopt(text)) {
     // A mapped file cut short while it is scanned shows zeros where its end
     // was: that it changed is the cause to report.
     text.CheckSourceUnchanged();
     throw NotTextScriptError(path, *nul);
   }
+  loaded_version_ = version;
 }
 
 void ScriptLines::Clear() {
+  loaded_version_.reset();
   text_ = ByteBuffer();
   loaded_count_ = 0;
   checkpoints_.clear();
@@ -246,8 +249,8 @@ void ScriptLines::WriteLinesTo(ByteSink& sink) const {
   out.Finish();
 }
 
-void ScriptLines::SaveToFile(const std::string& path) const {
-  WriteFileSafely(path, [this](ByteSink& sink) { WriteTo(sink); });
+void ScriptLines::SaveToFile(const std::string& path, const BeforeRename& before_rename) const {
+  WriteFileSafely(path, [this](ByteSink& sink) { WriteTo(sink); }, before_rename);
 }
 
 }  // namespace ibconv

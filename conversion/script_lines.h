@@ -66,8 +66,12 @@ class ScriptLines {
   void WriteTo(ByteSink& sink) const;
 
   /// Writes the lines to the file at `path`, replacing it safely (see
-  /// WriteFileSafely). Throws "Cannot create file <path>" or "Stream write error".
-  void SaveToFile(const std::string& path) const;
+  /// WriteFileSafely, which calls `before_rename`). Throws "Cannot create file
+  /// <path>" or "Stream write error".
+  void SaveToFile(const std::string& path, const BeforeRename& before_rename = {}) const;
+
+  /// The version of the file last loaded, when it was a regular file.
+  const std::optional<FileVersion>& loaded_version() const { return loaded_version_; }
 
   /// Index of the first line at or after `from` that contains `needle` in any
   /// case; Count() when none does.
@@ -101,6 +105,7 @@ class ScriptLines {
   std::vector<Replacement, LargePageAllocator<Replacement>>::const_iterator FirstReplacementFrom(std::size_t index) const;
 
   ByteBuffer text_;
+  std::optional<FileVersion> loaded_version_;
   std::size_t loaded_count_ = 0;            // lines in text_
   std::vector<std::uint64_t> checkpoints_;  // start of every 64th loaded line
   // Lines put or added since loading, by index; their texts are kept

@@ -111,13 +111,20 @@ bool RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, st
 }
 
 bool TryConvertFileStreaming(const std::string& source, const std::string& target) {
+  FileVersion read;
+  const auto produce = [&source, &read](ByteSink& sink) {
+    const bool opened = ReadFileInBlocks(
+        source,
+        [&sink](ByteSource& in, std::size_t size) {
+          if (!RewriteStream(in, sink, size)) throw StreamingAbandoned();
+        },
+        &read);
+    if (!opened) throw StreamingAbandoned();
+  };
+  BeforeRename in_place_check;
+  if (source == target) in_place_check = [&source, &read] { CheckPathStillNames(source, read); };
   try {
-    return ReplaceFileByRename(target, [&source](ByteSink& sink) {
-      const bool opened = ReadFileInBlocks(source, [&sink](ByteSource& in, std::size_t size) {
-        if (!RewriteStream(in, sink, size)) throw StreamingAbandoned();
-      });
-      if (!opened) throw StreamingAbandoned();
-    });
+    return ReplaceFileByRename(target, produce, in_place_check);
   } catch (const StreamingAbandoned&) {
   } catch (const ScriptError&) {
   } catch (const std::bad_alloc&) {

@@ -28,7 +28,9 @@ bool RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size,
 /// `source` cannot be opened, is no regular file, holds a NUL byte, cannot be
 /// read or changes while it is read; `target` would have to be written in
 /// place, or cannot be written. The caller then converts through ScriptLines,
-/// which meets the same trouble and reports it.
+/// which meets the same trouble and reports it. Converting in place (`target`
+/// is `source`), the script is not replaced unless its path still names the
+/// file that was read: an editor may have saved a new one meanwhile.
 bool TryConvertFileStreaming(const std::string& source, const std::string& target);
 
 }  // namespace ibconv

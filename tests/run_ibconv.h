@@ -3,6 +3,7 @@
 #define IBCONV_TESTS_RUN_IBCONV_H_
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -31,7 +32,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-  rlim_t file_size_limit = RLIM_INFINITY;  // the run's RLIMIT_FSIZE, with SIGXFSZ ignored
+  rlim_t file_size_limit = RLIM_INFINITY;  // the run's RLIMIT_FSIZE
+  bool file_size_signal_ignored = true;    // with the limit: SIGXFSZ ignored, or left at its default
+  // When set, the run is made as this user and group, with no other groups.
+  std::optional<uid_t> user;
   std::string working_directory;           // empty: the test's own
   std::string program = IBCONV_EXECUTABLE;  // a copy of ibconv elsewhere, say
   // Variables set for the run, after the display ones are taken away.
@@ -82,9 +86,13 @@ inline StartedRun StartIbconv(const std::vector<std::string>& arguments,
       ::_exit(126);
     }
     if (options.file_size_limit != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      ::signal(SIGXFSZ, options.file_size_signal_ignored ? SIG_IGN : SIG_DFL);
       struct rlimit limit = {options.file_size_limit, options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
+                         ::setuid(*options.user) != 0)) {
+      ::_exit(126);
     }
     std::vector<char*> argv = {const_cast<char*>(options.program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));

@@ -214,20 +214,25 @@ TEST_F(SaveFaultTest, ATargetThatCannotBeAFileGetsNothing) {
   WriteBytes(folder_ / "dir/inside.sql", "kept\r\n");
   std::string too_long_path = folder_.path();
   while (too_long_path.size() <= PATH_MAX) too_long_path += "/" + std::string(200, 'p');
-  const std::string targets[] = {
-      folder_ / "dir",                         // a folder holding a file
-      folder_ / "dir/",                        // the same, with a slash at the end
-      folder_ / "new.sql/",                    // a new name ending in a slash
-      "",                                      // an empty path
-      too_long_path + "/out.sql",              // a path longer than the system takes
-      folder_ / std::string(NAME_MAX + 1, 'n'),  // a name longer than a folder takes
-      source + "/out.sql",                     // a path through a file
+  struct BadTarget {
+    std::string path;
+    std::string reason;  // said after the path, where the plain message would mislead
+  };
+  const BadTarget targets[] = {
+      {folder_ / "dir", ""},                           // a folder holding a file
+      {folder_ / "dir/", ""},                          // the same, with a slash at the end
+      {folder_ / "new.sql/", ""},                      // a new name ending in a slash
+      {"", ""},                                        // an empty path
+      {too_long_path + "/out.sql",                     // a path longer than the system takes
+       " (no temporary file can be made beside it: File name too long)"},
+      {folder_ / std::string(NAME_MAX + 1, 'n'), ""},  // a name longer than a folder takes
+      {source + "/out.sql", ""},                       // a path through a file
   };
   const auto before = TreeOf(folder_.path());
-  for (const std::string& target : targets) {
+  for (const auto& [target, reason] : targets) {
     RunResult run = RunIbconv({source, target});
     EXPECT_EQ(run.status, 1) << target;
-    EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + "\n");
+    EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + reason + "\n");
     EXPECT_EQ(Differences(before, TreeOf(folder_.path())), "") << target;
   }
 }

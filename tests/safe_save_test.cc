@@ -1,0 +1,505 @@
+// Saving never costs the user a file: where the output cannot be made safely
+// the run is refused and every file stays as it was; the temporary file is
+// private while it is written and never outlives the run; an output that is
+// one of the run's own descriptors is written through it; a script replaced
+// while it is converted in place is not overwritten with the old one's
+// conversion. Run with the real ibconv on real files, as root (CI does) and,
+// where a case needs it, as an ordinary user.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conversion/mapped_file.h"
+#include "conversion/test_support.h"
+#include "tests/paused_run.h"
+#include "tests/run_ibconv.h"
+
+namespace ibconv {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+/// `count` foreign-key clauses whose names are made of `letter`.
+std::string Clauses(char letter, int count) {
+  const std::string name(4, letter);
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += "  foreign key " + name + std::to_string(i) + " (" + name + ") references " + name +
+            " (" + name + ")\n    on delete restrict on update restrict\n";
+  }
+  return text;
+}
+
+const std::string kSmall = Clauses('a', 40);
+// Large enough to be mapped rather than read when it goes the whole-list way.
+const std::string kLarge = Clauses('b', static_cast<int>(kMapFromSize / 50) + 100);
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+std::string Bytes(const std::string& path) { return ReadBytes(path); }
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st = {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+/// A folder any user may enter, holding a copy of ibconv, for runs as an
+/// ordinary user: the build folder may sit where they cannot go.
+class OrdinaryUserPlace {
+ public:
+  OrdinaryUserPlace() {
+    ::chmod(folder_.path().c_str(), 0755);
+    program_ = folder_ / "ibconv";
+    std::filesystem::copy_file(IBCONV_EXECUTABLE, program_);
+    ::chmod(program_.c_str(), 0755);
+  }
+  /// A folder inside, owned by `owner`, with `mode`.
+  std::string Folder(const std::string& name, uid_t owner, mode_t mode) const {
+    const std::string path = folder_ / name;
+    ::mkdir(path.c_str(), mode);
+    ::chown(path.c_str(), owner, owner);
+    ::chmod(path.c_str(), mode);
+    return path;
+  }
+  RunOptions AsNobody() const {
+    RunOptions options;
+    options.program = program_;
+    options.user = kNobody;
+    return options;
+  }
+
+ private:
+  TempFolder folder_;
+  std::string program_;
+};
+
+/// Writes a file owned by `owner` with `mode`.
+void WriteOwned(const std::string& path, const std::string& bytes, uid_t owner, mode_t mode) {
+  WriteBytes(path, bytes);
+  ::chown(path.c_str(), owner, owner);
+  ::chmod(path.c_str(), mode);
+}
+
+// A small tmpfs of its own, to run out of room or of inodes for real.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& path, const std::string& options) : path_(path) {
+    ::mkdir(path.c_str(), 0755);
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST(SafeSaveTest, WhereNoTemporaryFileCanBeMadeTheRunIsRefusedAndTheFileKept) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to act as another user and to mount";
+  OrdinaryUserPlace place;
+  // The user may write the file but not the folder that holds it.
+  const std::string locked = place.Folder("locked", 0, 0755);
+  struct Case {
+    const char* name;
+    const std::string* script;
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"a small script in place", &kSmall, true},
+      {"a large script in place", &kLarge, true},
+      {"a small script over an older output", &kSmall, false},
+      {"a large script over an older output", &kLarge, false},
+  };
+  for (const Case& c : cases) {
+    const std::string source = locked + "/db.sql";
+    const std::string target = c.in_place ? source : locked + "/out.sql";
+    WriteOwned(source, *c.script, kNobody, 0644);
+    if (!c.in_place) WriteOwned(target, "an older output\r\n", kNobody, 0644);
+    const std::string old_target = Bytes(target);
+    const std::set<std::string> names = NamesIn(locked);
+
+    RunResult run = RunIbconv(c.in_place ? std::vector<std::string>{source}
+                                         : std::vector<std::string>{source, target},
+                              place.AsNobody());
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.err, "ibconv: Cannot create file " + target +
+                           " (no temporary file can be made beside it: Permission denied)\n")
+        << c.name;
+    EXPECT_EQ(Bytes(target), old_target) << c.name << ": the target was written";
+    EXPECT_EQ(Bytes(source), *c.script) << c.name;
+    EXPECT_EQ(NamesIn(locked), names) << c.name;
+  }
+
+  // No inode left on the disk: the same, for root too.
+  TempFolder folder;
+  const std::string disk = folder / "disk";
+  SmallFileSystem small(disk, "size=8m,nr_inodes=4");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  const std::string source = disk + "/db.sql";
+  WriteBytes(source, kLarge);
+  for (int i = 0; i < 8; ++i) {
+    const std::string filler = disk + "/filler" + std::to_string(i);
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0) break;
+    ::close(fd);
+  }
+  const std::set<std::string> names = NamesIn(disk);
+  RunResult run = RunIbconv({source});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ibconv: Cannot create file " + source +
+                         " (no temporary file can be made beside it: No space left on device)\n");
+  EXPECT_EQ(Bytes(source), kLarge);
+  EXPECT_EQ(NamesIn(disk), names);
+}
+
+TEST(SafeSaveTest, AnOutputThatIsOneOfTheRunsDescriptorsIsWrittenThroughIt) {
+  TempFolder folder;
+  const std::string script = folder / "s.sql";
+  WriteBytes(script, kSmall);
+  const std::string converted = ConvertedText(kSmall);
+  struct Case {
+    const char* name;
+    const char* shell;  // run by bash, with $IBCONV the program and $S the script
+    std::string expected;  // what all.sql then holds
+  };
+  const Case cases[] = {
+      {"appended to a log", "echo old > all.sql; \"$IBCONV\" \"$S\" /dev/stdout >> all.sql",
+       "old\n" + converted},
+      {"between what the shell writes",
+       "{ echo header; \"$IBCONV\" \"$S\" /dev/stdout; echo footer; } > all.sql",
+       "header\n" + converted + "footer\n"},
+      {"through /dev/fd/3", "{ echo header >&3; \"$IBCONV\" \"$S\" /dev/fd/3; } 3> all.sql",
+       "header\n" + converted},
+      {"through /proc/self/fd", "{ echo header; \"$IBCONV\" \"$S\" /proc/self/fd/1; } > all.sql",
+       "header\n" + converted},
+      {"through standard error", "{ echo header >&2; \"$IBCONV\" \"$S\" /dev/stderr; } 2> all.sql",
+       "header\n" + converted},
+      {"through a pipe", "\"$IBCONV\" \"$S\" /dev/stdout | cat > all.sql", converted},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.program = "/bin/bash";
+    options.working_directory = folder.path();
+    options.environment = {{"IBCONV", IBCONV_EXECUTABLE}, {"S", script}};
+    RunResult run = RunIbconv({"-c", c.shell}, options);
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(Bytes(folder / "all.sql"), c.expected) << c.name;
+    EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"all.sql", "s.sql"})) << c.name;
+    EXPECT_EQ(Bytes(script), kSmall) << c.name;
+  }
+
+  // A descriptor that is not open, or open for reading only, takes nothing.
+  const std::string not_writable[] = {"/dev/fd/9", "/dev/stdin"};
+  for (const std::string& target : not_writable) {
+    RunResult run = RunIbconv({script, target});
+    EXPECT_EQ(run.status, 1) << target;
+    EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + "\n");
+  }
+}
+
+TEST(SafeSaveTest, AScriptReplacedWhileConvertedInPlaceIsNeverOverwrittenWithTheOldOne) {
+  // An editor saves by writing a new file and renaming it over the old one;
+  // the run still holds the old one open, unchanged.
+  struct Moment {
+    const std::string* original;
+    FileMoment moment;
+    const char* name;
+  };
+  const Moment moments[] = {
+      {&kSmall, FileMoment::kPartlyRead, "after the first read"},
+      {&kSmall, FileMoment::kOtherFileWritten, "while the conversion is written"},
+      {&kSmall, FileMoment::kClosed, "after reading it whole"},
+      {&kLarge, FileMoment::kPartlyRead, "after the first read of a large script"},
+      {&kLarge, FileMoment::kOtherFileWritten, "while a large conversion is written"},
+  };
+  const std::string edited = Clauses('e', 30);
+  for (const auto& [original, moment, name] : moments) {
+    TempFolder folder;
+    const std::string source = folder / "db.sql";
+    WriteBytes(source, *original);
+    bool replaced = false;
+    RunOptions options;
+    options.tracer = [&](pid_t child) {
+      return PauseAt(child, source, moment, [&] {
+        WriteBytes(folder / "edit.tmp", edited);
+        replaced = ::rename((folder / "edit.tmp").c_str(), source.c_str()) == 0;
+      });
+    };
+    RunResult run = RunIbconv({source}, options);
+    ASSERT_TRUE(replaced) << name << ": the moment never came; " << run.err;
+    // Converted from the script as it now is, or refused with the file kept.
+    if (run.status == 0) {
+      EXPECT_EQ(Bytes(source), ConvertedText(edited)) << name;
+    } else {
+      EXPECT_EQ(run.status, 1) << name;
+      EXPECT_EQ(run.err, "ibconv: File " + source + " changed while it was being read\n") << name;
+      EXPECT_EQ(Bytes(source), edited) << name;
+    }
+    EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"db.sql"}) << name;
+  }
+}
+
+TEST(SafeSaveTest, TheTemporaryFileIsPrivateWhileWrittenAndGetsItsModeAfter) {
+  struct Case {
+    const char* name;
+    bool target_exists;
+    mode_t target_mode;  // of an existing target
+  };
+  const Case cases[] = {
+      {"a private script in place", true, 0600},
+      {"over a shared older output", true, 0664},
+      {"a new output", false, 0},
+  };
+  const mode_t umask_now = ::umask(0);
+  ::umask(umask_now);
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string source = folder / "db.sql";
+    const bool in_place = c.target_exists && c.target_mode == 0600;
+    const std::string target = in_place ? source : folder / "out.sql";
+    WriteBytes(source, kLarge);
+    ::chmod(source.c_str(), 0600);
+    if (c.target_exists && !in_place) {
+      WriteBytes(target, "older\r\n");
+      ::chmod(target.c_str(), c.target_mode);
+    }
+    std::vector<mode_t> seen;  // modes of the temporary file while it was written
+    RunOptions options;
+    options.tracer = [&](pid_t child) {
+      return PauseAt(child, source, FileMoment::kOtherFileWritten, [&] {
+        for (const std::string& name : NamesIn(folder.path())) {
+          if (name.find(".ibconv-") != std::string::npos) seen.push_back(ModeOf(folder / name));
+        }
+      });
+    };
+    RunResult run = RunIbconv(in_place ? std::vector<std::string>{source}
+                                       : std::vector<std::string>{source, target},
+                              options);
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    ASSERT_EQ(seen.size(), 1u) << c.name << ": no temporary file seen while writing";
+    EXPECT_EQ(seen[0], 0600u) << c.name;
+    EXPECT_EQ(ModeOf(target), c.target_exists ? c.target_mode : (0666 & ~umask_now)) << c.name;
+    EXPECT_EQ(Bytes(target), ConvertedText(kLarge)) << c.name;
+  }
+}
+
+TEST(SafeSaveTest, AnInterruptedRunLeavesNothingBehindAndEndsByTheSignal) {
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  for (const int signal_number : signals) {
+    for (const bool in_place : {true, false}) {
+      TempFolder folder;
+      const std::string source = folder / "db.sql";
+      const std::string target = in_place ? source : folder / "out.sql";
+      WriteBytes(source, kLarge);
+      if (!in_place) WriteBytes(target, "older\r\n");
+      const std::set<std::string> names = NamesIn(folder.path());
+      const std::string old_target = Bytes(target);
+      const std::string shown = std::string(strsignal(signal_number)) + (in_place ? ", in place" : "");
+      bool sent = false;
+      RunOptions options;
+      options.tracer = [&](pid_t child) {
+        return PauseAt(child, source, FileMoment::kOtherFileWritten,
+                       [&] { sent = ::kill(child, signal_number) == 0; });
+      };
+      RunResult run = RunIbconv(in_place ? std::vector<std::string>{source}
+                                         : std::vector<std::string>{source, target},
+                                options);
+      ASSERT_TRUE(sent) << shown;
+      EXPECT_EQ(run.status, 128 + signal_number) << shown << ": " << run.err;
+      EXPECT_EQ(NamesIn(folder.path()), names) << shown << ": a file was left behind";
+      EXPECT_EQ(Bytes(source), kLarge) << shown;
+      EXPECT_EQ(Bytes(target), old_target) << shown;
+    }
+  }
+}
+
+TEST(SafeSaveTest, AFileSizeLimitWithItsSignalAtDefaultFailsTheRunCleanly) {
+  for (const bool in_place : {true, false}) {
+    TempFolder folder;
+    const std::string source = folder / "db.sql";
+    const std::string target = in_place ? source : folder / "out.sql";
+    WriteBytes(source, kSmall);
+    const std::set<std::string> names = NamesIn(folder.path());
+    RunOptions options;
+    options.file_size_limit = kSmall.size() / 2;
+    options.file_size_signal_ignored = false;
+    RunResult run = RunIbconv(in_place ? std::vector<std::string>{source}
+                                       : std::vector<std::string>{source, target},
+                              options);
+    EXPECT_EQ(run.status, 1) << in_place;
+    EXPECT_EQ(run.err, "ibconv: Stream write error\n") << in_place;
+    EXPECT_EQ(Bytes(source), kSmall) << in_place;
+    EXPECT_EQ(NamesIn(folder.path()), names) << in_place;
+  }
+}
+
+TEST(SafeSaveTest, AFileItsUserMayNotWriteIsNotReplaced) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to act as another user";
+  OrdinaryUserPlace place;
+  const std::string own = place.Folder("own", kNobody, 0755);
+  struct Case {
+    const char* name;
+    bool in_place;
+    bool as_root;
+  };
+  const Case cases[] = {
+      {"a read-only script in place", true, false},
+      {"a read-only older output", false, false},
+      {"a read-only script in place, by root", true, true},
+      {"a read-only older output, by root", false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string source = own + "/db.sql";
+    const std::string target = c.in_place ? source : own + "/out.sql";
+    WriteOwned(source, kSmall, kNobody, c.in_place ? 0444 : 0644);
+    if (!c.in_place) WriteOwned(target, "older\r\n", kNobody, 0444);
+    const std::string old_target = Bytes(target);
+    RunOptions options = place.AsNobody();
+    if (c.as_root) options.user.reset();
+    RunResult run = RunIbconv(c.in_place ? std::vector<std::string>{source}
+                                         : std::vector<std::string>{source, target},
+                              options);
+    if (c.as_root) {
+      EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      EXPECT_EQ(Bytes(target), ConvertedText(kSmall)) << c.name;
+      EXPECT_EQ(ModeOf(target), 0444u) << c.name;
+    } else {
+      EXPECT_EQ(run.status, 1) << c.name;
+      EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + "\n") << c.name;
+      EXPECT_EQ(Bytes(target), old_target) << c.name;
+    }
+    EXPECT_EQ(NamesIn(own).size(), c.in_place ? 1u : 2u) << c.name;
+    ::unlink(target.c_str());
+    ::unlink(source.c_str());
+  }
+}
+
+/// The binary form of a POSIX access ACL: owner rw, user `extra` r, group r,
+/// mask r, others nothing.
+std::string AccessAcl(uint32_t extra) {
+  std::string acl;
+  auto put32 = [&acl](uint32_t v) { acl.append(reinterpret_cast<const char*>(&v), 4); };
+  auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+    acl.append(reinterpret_cast<const char*>(&tag), 2);
+    acl.append(reinterpret_cast<const char*>(&perm), 2);
+    put32(id);
+  };
+  put32(2);  // version
+  const uint32_t kUndefined = 0xffffffff;
+  entry(0x01, 6, kUndefined);  // owner
+  entry(0x02, 4, extra);       // a named user
+  entry(0x04, 4, kUndefined);  // owning group
+  entry(0x10, 4, kUndefined);  // mask
+  entry(0x20, 0, kUndefined);  // others
+  return acl;
+}
+
+std::string AttributeOf(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+  return size < 0 ? "<none>" : std::string(value, static_cast<std::size_t>(size));
+}
+
+TEST(SafeSaveTest, AnInPlaceConversionKeepsTheScriptsExtendedAttributes) {
+  TempFolder folder;
+  const std::string source = folder / "db.sql";
+  WriteBytes(source, kSmall);
+  const std::string acl = AccessAcl(kNobody);
+  if (::setxattr(source.c_str(), "user.origin", "from the old server", 19, 0) != 0 ||
+      ::setxattr(source.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no extended attributes or ACLs";
+  }
+  const mode_t mode = ModeOf(source);
+  RunResult run = RunIbconv({source});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Bytes(source), ConvertedText(kSmall));
+  EXPECT_EQ(AttributeOf(source, "user.origin"), "from the old server");
+  EXPECT_EQ(AttributeOf(source, "system.posix_acl_access"), acl);
+  EXPECT_EQ(ModeOf(source), mode);
+}
+
+TEST(SafeSaveTest, InPlaceNeedsARegularFileOfItsOwn) {
+  TempFolder folder;
+  const std::string fifo = folder / "pipe.sql";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string script = folder / "db.sql";
+  WriteBytes(script, kSmall);
+  struct Case {
+    std::string argument;
+    std::string why;
+  };
+  const Case cases[] = {
+      {fifo, "it is not a regular file; give an output path"},  // refused before it is opened: no hang
+      {"/dev/stdin", "it names an open descriptor, not a file; give an output path"},
+      {"/dev/null", "it is not a regular file; give an output path"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv({c.argument});
+    EXPECT_EQ(run.status, 1) << c.argument;
+    EXPECT_EQ(run.err, "ibconv: Cannot convert " + c.argument + " in place: " + c.why + "\n");
+  }
+  // A script piped in, as a user would try it.
+  RunOptions options;
+  options.program = "/bin/bash";
+  options.environment = {{"IBCONV", IBCONV_EXECUTABLE}, {"S", script}};
+  RunResult piped = RunIbconv({"-c", "cat \"$S\" | \"$IBCONV\" /dev/stdin"}, options);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(piped.err,
+            "ibconv: Cannot convert /dev/stdin in place: it names an open descriptor, not a file; "
+            "give an output path\n");
+  EXPECT_EQ(Bytes(script), kSmall);
+}
+
+TEST(SafeSaveTest, AScriptOnAPathLongerThanTheSystemTakesIsRefusedWithTheReason) {
+  TempFolder folder;
+  // Made one folder at a time from inside, since the whole path is too long
+  // to be taken at once.
+  const int cwd = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+  std::string deep = folder.path();
+  const std::string part(200, 'd');
+  while (deep.size() <= PATH_MAX) {
+    ASSERT_EQ(::mkdir(part.c_str(), 0755), 0);
+    ASSERT_EQ(::chdir(part.c_str()), 0);
+    deep += "/" + part;
+  }
+  WriteBytes("db.sql", kSmall);
+  ASSERT_EQ(::fchdir(cwd), 0);
+  ::close(cwd);
+  const std::string source = deep + "/db.sql";
+  for (const bool in_place : {true, false}) {
+    RunResult run = RunIbconv(in_place ? std::vector<std::string>{source}
+                                       : std::vector<std::string>{source, folder / "out.sql"});
+    EXPECT_EQ(run.status, 1) << in_place << ": " << run.err;
+    EXPECT_EQ(run.err, "ibconv: Cannot open file " + source + " (File name too long)\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.sql"));
+  }
+}
+
+TEST(SafeSaveTest, AFileTheSystemCallsEmptyIsReadForWhatItHolds) {
+  TempFolder folder;
+  const std::string proc_file = "/proc/version";
+  const std::string expected = Bytes(proc_file);
+  ASSERT_FALSE(expected.empty());
+  RunResult run = RunIbconv({proc_file, folder / "out.sql"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Bytes(folder / "out.sql"), ConvertedText(expected));
+}
+
+}  // namespace
+}  // namespace ibconv
