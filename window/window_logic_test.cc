@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "conversion/script_error.h"
 #include "conversion/test_support.h"
@@ -208,6 +209,30 @@ TEST_F(WindowLogicTest, FailedSaveChangesNothing) {
   EXPECT_FALSE(view_.start);
   EXPECT_TRUE(view_.save);
   EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(WindowLogicTest, SaveWhereNoTemporaryFileCanBeMadeKeepsTheFileAndTheWindow) {
+  // A disk with no inode left: the converted text cannot be made beside the
+  // script, and writing the script in place could leave it half-written.
+  const std::string disk = (folder_ / "disk").string();
+  fs::create_directory(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,nr_inodes=2") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here (not root?)";
+  }
+  const std::string script = disk + "/orders.sql";
+  WriteBytes(script, kScript);
+  Pick(script);
+  logic_.btnStartClick();
+  SaveTo(script);
+  EXPECT_EQ(ReadBytes(script), kScript);
+  const std::set<std::string> names = NamesIn(disk);
+  ::umount2(disk.c_str(), MNT_DETACH);
+  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot create file " + script +
+                                                   " (no temporary file can be made beside it: "
+                                                   "No space left on device)"});
+  EXPECT_EQ(names, std::set<std::string>{"orders.sql"});
+  EXPECT_FALSE(view_.start);
+  EXPECT_TRUE(view_.save);
 }
 
 TEST_F(WindowLogicTest, PassWithoutMatchesLeavesTheBarWhereItWas) {
