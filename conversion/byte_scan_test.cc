@@ -52,6 +52,21 @@ TEST(CountLineEndsTest, AgreesWithThePlainRuleOnEveryRange) {
   }
 }
 
+TEST(CountCrLfTest, AgreesWithThePlainCountOnEveryRange) {
+  std::mt19937 random(12);
+  for (int round = 0; round < 60; ++round) {
+    const std::string text = RandomText(random, random() % 300);
+    const char* base = text.data();
+    for (std::size_t p = 0; p <= text.size(); p += 1 + random() % 5) {
+      std::size_t expected = 0;
+      for (std::size_t q = p; q <= text.size(); ++q) {
+        ASSERT_EQ(CountCrLf(base + p, base + q), expected) << testing::PrintToString(text) << " in [" << p << ", " << q << ")";
+        if (q > p && q < text.size()) expected += text[q - 1] == '\r' && text[q] == '\n';
+      }
+    }
+  }
+}
+
 TEST(LineEndMaskTest, LooksAtTheByteAfterTheBlockForACrAtItsEnd) {
   std::string text(kLineEndMaskWidth + 1, 'a');
   text[kLineEndMaskWidth - 1] = '\r';

@@ -38,6 +38,14 @@ int RewriteLineAfterKey(std::string& line) {
   return ReplaceFirstNoCaseInPlace(line, kRestrict, "No Action") ? 2 : 1;  // the second, if there is one
 }
 
+LineEdit RewriteLine(std::string& line, bool follows_key) {
+  LineEdit edit;
+  if (follows_key) edit.restricts = RewriteLineAfterKey(line);
+  edit.holds_key = ForeignKeyNeedle().FindIn(line) != std::string::npos;
+  if (edit.holds_key) edit.key_rewritten = RewriteKeyLine(line);
+  return edit;
+}
+
 void RewriteForeignKeys(ScriptLines& lines, const ProgressReport& progress) {
   const NoCaseNeedle& key = ForeignKeyNeedle();
   std::string scratch;

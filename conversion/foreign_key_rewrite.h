@@ -29,6 +29,18 @@ bool RewriteKeyLine(std::string& line);
 /// occurrences of "restrict" become "No Action". Returns how many did (0 to 2).
 int RewriteLineAfterKey(std::string& line);
 
+/// What the edits of one line did.
+struct LineEdit {
+  bool holds_key = false;      // the line holds ForeignKeyText, so the next one follows a key
+  bool key_rewritten = false;  // RewriteKeyLine changed it: false for a line kept in the IB 5.11 form
+  int restricts = 0;           // RewriteLineAfterKey's count
+  bool changed() const { return key_rewritten || restricts > 0; }
+};
+
+/// One line's edits in a pass: RewriteLineAfterKey when it `follows_key`,
+/// then RewriteKeyLine when it holds ForeignKeyText.
+LineEdit RewriteLine(std::string& line, bool follows_key);
+
 /// Called with the index of each line that was rewritten, in order.
 using ProgressReport = std::function<void(std::size_t line_index)>;
 
