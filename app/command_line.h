@@ -17,9 +17,9 @@ PathKind KindOfPath(const std::string& path);
 
 /// The decision for one run.
 struct LaunchPlan {
-  enum class Action { kConvert, kShowHelp, kShowVersion, kOpenWindow };
+  enum class Action { kConvert, kDiff, kShowHelp, kShowVersion, kOpenWindow };
   Action action = Action::kOpenWindow;
-  std::string source;  // kConvert: the script to convert
+  std::string source;  // kConvert, kDiff: the script to convert (kDiff: empty when none was given)
   std::string target;  // kConvert: where the conversion goes (the source itself by default)
   // kOpenWindow: the first argument, when one was given but named no script,
   // and what it names instead.
@@ -29,7 +29,8 @@ struct LaunchPlan {
 
 /// Decides from the arguments (program name excluded): a first argument naming
 /// an existing file converts it, into the second argument when there is one;
-/// --help and --version ask for those texts unless a file of that name exists;
+/// --diff SCRIPT shows what converting SCRIPT would change, and --help and
+/// --version ask for those texts, unless a file of that name exists;
 /// anything else opens the window. Arguments past the second are ignored.
 LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
                       const std::function<PathKind(const std::string&)>& kind_of = KindOfPath);

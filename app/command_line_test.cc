@@ -12,7 +12,7 @@ using Action = LaunchPlan::Action;
 TEST(PlanLaunchTest, ChoosesTheModeFromTheArguments) {
   const std::map<std::string, PathKind> disk = {
       {"a.sql", PathKind::kFile}, {"dir", PathKind::kFolder}, {"--help", PathKind::kMissing},
-      {"--version", PathKind::kMissing}, {"-x.sql", PathKind::kFile}};
+      {"--version", PathKind::kMissing}, {"--diff", PathKind::kMissing}, {"-x.sql", PathKind::kFile}};
   auto kind_of = [&](const std::string& path) {
     auto found = disk.find(path);
     return found == disk.end() ? PathKind::kMissing : found->second;
@@ -31,6 +31,10 @@ TEST(PlanLaunchTest, ChoosesTheModeFromTheArguments) {
       {{"missing.sql"}, Action::kOpenWindow, "", "", "missing.sql"},
       {{"missing.sql", "out.sql"}, Action::kOpenWindow, "", "", "missing.sql"},
       {{"dir", "out.sql"}, Action::kOpenWindow, "", "", "dir"},
+      {{"--diff", "a.sql"}, Action::kDiff, "a.sql", "", ""},
+      {{"--diff", "missing.sql", "x"}, Action::kDiff, "missing.sql", "", ""},
+      {{"--diff"}, Action::kDiff, "", "", ""},
+      {{"a.sql", "--diff"}, Action::kConvert, "a.sql", "--diff", ""},
       {{"--help"}, Action::kShowHelp, "", "", ""},
       {{"--version", "x"}, Action::kShowVersion, "", "", ""},
   };
@@ -46,9 +50,12 @@ TEST(PlanLaunchTest, ChoosesTheModeFromTheArguments) {
 
 TEST(PlanLaunchTest, AFileNamedLikeAnOptionIsConverted) {
   auto everything_exists = [](const std::string&) { return PathKind::kFile; };
-  LaunchPlan plan = PlanLaunch({"--help"}, everything_exists);
-  EXPECT_EQ(plan.action, Action::kConvert);
-  EXPECT_EQ(plan.source, "--help");
+  for (const char* option : {"--help", "--version", "--diff"}) {
+    LaunchPlan plan = PlanLaunch({option, "a.sql"}, everything_exists);
+    EXPECT_EQ(plan.action, Action::kConvert) << option;
+    EXPECT_EQ(plan.source, option);
+    EXPECT_EQ(plan.target, "a.sql");
+  }
 }
 
 TEST(KindOfPathTest, TellsFilesFoldersAndMissingPathsApart) {

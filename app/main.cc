@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/diff_mode.h"
 #include "app/window_launcher.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   switch (plan.action) {
     case LaunchPlan::Action::kConvert:
       return ibconv::ConvertOrCarryOnInWindow(plan, argc, argv, std::cerr);
+    case LaunchPlan::Action::kDiff:
+      return ibconv::RunDiff(plan.source, std::cout, std::cerr);
     case LaunchPlan::Action::kShowHelp:
       std::cout << ibconv::UsageText();
       return 0;

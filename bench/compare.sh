@@ -44,6 +44,8 @@ done
 # " Foreign Key ("; on the line after it the first two "restrict" (any case)
 # become "No Action", and that line is then tested itself. Every line ends
 # in CR LF. LC_ALL=C makes case folding byte-wise, as ibconv's is for ASCII.
+# ibconv also keeps a line already in the IB 5.11 form, which these do not;
+# the generated scripts hold none.
 sed_script=':a
 /foreign key/I{
 s/foreign key/Add Constraint /I
@@ -183,7 +185,7 @@ fi
 
 # --- large scripts ---------------------------------------------------------------
 
-declare -A two_arg_median cat_median sed_median in_place_median peak_of input_bytes
+declare -A two_arg_median cat_median sed_median in_place_median diff_median peak_of diff_peak_of input_bytes
 for size in "${sizes_sorted[@]}"; do
   script=$data_dir/script-$size.sql
   "$generator" "$size" "$script"
@@ -197,14 +199,16 @@ for size in "${sizes_sorted[@]}"; do
          "ibconv script-crlf.sql out.sql (CR LF input)"
          "cat script.sql > out.sql"
          "sed one-liner > out.sql"
-         "perl one-liner > out.sql")
+         "perl one-liner > out.sql"
+         "ibconv --diff script.sql > out.diff")
   commands=("\"$ibconv\" \"$script\" \"$data_dir/out.ibconv\""
             "\"$ibconv\" \"$data_dir/in-place.sql\""
             "\"$ibconv\" \"$data_dir/script-$size-crlf.sql\" \"$data_dir/out.crlf\""
             "cat \"$script\" >\"$data_dir/out.cat\""
             "sed -e \"\$sed_script\" \"$script\" >\"$data_dir/out.sed\""
-            "perl -pe \"\$perl_script\" \"$script\" >\"$data_dir/out.perl\"")
-  setups=(":" "cp \"$data_dir/pristine.sql\" \"$data_dir/in-place.sql\"" ":" ":" ":" ":")
+            "perl -pe \"\$perl_script\" \"$script\" >\"$data_dir/out.perl\""
+            "\"$ibconv\" --diff \"$script\" >\"$data_dir/out.diff\" || ((\$? == 1))")
+  setups=(":" "cp \"$data_dir/pristine.sql\" \"$data_dir/in-place.sql\"" ":" ":" ":" ":" ":")
   time_in_turns "$runs" flush
 
   base=$(median <"$data_dir/times.0")
@@ -215,10 +219,15 @@ for size in "${sizes_sorted[@]}"; do
   in_place_median[$size]=$(median <"$data_dir/times.1")
   cat_median[$size]=$(median <"$data_dir/times.3")
   sed_median[$size]=$(median <"$data_dir/times.4")
+  diff_median[$size]=$(median <"$data_dir/times.6")
   peak_of[$size]=$(peak_kb "$ibconv" "$script" "$data_dir/out.ibconv")
+  # --diff exits 1 when the script would change, as it does here.
+  /usr/bin/time -f %M -o "$data_dir/peak" "$ibconv" --diff "$script" >/dev/null || (($? == 1))
+  diff_peak_of[$size]=$(tail -n 1 "$data_dir/peak")  # after a line on the exit status
   echo
   echo "Peak memory of ibconv (two arguments): $((peak_of[$size] / 1024)) MB for a $((input_bytes[$size] / 1048576)) MB script," \
-    "$(ratio "$((peak_of[$size] * 1024))" "${input_bytes[$size]}") times its size."
+    "$(ratio "$((peak_of[$size] * 1024))" "${input_bytes[$size]}") times its size;" \
+    "of ibconv --diff: $((diff_peak_of[$size] / 1024)) MB."
   echo
   if [[ $size == "${sizes_sorted[-1]}" ]]; then
     echo "Where ibconv's time goes on this script, step by step, in three conversions each way:"
@@ -281,6 +290,10 @@ r=$(ratio "${in_place_median[$big]}" "${two_arg_median[$big]}")
 echo "| in place at most 1.10 times two arguments | $r times | $(verdict "$r" 1.10) |"
 r=$(ratio "$((peak_of[$big] * 1024))" "${input_bytes[$big]}")
 echo "| peak memory at most 1.5 times the input | $r times | $(verdict "$r" 1.5) |"
+r=$(ratio "${diff_median[$big]}" "${two_arg_median[$big]}")
+echo "| --diff at most 1.5 times two arguments | $r times | $(verdict "$r" 1.5) |"
+r=$((diff_peak_of[$big] / 1024))
+echo "| --diff peak memory a few MB (at most 8) | $r MB | $(verdict "$r" 8) |"
 if ((${#sizes_sorted[@]} > 1)); then
   small_size=${sizes_sorted[0]}
   r=$(ratio "${two_arg_median[$big]}" "${two_arg_median[$small_size]}")

@@ -160,6 +160,19 @@ inline std::size_t CountLineEnds(const char* p, const char* q, const char* end) 
   return count;
 }
 
+/// The number of CR LF pairs in [p, q).
+inline std::size_t CountCrLf(const char* p, const char* q) {
+  const BytePair cr('\r', '\r');
+  const BytePair lf('\n', '\n');
+  std::size_t count = 0;
+  // Each CR of one chunk against the byte after it, in the chunk one further.
+  for (; q - p > kScanWidth; p += kScanWidth) {
+    count += static_cast<std::size_t>(CountBits(cr.Match(p) & lf.Match(p + 1)));
+  }
+  for (; q - p > 1; ++p) count += p[0] == '\r' && p[1] == '\n';
+  return count;
+}
+
 }  // namespace ibconv
 
 #endif  // IBCONV_CONVERSION_BYTE_SCAN_H_

@@ -37,16 +37,21 @@ TEST(FindLineEndTest, FindsTheFirstCrOrLfFromEveryStart) {
 }
 
 TEST(CountLineEndsTest, AgreesWithThePlainRuleOnEveryRange) {
+  // CountCrLf too, against a plain count of CR LF pairs.
   std::mt19937 random(11);
   for (int round = 0; round < 60; ++round) {
     const std::string text = RandomText(random, random() % 300);
     const char* base = text.data();
     for (std::size_t p = 0; p <= text.size(); p += 1 + random() % 5) {
       std::size_t expected = 0;
+      std::size_t expected_crlf = 0;
       for (std::size_t q = p; q <= text.size(); ++q) {
         ASSERT_EQ(CountLineEnds(base + p, base + q, base + text.size()), expected)
             << testing::PrintToString(text) << " in [" << p << ", " << q << ")";
+        ASSERT_EQ(CountCrLf(base + p, base + q), expected_crlf)
+            << testing::PrintToString(text) << " in [" << p << ", " << q << ")";
         if (q < text.size()) expected += EndsLinePlainly(text, q);
+        if (q > p && q < text.size()) expected_crlf += text[q - 1] == '\r' && text[q] == '\n';
       }
     }
   }

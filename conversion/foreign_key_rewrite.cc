@@ -6,7 +6,8 @@ namespace {
 // Has `edit` make its changes to line `index` in `scratch`, which the pass
 // keeps so that it allocates nothing per line. The line is stored back once,
 // and only when an edit applied.
-void EditLine(ScriptLines& lines, std::size_t index, bool (*edit)(std::string&), std::string& scratch) {
+template <typename Edit>
+void EditLine(ScriptLines& lines, std::size_t index, Edit edit, std::string& scratch) {
   scratch.assign(lines.View(index));
   if (edit(scratch)) lines.Put(index, scratch);
 }
@@ -20,15 +21,29 @@ const NoCaseNeedle& ForeignKeyNeedle() {
 
 bool RewriteKeyLine(std::string& line) {
   static const NoCaseNeedle kOpenParenthesis("(");
-  const bool key_replaced = ReplaceFirstNoCaseInPlace(line, ForeignKeyNeedle(), "Add Constraint ");
-  return ReplaceFirstNoCaseInPlace(line, kOpenParenthesis, " Foreign Key (") || key_replaced;
+  const std::size_t key = ForeignKeyNeedle().FindIn(line);
+  if (key != std::string::npos) {
+    // "Foreign Key (" is what the rewrite itself makes of "foreign key NAME
+    // (": a line holding it first is kept, so a second run changes nothing.
+    const std::size_t next = line.find_first_not_of(" \t", key + ForeignKeyText.size());
+    if (next != std::string::npos && line[next] == '(') return false;
+    line.replace(key, ForeignKeyText.size(), "Add Constraint ");
+  }
+  return ReplaceFirstNoCaseInPlace(line, kOpenParenthesis, " Foreign Key (") || key != std::string::npos;
 }
 
-bool RewriteLineAfterKey(std::string& line) {
+int RewriteLineAfterKey(std::string& line) {
   static const NoCaseNeedle kRestrict("restrict");
-  if (!ReplaceFirstNoCaseInPlace(line, kRestrict, "No Action")) return false;
-  ReplaceFirstNoCaseInPlace(line, kRestrict, "No Action");  // the second, if there is one
-  return true;
+  if (!ReplaceFirstNoCaseInPlace(line, kRestrict, "No Action")) return 0;
+  return ReplaceFirstNoCaseInPlace(line, kRestrict, "No Action") ? 2 : 1;  // the second, if there is one
+}
+
+LineEdit RewriteLine(std::string& line, bool follows_key) {
+  LineEdit edit;
+  if (follows_key) edit.restricts = RewriteLineAfterKey(line);
+  edit.holds_key = ForeignKeyNeedle().FindIn(line) != std::string::npos;
+  if (edit.holds_key) edit.key_rewritten = RewriteKeyLine(line);
+  return edit;
 }
 
 void RewriteForeignKeys(ScriptLines& lines, const ProgressReport& progress) {

@@ -19,13 +19,27 @@ inline constexpr std::string_view ForeignKeyText = "Foreign Key";
 const NoCaseNeedle& ForeignKeyNeedle();
 
 /// The edits of a line holding ForeignKeyText: its first occurrence becomes
-/// "Add Constraint ", then the first "(" becomes " Foreign Key (". Returns
-/// whether `line` changed.
+/// "Add Constraint ", then the first "(" becomes " Foreign Key (". A line in
+/// the IB 5.11 form already, whose first ForeignKeyText is followed by "("
+/// after nothing but blanks (spaces or tabs), keeps its text. Returns whether
+/// `line` changed: false exactly for such a line, when it holds the key.
 bool RewriteKeyLine(std::string& line);
 
 /// The edits of the line after one holding ForeignKeyText: its first two
-/// occurrences of "restrict" become "No Action". Returns whether `line` changed.
-bool RewriteLineAfterKey(std::string& line);
+/// occurrences of "restrict" become "No Action". Returns how many did (0 to 2).
+int RewriteLineAfterKey(std::string& line);
+
+/// What the edits of one line did.
+struct LineEdit {
+  bool holds_key = false;      // the line holds ForeignKeyText, so the next one follows a key
+  bool key_rewritten = false;  // RewriteKeyLine changed it: false for a line kept in the IB 5.11 form
+  int restricts = 0;           // RewriteLineAfterKey's count
+  bool changed() const { return key_rewritten || restricts > 0; }
+};
+
+/// One line's edits in a pass: RewriteLineAfterKey when it `follows_key`,
+/// then RewriteKeyLine when it holds ForeignKeyText.
+LineEdit RewriteLine(std::string& line, bool follows_key);
 
 /// Called with the index of each line that was rewritten, in order.
 using ProgressReport = std::function<void(std::size_t line_index)>;
@@ -34,10 +48,11 @@ using ProgressReport = std::function<void(std::size_t line_index)>;
 ///
 /// On a line containing ForeignKeyText its first occurrence becomes "Add
 /// Constraint " and the first "(" becomes " Foreign Key (", so that "foreign
-/// key NAME (COLS)" reads "Add Constraint  NAME  Foreign Key (COLS)". On the
-/// line after it the first two occurrences of "restrict" become "No Action".
-/// A matching last line gets its own two edits. Every other line is left as
-/// it is. The pass is not idempotent: a rewritten line still holds the key.
+/// key NAME (COLS)" reads "Add Constraint  NAME  Foreign Key (COLS)", unless
+/// the line is in that form already (see RewriteKeyLine), when it is kept. On the
+/// line after either the first two occurrences of "restrict" become "No
+/// Action". A matching last line gets its own edits. Every other line is left
+/// as it is. Progress is reported for every matching line, kept ones too.
 void RewriteForeignKeys(ScriptLines& lines, const ProgressReport& progress = {});
 
 }  // namespace ibconv

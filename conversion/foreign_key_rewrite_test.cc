@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "conversion/stream_rewrite.h"
 #include "conversion/test_support.h"
 
 namespace ibconv {
@@ -61,12 +64,12 @@ TEST(RewriteForeignKeysTest, RewritesTheClauseAndTheActionsAfterIt) {
         "Add Constraint  B  Foreign Key (y) No Action No Action", "No Action"},
        {0, 1}},
       {"progress reports are indexes",
-       {"a", "b", "foreign key (x)", "c", "d", "FOREIGN KEY (y)", "e"},
-       {"a", "b", "Add Constraint   Foreign Key (x)", "c", "d", "Add Constraint   Foreign Key (y)", "e"},
+       {"a", "b", "foreign key X (x)", "c", "d", "FOREIGN KEY Y (y)", "e"},
+       {"a", "b", "Add Constraint  X  Foreign Key (x)", "c", "d", "Add Constraint  Y  Foreign Key (y)", "e"},
        {2, 5}},
       {"a matching last line gets its edits and completes",
        {"x", "foreign key F (A)"}, {"x", "Add Constraint  F  Foreign Key (A)"}, {1}},
-      {"a single matching line", {"foreign key (a)"}, {"Add Constraint   Foreign Key (a)"}, {0}},
+      {"a single matching line", {"foreign key F (a)"}, {"Add Constraint  F  Foreign Key (a)"}, {0}},
       {"no matching line", {"create table T (", "restrict", ");"},
        {"create table T (", "restrict", ");"}, {}},
       {"an empty list", {}, {}, {}},
@@ -81,14 +84,86 @@ TEST(RewriteForeignKeysTest, RewritesTheClauseAndTheActionsAfterIt) {
   }
 }
 
-TEST(RewriteForeignKeysTest, ASecondPassRewritesAgain) {
-  // The rewritten line still holds the key text: the window allows one pass
-  // per loaded script for this reason.
+TEST(RewriteForeignKeysTest, KeepsALineAlreadyInTheTargetForm) {
+  // The first key followed, past blanks only, by "(" is the IB 5.11 form:
+  // the line keeps its text, is still reported, and the next line still
+  // gets its edits. Any other first key is the IB 4 form, rewritten.
+  struct Case {
+    const char* line;
+    const char* expected;  // the line as the pass leaves it
+  };
+  const Case cases[] = {
+      // Kept.
+      {"Add Constraint  FK1  Foreign Key (A) references U (B)", "Add Constraint  FK1  Foreign Key (A) references U (B)"},
+      {"ALTER TABLE T ADD CONSTRAINT FK1 FOREIGN KEY (A) REFERENCES U (B);",
+       "ALTER TABLE T ADD CONSTRAINT FK1 FOREIGN KEY (A) REFERENCES U (B);"},
+      {"alter table t add foreign key (a) references u (b);", "alter table t add foreign key (a) references u (b);"},
+      {"foreign key(a)", "foreign key(a)"},
+      {"fOrEiGn kEy \t \t(a)", "fOrEiGn kEy \t \t(a)"},
+      {"(x) foreign key (a)", "(x) foreign key (a)"},
+      {"foreign key (a) foreign key F (b)", "foreign key (a) foreign key F (b)"},
+      {"insert into T values ('foreign key (x)');", "insert into T values ('foreign key (x)');"},
+      {"FOREIGN KEY (\xE0\xC0)", "FOREIGN KEY (\xE0\xC0)"},
+      // Rewritten as before: a name, or anything but a blank, before the "(".
+      {"foreign key F (a)", "Add Constraint  F  Foreign Key (a)"},
+      {"foreign key F(a)", "Add Constraint  F Foreign Key (a)"},
+      {"foreign key F (a) foreign key (b)", "Add Constraint  F  Foreign Key (a) foreign key (b)"},
+      {"foreign keys (a)", "Add Constraint s  Foreign Key (a)"},
+      {"foreign key\v(a)", "Add Constraint \v Foreign Key (a)"},
+      {"foreign key \xA0(a)", "Add Constraint  \xA0 Foreign Key (a)"},
+      {"constraint F foreign key", "constraint F Add Constraint "},
+      {"constraint F foreign key   ", "constraint F Add Constraint    "},
+      {"check (a) foreign key F (b)", "check  Foreign Key (a) Add Constraint  F (b)"},
+  };
+  for (const Case& c : cases) {
+    auto [lines, reports] = Rewrite({"x", c.line, "on delete restrict on update restrict"});
+    EXPECT_EQ(lines, (Lines{"x", c.expected, "on delete No Action on update No Action"})) << c.line;
+    EXPECT_EQ(reports, std::vector<std::size_t>{1}) << c.line;
+    std::string edited = c.line;
+    const bool changed = RewriteKeyLine(edited);
+    EXPECT_EQ(changed, edited != c.line) << c.line;
+    EXPECT_EQ(edited, c.expected) << c.line;
+  }
+}
+
+TEST(RewriteForeignKeysTest, RewriteLineAfterKeyCountsItsEdits) {
+  const std::pair<std::string, int> cases[] = {
+      {"", 0}, {"on delete cascade", 0}, {"on delete restrict", 1},
+      {"on delete RESTRICT on update Restrict", 2}, {"restrict restrict restrict", 2}, {"restricted", 1},
+  };
+  for (const auto& [line, count] : cases) {
+    std::string edited = line;
+    EXPECT_EQ(RewriteLineAfterKey(edited), count) << line;
+  }
+}
+
+TEST(RewriteForeignKeysTest, ConvertingTheOutputAgainChangesNothing) {
+  // Scripts made of realistic clauses, in both forms, with every line end:
+  // what a run writes, a second run writes again byte for byte, the list's
+  // way and the stream's.
+  std::mt19937 random(20261216);
+  for (int round = 0; round < 2000; ++round) {
+    std::string choices(std::uniform_int_distribution<std::size_t>(0, 40)(random), '\0');
+    for (char& c : choices) c = static_cast<char>(random());
+    const std::string once = ConvertedText(RealisticScript(choices));
+    EXPECT_EQ(ConvertedText(once), once);
+    PieceSource in(once, 1 + random() % 64);
+    StringSink streamed;
+    ASSERT_TRUE(RewriteStream(in, streamed, once.size(), 1 + random() % 64));
+    EXPECT_EQ(streamed.text, once);
+  }
+}
+
+TEST(RewriteForeignKeysTest, TheKeyTwiceMayChangeAgain) {
+  // Only the first key decides; once it has become "Add Constraint " the
+  // second is first, with a name before its "(", and the first "(" left is
+  // the one the first run made.
   ScriptLines lines;
-  lines.Add("foreign key F (A)");
+  lines.Add("foreign key a foreign key b (c)");
   RewriteForeignKeys(lines);
+  EXPECT_EQ(lines.Get(0), "Add Constraint  a foreign key b  Foreign Key (c)");
   RewriteForeignKeys(lines);
-  EXPECT_EQ(lines.Get(0), "Add Constraint  F  Add Constraint   Foreign Key (A)");
+  EXPECT_EQ(lines.Get(0), "Add Constraint  a Add Constraint  b  Foreign Key  Foreign Key (c)");
 }
 
 TEST(RewriteForeignKeysTest, LoadedScriptComesOutExactlyAsExpected) {

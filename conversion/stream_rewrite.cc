@@ -1,7 +1,5 @@
 #include "conversion/stream_rewrite.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -12,19 +10,6 @@
 
 namespace ibconv {
 namespace {
-
-/// The end of the last whole line in [begin, end): past its LF, or past a CR
-/// known to end a line (a CR as the very last byte may be the first half of a
-/// CR LF); `begin` when no line is whole. `at_end`, all lines are whole.
-/// [begin, from) is known to hold no line end, so a long line read in many
-/// pieces is not searched again for each.
-const char* EndOfWholeLines(const char* begin, const char* from, const char* end, bool at_end) {
-  if (at_end) return end;
-  const char* p = end;
-  if (p != from && p[-1] == '\r') --p;
-  while (p != from && p[-1] != '\r' && p[-1] != '\n') --p;
-  return p == from ? begin : p;
-}
 
 /// The pass over whole lines, carrying across blocks whether the last line
 /// seen held the key.
@@ -40,9 +25,7 @@ class LineRewriter {
         // The line after a key line: its edits, and then it is tested itself.
         const char* const line_end = FindLineEnd(p, end);
         scratch_.assign(p, line_end);
-        RewriteLineAfterKey(scratch_);
-        follows_key_ = key.FindIn(scratch_) != std::string_view::npos;
-        if (follows_key_) RewriteKeyLine(scratch_);
+        follows_key_ = RewriteLine(scratch_, true).holds_key;
         out_.Line(scratch_);
         p = SkipLineEnd(line_end, end);
         continue;
@@ -72,9 +55,6 @@ class LineRewriter {
   std::string scratch_;  // the line being edited, kept to allocate nothing per line
 };
 
-// The least room read into, when a script is expected to be smaller.
-constexpr std::size_t kSmallestRoom = 4 << 10;
-
 // Given up: the file is converted the other way.
 struct StreamingAbandoned {};
 
@@ -84,28 +64,11 @@ bool RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, st
   // Room for the output's growth: CR LF for LF, and the edits.
   LineBlockWriter out(sink, expected_size + expected_size / 8);
   LineRewriter rewriter(out);
-  ByteBuffer buffer;
-  // A small script needs no more room than its size (and a line end past it).
-  buffer.Reserve(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)));
-  for (bool at_end = false; !at_end;) {
-    // The buffer holds the start of a line first, and room behind it.
-    const std::size_t held = buffer.size();
-    const std::size_t got = in.Read(buffer.mutable_data() + held, buffer.capacity() - held);
-    at_end = got == 0;
-    if (std::memchr(buffer.data() + held, '\0', got) != nullptr) return false;
-    const char* const begin = buffer.data();
-    const char* const end = begin + held + got;
-    // What was held holds no line end, but for a CR last, held back.
-    const char* const stop = EndOfWholeLines(begin, begin + (held > 0 ? held - 1 : 0), end, at_end);
-    rewriter.Lines(begin, end, stop);
-    // What follows the whole lines is the start of the next one.
-    const std::size_t rest = static_cast<std::size_t>(end - stop);
-    if (rest != 0 && stop != begin) std::memmove(buffer.mutable_data(), stop, rest);
-    buffer.Resize(rest);
-    // One line filling the room: it grows (by realloc, which large blocks
-    // need not be copied for).
-    if (rest == buffer.capacity()) buffer.Reserve(2 * rest);
-  }
+  const std::size_t nul = ReadWholeLines(in, expected_size, block_size,
+                                         [&rewriter](const char* begin, const char* end, const char* stop) {
+                                           rewriter.Lines(begin, end, stop);
+                                         });
+  if (nul != std::string_view::npos) return false;
   out.Finish();
   return true;
 }

@@ -8,12 +8,9 @@
 #include <string>
 
 #include "conversion/file_io.h"
+#include "conversion/whole_lines.h"
 
 namespace ibconv {
-
-/// Bytes read at a time. A line longer than this is gathered whole, in room
-/// grown for it.
-inline constexpr std::size_t kStreamBlockSize = std::size_t{1} << 20;
 
 /// Writes into `out` the script read from `in` (of about `expected_size`
 /// bytes) as loading it, RewriteForeignKeys and WriteTo would: the same line

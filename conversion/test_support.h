@@ -132,6 +132,47 @@ inline std::string ConvertedText(const std::string& text) {
   return SavedText(lines);
 }
 
+/// Lines of the kinds real scripts hold, foreign keys in both forms among
+/// them: none holds the key twice or "restrict" more than twice, so their
+/// conversion converts to itself.
+inline constexpr std::string_view kRealisticLines[] = {
+    "/* Orders database, written for IB 4 */",
+    "create table ORDERS (",
+    "    ID integer not null,",
+    "    NOTE varchar(40),",
+    "    primary key (ID),",
+    "    foreign key FK_ORD_CUST (CUST_ID) references CUSTOMERS (ID)",
+    "    FOREIGN KEY FK_LINE_ORDER (ORDER_ID) REFERENCES ORDERS (ID)",
+    "    Foreign Key FK_PAY_ORDER(ORDER_ID) References ORDERS(ID)",
+    "        on delete restrict on update restrict",
+    "        ON DELETE RESTRICT ON UPDATE RESTRICT",
+    "        on delete cascade",
+    "    Add Constraint  FK_ORD_CUST  Foreign Key (CUST_ID) references CUSTOMERS (ID)",
+    "alter table ORDERS add constraint FK_O foreign key (CUST_ID) references CUSTOMERS (ID);",
+    "ALTER TABLE T ADD FOREIGN KEY\t(A) REFERENCES U (B);",
+    "    constraint FK_T foreign key (A) references U (B) on delete restrict",
+    "insert into NOTES values (1, 'restrict to weekdays');",
+    "-- the foreign key below is checked by the loader",
+    "/* foreign key FK_OLD (A) was dropped */",
+    ");",
+    "",
+    "insert into CITIES values ('\xCC\xEE\xF1\xEA\xE2\xE0');",  // Windows-1251
+};
+
+/// A script of kRealisticLines, each byte of `choices` picking a line and
+/// its line end (LF, CR LF or CR).
+inline std::string RealisticScript(std::string_view choices) {
+  static constexpr std::string_view kLineEnds[] = {"\n", "\r\n", "\r"};
+  constexpr std::size_t kKinds = std::size(kRealisticLines);
+  std::string script;
+  for (const char choice : choices) {
+    const auto c = static_cast<unsigned char>(choice);
+    script += kRealisticLines[c % kKinds];
+    script += kLineEnds[c / kKinds % std::size(kLineEnds)];
+  }
+  return script;
+}
+
 }  // namespace ibconv
 
 #endif  // IBCONV_CONVERSION_TEST_SUPPORT_H_

@@ -57,14 +57,25 @@ inline std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+/// Whether the key at `key` in `line` is followed by "(" after nothing but
+/// spaces and tabs: the IB 5.11 form, which the pass keeps.
+inline bool IsInTargetForm(std::string_view line, std::size_t key) {
+  std::size_t next = key + ForeignKeyText.size();
+  while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
+  return next < line.size() && line[next] == '(';
+}
+
 /// The rewrite pass done step by step on a vector, with the progress reports.
 inline std::vector<std::size_t> RewriteForeignKeys(std::vector<std::string>& lines) {
   std::vector<std::size_t> reports;
   const std::size_t n = lines.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (FindNoCase(lines[i], ForeignKeyText) == std::string::npos) continue;
-    lines[i] = ReplaceFirstNoCase(lines[i], ForeignKeyText, "Add Constraint ");
-    lines[i] = ReplaceFirstNoCase(lines[i], "(", " Foreign Key (");
+    const std::size_t key = FindNoCase(lines[i], ForeignKeyText);
+    if (key == std::string::npos) continue;
+    if (!IsInTargetForm(lines[i], key)) {
+      lines[i] = ReplaceFirstNoCase(lines[i], ForeignKeyText, "Add Constraint ");
+      lines[i] = ReplaceFirstNoCase(lines[i], "(", " Foreign Key (");
+    }
     if (i + 1 < n) {
       lines[i + 1] = ReplaceFirstNoCase(lines[i + 1], "restrict", "No Action");
       lines[i + 1] = ReplaceFirstNoCase(lines[i + 1], "restrict", "No Action");

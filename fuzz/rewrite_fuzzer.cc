@@ -1,7 +1,7 @@
 // Runs the foreign-key rewrite over arbitrary lines and compares it with the
 // pass done step by step on a plain vector: the same lines and the same
-// progress reports. Independently of that, a line that neither matches nor
-// follows a match must come out byte for byte.
+// progress reports. Independently of that, a line that follows no match and
+// either does not match or is in the IB 5.11 form must come out byte for byte.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,9 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto matches = [](const std::string& line) {
     return reference::FindNoCase(line, ForeignKeyText) != std::string::npos;
   };
+  auto in_target_form = [&](const std::string& line) {
+    return matches(line) && reference::IsInTargetForm(line, reference::FindNoCase(line, ForeignKeyText));
+  };
   for (std::size_t i = 0; i < before.size(); ++i) {
     const bool follows_match = i > 0 && matches(before[i - 1]);
-    if (!matches(before[i]) && !follows_match) FUZZ_CHECK(after[i] == before[i]);
+    if ((!matches(before[i]) || in_target_form(before[i])) && !follows_match) FUZZ_CHECK(after[i] == before[i]);
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "conversion/test_support.h"
 #include "tests/run_ibconv.h"
 
@@ -155,13 +156,102 @@ TEST_F(CommandLineTest, HelpAndVersionPrintOnStandardOutput) {
 }
 
 TEST_F(CommandLineTest, AFileNamedLikeAnOptionIsConvertedInstead) {
-  ASSERT_EQ(::chdir(folder_.path().c_str()), 0);
-  WriteBytes("--help", kScript);
-  RunResult run = RunIbconv({"--help"});
-  ASSERT_EQ(::chdir("/"), 0);
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(ReadBytes(folder_ / "--help"), kConverted);
+  RunOptions from_folder;
+  from_folder.working_directory = folder_.path();
+  for (const std::string option : {"--help", "--diff"}) {
+    WriteBytes(folder_ / option, kScript);
+    RunResult run = RunIbconv({option}, from_folder);
+    EXPECT_EQ(run.status, 0) << option << ": " << run.err;
+    EXPECT_EQ(run.out, "") << option;
+    EXPECT_EQ(ReadBytes(folder_ / option), kConverted) << option;
+  }
+}
+
+// The modification time of `path`, to the nanosecond.
+timespec ModificationTime(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mtim;
+}
+
+TEST_F(CommandLineTest, DiffShowsWhatWouldChangeAndWritesNothing) {
+  const std::string summary_converted =
+      "foreign-key clauses rewritten: 0, restrict made No Action: 0, lines kept in the IB 5.11 form: 1, "
+      "line ends made CR LF: 0\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    int status;
+    std::string out;  // empty: the bundled example's fixture
+  };
+  const Case cases[] = {
+      {"the bundled example", ReadBytes(IBCONV_EXAMPLES_DIR "/orders.sql"), 1, ""},
+      {"converted already", kConverted, 0, summary_converted},
+      {"only line ends to change: no hunk", "create table T (\n  ID integer\r);", 1,
+       "foreign-key clauses rewritten: 0, restrict made No Action: 0, lines kept in the IB 5.11 form: 0, "
+       "line ends made CR LF: 3\n"},
+      {"an empty script", "", 0,
+       "foreign-key clauses rewritten: 0, restrict made No Action: 0, lines kept in the IB 5.11 form: 0, "
+       "line ends made CR LF: 0\n"},
+  };
+  RunOptions from_folder;
+  from_folder.working_directory = folder_.path();
+  for (const Case& c : cases) {
+    WriteBytes(folder_ / "orders.sql", c.script);
+    timespec old_time = {1000000000, 123456789};
+    const timespec times[2] = {old_time, old_time};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder_ / "orders.sql").c_str(), times, 0), 0);
+    RunResult run = RunIbconv({"--diff", "orders.sql"}, from_folder);
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.out, c.out.empty() ? ReadBytes(IBCONV_FIXTURES_DIR "/orders.diff") : c.out) << c.name;
+    EXPECT_EQ(ReadBytes(folder_ / "orders.sql"), c.script) << c.name;
+    const timespec new_time = ModificationTime(folder_ / "orders.sql");
+    EXPECT_EQ(new_time.tv_sec, old_time.tv_sec) << c.name;
+    EXPECT_EQ(new_time.tv_nsec, old_time.tv_nsec) << c.name;
+    EXPECT_EQ(NamesIn(folder_.path()), std::set<std::string>{"orders.sql"}) << c.name;
+  }
+}
+
+TEST_F(CommandLineTest, DiffTroubleExitsTwoWithTheConversionsMessage) {
+  const std::string utf16 = folder_ / "utf16.sql";
+  WriteBytes(utf16, std::string("\xFF\xFE" "c\0r\0", 6));
+  ASSERT_EQ(::mkdir((folder_ / "dir").c_str(), 0755), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--diff", utf16}, "ibconv: File " + utf16 + " is not a text script (NUL byte at offset 3)\n"},
+      {{"--diff", folder_ / "missing.sql"}, "ibconv: Cannot open file " + folder_ / "missing.sql" + "\n"},
+      {{"--diff", folder_ / "dir"}, "ibconv: Cannot open file " + folder_ / "dir" + "\n"},
+      {{"--diff"}, "ibconv: --diff needs a SCRIPT\n" + UsageText()},
+  };
+  // A display that cannot be reached: a run that tried the window would say so.
+  RunOptions with_display;
+  with_display.environment = {{"DISPLAY", ":99999"}};
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments, with_display);
+    const std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+  }
+  EXPECT_EQ(ReadBytes(utf16), std::string("\xFF\xFE" "c\0r\0", 6));
+  EXPECT_EQ(NamesIn(folder_.path()), (std::set<std::string>{"utf16.sql", "dir"}));
+}
+
+TEST_F(CommandLineTest, DiffReadsAScriptThatIsNoRegularFile) {
+  // A FIFO is read whole, as a conversion reads it.
+  const std::string fifo = folder_ / "fifo.sql";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  StartedRun started = StartIbconv({"--diff", fifo});
+  WriteBytes(fifo, "foreign key F (A)\n");
+  RunResult run = FinishIbconv(started);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.out, "--- " + fifo + "\n+++ " + fifo + "\n@@ -1 +1 @@\n-foreign key F (A)\n+Add Constraint  F  Foreign Key (A)\n"
+            "foreign-key clauses rewritten: 1, restrict made No Action: 0, lines kept in the IB 5.11 form: 0, "
+            "line ends made CR LF: 1\n");
 }
 
 TEST_F(CommandLineTest, FailuresExitOneWithTheMessageOnStandardError) {

@@ -200,6 +200,46 @@ TEST_F(WindowLogicTest, SavingOverTheSourceReplacesIt) {
   EXPECT_EQ(ReadBytes(script_), kConverted);
 }
 
+TEST_F(WindowLogicTest, ASavedConversionConvertsToItself) {
+  // The saved script, now in the IB 5.11 form, picked and converted again:
+  // every line is kept, and the bar still follows the foreign-key lines.
+  Pick(script_);
+  logic_.btnStartClick();
+  SaveTo(script_);
+  Pick(script_);
+  view_.position_moves = 0;
+  logic_.btnStartClick();
+  EXPECT_EQ(view_.position, 4u);
+  EXPECT_GT(view_.position_moves, 0u);
+  SaveTo(script_);
+  EXPECT_EQ(ReadBytes(script_), kConverted);
+  EXPECT_TRUE(view_.errors.empty());
+}
+
+TEST_F(WindowLogicTest, AMixedScriptKeepsItsIb511Lines) {
+  // Clauses in both forms, as a script half converted by hand has them: the
+  // IB 4 ones are rewritten, the others kept byte for byte, and "restrict"
+  // after either becomes "No Action".
+  WriteBytes(script_,
+             "alter table ORDERS add constraint FK_O foreign key (CUST_ID) references CUSTOMERS (ID)\n"
+             "  on delete restrict;\n"
+             "alter table ITEMS add foreign key FK_I (ORDER_ID) references ORDERS (ID)\n"
+             "  on delete restrict;\n"
+             "ALTER TABLE PAYMENTS ADD FOREIGN KEY\t(ORDER_ID) REFERENCES ORDERS (ID);\n"
+             "-- restrict\n");
+  Pick(script_);
+  logic_.btnStartClick();
+  EXPECT_EQ(view_.position, 4u);
+  SaveTo(script_);
+  EXPECT_EQ(ReadBytes(script_),
+            "alter table ORDERS add constraint FK_O foreign key (CUST_ID) references CUSTOMERS (ID)\r\n"
+            "  on delete No Action;\r\n"
+            "alter table ITEMS add Add Constraint  FK_I  Foreign Key (ORDER_ID) references ORDERS (ID)\r\n"
+            "  on delete No Action;\r\n"
+            "ALTER TABLE PAYMENTS ADD FOREIGN KEY\t(ORDER_ID) REFERENCES ORDERS (ID);\r\n"
+            "-- No Action\r\n");
+}
+
 TEST_F(WindowLogicTest, FailedSaveChangesNothing) {
   Pick(script_);
   logic_.btnStartClick();

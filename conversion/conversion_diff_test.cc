@@ -1,0 +1,192 @@
+#include "conversion/conversion_diff.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <random>
+#include <regex>
+
+#include "conversion/script_error.h"
+#include "conversion/test_support.h"
+
+namespace ibconv {
+namespace {
+
+// The diff of `text` named "db.sql", read in blocks of `block` bytes at most
+// `piece` bytes a read, and its summary.
+std::pair<std::string, ConversionSummary> Diff(const std::string& text, std::size_t block = kStreamBlockSize,
+                                               std::size_t piece = kStreamBlockSize) {
+  PieceSource in(text, piece);
+  StringSink out;
+  const ConversionSummary summary = WriteConversionDiff(in, text.size(), "db.sql", out, block);
+  return {out.text, summary};
+}
+
+// The lines of `text` with LF after each, as diff reads them.
+std::string WithLfEnds(const std::string& text) {
+  ScriptLines list;
+  LoadText(list, text);
+  std::string lines;
+  for (const std::string& line : AllLines(list)) lines += line + "\n";
+  return lines;
+}
+
+// Runs `command` in a shell in `folder` and returns its exit status.
+int RunIn(const TempFolder& folder, const std::string& command) {
+  const int status = std::system(("cd '" + folder.path() + "' && " + command).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What `diff -u` prints for the lines of `before` and `after`, headers aside.
+std::string DiffUnified(const std::string& before, const std::string& after) {
+  TempFolder folder;
+  WriteBytes(folder / "a", WithLfEnds(before));
+  WriteBytes(folder / "b", WithLfEnds(after));
+  EXPECT_LE(RunIn(folder, "diff -u a b > d"), 1);
+  const std::string printed = ReadBytes(folder / "d");
+  if (printed.empty()) return printed;
+  const std::size_t second_header_end = printed.find('\n', printed.find('\n') + 1);
+  return printed.substr(second_header_end + 1);
+}
+
+// The hunks of a diff, without its headers and summary line.
+std::string Hunks(const std::string& diff) {
+  const std::size_t summary_start = diff.rfind('\n', diff.size() - 2) + 1;
+  if (summary_start == 0) return "";
+  EXPECT_EQ(diff.rfind("--- db.sql\n+++ db.sql\n", 0), 0u) << diff;
+  return diff.substr(22, summary_start - 22);
+}
+
+// Up to `most` random choices of realistic lines.
+std::string RandomChoices(std::mt19937& random, std::size_t most) {
+  std::string choices(std::uniform_int_distribution<std::size_t>(0, most)(random), '\0');
+  for (char& c : choices) c = static_cast<char>(random());
+  return choices;
+}
+
+TEST(ConversionDiffTest, ShowsWhatDiffShowsForTheConvertedLines) {
+  // Realistic scripts whose changes come at every distance from each other,
+  // from the start and from the end, read in blocks that cut lines anywhere.
+  // Each line is made unique, so that diff pairs each changed line with its
+  // conversion, as the conversion does: where equal lines stand near, diff
+  // may pair them otherwise, as minimal as this.
+  std::mt19937 random(20261217);
+  for (int round = 0; round < 200; ++round) {
+    ScriptLines lines;
+    LoadText(lines, RealisticScript(RandomChoices(random, 60)));
+    std::string script;
+    for (std::size_t i = 0; i < lines.Count(); ++i) script += lines.Get(i) + " -- " + std::to_string(i) + "\n";
+    const std::string expected = DiffUnified(script, ConvertedText(script));
+    const auto [diff, summary] = Diff(script, 1 + random() % 80, 1 + random() % 100);
+    EXPECT_EQ(Hunks(diff), expected) << script;
+    EXPECT_EQ(diff.substr(diff.rfind('\n', diff.size() - 2) + 1), SummaryLine(summary));
+  }
+}
+
+TEST(ConversionDiffTest, PatchAppliesItToGiveTheConvertedLines) {
+  // Equal lines near each other too: the hunks apply where they say, with
+  // all their context, and give the conversion's lines.
+  std::mt19937 random(20261218);
+  for (int round = 0; round < 100; ++round) {
+    const std::string script = RealisticScript(RandomChoices(random, 80));
+    const auto [diff, summary] = Diff(script, 1 + random() % 80, 1 + random() % 100);
+    TempFolder folder;
+    WriteBytes(folder / "a", WithLfEnds(script));
+    WriteBytes(folder / "d", Hunks(diff));
+    if (summary.lines_changed > 0) {
+      ASSERT_EQ(RunIn(folder, "patch -F0 -o b a < d > log 2>&1"), 0) << ReadBytes(folder / "log");
+      EXPECT_EQ(ReadBytes(folder / "log").find("offset"), std::string::npos) << ReadBytes(folder / "log");
+      EXPECT_EQ(ReadBytes(folder / "b"), WithLfEnds(ConvertedText(script))) << diff;
+    } else {
+      EXPECT_EQ(Hunks(diff), "");
+      EXPECT_EQ(WithLfEnds(ConvertedText(script)), WithLfEnds(script));
+    }
+  }
+}
+
+TEST(ConversionDiffTest, CountsWhatTheConversionWouldChange) {
+  struct Case {
+    const char* name;
+    std::string text;
+    ConversionSummary expected;
+  };
+  const Case cases[] = {
+      {"an empty script", "", {}},
+      {"converted already", "a\r\nAdd Constraint  F  Foreign Key (A)\r\non delete cascade\r\n", {0, 0, 0, 1, 0}},
+      {"an LF, a CR, a CR LF and a missing line end", "a\nb\rc\r\nd", {0, 0, 0, 0, 3}},
+      {"a CR before a CR LF ends an empty line", "a\r\r\n", {0, 0, 0, 0, 1}},
+      {"the worked example",
+       "foreign key FK_ORD (CUST_ID) references CUSTOMERS (ID)\r\n  on delete restrict on update restrict\r\n",
+       {2, 1, 2, 0, 0}},
+      {"a kept line still gives the next one its edits",
+       "alter table T add foreign key (A) references U (B)\r\n  on delete RESTRICT\r\n", {1, 0, 1, 1, 0}},
+      {"only two restricts a line", "foreign key F (A)\r\nrestrict restrict restrict\r\n", {2, 1, 2, 0, 0}},
+      {"a key line after a key line", "foreign key F (A)\r\nforeign key G (B) restrict\r\nrestrict\n",
+       {3, 2, 2, 0, 1}},
+      {"restrict after no key stays", "create table T (\r\n  on delete restrict\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    const auto [diff, summary] = Diff(c.text);
+    EXPECT_EQ(summary.lines_changed, c.expected.lines_changed) << c.name;
+    EXPECT_EQ(summary.clauses_rewritten, c.expected.clauses_rewritten) << c.name;
+    EXPECT_EQ(summary.restricts_replaced, c.expected.restricts_replaced) << c.name;
+    EXPECT_EQ(summary.lines_kept, c.expected.lines_kept) << c.name;
+    EXPECT_EQ(summary.line_ends_changed, c.expected.line_ends_changed) << c.name;
+    EXPECT_EQ(summary.ChangesAnything(), ConvertedText(c.text) != c.text) << c.name;
+    EXPECT_EQ(diff.find("@@") != std::string::npos, summary.lines_changed > 0) << c.name;
+  }
+}
+
+TEST(ConversionDiffTest, TheSummaryLineNamesEachCount) {
+  EXPECT_EQ(SummaryLine({4, 3, 5, 1, 20}),
+            "foreign-key clauses rewritten: 3, restrict made No Action: 5, lines kept in the IB 5.11 form: 1, "
+            "line ends made CR LF: 20\n");
+}
+
+TEST(ConversionDiffTest, ALongRunOfChangesIsCutIntoHunksThatFitTogether) {
+  // Every line changes: one hunk would hold the whole script. The hunks it is
+  // cut into stay small, follow each other without a gap or an overlap, and
+  // together list every line.
+  const std::string line = "foreign key F (A) on delete restrict\r\n";
+  const std::size_t lines = 60000;
+  const auto [diff, summary] = Diff(Repeated(line, lines));
+  EXPECT_EQ(summary.lines_changed, lines);
+  const std::regex header(R"(@@ -(\d+),(\d+) \+(\d+),(\d+) @@)");
+  std::size_t next_line = 1;
+  std::size_t hunks = 0;
+  for (std::size_t at = diff.find("\n@@ "); at != std::string::npos;) {
+    const std::size_t header_end = diff.find('\n', at + 1);
+    std::smatch match;
+    const std::string header_text = diff.substr(at + 1, header_end - at - 1);
+    ASSERT_TRUE(std::regex_match(header_text, match, header)) << header_text;
+    EXPECT_EQ(match[1], match[3]);
+    EXPECT_EQ(match[2], match[4]);
+    EXPECT_EQ(std::stoul(match[1]), next_line);
+    next_line += std::stoul(match[2]);
+    at = diff.find("\n@@ ", header_end);
+    const std::size_t body_end = at == std::string::npos ? diff.rfind("\nforeign-key clauses") : at;
+    EXPECT_LT(body_end - header_end, std::size_t{3} << 20);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(diff.begin() + header_end, diff.begin() + body_end, '\n')),
+              2 * std::stoul(match[2]));
+    ++hunks;
+  }
+  EXPECT_EQ(next_line, lines + 1);
+  EXPECT_GT(hunks, 1u);
+}
+
+TEST(ConversionDiffTest, ANulByteIsRefusedWithItsOffset) {
+  std::string text = Repeated("foreign key F (A)\n", 300);
+  text[5000] = '\0';
+  for (std::size_t block : {std::size_t{7}, std::size_t{64}, kStreamBlockSize}) {
+    try {
+      Diff(text, block, 100);
+      ADD_FAILURE() << "no error, block " << block;
+    } catch (const ScriptError& error) {
+      EXPECT_STREQ(error.what(), "File db.sql is not a text script (NUL byte at offset 5000)") << block;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ibconv

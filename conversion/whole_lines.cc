@@ -1,0 +1,59 @@
+#include "conversion/whole_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ibconv {
+namespace {
+
+/// The end of the last whole line in [begin, end): past its LF, or past a CR
+/// known to end a line (a CR as the very last byte may be the first half of a
+/// CR LF); `begin` when no line is whole. `at_end`, all lines are whole.
+/// [begin, from) is known to hold no line end, so a long line read in many
+/// pieces is not searched again for each.
+const char* EndOfWholeLines(const char* begin, const char* from, const char* end, bool at_end) {
+  if (at_end) return end;
+  const char* p = end;
+  if (p != from && p[-1] == '\r') --p;
+  while (p != from && p[-1] != '\r' && p[-1] != '\n') --p;
+  return p == from ? begin : p;
+}
+
+// The least room read into, when a script is expected to be smaller.
+constexpr std::size_t kSmallestRoom = 4 << 10;
+
+}  // namespace
+
+std::size_t ReadWholeLines(ByteSource& in, std::size_t expected_size, std::size_t block_size,
+                           const WholeLinesConsumer& consume) {
+  ByteBuffer buffer;
+  // A small script needs no more room than its size (and a line end past it).
+  buffer.Reserve(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)));
+  std::size_t read_before = 0;  // bytes read before those just read
+  for (bool at_end = false; !at_end;) {
+    // The buffer holds the start of a line first, and room behind it.
+    const std::size_t held = buffer.size();
+    const std::size_t got = in.Read(buffer.mutable_data() + held, buffer.capacity() - held);
+    at_end = got == 0;
+    const char* const fresh = buffer.data() + held;
+    if (const void* nul = std::memchr(fresh, '\0', got)) {
+      return read_before + static_cast<std::size_t>(static_cast<const char*>(nul) - fresh);
+    }
+    read_before += got;
+    const char* const begin = buffer.data();
+    const char* const end = fresh + got;
+    // What was held holds no line end, but for a CR last, held back.
+    const char* const stop = EndOfWholeLines(begin, begin + (held > 0 ? held - 1 : 0), end, at_end);
+    consume(begin, end, stop);
+    // What follows the whole lines is the start of the next one.
+    const std::size_t rest = static_cast<std::size_t>(end - stop);
+    if (rest != 0 && stop != begin) std::memmove(buffer.mutable_data(), stop, rest);
+    buffer.Resize(rest);
+    // One line filling the room: it grows (by realloc, which large blocks
+    // need not be copied for).
+    if (rest == buffer.capacity()) buffer.Reserve(2 * rest);
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace ibconv
