@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "app/failed_batch_run.h"
+#include "window/window_launch.h"
 
 namespace ibconv {
 
-/// Converts `source` into `target`; nothing when that worked, else what the
-/// failed run left behind (its step, message and lines).
-std::optional<FailedBatchRun> TryBatchRun(const std::string& source, const std::string& target);
+/// Converts `source` into `target`; nothing when that worked, else where it
+/// stopped and why.
+std::optional<FailedRun> TryBatchRun(const std::string& source, const std::string& target);
 
 }  // namespace ibconv
 

@@ -1,47 +1,6 @@
 #include "app/command_line.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace ibconv {
-namespace {
-
-// stat() of a path too long for the system to take whole, one folder at a
-// time, so that a script there is told apart from a missing one.
-bool StatByParts(const std::string& path, struct stat* st) {
-  int folder = ::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  std::size_t at = 0;
-  while (folder >= 0) {
-    at = path.find_first_not_of('/', at);
-    if (at == std::string::npos) break;
-    const std::size_t end = path.find('/', at);
-    const std::string part = path.substr(at, end - at);
-    if (end == std::string::npos || path.find_first_not_of('/', end) == std::string::npos) {
-      const bool found = ::fstatat(folder, part.c_str(), st, 0) == 0;
-      ::close(folder);
-      return found;
-    }
-    const int inner = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ::close(folder);
-    folder = inner;
-    at = end;
-  }
-  if (folder >= 0) ::close(folder);
-  return false;
-}
-
-}  // namespace
-
-PathKind KindOfPath(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 && !(errno == ENAMETOOLONG && StatByParts(path, &st))) {
-    return PathKind::kMissing;
-  }
-  return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
-}
 
 LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
                       const std::function<PathKind(const std::string&)>& kind_of) {

@@ -6,14 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "files/files.h"
+
 namespace ibconv {
-
-/// What a path names, as far as choosing the mode goes.
-enum class PathKind { kMissing, kFolder, kFile };
-
-/// Looks `path` up on disk, following symbolic links. Anything that exists and
-/// is not a folder (a device or FIFO too) counts as a file.
-PathKind KindOfPath(const std::string& path);
 
 /// The decision for one run.
 struct LaunchPlan {

@@ -1,13 +1,11 @@
 #include "app/diff_mode.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "app/command_line.h"
 #include "conversion/conversion_diff.h"
-#include "conversion/file_io.h"
-#include "conversion/script_error.h"
+#include "files/files.h"
+#include "files/script_error.h"
 
 namespace ibconv {
 namespace {
@@ -24,21 +22,6 @@ class StreamSink : public ByteSink {
   std::ostream& out_;
 };
 
-/// Hands out a whole loaded script.
-class BufferSource : public ByteSource {
- public:
-  explicit BufferSource(const ByteBuffer& buffer) : rest_(buffer.data(), buffer.size()) {}
-  std::size_t Read(char* into, std::size_t room) override {
-    const std::size_t size = std::min(room, rest_.size());
-    if (size > 0) std::memcpy(into, rest_.data(), size);
-    rest_.remove_prefix(size);
-    return size;
-  }
-
- private:
-  std::string_view rest_;
-};
-
 }  // namespace
 
 int RunDiff(const std::string& script, std::ostream& out, std::ostream& errors) {
@@ -49,16 +32,10 @@ int RunDiff(const std::string& script, std::ostream& out, std::ostream& errors) 
   try {
     StreamSink sink(out);
     ConversionSummary summary;
-    const bool streamed = ReadFileInBlocks(script, [&](ByteSource& in, std::size_t size) {
+    OpenScript(script)->Read([&](ByteSource& in, std::size_t size) {
       summary = WriteConversionDiff(in, size, script, sink);
     });
-    if (!streamed) {
-      // No regular file (a FIFO, a device): read whole, as a conversion
-      // reads it, which also says why one cannot be opened.
-      const ByteBuffer whole = ReadWholeFile(script);
-      BufferSource in(whole);
-      summary = WriteConversionDiff(in, whole.size(), script, sink);
-    }
+    if (summary.nul_offset != std::string::npos) throw NotTextScriptError(script, summary.nul_offset);
     if (!out.flush()) throw StreamWriteError();
     return summary.ChangesAnything() ? 1 : 0;
   } catch (const ScriptError& error) {

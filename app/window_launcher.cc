@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/batch_mode.h"
-#include "app/window_module.h"
+#include "window/window_launch.h"
 
 namespace ibconv {
 namespace {
@@ -61,14 +61,23 @@ WindowEntry LoadWindowModule(std::string& reason) {
   return nullptr;
 }
 
-// Shows the window for `launch`, or calls its cannot_open with the reason.
-int RunWindow(WindowLaunch& launch) {
+// Says that no window could be shown, and why; returns the exit status.
+using CannotOpen = std::function<int(const std::string& reason)>;
+
+extern "C" int CallCannotOpen(void* context, const char* reason) {
+  return (*static_cast<const CannotOpen*>(context))(reason);
+}
+
+// Shows the window for `launch`, or calls `cannot_open` with the reason.
+int RunWindow(WindowLaunch& launch, const CannotOpen& cannot_open) {
   const std::string no_display = WhyNoDisplay(std::getenv);
-  if (!no_display.empty()) return launch.cannot_open(no_display);
+  if (!no_display.empty()) return cannot_open(no_display);
   std::string reason;
   const WindowEntry entry = LoadWindowModule(reason);
-  if (entry == nullptr) return launch.cannot_open(reason);
-  return entry(launch);
+  if (entry == nullptr) return cannot_open(reason);
+  launch.cannot_open = CallCannotOpen;
+  launch.context = const_cast<CannotOpen*>(&cannot_open);
+  return entry(&launch);
 }
 
 }  // namespace
@@ -112,34 +121,37 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, std::ostream& erro
   WindowLaunch launch;
   launch.argc = argc;
   launch.argv = argv;
-  launch.cannot_open = [&plan, &errors](const std::string& reason) {
+  const CannotOpen cannot_open = [&plan, &errors](const std::string& reason) {
     ExplainIgnoredArgument(plan, errors);
     errors << "ibconv: cannot open the window: " << reason << '\n' << UsageText();
     errors.flush();
     return 2;
   };
-  return RunWindow(launch);
+  return RunWindow(launch, cannot_open);
 }
 
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, std::ostream& errors) {
-  std::optional<FailedBatchRun> failed = TryBatchRun(plan.source, plan.target);
+  const std::optional<FailedRun> failed = TryBatchRun(plan.source, plan.target);
   if (!failed) return 0;
   errors << "ibconv: " << failed->message << '\n';
   errors.flush();
   WindowLaunch launch;
   launch.argc = argc;
   launch.argv = argv;
-  launch.failed_run = std::move(failed);
+  launch.failed_step = static_cast<int>(failed->step);
+  launch.source = failed->source.c_str();
+  launch.target = failed->target.c_str();
+  launch.message = failed->message.c_str();
   // The failure is reported already; only a window that should have opened
   // and could not is worth a word more.
-  launch.cannot_open = [&errors](const std::string& reason) {
+  const CannotOpen cannot_open = [&errors](const std::string& reason) {
     if (WhyNoDisplay(std::getenv).empty()) {
       errors << "ibconv: cannot open the window: " << reason << '\n';
       errors.flush();
     }
     return 1;
   };
-  return RunWindow(launch);
+  return RunWindow(launch, cannot_open);
 }
 
 }  // namespace ibconv

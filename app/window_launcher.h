@@ -1,6 +1,6 @@
 // Opening the interactive window, when this machine can show one.
 //
-// The window lives in a module (see window_module.h) that is loaded only here,
+// The window lives in a module (see window/window_launch.h) that is loaded only here,
 // so a batch run that succeeds never touches a GUI library.
 #ifndef IBCONV_APP_WINDOW_LAUNCHER_H_
 #define IBCONV_APP_WINDOW_LAUNCHER_H_

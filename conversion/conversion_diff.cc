@@ -5,7 +5,6 @@
 
 #include "conversion/byte_scan.h"
 #include "conversion/foreign_key_rewrite.h"
-#include "conversion/script_error.h"
 
 namespace ibconv {
 namespace {
@@ -224,7 +223,11 @@ ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size,
                                          [&diff](const char* begin, const char* end, const char* stop) {
                                            diff.Lines(begin, end, stop);
                                          });
-  if (nul != std::string_view::npos) throw NotTextScriptError(name, nul);
+  if (nul != std::string_view::npos) {
+    ConversionSummary stopped;
+    stopped.nul_offset = nul;
+    return stopped;
+  }
   return diff.Finish();
 }
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "conversion/file_io.h"
+#include "conversion/byte_stream.h"
 #include "conversion/whole_lines.h"
 
 namespace ibconv {
@@ -18,6 +18,7 @@ struct ConversionSummary {
   std::size_t restricts_replaced = 0; // "restrict" made "No Action"
   std::size_t lines_kept = 0;         // foreign-key lines already in the IB 5.11 form
   std::size_t line_ends_changed = 0;  // line ends that become CR LF, a missing last one included
+  std::size_t nul_offset = std::string::npos;  // where a NUL byte stopped the diff; npos for none
   /// Whether the conversion writes other bytes than the script holds.
   bool ChangesAnything() const { return lines_changed > 0 || line_ends_changed > 0; }
 };
@@ -31,8 +32,8 @@ std::string SummaryLine(const ConversionSummary& summary);
 /// headers (none when no text changes), then SummaryLine. Line ends are only
 /// counted. Holds a few lines at a time, not the script; a run of changes
 /// too long to hold (about a megabyte of diff) is cut into hunks with less
-/// context between them. Throws "File <name> is not a text script (NUL byte
-/// at offset N)" at a NUL byte, having written part of the diff.
+/// context between them. Stops at a NUL byte, having written part of the
+/// diff, with its offset in the summary.
 ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
                                       ByteSink& out, std::size_t block_size = kStreamBlockSize);
 

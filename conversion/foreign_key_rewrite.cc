@@ -1,18 +1,6 @@
 #include "conversion/foreign_key_rewrite.h"
 
 namespace ibconv {
-namespace {
-
-// Has `edit` make its changes to line `index` in `scratch`, which the pass
-// keeps so that it allocates nothing per line. The line is stored back once,
-// and only when an edit applied.
-template <typename Edit>
-void EditLine(ScriptLines& lines, std::size_t index, Edit edit, std::string& scratch) {
-  scratch.assign(lines.View(index));
-  if (edit(scratch)) lines.Put(index, scratch);
-}
-
-}  // namespace
 
 const NoCaseNeedle& ForeignKeyNeedle() {
   static const NoCaseNeedle kKey(ForeignKeyText);
@@ -44,19 +32,6 @@ LineEdit RewriteLine(std::string& line, bool follows_key) {
   edit.holds_key = ForeignKeyNeedle().FindIn(line) != std::string::npos;
   if (edit.holds_key) edit.key_rewritten = RewriteKeyLine(line);
   return edit;
-}
-
-void RewriteForeignKeys(ScriptLines& lines, const ProgressReport& progress) {
-  const NoCaseNeedle& key = ForeignKeyNeedle();
-  std::string scratch;
-  const std::size_t count = lines.Count();
-  for (std::size_t i = lines.NextLineContaining(0, key); i < count; i = lines.NextLineContaining(i + 1, key)) {
-    EditLine(lines, i, RewriteKeyLine, scratch);
-    // The referential actions stand on the next line, the first two of them;
-    // a match on the last line has none to change.
-    if (i + 1 < count) EditLine(lines, i + 1, RewriteLineAfterKey, scratch);
-    if (progress) progress(i);
-  }
 }
 
 }  // namespace ibconv

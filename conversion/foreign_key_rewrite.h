@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "conversion/case_fold.h"
-#include "conversion/script_lines.h"
 
 namespace ibconv {
 
@@ -43,17 +42,6 @@ LineEdit RewriteLine(std::string& line, bool follows_key);
 
 /// Called with the index of each line that was rewritten, in order.
 using ProgressReport = std::function<void(std::size_t line_index)>;
-
-/// Rewrites `lines` in place, in one pass from the first line to the last.
-///
-/// On a line containing ForeignKeyText its first occurrence becomes "Add
-/// Constraint " and the first "(" becomes " Foreign Key (", so that "foreign
-/// key NAME (COLS)" reads "Add Constraint  NAME  Foreign Key (COLS)", unless
-/// the line is in that form already (see RewriteKeyLine), when it is kept. On the
-/// line after either the first two occurrences of "restrict" become "No
-/// Action". A matching last line gets its own edits. Every other line is left
-/// as it is. Progress is reported for every matching line, kept ones too.
-void RewriteForeignKeys(ScriptLines& lines, const ProgressReport& progress = {});
 
 }  // namespace ibconv
 

@@ -7,22 +7,19 @@
 #include <memory>
 #include <string_view>
 
-#include "conversion/block_writer_thread.h"
 #include "conversion/byte_scan.h"
-#include "conversion/file_io.h"
+#include "conversion/byte_stream.h"
 
 namespace ibconv {
 
 /// Gathers the output, every line followed by CR LF, into large blocks for a
-/// sink, so a script of short lines costs few writes. A large output is
-/// written by a second thread while the next block is gathered.
+/// sink, so a script of short lines costs few writes.
 class LineBlockWriter {
  public:
   /// Writes to `sink` about `expected_size` bytes in all (blocks are no larger).
   LineBlockWriter(ByteSink& sink, std::size_t expected_size);
   LineBlockWriter(const LineBlockWriter&) = delete;
   LineBlockWriter& operator=(const LineBlockWriter&) = delete;
-  ~LineBlockWriter();
 
   /// Adds `line` and its CR LF; a line longer than a block goes out on its own.
   void Line(std::string_view line) {
@@ -55,14 +52,12 @@ class LineBlockWriter {
   /// Sends on what is gathered.
   void Flush();
 
-  /// Flushes and waits until all is written.
+  /// Sends on what is left.
   void Finish();
 
  private:
   static constexpr std::size_t kMinBlockSize = 4 << 10;
   static constexpr std::size_t kMaxBlockSize = 256 << 10;
-  // Below this a second thread costs more than it saves.
-  static constexpr std::size_t kWriteInBackgroundFrom = 8 << 20;
   // Room past a full block: a run of CopyLines stops at most a scan width and
   // a line end beyond it.
   static constexpr std::size_t kSlack = 64;
@@ -79,7 +74,7 @@ class LineBlockWriter {
       for (;;) {
         if (out >= full) {
           used_ = static_cast<std::size_t>(out - block_);
-          Flush();  // which may move on to the other block
+          Flush();
           out = block_;
           full = block_ + block_size_;
         }
@@ -106,15 +101,12 @@ class LineBlockWriter {
     return p;
   }
 
-  /// Writes out `size` bytes at `data`, which stay as they are until the
-  /// next Emit or Finish.
+  /// Writes out `size` bytes at `data`.
   void Emit(const char* data, std::size_t size);
 
   ByteSink& sink_;
   const std::size_t block_size_;
-  // Two blocks when a thread writes: one is gathered while the other is written.
-  std::unique_ptr<char[]> blocks_[2];
-  std::unique_ptr<BlockWriterThread> writer_;
+  std::unique_ptr<char[]> block_storage_;
   char* block_;  // the block being gathered
   std::size_t used_ = 0;
 };

@@ -1,7 +1,12 @@
 #include "conversion/whole_lines.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#include "conversion/byte_scan.h"
 
 namespace ibconv {
 namespace {
@@ -22,18 +27,40 @@ const char* EndOfWholeLines(const char* begin, const char* from, const char* end
 // The least room read into, when a script is expected to be smaller.
 constexpr std::size_t kSmallestRoom = 4 << 10;
 
+// Room for a block of the script and the start of a line held over from the
+// last one, grown by realloc (which need not copy a large block) for a line
+// longer than the room.
+class LineRoom {
+ public:
+  explicit LineRoom(std::size_t capacity) { Grow(capacity); }
+  char* data() { return data_.get(); }
+  std::size_t capacity() const { return capacity_; }
+  void Grow(std::size_t capacity) {
+    void* grown = std::realloc(data_.get(), capacity);
+    if (grown == nullptr) throw std::bad_alloc();
+    data_.release();
+    data_.reset(static_cast<char*>(grown));
+    capacity_ = capacity;
+  }
+
+ private:
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> data_;
+  std::size_t capacity_ = 0;
+};
+
 }  // namespace
 
 std::size_t ReadWholeLines(ByteSource& in, std::size_t expected_size, std::size_t block_size,
                            const WholeLinesConsumer& consume) {
-  ByteBuffer buffer;
   // A small script needs no more room than its size (and a line end past it).
-  buffer.Reserve(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)));
+  LineRoom buffer(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)));
+  std::size_t held = 0;         // the start of a line, first in the room
   std::size_t read_before = 0;  // bytes read before those just read
   for (bool at_end = false; !at_end;) {
-    // The buffer holds the start of a line first, and room behind it.
-    const std::size_t held = buffer.size();
-    const std::size_t got = in.Read(buffer.mutable_data() + held, buffer.capacity() - held);
+    const std::size_t got = in.Read(buffer.data() + held, buffer.capacity() - held);
     at_end = got == 0;
     const char* const fresh = buffer.data() + held;
     if (const void* nul = std::memchr(fresh, '\0', got)) {
@@ -47,13 +74,22 @@ std::size_t ReadWholeLines(ByteSource& in, std::size_t expected_size, std::size_
     consume(begin, end, stop);
     // What follows the whole lines is the start of the next one.
     const std::size_t rest = static_cast<std::size_t>(end - stop);
-    if (rest != 0 && stop != begin) std::memmove(buffer.mutable_data(), stop, rest);
-    buffer.Resize(rest);
-    // One line filling the room: it grows (by realloc, which large blocks
-    // need not be copied for).
-    if (rest == buffer.capacity()) buffer.Reserve(2 * rest);
+    if (rest != 0 && stop != begin) std::memmove(buffer.data(), stop, rest);
+    held = rest;
+    if (held == buffer.capacity()) buffer.Grow(2 * held);  // one line filling the room
   }
   return std::string_view::npos;
+}
+
+LineCount CountLines(ByteSource& in, std::size_t expected_size, std::size_t block_size) {
+  LineCount count;
+  count.nul_offset = ReadWholeLines(in, expected_size, block_size,
+                                    [&count](const char* begin, const char* end, const char* stop) {
+                                      count.lines += CountLineEnds(begin, stop, end);
+                                      // The last line without a line end, once all are whole.
+                                      if (stop == end && stop != begin && !EndsLineAt(end - 1, end)) ++count.lines;
+                                    });
+  return count;
 }
 
 }  // namespace ibconv

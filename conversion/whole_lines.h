@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "conversion/file_io.h"
+#include "conversion/byte_stream.h"
 
 namespace ibconv {
 
@@ -16,8 +16,7 @@ inline constexpr std::size_t kStreamBlockSize = std::size_t{1} << 20;
 
 /// Takes the whole lines of [begin, stop); [stop, end) is the start of the
 /// next line, which is handed on again, with more of it, in the next run.
-/// Line ends are CR, LF or CR LF, as ScriptLines splits them; a CR LF is
-/// never cut.
+/// Line ends are CR, LF or CR LF; a CR LF is never cut.
 using WholeLinesConsumer = std::function<void(const char* begin, const char* end, const char* stop)>;
 
 /// Reads `in` (of about `expected_size` bytes) into a block of `block_size`
@@ -26,6 +25,15 @@ using WholeLinesConsumer = std::function<void(const char* begin, const char* end
 /// first NUL byte, where it stops, or npos when there is none.
 std::size_t ReadWholeLines(ByteSource& in, std::size_t expected_size, std::size_t block_size,
                            const WholeLinesConsumer& consume);
+
+/// The number of lines of the script read from `in` (of about
+/// `expected_size` bytes), as RewriteStream splits it, and the offset of its
+/// first NUL byte (npos when there is none; the count then stops there).
+struct LineCount {
+  std::size_t lines = 0;
+  std::size_t nul_offset = std::string_view::npos;
+};
+LineCount CountLines(ByteSource& in, std::size_t expected_size, std::size_t block_size = kStreamBlockSize);
 
 }  // namespace ibconv
 

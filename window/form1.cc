@@ -142,8 +142,8 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::FormCreate(std::optional<FailedBatchRun> failed_run) {
-  logic_.FormCreate(std::move(failed_run));
+void TForm1::FormCreate(const std::optional<FailedRun>& failed_run) {
+  logic_.FormCreate(failed_run);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

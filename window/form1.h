@@ -8,7 +8,6 @@
 
 #include <optional>
 
-#include "app/failed_batch_run.h"
 #include "window/window_logic.h"
 #include "window/window_view.h"
 
@@ -35,7 +34,7 @@ class TForm1 : public QWidget, private WindowView {
 
   /// Sets the window up, carrying on from `failed_run` when given (see
   /// WindowLogic::FormCreate). Call once, before showing it.
-  void FormCreate(std::optional<FailedBatchRun> failed_run = std::nullopt);
+  void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt);
 
   // The components, owned by the window.
   QFileDialog* OpenDialog;

@@ -4,27 +4,17 @@
 #include <exception>
 #include <new>
 
-#include "conversion/foreign_key_rewrite.h"
+#include "files/convert_file.h"
 #include "window/drawn_progress.h"
 
 namespace ibconv {
 namespace {
 
-// How the window carries on from a batch run that failed at each step.
-struct CarryOn {
-  FailedBatchRun::Step step;
-  bool start;      // Start enabled
-  bool save;       // Save enabled
-  bool show_path;  // the path box shows the source
-};
-
-constexpr CarryOn kCarryOn[] = {
-    // Nothing was loaded: an empty window.
-    {FailedBatchRun::Step::kLoad, false, false, false},
-    // A pass that stopped part-way cannot be run again on the same lines.
-    {FailedBatchRun::Step::kPass, false, false, false},
-    // The conversion is done and only needs saving elsewhere.
-    {FailedBatchRun::Step::kSave, false, true, true},
+// Takes what it is given and keeps none of it: the conversion run by Start
+// is only looked at for the bar.
+class DiscardingSink : public ByteSink {
+ public:
+  void Write(const char*, std::size_t) override {}
 };
 
 }  // namespace
@@ -37,23 +27,19 @@ std::string ErrorBoxText(std::string_view message) {
 
 WindowLogic::WindowLogic(WindowView& view) : view_(view) {}
 
-void WindowLogic::FormCreate(std::optional<FailedBatchRun> failed_run) {
-  script_lines_ = std::make_unique<ScriptLines>();
+void WindowLogic::FormCreate(const std::optional<FailedRun>& failed_run) {
+  script_.reset();
   EnableButtons(false, false);
   if (!failed_run) return;
   SourceFileName = failed_run->source;
   TargetFileName = failed_run->target;
-  if (failed_run->lines) script_lines_ = std::move(failed_run->lines);
-  const CarryOn& carry_on = *std::find_if(
-      std::begin(kCarryOn), std::end(kCarryOn),
-      [&](const CarryOn& entry) { return entry.step == failed_run->step; });
-  if (carry_on.show_path) view_.ShowSourcePath(SourceFileName);
-  if (script_lines_->Count() > 0) {
-    SetProgressMaximum(script_lines_->Count());
-    if (failed_run->last_rewritten_line) MoveProgress(*failed_run->last_rewritten_line);
-  }
-  EnableButtons(carry_on.start, carry_on.save);
   Report(failed_run->message);
+  // Nothing was read: an empty window. A failed save leaves a script that
+  // converts and only needs saving elsewhere.
+  if (failed_run->step != FailedRun::Step::kSave) return;
+  view_.ShowSourcePath(SourceFileName);
+  Run(&WindowLogic::OpenSource);
+  if (script_) Run(&WindowLogic::Convert);
 }
 
 void WindowLogic::Button1Click() { Run(&WindowLogic::PickSource); }
@@ -62,7 +48,7 @@ void WindowLogic::btnStartClick() { Run(&WindowLogic::Convert); }
 
 void WindowLogic::btnEndClick() { Run(&WindowLogic::Save); }
 
-void WindowLogic::FormClose() { script_lines_.reset(); }
+void WindowLogic::FormClose() { script_.reset(); }
 
 void WindowLogic::Run(void (WindowLogic::*action)()) {
   try {
@@ -84,29 +70,37 @@ void WindowLogic::PickSource() {
   last_picked_ = *chosen;
   SourceFileName = *chosen;
   view_.ShowSourcePath(SourceFileName);
-  // The new list replaces the old one first: a failed load leaves it empty,
+  OpenSource();
+  view_.EnableStart(true);
+}
+
+void WindowLogic::OpenSource() {
+  // The new script replaces the old one first: a failed opening leaves none,
   // with nothing to convert or save.
-  script_lines_ = std::make_unique<ScriptLines>();
+  script_.reset();
+  std::size_t lines = 0;
   try {
-    script_lines_->LoadFromFile(SourceFileName);
+    std::unique_ptr<ScriptFile> script = OpenScript(SourceFileName);
+    lines = CountScriptLines(*script, SourceFileName);
+    script_ = std::move(script);
   } catch (...) {
     EnableButtons(false, false);
     throw;
   }
-  view_.EnableStart(true);
-  SetProgressMaximum(script_lines_->Count());
+  SetProgressMaximum(lines);
 }
 
 void WindowLogic::Convert() {
-  if (!script_lines_) return;
+  if (!script_) return;
   DrawnProgress drawn(progress_maximum_, view_.ProgressWidth(), progress_position_);
   std::optional<std::size_t> last_rewritten;
-  RewriteForeignKeys(*script_lines_, [&](std::size_t index) {
+  DiscardingSink nowhere;
+  ConvertScript(*script_, SourceFileName, nowhere, [&](std::size_t index) {
     last_rewritten = index;
     if (drawn.Moves(index)) MoveProgress(index);
   });
   // Reports that did not change the drawing were skipped; the bar still ends
-  // exactly at the last rewritten line.
+  // exactly at the last foreign-key line.
   if (last_rewritten) MoveProgress(*last_rewritten);
   view_.EnableSave(true);
   view_.EnableStart(false);
@@ -114,8 +108,8 @@ void WindowLogic::Convert() {
 
 void WindowLogic::Save() {
   std::optional<std::string> chosen = view_.AskTargetPath(SourceFileName);
-  if (!chosen || !script_lines_) return;
-  script_lines_->SaveToFile(*chosen);
+  if (!chosen || !script_) return;
+  WriteFileSafely(*chosen, [this](ByteSink& out) { ConvertScript(*script_, SourceFileName, out); });
 }
 
 void WindowLogic::EnableButtons(bool start, bool save) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/failed_batch_run.h"
-#include "conversion/script_lines.h"
+#include "files/files.h"
+#include "window/window_launch.h"
 #include "window/window_view.h"
 
 namespace ibconv {
@@ -32,21 +32,25 @@ class WindowLogic {
   /// Behaviour for `view`, which must outlive it.
   explicit WindowLogic(WindowView& view);
 
-  /// Sets up a new window: an empty script, Start and Save disabled. When
-  /// `failed_run` is given, shows its message in the error box and takes over
-  /// what the run left, in the state of the step that failed.
-  void FormCreate(std::optional<FailedBatchRun> failed_run = std::nullopt);
+  /// Sets up a new window: no script, Start and Save disabled. When
+  /// `failed_run` is given, shows its message in the error box and carries on
+  /// in the state of the step that failed: after a failed save, with the
+  /// script opened again and converted, ready to be saved elsewhere.
+  void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt);
 
-  /// "...": asks for a script and loads it in place of the one held.
+  /// "...": asks for a script and opens it in place of the one held, counting
+  /// its lines for the bar.
   void Button1Click();
 
-  /// Start: converts the script, moving the progress bar to each rewritten line.
+  /// Start: runs the conversion over the script, moving the progress bar to
+  /// each foreign-key line.
   void btnStartClick();
 
-  /// Save: asks where to, proposing the source's own path, and writes there.
+  /// Save: asks where to, proposing the source's own path, and writes the
+  /// conversion there, read once more from the open script.
   void btnEndClick();
 
-  /// The window closes: releases the script.
+  /// The window closes: closes the script.
   void FormClose();
 
   /// The path of the script being converted.
@@ -60,6 +64,9 @@ class WindowLogic {
 
   /// Button1Click's work: may throw.
   void PickSource();
+  /// Opens SourceFileName as the script and sets the bar's range to its
+  /// lines; on failure holds no script, with Start and Save disabled.
+  void OpenSource();
   /// btnStartClick's work: may throw.
   void Convert();
   /// btnEndClick's work: may throw.
@@ -73,7 +80,9 @@ class WindowLogic {
   void MoveProgress(std::size_t position);
 
   WindowView& view_;
-  std::unique_ptr<ScriptLines> script_lines_;
+  // The script picked, kept open: Start and Save read it again from its start,
+  // whatever becomes of its name meanwhile.
+  std::unique_ptr<ScriptFile> script_;
   std::string SourceFileName;  // the script being converted
   std::string TargetFileName;  // where a batch run was to write it
   std::string last_picked_;    // what the open dialog proposes next

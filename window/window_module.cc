@@ -8,9 +8,10 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
-#include "app/window_module.h"
+#include "window/window_launch.h"
 #include "window/form1.h"
 
 namespace {
@@ -26,7 +27,7 @@ void HandleStartupMessage(QtMsgType type, const QMessageLogContext& context,
   if (type == QtFatalMsg && starting_launch != nullptr) {
     // Qt's first sentence says what failed; the rest is advice for its own users.
     const QString reason = message.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(". "), 0, 0);
-    std::_Exit(starting_launch->cannot_open(reason.toStdString()));
+    std::_Exit(starting_launch->cannot_open(starting_launch->context, reason.toStdString().c_str()));
   }
   if (previous_handler != nullptr) previous_handler(type, context, message);
 }
@@ -54,23 +55,28 @@ std::unique_ptr<QApplication> StartApplication(ibconv::WindowLaunch& launch) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v1(
-    ibconv::WindowLaunch& launch) {
-  static_assert(std::is_same_v<decltype(&ibconv_window_main_v1), ibconv::WindowEntry>);
+extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v2(ibconv::WindowLaunch* given) {
+  static_assert(std::is_same_v<decltype(&ibconv_window_main_v2), ibconv::WindowEntry>);
+  ibconv::WindowLaunch& launch = *given;
   try {
     // A process that runs Qt already (a test) keeps its own application.
     std::unique_ptr<QApplication> application;
     if (QApplication::instance() == nullptr) application = StartApplication(launch);
 
-    const int status = launch.failed_run ? 1 : 0;
+    std::optional<ibconv::FailedRun> failed_run;
+    if (launch.failed_step != 0) {
+      failed_run = ibconv::FailedRun{static_cast<ibconv::FailedRun::Step>(launch.failed_step), launch.source,
+                                     launch.target, launch.message};
+    }
+    const int status = failed_run ? 1 : 0;
     ibconv::TForm1 form;
-    form.FormCreate(std::move(launch.failed_run));
+    form.FormCreate(failed_run);
     form.show();
     QEventLoop until_closed;
     QObject::connect(&form, &ibconv::TForm1::closed, &until_closed, &QEventLoop::quit);
     until_closed.exec();
     return status;
   } catch (const std::exception& error) {
-    return launch.cannot_open(error.what());
+    return launch.cannot_open(launch.context, error.what());
   }
 }

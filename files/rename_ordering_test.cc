@@ -1,4 +1,4 @@
-#include "conversion/rename_ordering.h"
+#include "files/rename_ordering.h"
 
 #include <gtest/gtest.h>
 

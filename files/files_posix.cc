@@ -1,8 +1,9 @@
-#include "conversion/file_io.h"
+#include "files/files.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -12,50 +13,149 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <random>
 #include <string_view>
 
-#include "conversion/file_descriptor.h"
-#include "conversion/large_pages.h"
-#include "conversion/rename_ordering.h"
-#include "conversion/script_error.h"
+#include "files/rename_ordering.h"
+#include "files/script_error.h"
 
 namespace ibconv {
+
 namespace {
 
-// Writes to a file descriptor, and has the kernel start putting each few
-// megabytes on disk while the rest is still being produced, so that the flush
-// before the rename has less left to wait for.
+int OwnDescriptorNamedBy(const std::string& path);
+
+/// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  /// Gives the descriptor up without closing it.
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  /// Closes now and reports whether the close succeeded.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Writes to a file descriptor.
 class FileSink : public ByteSink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
   void Write(const char* data, std::size_t size) override {
     while (size > 0) {
-      ssize_t written = ::write(fd_, data, size);
+      const ssize_t written = ::write(fd_, data, size);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) throw StreamWriteError();
       data += written;
       size -= static_cast<std::size_t>(written);
-      written_ += static_cast<std::uint64_t>(written);
     }
-#ifdef SYNC_FILE_RANGE_WRITE
-    if (written_ - sent_to_disk_ >= kWritebackStep) {
-      // Only a start: it waits for nothing, and where it does not apply (a
-      // pipe, a device) it fails harmlessly.
-      ::sync_file_range(fd_, static_cast<off_t>(sent_to_disk_), static_cast<off_t>(written_ - sent_to_disk_),
-                        SYNC_FILE_RANGE_WRITE);
-      sent_to_disk_ = written_;
-    }
-#endif
   }
 
  private:
-  static constexpr std::uint64_t kWritebackStep = 8 << 20;
   int fd_;
-  std::uint64_t written_ = 0;
-  std::uint64_t sent_to_disk_ = 0;
 };
+
+// Reads a regular file from its start by offset, so the descriptor can be
+// read again, counting what it reads.
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    for (;;) {
+      const ssize_t got = ::pread(fd_, into, room, static_cast<off_t>(bytes_read_));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw StreamReadError();
+      bytes_read_ += static_cast<std::size_t>(got);
+      return static_cast<std::size_t>(got);
+    }
+  }
+  std::size_t bytes_read() const { return bytes_read_; }
+
+ private:
+  int fd_;
+  std::size_t bytes_read_ = 0;
+};
+
+// Hands out text held in memory.
+class TextSource : public ByteSource {
+ public:
+  explicit TextSource(std::string_view text) : rest_(text) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    const std::size_t size = std::min(room, rest_.size());
+    if (size > 0) std::memcpy(into, rest_.data(), size);
+    rest_.remove_prefix(size);
+    return size;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// Whether the file system holding the open file `fd` writes a file's data
+// before a rename of it over another, from this process's mount table; false
+// when that cannot be told.
+bool FileSystemOrdersDataBeforeRename(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  const FileDescriptor table(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+  if (!table.valid()) return false;
+  std::string mountinfo;
+  char block[16 << 10];
+  for (;;) {
+    const ssize_t got = ::read(table.get(), block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    mountinfo.append(block, static_cast<std::size_t>(got));
+  }
+  return OrdersDataBeforeReplacingRename(mountinfo, major(st.st_dev), minor(st.st_dev));
+}
+
+// stat() of a path too long for the system to take whole, one folder at a
+// time, so that a script there is told apart from a missing one.
+bool StatByParts(const std::string& path, struct stat* st) {
+  int folder = ::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::size_t at = 0;
+  while (folder >= 0) {
+    at = path.find_first_not_of('/', at);
+    if (at == std::string::npos) break;
+    const std::size_t end = path.find('/', at);
+    const std::string part = path.substr(at, end - at);
+    if (end == std::string::npos || path.find_first_not_of('/', end) == std::string::npos) {
+      const bool found = ::fstatat(folder, part.c_str(), st, 0) == 0;
+      ::close(folder);
+      return found;
+    }
+    const int inner = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ::close(folder);
+    folder = inner;
+    at = end;
+  }
+  if (folder >= 0) ::close(folder);
+  return false;
+}
+
+// Whether two looks at a file saw the same version of it.
+bool SameVersion(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
 
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -127,26 +227,6 @@ int CreateTemporaryBeside(const std::string& target, int folder, std::string* te
   return -1;
 }
 
-// Reads a file descriptor, counting what it reads.
-class FileSource : public ByteSource {
- public:
-  explicit FileSource(int fd) : fd_(fd) {}
-  std::size_t Read(char* into, std::size_t room) override {
-    for (;;) {
-      const ssize_t got = ::read(fd_, into, room);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw StreamReadError();
-      bytes_read_ += static_cast<std::size_t>(got);
-      return static_cast<std::size_t>(got);
-    }
-  }
-  std::size_t bytes_read() const { return bytes_read_; }
-
- private:
-  int fd_;
-  std::size_t bytes_read_ = 0;
-};
-
 // Another program may write a file while it is read (an editor saving it in
 // place); the bytes read could then be the start of one version and the end
 // of another. Such a read is refused rather than converted: throws when the
@@ -162,11 +242,6 @@ void CheckReadWhole(int fd, const struct stat& before, std::size_t bytes_read, c
       after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
     throw SourceChangedError(path);
   }
-}
-
-FileVersion VersionOf(const struct stat& st) {
-  return FileVersion{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                     static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 // The signals that end a run and should take its temporary file with them.
@@ -233,7 +308,7 @@ class SaveSignalGuard {
 
 // Writes `produce` straight into `path`, a device or FIFO that cannot be
 // renamed over; nothing of a regular file is lost this way.
-void WriteDirectly(const std::string& path, const std::function<void(ByteSink&)>& produce) {
+void WriteDirectly(const std::string& path, const Producer& produce) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
   struct stat st;
   // Made a regular file since it was looked at: that one is not written in place.
@@ -245,7 +320,7 @@ void WriteDirectly(const std::string& path, const std::function<void(ByteSink&)>
 
 // Writes `produce` through this process's descriptor `fd`, named by `path`, as
 // it stands: at its offset, appending if it appends, truncating nothing.
-void WriteThroughDescriptor(int fd, const std::string& path, const std::function<void(ByteSink&)>& produce) {
+void WriteThroughDescriptor(int fd, const std::string& path, const Producer& produce) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw CannotCreateFileError(path);
   FileSink sink(fd);
@@ -282,40 +357,66 @@ void CopyExtendedAttributes(const std::string& from, int to) {
   }
 }
 
+// An open script: a regular file read from its start each time, or the
+// whole text of anything else, read once at the opening.
+class PosixScriptFile : public ScriptFile {
+ public:
+  PosixScriptFile(std::string path, int fd, const struct stat& opened, std::string whole)
+      : path_(std::move(path)), fd_(fd), opened_(opened), whole_(std::move(whole)) {}
+
+  void Read(const ScriptReader& read) override {
+    if (!S_ISREG(opened_.st_mode)) {
+      TextSource source(whole_);
+      read(source, whole_.size());
+      return;
+    }
+    FileSource source(fd_.get());
+    read(source, static_cast<std::size_t>(opened_.st_size));
+    CheckReadWhole(fd_.get(), opened_, source.bytes_read(), path_);
+  }
+
+  void CheckPathStillNamesIt() const override {
+    struct stat now;
+    if (::stat(path_.c_str(), &now) != 0 || !SameVersion(now, opened_)) throw SourceChangedError(path_);
+  }
+
+ private:
+  std::string path_;
+  FileDescriptor fd_;
+  struct stat opened_;
+  std::string whole_;
+};
+
 }  // namespace
 
-ByteBuffer::ByteBuffer() = default;
-ByteBuffer::ByteBuffer(ByteBuffer&&) noexcept = default;
-ByteBuffer& ByteBuffer::operator=(ByteBuffer&&) noexcept = default;
-ByteBuffer::~ByteBuffer() = default;
-
-ByteBuffer::ByteBuffer(std::string_view text) {
-  Reserve(text.size());
-  if (!text.empty()) std::memcpy(mutable_data(), text.data(), text.size());
-  size_ = text.size();
+PathKind KindOfPath(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 && !(errno == ENAMETOOLONG && StatByParts(path, &st))) {
+    return PathKind::kMissing;
+  }
+  return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
 }
 
-ByteBuffer::ByteBuffer(std::unique_ptr<MappedFile> mapping)
-    : mapping_(std::move(mapping)), data_(mapping_->data()), size_(mapping_->size()), capacity_(size_) {}
-
-void ByteBuffer::Reserve(std::size_t capacity) {
-  if (capacity <= capacity_ && owned_) return;
-  void* grown = std::realloc(owned_.get(), capacity > 0 ? capacity : 1);
-  if (grown == nullptr) throw std::bad_alloc();
-  owned_.release();
-  owned_.reset(static_cast<char*>(grown));
-  data_ = owned_.get();
-  capacity_ = capacity;
-  if (capacity >= kLargePageSize) AdviseLargePages(owned_.get(), capacity_);
-}
-
-void ByteBuffer::CheckSourceUnchanged() const {
-  if (mapping_) mapping_->CheckUnchanged();
-}
-
-void CheckPathStillNames(const std::string& path, const FileVersion& read) {
-  struct stat now;
-  if (::stat(path.c_str(), &now) != 0 || !(VersionOf(now) == read)) throw SourceChangedError(path);
+std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENAMETOOLONG) throw CannotOpenFileError(path, std::strerror(errno));
+    throw CannotOpenFileError(path);
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw CannotOpenFileError(path);
+  std::string whole;
+  if (!S_ISREG(st.st_mode)) {
+    char block[64 << 10];
+    for (;;) {
+      const ssize_t got = ::read(fd.get(), block, sizeof block);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw StreamReadError();
+      if (got == 0) break;
+      whole.append(block, static_cast<std::size_t>(got));
+    }
+  }
+  return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
 }
 
 void CheckConvertibleInPlace(const std::string& path) {
@@ -328,6 +429,10 @@ void CheckConvertibleInPlace(const std::string& path) {
   }
 }
 
+namespace {
+
+// The descriptor of this process that `path` names (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N and the like), or -1 when it names none.
 int OwnDescriptorNamedBy(const std::string& path) {
   static constexpr std::pair<std::string_view, int> kStandardNames[] = {
       {"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
@@ -346,82 +451,29 @@ int OwnDescriptorNamedBy(const std::string& path) {
   return -1;
 }
 
-ByteBuffer ReadWholeFile(const std::string& path, std::optional<FileVersion>* version) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    if (errno == ENAMETOOLONG) throw CannotOpenFileError(path, std::strerror(errno));
-    throw CannotOpenFileError(path);
-  }
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw CannotOpenFileError(path);
+}  // namespace
 
-  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) >= kMapFromSize) {
-    if (auto mapping = MappedFile::Map(fd.get(), st, path)) {
-      fd.Release();  // the mapping keeps it, to watch the file
-      if (version != nullptr) *version = VersionOf(st);
-      return ByteBuffer(std::move(mapping));
-    }
-  }
-  ByteBuffer buffer;
-  // One byte beyond the expected size, so the end of the file is seen without
-  // growing when the size was right.
-  std::size_t expected = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-  buffer.Reserve(expected + (expected < (1u << 16) ? (1u << 16) : 1));
-  for (;;) {
-    if (buffer.size() == buffer.capacity()) buffer.Reserve(buffer.capacity() * 2);
-    ssize_t got = ::read(fd.get(), buffer.mutable_data() + buffer.size(), buffer.capacity() - buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw StreamReadError();
-    if (got == 0) break;
-    buffer.Resize(buffer.size() + static_cast<std::size_t>(got));
-  }
-  if (S_ISREG(st.st_mode)) {
-    CheckReadWhole(fd.get(), st, buffer.size(), path);
-    if (version != nullptr) *version = VersionOf(st);
-  }
-  return buffer;
+bool WritesDirectly(const std::string& path) {
+  const std::string target = FollowLinks(path);
+  struct stat st;
+  return OwnDescriptorNamedBy(target) >= 0 ||
+         (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
 }
 
-bool ReadFileInBlocks(const std::string& path, const std::function<void(ByteSource&, std::size_t)>& consume,
-                      FileVersion* version) {
-  // A FIFO or device is not even opened: that alone may take what a writer
-  // sends, or wind a tape.
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  FileSource source(fd.get());
-  consume(source, static_cast<std::size_t>(st.st_size));
-  CheckReadWhole(fd.get(), st, source.bytes_read(), path);
-  if (version != nullptr) *version = VersionOf(st);
-  return true;
-}
-
-namespace {
-
-// Whether an output that cannot be replaced by renaming a new file over it (a
-// device, a FIFO, one of this process's descriptors) may be written directly.
-enum class DirectWrite { kAllowed, kRefused };
-
-// WriteFileSafely; returns false, having written nothing, where that would
-// write directly and `direct` refuses it.
-bool ReplaceFile(const std::string& path, const std::function<void(ByteSink&)>& produce, DirectWrite direct,
-                 const BeforeRename& before_rename) {
+void WriteFileSafely(const std::string& path, const Producer& produce, const BeforeRename& before_rename) {
   if (path.empty()) throw CannotCreateFileError(path);
   const std::string target = FollowLinks(path);
   SaveSignalGuard signals;
   if (const int fd = OwnDescriptorNamedBy(target); fd >= 0) {
-    if (direct == DirectWrite::kRefused) return false;
     WriteThroughDescriptor(fd, path, produce);
-    return true;
+    return;
   }
   struct stat old_file;
   const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
   if (replaces_file && !S_ISREG(old_file.st_mode)) {
     if (S_ISDIR(old_file.st_mode)) throw CannotCreateFileError(path);
-    if (direct == DirectWrite::kRefused) return false;
     WriteDirectly(path, produce);
-    return true;
+    return;
   }
   // Replacing goes by the folder's rights, writing by the file's: a file its
   // user may not write (root may) is not replaced behind their back either.
@@ -466,7 +518,7 @@ bool ReplaceFile(const std::string& path, const std::function<void(ByteSink&)>& 
     // may undo the conversion, never lose the script. Elsewhere, and for a new
     // file (whose script may be deleted as soon as ibconv is done), the data
     // goes to disk before the rename, and the rename after it.
-    flush = !(replaces_file && OrdersDataBeforeReplacingRename(fd.get()));
+    flush = !(replaces_file && FileSystemOrdersDataBeforeRename(fd.get()));
     if (flush && ::fsync(fd.get()) != 0) throw StreamWriteError();
     if (!fd.Close()) throw StreamWriteError();
     if (before_rename) before_rename();
@@ -478,19 +530,6 @@ bool ReplaceFile(const std::string& path, const std::function<void(ByteSink&)>& 
   }
   signals.Forget();
   if (flush) ::fsync(folder.get());  // best effort: the rename itself has already happened
-  return true;
-}
-
-}  // namespace
-
-void WriteFileSafely(const std::string& path, const std::function<void(ByteSink&)>& produce,
-                     const BeforeRename& before_rename) {
-  ReplaceFile(path, produce, DirectWrite::kAllowed, before_rename);
-}
-
-bool ReplaceFileByRename(const std::string& path, const std::function<void(ByteSink&)>& produce,
-                         const BeforeRename& before_rename) {
-  return ReplaceFile(path, produce, DirectWrite::kRefused, before_rename);
 }
 
 }  // namespace ibconv

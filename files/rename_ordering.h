@@ -1,7 +1,7 @@
 // Whether a file system keeps a file that is renamed over another safe
 // without a flush: its data reaches the disk no later than the rename does.
-#ifndef IBCONV_CONVERSION_RENAME_ORDERING_H_
-#define IBCONV_CONVERSION_RENAME_ORDERING_H_
+#ifndef IBCONV_FILES_RENAME_ORDERING_H_
+#define IBCONV_FILES_RENAME_ORDERING_H_
 
 #include <string_view>
 
@@ -14,10 +14,6 @@ namespace ibconv {
 /// the defaults).
 bool OrdersDataBeforeReplacingRename(std::string_view mountinfo, unsigned major, unsigned minor);
 
-/// The same for the file system holding the open file `fd`, from this
-/// process's mount table; false when that cannot be told.
-bool OrdersDataBeforeReplacingRename(int fd);
-
 }  // namespace ibconv
 
-#endif  // IBCONV_CONVERSION_RENAME_ORDERING_H_
+#endif  // IBCONV_FILES_RENAME_ORDERING_H_

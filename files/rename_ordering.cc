@@ -1,13 +1,6 @@
-#include "conversion/rename_ordering.h"
+#include "files/rename_ordering.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
-#include <cerrno>
 #include <string>
-
-#include "conversion/file_descriptor.h"
 
 namespace ibconv {
 namespace {
@@ -49,23 +42,6 @@ bool OrdersDataBeforeReplacingRename(std::string_view mountinfo, unsigned major,
     return type == "ext4" && !HasOption(options, "noauto_da_alloc") && !HasOption(options, "data=writeback");
   }
   return false;
-}
-
-bool OrdersDataBeforeReplacingRename(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  const FileDescriptor table(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
-  if (!table.valid()) return false;
-  std::string mountinfo;
-  char block[16 << 10];
-  for (;;) {
-    const ssize_t got = ::read(table.get(), block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    mountinfo.append(block, static_cast<std::size_t>(got));
-  }
-  return OrdersDataBeforeReplacingRename(mountinfo, major(st.st_dev), minor(st.st_dev));
 }
 
 }  // namespace ibconv

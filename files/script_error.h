@@ -1,6 +1,7 @@
-// Errors raised by the script layer: each carries the message shown to the user.
-#ifndef IBCONV_CONVERSION_SCRIPT_ERROR_H_
-#define IBCONV_CONVERSION_SCRIPT_ERROR_H_
+// Errors met reading a script and writing its conversion: each carries the
+// message shown to the user.
+#ifndef IBCONV_FILES_SCRIPT_ERROR_H_
+#define IBCONV_FILES_SCRIPT_ERROR_H_
 
 #include <cstddef>
 #include <stdexcept>
@@ -11,7 +12,16 @@ namespace ibconv {
 /// An error whose what() is the exact text the user sees.
 class ScriptError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  /// What went wrong, for the callers that act on it.
+  enum class Kind { kCannotOpen, kReadFailed, kChanged, kNotText, kNotInPlace, kCannotCreate, kWriteFailed };
+
+  ScriptError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+  /// Whether the output was at fault rather than the script.
+  bool about_output() const { return kind_ == Kind::kCannotCreate || kind_ == Kind::kWriteFailed; }
+
+ private:
+  Kind kind_;
 };
 
 /// "Cannot open file <path>": the source could not be opened for reading.
@@ -40,12 +50,9 @@ ScriptError StreamReadError();
 /// the source while it was read, so what was read may mix two versions.
 ScriptError SourceChangedError(const std::string& path);
 
-/// "List index out of bounds (<index>)".
-ScriptError ListIndexError(std::size_t index);
-
 /// "File <path> is not a text script (NUL byte at offset <offset>)".
 ScriptError NotTextScriptError(const std::string& path, std::size_t offset);
 
 }  // namespace ibconv
 
-#endif  // IBCONV_CONVERSION_SCRIPT_ERROR_H_
+#endif  // IBCONV_FILES_SCRIPT_ERROR_H_

@@ -1,0 +1,44 @@
+#include "files/convert_file.h"
+
+#include <string_view>
+
+#include "conversion/stream_rewrite.h"
+#include "conversion/whole_lines.h"
+#include "files/script_error.h"
+
+namespace ibconv {
+
+void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out, const ProgressReport& progress) {
+  script.Read([&](ByteSource& in, std::size_t size) {
+    const std::size_t nul = RewriteStream(in, out, size, progress);
+    if (nul != std::string_view::npos) throw NotTextScriptError(path, nul);
+  });
+}
+
+std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
+  LineCount count;
+  script.Read([&](ByteSource& in, std::size_t size) { count = CountLines(in, size); });
+  if (count.nul_offset != std::string_view::npos) throw NotTextScriptError(path, count.nul_offset);
+  return count.lines;
+}
+
+void ConvertFile(const std::string& source, const std::string& target) {
+  const bool in_place = source == target;
+  if (in_place) CheckConvertibleInPlace(source);
+  // Another program may write or replace the script while it is converted;
+  // then the conversion starts over once. Not into a device or pipe, which
+  // already took the first try's output.
+  for (int attempt = 0;; ++attempt) {
+    std::unique_ptr<ScriptFile> script = OpenScript(source);
+    try {
+      BeforeRename check;
+      if (in_place) check = [&script] { script->CheckPathStillNamesIt(); };
+      WriteFileSafely(target, [&](ByteSink& out) { ConvertScript(*script, source, out); }, check);
+      return;
+    } catch (const ScriptError& error) {
+      if (error.kind() != ScriptError::Kind::kChanged || attempt > 0 || WritesDirectly(target)) throw;
+    }
+  }
+}
+
+}  // namespace ibconv

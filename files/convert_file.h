@@ -1,0 +1,31 @@
+// Converting an open script into a sink: where a file meets the conversion.
+#ifndef IBCONV_FILES_CONVERT_FILE_H_
+#define IBCONV_FILES_CONVERT_FILE_H_
+
+#include <cstddef>
+#include <string>
+
+#include "conversion/byte_stream.h"
+#include "conversion/foreign_key_rewrite.h"
+#include "files/files.h"
+
+namespace ibconv {
+
+/// Writes the conversion of `script` (opened as `path`) into `out`, calling
+/// `progress` with the index of each foreign-key line. Throws what reading
+/// throws, and "File <path> is not a text script (NUL byte at offset N)".
+void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out,
+                   const ProgressReport& progress = {});
+
+/// The number of lines of `script` (opened as `path`); throws as ConvertScript.
+std::size_t CountScriptLines(ScriptFile& script, const std::string& path);
+
+/// Converts the script at `source` into `target`, replacing it safely. In
+/// place, the script is replaced only if its path still names the file that
+/// was read; a script that another program changed or replaced meanwhile is
+/// read again, once, and converted from what it now is. Throws ScriptError.
+void ConvertFile(const std::string& source, const std::string& target);
+
+}  // namespace ibconv
+
+#endif  // IBCONV_FILES_CONVERT_FILE_H_
