@@ -15,9 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/file_io.h"
+#include "conversion/byte_stream.h"
 #include "conversion/foreign_key_rewrite.h"
-#include "conversion/script_lines.h"
+#include "conversion/reference_conversion.h"
+#include "conversion/stream_rewrite.h"
 
 // Set in a build under AddressSanitizer, which adds memory of its own and
 // handles fatal signals itself.
@@ -105,31 +106,15 @@ inline std::string Repeated(const std::string& text, std::size_t count) {
   return all;
 }
 
-/// Every line of `lines`, in order.
-inline std::vector<std::string> AllLines(const ScriptLines& lines) {
-  std::vector<std::string> all;
-  for (std::size_t i = 0; i < lines.Count(); ++i) all.push_back(lines.Get(i));
-  return all;
-}
-
-/// A list holding exactly `text`'s lines.
-inline void LoadText(ScriptLines& lines, const std::string& text) {
-  lines.SetText(ByteBuffer(text));
-}
-
-/// What `lines` would write to a file.
-inline std::string SavedText(const ScriptLines& lines) {
-  StringSink sink;
-  lines.WriteTo(sink);
-  return sink.text;
-}
-
-/// What converting a script holding `text` writes.
-inline std::string ConvertedText(const std::string& text) {
-  ScriptLines lines;
-  LoadText(lines, text);
-  RewriteForeignKeys(lines);
-  return SavedText(lines);
+/// What converting a script holding `text` writes, with the reports of the
+/// foreign-key lines in `progress` when given. Empty for a text holding a NUL.
+inline std::string ConvertedText(const std::string& text, std::vector<std::size_t>* progress = nullptr) {
+  PieceSource in(text, text.size() + 1);
+  StringSink out;
+  ProgressReport report;
+  if (progress != nullptr) report = [progress](std::size_t line) { progress->push_back(line); };
+  if (RewriteStream(in, out, text.size(), report) != std::string_view::npos) return {};
+  return out.text;
 }
 
 /// Lines of the kinds real scripts hold, foreign keys in both forms among

@@ -1,6 +1,6 @@
 // Helpers shared by the fuzz targets: a check that stops the fuzzer with the
-// failed condition, and plain reference versions of what the core does with
-// more cunning, to compare against.
+// failed condition, and (from reference_conversion.h) plain versions of what
+// the core does with more cunning, to compare against.
 #ifndef IBCONV_FUZZ_FUZZ_SUPPORT_H_
 #define IBCONV_FUZZ_FUZZ_SUPPORT_H_
 
@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/case_fold.h"
-#include "conversion/foreign_key_rewrite.h"
+#include "conversion/reference_conversion.h"
 
 /// Aborts, so that libFuzzer keeps the input, when `condition` is false.
 #define FUZZ_CHECK(condition)                                                          \
@@ -21,70 +20,5 @@
       std::abort();                                                                    \
     }                                                                                  \
   } while (0)
-
-namespace ibconv::reference {
-
-/// Position of the first case-insensitive occurrence of `pattern` in `text` at
-/// or after `from`, by folding both whole; npos for an empty pattern.
-inline std::size_t FindNoCase(std::string_view text, std::string_view pattern,
-                              std::size_t from = 0) {
-  if (pattern.empty()) return std::string::npos;
-  return Fold(text).find(Fold(pattern), from);
-}
-
-/// ReplaceFirstNoCase done the obvious way.
-inline std::string ReplaceFirstNoCase(std::string_view s, std::string_view old_pattern,
-                                      std::string_view new_pattern) {
-  std::string result(s);
-  std::size_t at = FindNoCase(s, old_pattern);
-  if (at != std::string::npos) result.replace(at, old_pattern.size(), new_pattern);
-  return result;
-}
-
-/// The lines of `text`: each ends at a CR, an LF or a CR LF; a line end at the
-/// very end adds no empty line. `text` must hold no NUL.
-inline std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::string line;
-    while (i < text.size() && text[i] != '\r' && text[i] != '\n') line += text[i++];
-    lines.push_back(line);
-    // Step over the line end, if any: a CR, an LF, or a CR then an LF.
-    if (i < text.size() && text[i] == '\r') ++i;
-    if (i < text.size() && text[i] == '\n') ++i;
-  }
-  return lines;
-}
-
-/// Whether the key at `key` in `line` is followed by "(" after nothing but
-/// spaces and tabs: the IB 5.11 form, which the pass keeps.
-inline bool IsInTargetForm(std::string_view line, std::size_t key) {
-  std::size_t next = key + ForeignKeyText.size();
-  while (next < line.size() && (line[next] == ' ' || line[next] == '\t')) ++next;
-  return next < line.size() && line[next] == '(';
-}
-
-/// The rewrite pass done step by step on a vector, with the progress reports.
-inline std::vector<std::size_t> RewriteForeignKeys(std::vector<std::string>& lines) {
-  std::vector<std::size_t> reports;
-  const std::size_t n = lines.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t key = FindNoCase(lines[i], ForeignKeyText);
-    if (key == std::string::npos) continue;
-    if (!IsInTargetForm(lines[i], key)) {
-      lines[i] = ReplaceFirstNoCase(lines[i], ForeignKeyText, "Add Constraint ");
-      lines[i] = ReplaceFirstNoCase(lines[i], "(", " Foreign Key (");
-    }
-    if (i + 1 < n) {
-      lines[i + 1] = ReplaceFirstNoCase(lines[i + 1], "restrict", "No Action");
-      lines[i + 1] = ReplaceFirstNoCase(lines[i + 1], "restrict", "No Action");
-    }
-    reports.push_back(i);
-  }
-  return reports;
-}
-
-}  // namespace ibconv::reference
 
 #endif  // IBCONV_FUZZ_FUZZ_SUPPORT_H_
