@@ -79,4 +79,14 @@ std::size_t RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_s
   return nul;
 }
 
+std::size_t ReendLines(ByteSource& in, ByteSink& sink, std::size_t expected_size, std::size_t block_size) {
+  LineBlockWriter out(sink, expected_size + expected_size / 8);
+  const std::size_t nul = ReadWholeLines(in, expected_size, block_size,
+                                         [&out](const char* begin, const char* end, const char* stop) {
+                                           out.LinesBefore(begin, end, stop);
+                                         });
+  if (nul == std::string_view::npos) out.Finish();
+  return nul;
+}
+
 }  // namespace ibconv

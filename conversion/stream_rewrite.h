@@ -24,6 +24,12 @@ namespace ibconv {
 std::size_t RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size,
                           const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize);
 
+/// Writes into `out` the script read from `in` with its lines split as
+/// RewriteStream splits them and ended by CR LF, and no other change. Returns
+/// as RewriteStream does.
+std::size_t ReendLines(ByteSource& in, ByteSink& out, std::size_t expected_size,
+                       std::size_t block_size = kStreamBlockSize);
+
 }  // namespace ibconv
 
 #endif  // IBCONV_CONVERSION_STREAM_REWRITE_H_

@@ -15,6 +15,13 @@ void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out, c
   });
 }
 
+void ReendScript(ScriptFile& script, const std::string& path, ByteSink& out) {
+  script.Read([&](ByteSource& in, std::size_t size) {
+    const std::size_t nul = ReendLines(in, out, size);
+    if (nul != std::string_view::npos) throw NotTextScriptError(path, nul);
+  });
+}
+
 std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
   LineCount count;
   script.Read([&](ByteSource& in, std::size_t size) { count = CountLines(in, size); });

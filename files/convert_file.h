@@ -17,6 +17,10 @@ namespace ibconv {
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out,
                    const ProgressReport& progress = {});
 
+/// Writes `script` (opened as `path`) into `out` with every line ended by CR
+/// LF and no other change; throws as ConvertScript.
+void ReendScript(ScriptFile& script, const std::string& path, ByteSink& out);
+
 /// The number of lines of `script` (opened as `path`); throws as ConvertScript.
 std::size_t CountScriptLines(ScriptFile& script, const std::string& path);
 

@@ -1,4 +1,4 @@
-#include "conversion/file_io.h"
+#include "files/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <functional>
 
-#include "conversion/script_error.h"
+#include "files/script_error.h"
 #include "conversion/test_support.h"
 
 namespace ibconv {
@@ -150,16 +150,102 @@ TEST(WriteFileSafelyTest, AnErrorWhileProducingKeepsTheOldFile) {
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"});
 }
 
-TEST(ReadWholeFileTest, ReadsEveryByte) {
+/// Everything `in` hands out.
+std::string ReadAllOf(ByteSource& in) {
+  char block[100];
+  std::string all;
+  while (std::size_t got = in.Read(block, sizeof block)) all.append(block, got);
+  return all;
+}
+
+/// The text of `script`, read once more from its start; or the error.
+std::string ReadScript(ScriptFile& script) {
+  std::string text;
+  try {
+    script.Read([&](ByteSource& in, std::size_t) { text = ReadAllOf(in); });
+  } catch (const ScriptError& e) {
+    return e.what();
+  }
+  return text;
+}
+
+TEST(OpenScriptTest, ReadsEveryByteAsOftenAsAsked) {
   TempFolder folder;
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7 % 256);
   WriteBytes(folder / "b", bytes);
-  ByteBuffer buffer = ReadWholeFile(folder / "b");
-  EXPECT_EQ(std::string(buffer.data(), buffer.size()), bytes);
+  std::unique_ptr<ScriptFile> script = OpenScript(folder / "b");
+  EXPECT_EQ(ReadScript(*script), bytes);
+  EXPECT_EQ(ReadScript(*script), bytes);
 }
 
-TEST(ReadFileInBlocksTest, RefusesAFileChangedWhileReadOrNotReadToItsEnd) {
+TEST(OpenScriptTest, AFifoIsReadWholeAtTheOpeningAndServedAgain) {
+  TempFolder folder;
+  const std::string fifo = folder / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    std::ofstream(fifo, std::ios::binary) << "a\nb";
+    ::_exit(0);
+  }
+  std::unique_ptr<ScriptFile> script = OpenScript(fifo);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_EQ(ReadScript(*script), "a\nb");
+  EXPECT_EQ(ReadScript(*script), "a\nb");
+}
+
+TEST(OpenScriptTest, WhatCannotBeOpenedSaysSo) {
+  TempFolder folder;
+  ::mkdir((folder / "dir").c_str(), 0755);
+  for (const std::string& path : {folder / "missing.sql", folder / "dir", std::string()}) {
+    try {
+      OpenScript(path);
+      ADD_FAILURE() << path << " opened";
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+    }
+  }
+}
+
+TEST(OpenScriptTest, TheKeptScriptOutlivesItsNameButNotAChangeInPlace) {
+  // What the window meets between a pick and a save.
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    bool read_refused;  // reading it again says it changed
+    bool name_moved;    // its path no longer names it
+  };
+  const Case cases[] = {
+      {"untouched", [](const std::string&) {}, false, false},
+      {"replaced by a new file, as editors save",
+       [](const std::string& path) {
+         WriteBytes(path + ".new", "other\n");
+         ::rename((path + ".new").c_str(), path.c_str());
+       },
+       false, true},
+      {"removed", [](const std::string& path) { ::unlink(path.c_str()); }, false, true},
+      {"rewritten in place", [](const std::string& path) { WriteBytes(path, "other text\n"); }, true, true},
+      {"cut short", [](const std::string& path) { ::truncate(path.c_str(), 3); }, true, true},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string path = folder / "db.sql";
+    WriteBytes(path, "original\n");
+    std::unique_ptr<ScriptFile> script = OpenScript(path);
+    c.change(path);
+    const std::string changed = "File " + path + " changed while it was being read";
+    EXPECT_EQ(ReadScript(*script), c.read_refused ? changed : "original\n") << c.name;
+    std::string named = "";
+    try {
+      script->CheckPathStillNamesIt();
+    } catch (const ScriptError& e) {
+      named = e.what();
+    }
+    EXPECT_EQ(named, c.name_moved ? changed : "") << c.name;
+  }
+}
+
+TEST(OpenScriptTest, RefusesAFileChangedWhileReadOrNotReadToItsEnd) {
   // Each case reads the file through the source it is given, doing
   // something to the file on the way.
   struct Case {
@@ -167,12 +253,7 @@ TEST(ReadFileInBlocksTest, RefusesAFileChangedWhileReadOrNotReadToItsEnd) {
     std::function<void(ByteSource&, const std::string& path)> read;
     bool refused;
   };
-  auto read_all = [](ByteSource& in) {
-    char block[100];
-    std::string all;
-    while (std::size_t got = in.Read(block, sizeof block)) all.append(block, got);
-    return all;
-  };
+  auto read_all = ReadAllOf;
   const Case cases[] = {
       {"read whole", [&](ByteSource& in, const std::string&) { EXPECT_EQ(read_all(in).size(), 1000u); }, false},
       {"not read to its end",
@@ -206,10 +287,10 @@ TEST(ReadFileInBlocksTest, RefusesAFileChangedWhileReadOrNotReadToItsEnd) {
     WriteBytes(path, std::string(1000, 'x'));
     std::string error;
     try {
-      EXPECT_TRUE(ReadFileInBlocks(path, [&](ByteSource& in, std::size_t size) {
+      OpenScript(path)->Read([&](ByteSource& in, std::size_t size) {
         EXPECT_EQ(size, 1000u) << c.name;
         c.read(in, path);
-      })) << c.name;
+      });
     } catch (const ScriptError& e) {
       error = e.what();
     }

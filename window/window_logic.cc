@@ -78,6 +78,7 @@ void WindowLogic::OpenSource() {
   // The new script replaces the old one first: a failed opening leaves none,
   // with nothing to convert or save.
   script_.reset();
+  converted_ = false;
   std::size_t lines = 0;
   try {
     std::unique_ptr<ScriptFile> script = OpenScript(SourceFileName);
@@ -102,6 +103,7 @@ void WindowLogic::Convert() {
   // Reports that did not change the drawing were skipped; the bar still ends
   // exactly at the last foreign-key line.
   if (last_rewritten) MoveProgress(*last_rewritten);
+  converted_ = true;
   view_.EnableSave(true);
   view_.EnableStart(false);
 }
@@ -109,7 +111,15 @@ void WindowLogic::Convert() {
 void WindowLogic::Save() {
   std::optional<std::string> chosen = view_.AskTargetPath(SourceFileName);
   if (!chosen || !script_) return;
-  WriteFileSafely(*chosen, [this](ByteSink& out) { ConvertScript(*script_, SourceFileName, out); });
+  // A script picked after a conversion was not converted itself: it is saved
+  // as it is, only with CR LF line ends, as Save enabled from before allows.
+  WriteFileSafely(*chosen, [this](ByteSink& out) {
+    if (converted_) {
+      ConvertScript(*script_, SourceFileName, out);
+    } else {
+      ReendScript(*script_, SourceFileName, out);
+    }
+  });
 }
 
 void WindowLogic::EnableButtons(bool start, bool save) {

@@ -83,6 +83,7 @@ class WindowLogic {
   // The script picked, kept open: Start and Save read it again from its start,
   // whatever becomes of its name meanwhile.
   std::unique_ptr<ScriptFile> script_;
+  bool converted_ = false;  // Start has run since the pick: Save writes the conversion
   std::string SourceFileName;  // the script being converted
   std::string TargetFileName;  // where a batch run was to write it
   std::string last_picked_;    // what the open dialog proposes next

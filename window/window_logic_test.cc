@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
-#include "conversion/script_error.h"
+#include "files/script_error.h"
 #include "conversion/test_support.h"
 #include "window/sample_script.h"
 
@@ -310,7 +310,7 @@ TEST_F(WindowLogicTest, NoErrorEscapesAHandler) {
   };
   const Case cases[] = {
       {[] { throw std::bad_alloc(); }, "Out of memory."},
-      {[] { throw ListIndexError(3); }, "List index out of bounds (3)"},
+      {[] { throw NotTextScriptError("/a.sql", 3); }, "File /a.sql is not a text script (NUL byte at offset 3)"},
       {[] { throw std::runtime_error("Disk on fire"); }, "Disk on fire."},
       {[] { throw 42; }, "Unexpected error."},
   };
@@ -324,46 +324,77 @@ TEST_F(WindowLogicTest, NoErrorEscapesAHandler) {
 
 TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
   struct Case {
-    FailedBatchRun::Step step;
+    FailedRun::Step step;
+    const char* message;
     bool start;
     bool save;
     const char* path_box;  // "source" for the source's path
   };
   const Case cases[] = {
-      {FailedBatchRun::Step::kLoad, false, false, ""},
-      {FailedBatchRun::Step::kPass, false, false, ""},
-      {FailedBatchRun::Step::kSave, false, true, "source"},
+      {FailedRun::Step::kLoad, "File /a.sql changed while it was being read", false, false, ""},
+      {FailedRun::Step::kSave, "Cannot create file /nowhere/out.sql", false, true, "source"},
   };
   for (const Case& c : cases) {
     FakeView view;
     WindowLogic logic(view);
-    FailedBatchRun run;
-    run.step = c.step;
-    run.message = "Cannot create file /nowhere/out.sql";
-    run.source = script_;
-    run.target = "/nowhere/out.sql";
-    run.lines = std::make_unique<ScriptLines>();
-    if (c.step != FailedBatchRun::Step::kLoad) {
-      run.lines->LoadFromFile(script_);
-      run.last_rewritten_line = 2;
-    }
-    logic.FormCreate(std::move(run));
+    logic.FormCreate(FailedRun{c.step, script_, "/nowhere/out.sql", c.message});
     SCOPED_TRACE(static_cast<int>(c.step));
-    EXPECT_EQ(view.errors, std::vector<std::string>{"Cannot create file /nowhere/out.sql."});
+    EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(c.message)});
     EXPECT_EQ(view.start, c.start);
     EXPECT_EQ(view.save, c.save);
     EXPECT_EQ(view.path_box, std::string(c.path_box) == "source" ? script_ : "");
-    if (c.step == FailedBatchRun::Step::kLoad) {
+    if (c.step == FailedRun::Step::kLoad) {
       EXPECT_EQ(view.maximum, 100u);
       continue;
     }
+    // The script is opened again and converted: the bar stands at its last
+    // foreign-key line, and Save writes the conversion, proposing the source.
     EXPECT_EQ(view.maximum, 6u);
-    EXPECT_EQ(view.position, 2u);
-    // Save writes the lines the run left, proposing the source.
+    EXPECT_EQ(view.position, 4u);
     view.target_answers.push_back((folder_ / "saved.sql").string());
     logic.btnEndClick();
     EXPECT_EQ(view.target_proposals, std::vector<std::string>{script_});
-    EXPECT_EQ(ReadBytes(folder_ / "saved.sql"), kUnconverted);
+    EXPECT_EQ(ReadBytes(folder_ / "saved.sql"), kConverted);
+  }
+}
+
+TEST_F(WindowLogicTest, TheKeptScriptIsSavedEvenReplacedButNotChangedInPlace) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"replaced by an editor's save",
+       [](const std::string& path) {
+         WriteBytes(path + ".new", "other\n");
+         fs::rename(path + ".new", path);
+       },
+       false},
+      {"removed", [](const std::string& path) { fs::remove(path); }, false},
+      {"rewritten in place", [](const std::string& path) { WriteBytes(path, "other text\n"); }, true},
+  };
+  for (const Case& c : cases) {
+    FakeView view;
+    WindowLogic logic(view);
+    logic.FormCreate();
+    WriteBytes(script_, kScript);
+    view.source_answers.push_back(script_);
+    logic.Button1Click();
+    logic.btnStartClick();
+    c.change(script_);
+    const std::string target = (folder_ / "saved.sql").string();
+    fs::remove(target);
+    view.target_answers.push_back(target);
+    logic.btnEndClick();
+    SCOPED_TRACE(c.name);
+    if (c.refused) {
+      EXPECT_EQ(view.errors, std::vector<std::string>{"File " + script_ + " changed while it was being read."});
+      EXPECT_FALSE(fs::exists(target));
+    } else {
+      EXPECT_EQ(view.errors, std::vector<std::string>{});
+      EXPECT_EQ(ReadBytes(target), kConverted);
+    }
   }
 }
 
