@@ -7,7 +7,6 @@
 #include <random>
 #include <regex>
 
-#include "conversion/script_error.h"
 #include "conversion/test_support.h"
 
 namespace ibconv {
@@ -25,10 +24,8 @@ std::pair<std::string, ConversionSummary> Diff(const std::string& text, std::siz
 
 // The lines of `text` with LF after each, as diff reads them.
 std::string WithLfEnds(const std::string& text) {
-  ScriptLines list;
-  LoadText(list, text);
   std::string lines;
-  for (const std::string& line : AllLines(list)) lines += line + "\n";
+  for (const std::string& line : reference::SplitLines(text)) lines += line + "\n";
   return lines;
 }
 
@@ -73,10 +70,9 @@ TEST(ConversionDiffTest, ShowsWhatDiffShowsForTheConvertedLines) {
   // may pair them otherwise, as minimal as this.
   std::mt19937 random(20261217);
   for (int round = 0; round < 200; ++round) {
-    ScriptLines lines;
-    LoadText(lines, RealisticScript(RandomChoices(random, 60)));
+    const std::vector<std::string> lines = reference::SplitLines(RealisticScript(RandomChoices(random, 60)));
     std::string script;
-    for (std::size_t i = 0; i < lines.Count(); ++i) script += lines.Get(i) + " -- " + std::to_string(i) + "\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) script += lines[i] + " -- " + std::to_string(i) + "\n";
     const std::string expected = DiffUnified(script, ConvertedText(script));
     const auto [diff, summary] = Diff(script, 1 + random() % 80, 1 + random() % 100);
     EXPECT_EQ(Hunks(diff), expected) << script;
@@ -175,17 +171,20 @@ TEST(ConversionDiffTest, ALongRunOfChangesIsCutIntoHunksThatFitTogether) {
   EXPECT_GT(hunks, 1u);
 }
 
-TEST(ConversionDiffTest, ANulByteIsRefusedWithItsOffset) {
+TEST(ConversionDiffTest, ANulByteStopsTheDiffWithItsOffset) {
+  // What was shown before the NUL is part of a diff of the lines before it;
+  // nothing after it is shown, nor a summary line.
   std::string text = Repeated("foreign key F (A)\n", 300);
   text[5000] = '\0';
+  text.replace(5001, 5, "AFTER");
   for (std::size_t block : {std::size_t{7}, std::size_t{64}, kStreamBlockSize}) {
-    try {
-      Diff(text, block, 100);
-      ADD_FAILURE() << "no error, block " << block;
-    } catch (const ScriptError& error) {
-      EXPECT_STREQ(error.what(), "File db.sql is not a text script (NUL byte at offset 5000)") << block;
-    }
+    const auto [diff, summary] = Diff(text, block, 100);
+    EXPECT_EQ(summary.nul_offset, 5000u) << block;
+    EXPECT_EQ(diff.find("AFTER"), std::string::npos) << block;
+    EXPECT_EQ(diff.find("foreign-key clauses"), std::string::npos) << block;
   }
+  const auto [diff, summary] = Diff(Repeated("foreign key F (A)\n", 3));
+  EXPECT_EQ(summary.nul_offset, std::string::npos);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <random>
 
-#include "conversion/stream_rewrite.h"
 #include "conversion/test_support.h"
 
 namespace ibconv {
@@ -12,16 +11,42 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Runs the pass over `input` and returns the lines and the progress reports.
+// The lines a conversion writes for `input` and its progress reports. The
+// lines are joined by each kind of line end, with the last line ended and
+// not, and read at several block sizes: all must give the same; the plain
+// conversion too, as the fuzz targets hold the conversion to it.
 std::pair<Lines, std::vector<std::size_t>> Rewrite(const Lines& input) {
-  ScriptLines lines;
-  for (const std::string& line : input) lines.Add(line);
+  Lines lines;
   std::vector<std::size_t> reports;
-  RewriteForeignKeys(lines, [&](std::size_t i) { reports.push_back(i); });
-  return {AllLines(lines), reports};
+  bool first = true;
+  for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
+    for (const bool last_ended : {true, false}) {
+      std::string text;
+      for (std::size_t i = 0; i < input.size(); ++i) {
+        text += input[i];
+        if (i + 1 < input.size() || last_ended) text += line_end;
+      }
+      // An empty last line without its line end is no line.
+      if (!last_ended && !input.empty() && input.back().empty()) continue;
+      for (const std::size_t block : {std::size_t{1}, std::size_t{7}, kStreamBlockSize}) {
+        const StreamRun run = Streamed(text, block, block);
+        const Lines run_lines = reference::SplitLines(run.text);
+        EXPECT_EQ(run.text, reference::Convert(text)) << testing::PrintToString(text);
+        EXPECT_EQ(run.progress, ReferenceProgress(text)) << testing::PrintToString(text);
+        if (first) {
+          lines = run_lines;
+          reports = run.progress;
+          first = false;
+        }
+        EXPECT_EQ(run_lines, lines) << testing::PrintToString(text) << ", block " << block;
+        EXPECT_EQ(run.progress, reports) << testing::PrintToString(text) << ", block " << block;
+      }
+    }
+  }
+  return {lines, reports};
 }
 
-TEST(RewriteForeignKeysTest, RewritesTheClauseAndTheActionsAfterIt) {
+TEST(ForeignKeyRewriteTest, RewritesTheClauseAndTheActionsAfterIt) {
   struct Case {
     const char* name;
     Lines input;
@@ -84,7 +109,7 @@ TEST(RewriteForeignKeysTest, RewritesTheClauseAndTheActionsAfterIt) {
   }
 }
 
-TEST(RewriteForeignKeysTest, KeepsALineAlreadyInTheTargetForm) {
+TEST(ForeignKeyRewriteTest, KeepsALineAlreadyInTheTargetForm) {
   // The first key followed, past blanks only, by "(" is the IB 5.11 form:
   // the line keeps its text, is still reported, and the next line still
   // gets its edits. Any other first key is the IB 4 form, rewritten.
@@ -126,7 +151,7 @@ TEST(RewriteForeignKeysTest, KeepsALineAlreadyInTheTargetForm) {
   }
 }
 
-TEST(RewriteForeignKeysTest, RewriteLineAfterKeyCountsItsEdits) {
+TEST(ForeignKeyRewriteTest, RewriteLineAfterKeyCountsItsEdits) {
   const std::pair<std::string, int> cases[] = {
       {"", 0}, {"on delete cascade", 0}, {"on delete restrict", 1},
       {"on delete RESTRICT on update Restrict", 2}, {"restrict restrict restrict", 2}, {"restricted", 1},
@@ -137,45 +162,43 @@ TEST(RewriteForeignKeysTest, RewriteLineAfterKeyCountsItsEdits) {
   }
 }
 
-TEST(RewriteForeignKeysTest, ConvertingTheOutputAgainChangesNothing) {
+TEST(ForeignKeyRewriteTest, ConvertingTheOutputAgainChangesNothing) {
   // Scripts made of realistic clauses, in both forms, with every line end:
-  // what a run writes, a second run writes again byte for byte, the list's
-  // way and the stream's.
+  // what a run writes, a second run writes again byte for byte, at any block
+  // and read size. (Its reports may differ: a key with no "(" after it is
+  // gone from the output.)
   std::mt19937 random(20261216);
   for (int round = 0; round < 2000; ++round) {
     std::string choices(std::uniform_int_distribution<std::size_t>(0, 40)(random), '\0');
     for (char& c : choices) c = static_cast<char>(random());
     const std::string once = ConvertedText(RealisticScript(choices));
-    EXPECT_EQ(ConvertedText(once), once);
-    PieceSource in(once, 1 + random() % 64);
-    StringSink streamed;
-    ASSERT_TRUE(RewriteStream(in, streamed, once.size(), 1 + random() % 64));
-    EXPECT_EQ(streamed.text, once);
+    const std::size_t block = 1 + random() % 64;
+    const StreamRun again = Streamed(once, block, 1 + random() % 64);
+    ASSERT_EQ(again.text, once) << "block " << block << ", script " << testing::PrintToString(once);
   }
 }
 
-TEST(RewriteForeignKeysTest, TheKeyTwiceMayChangeAgain) {
+TEST(ForeignKeyRewriteTest, TheKeyTwiceMayChangeAgain) {
   // Only the first key decides; once it has become "Add Constraint " the
   // second is first, with a name before its "(", and the first "(" left is
   // the one the first run made.
-  ScriptLines lines;
-  lines.Add("foreign key a foreign key b (c)");
-  RewriteForeignKeys(lines);
-  EXPECT_EQ(lines.Get(0), "Add Constraint  a foreign key b  Foreign Key (c)");
-  RewriteForeignKeys(lines);
-  EXPECT_EQ(lines.Get(0), "Add Constraint  a Add Constraint  b  Foreign Key  Foreign Key (c)");
+  const std::string once = ConvertedText("foreign key a foreign key b (c)");
+  EXPECT_EQ(once, "Add Constraint  a foreign key b  Foreign Key (c)\r\n");
+  EXPECT_EQ(ConvertedText(once), "Add Constraint  a Add Constraint  b  Foreign Key  Foreign Key (c)\r\n");
 }
 
-TEST(RewriteForeignKeysTest, LoadedScriptComesOutExactlyAsExpected) {
-  // The whole road on a loaded buffer: lines found by scanning, mixed line
-  // ends, matches on both sides of the list's internal checkpoints.
+TEST(ForeignKeyRewriteTest, AScriptComesOutExactlyAsExpected) {
+  // The whole road on a script: lines found by scanning, mixed line ends,
+  // matches on both sides of every block edge.
   std::string input;
   std::string expected;
+  std::vector<std::size_t> expected_reports;
   for (int i = 0; i < 300; ++i) {
     const char* end = i % 2 ? "\n" : "\r\n";
     if (i % 7 == 3) {
       input += "  Foreign key FK" + std::to_string(i) + " (C) references T (ID)" + end;
       expected += "  Add Constraint  FK" + std::to_string(i) + "  Foreign Key (C) references T (ID)\r\n";
+      expected_reports.push_back(static_cast<std::size_t>(i));
     } else if (i % 7 == 4) {
       input += std::string("    on delete RESTRICT on update restrict") + end;
       expected += "    on delete No Action on update No Action\r\n";
@@ -184,15 +207,11 @@ TEST(RewriteForeignKeysTest, LoadedScriptComesOutExactlyAsExpected) {
       expected += "  col" + std::to_string(i) + " integer, -- restrict\r\n";
     }
   }
-  ScriptLines lines;
-  LoadText(lines, input);
-  std::vector<std::size_t> reports;
-  RewriteForeignKeys(lines, [&](std::size_t i) { reports.push_back(i); });
-  EXPECT_EQ(SavedText(lines), expected);
-  ASSERT_FALSE(reports.empty());
-  EXPECT_EQ(reports.front(), 3u);
-  EXPECT_EQ(reports.back(), 297u);
-  EXPECT_EQ(reports.size(), 43u);  // lines 3, 10, ..., 297
+  for (std::size_t block : kCuttingBlockSizes) {
+    const StreamRun run = Streamed(input, block, 1000);
+    EXPECT_EQ(run.text, expected) << "block " << block;
+    EXPECT_EQ(run.progress, expected_reports) << "block " << block;
+  }
 }
 
 }  // namespace

@@ -1,42 +1,36 @@
 #include "conversion/stream_rewrite.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <optional>
 #include <random>
-#include <set>
+#include <stdexcept>
 
-#include "conversion/script_error.h"
 #include "conversion/test_support.h"
 
 namespace ibconv {
 namespace {
 
-// What RewriteStream writes for `text`, read into a first block of `block`
-// bytes, `piece` bytes at most a read; nothing when it refused the text.
-std::optional<std::string> Streamed(const std::string& text, std::size_t block, std::size_t piece) {
-  PieceSource in(text, piece);
-  StringSink out;
-  if (!RewriteStream(in, out, text.size(), block)) return std::nullopt;
-  return out.text;
+// Checks RewriteStream over `text` at every block and read size against the
+// plain conversion: the same bytes and the same progress reports.
+void ExpectPlainConversion(const std::string& text) {
+  const std::string expected = reference::Convert(text);
+  const std::vector<std::size_t> expected_progress = ReferenceProgress(text);
+  for (std::size_t block : kCuttingBlockSizes) {
+    for (std::size_t piece : kPieceSizes) {
+      const StreamRun run = Streamed(text, block, piece);
+      const std::string where = "block " + std::to_string(block) + ", reads of " + std::to_string(piece) +
+                                ", text " + testing::PrintToString(text);
+      EXPECT_EQ(run.nul_offset, std::string_view::npos) << where;
+      EXPECT_EQ(run.text, expected) << where;
+      EXPECT_EQ(run.progress, expected_progress) << where;
+    }
+  }
 }
 
-// Blocks and reads small enough to cut lines, line ends and the key anywhere,
-// and the sizes a file is read with.
-const std::size_t kBlockSizes[] = {1, 2, 3, 5, 16, 64, kStreamBlockSize};
-const std::size_t kPieceSizes[] = {1, 3, 1000, kStreamBlockSize};
-
-TEST(RewriteStreamTest, WritesWhatLoadingRewritingAndSavingWrite) {
+TEST(RewriteStreamTest, WritesWhatThePlainConversionWrites) {
   const std::string long_line = Repeated("0123456789", 30);
   const std::string texts[] = {
       "",
-      "\n",
-      "\r",
-      "\r\n",
-      "\n\n\r\r\n\r",
-      "one line without an end",
       "    foreign key FK_ORD (CUST_ID) references CUSTOMERS (ID)\n        on delete restrict on update restrict;\n",
       "    foreign key FK_ORD (CUST_ID) references CUSTOMERS (ID)\r\n        on delete restrict on update restrict;\r\n",
       "    foreign key FK_ORD (CUST_ID) references CUSTOMERS (ID)\r        on delete restrict on update restrict;\r",
@@ -51,26 +45,22 @@ TEST(RewriteStreamTest, WritesWhatLoadingRewritingAndSavingWrite) {
       long_line + "foreign key F (A)" + long_line + "\r\nrestrict\r\nx\r\nrestrict\r\n",
       // A "(" before the key, none at all, two blanks between the words.
       "(foreign key F A\nrestrictrestrict\nforeign key G\nrestricted\nforeign  key H (C)\nrestrict\n",
+      // Kept IB 5.11-form lines among rewritten ones: all reported.
+      "a\r\nalter table T add foreign key (A) references U (B)\r\non delete restrict\r\nforeign key F (A)\r\n",
+      // The key cut by a line end is no key.
+      "foreign\nkey F (A)\nforeign\r\nkey\r\n",
       // Windows-1251 bytes, among them some that fold.
       "\xc0\xe1\xe2 foreign key \xd4\xca (\xc8\xc4)\r\n\xf0\xe5 RESTRICT\r\n\xff\xfe\r\n",
   };
-  for (const std::string& text : texts) {
-    const std::string expected = ConvertedText(text);
-    for (std::size_t block : kBlockSizes) {
-      for (std::size_t piece : kPieceSizes) {
-        EXPECT_EQ(Streamed(text, block, piece), expected)
-            << "block " << block << ", reads of " << piece << ", text: " << text;
-      }
-    }
-  }
+  for (const std::string& text : texts) ExpectPlainConversion(text);
 }
 
-TEST(RewriteStreamTest, RandomScriptsComeOutAsTheWholeListWayWrites) {
+TEST(RewriteStreamTest, RandomScriptsComeOutAsThePlainConversionWrites) {
   // Texts made of the parts that matter, in every order: the key and the
   // action in both cases and cut in two, parentheses and all three line ends.
   const std::string parts[] = {"foreign key", "FOREIGN KEY", "foreign", " key", "restrict", "RESTRICT",
                                "restr",       "(",           "\r",      "\n",   "\r\n",     " ",
-                               "x",           "\xe0\xc0"};
+                               "x",           "\xe0\xc0",    "\t"};
   std::mt19937 random(20261215);
   for (int round = 0; round < 3000; ++round) {
     std::string text;
@@ -78,87 +68,78 @@ TEST(RewriteStreamTest, RandomScriptsComeOutAsTheWholeListWayWrites) {
     for (int i = 0; i < count; ++i) text += parts[random() % std::size(parts)];
     const std::size_t block = 1 + random() % 40;
     const std::size_t piece = 1 + random() % 50;
-    ASSERT_EQ(Streamed(text, block, piece), ConvertedText(text))
-        << "round " << round << ", block " << block << ", reads of " << piece << ", text: " << text;
+    const StreamRun run = Streamed(text, block, piece);
+    const std::string where = "round " + std::to_string(round) + ", block " + std::to_string(block) +
+                              ", reads of " + std::to_string(piece) + ", text " + testing::PrintToString(text);
+    ASSERT_EQ(run.text, reference::Convert(text)) << where;
+    ASSERT_EQ(run.progress, ReferenceProgress(text)) << where;
   }
 }
 
-TEST(RewriteStreamTest, RefusesATextWithANulByte) {
-  const std::string texts[] = {
-      std::string("\0", 1),
-      std::string("foreign key F (A)\n\0restrict\n", 28),
-      Repeated("a line\r\n", 100) + std::string("\0", 1),
-      std::string(300, 'x') + std::string("\0", 1) + std::string(300, 'y') + "\n",
-  };
-  for (const std::string& text : texts) {
-    for (std::size_t block : kBlockSizes) {
-      for (std::size_t piece : kPieceSizes) {
-        EXPECT_EQ(Streamed(text, block, piece), std::nullopt) << "block " << block << ", reads of " << piece;
-      }
-    }
-  }
-}
-
-class TryConvertFileStreamingTest : public ::testing::Test {
- protected:
-  const std::string kScript = "ALTER TABLE A\r\n  foreign key F (X) references B (Y)\n  on delete restrict\nend";
-  TempFolder folder_;
+/// Thrown by FailingSink.
+struct SinkFailure : std::runtime_error {
+  SinkFailure() : std::runtime_error("sink failed") {}
 };
 
-TEST_F(TryConvertFileStreamingTest, ConvertsInPlaceToAnotherFileAndThroughALink) {
-  const std::string expected = ConvertedText(kScript);
-  const std::string script = folder_ / "db.sql";
+/// A sink that keeps what it is given, but fails its `fail_at`-th write (only
+/// that one, so that any write after it would show).
+class FailingSink : public ByteSink {
+ public:
+  explicit FailingSink(int fail_at) : fail_at_(fail_at) {}
+  void Write(const char* data, std::size_t size) override {
+    if (++writes_ == fail_at_) throw SinkFailure();
+    text.append(data, size);
+  }
+  std::string text;
 
-  WriteBytes(script, kScript);
-  ASSERT_TRUE(TryConvertFileStreaming(script, folder_ / "out.sql"));
-  EXPECT_EQ(ReadBytes(folder_ / "out.sql"), expected);
-  EXPECT_EQ(ReadBytes(script), kScript);
+ private:
+  int fail_at_;
+  int writes_ = 0;
+};
 
-  ASSERT_EQ(::symlink("db.sql", (folder_ / "link.sql").c_str()), 0);
-  ASSERT_TRUE(TryConvertFileStreaming(script, folder_ / "link.sql"));
-  EXPECT_EQ(ReadBytes(script), expected);
-  struct stat st;
-  ASSERT_EQ(::lstat((folder_ / "link.sql").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+// A large output goes out in many writes: lines of every length, lines longer
+// than a block and key lines among them, must come out whole and in order,
+// and a failed write must stop all writing.
+TEST(RewriteStreamTest, ALargeOutputComesOutInOrderAndStopsAtAFailedWrite) {
+  std::mt19937 random(2024);
+  std::string text;
+  while (text.size() < (12u << 20)) {
+    // Mostly short lines, now and then one longer than a block or a key line.
+    const unsigned kind = random() % 50;
+    std::string line = kind == 0 ? std::string(300000 + random() % 900000, static_cast<char>('a' + random() % 26))
+                       : kind == 1 ? "foreign key F" + std::to_string(text.size()) + " (A)"
+                       : kind == 2 ? std::string(1100000, 'k') + " Foreign Key F (B)"
+                                   : std::string(random() % 120, static_cast<char>('a' + random() % 26));
+    if (random() % 7 == 0) line += " restrict";
+    text += line + (random() % 2 ? "\n" : "\r\n");
+  }
+  const std::string expected = reference::Convert(text);
+  const StreamRun run = Streamed(text, kStreamBlockSize, kStreamBlockSize);
+  EXPECT_TRUE(run.text == expected) << "the output differs from the plain conversion";
+  EXPECT_EQ(run.progress, ReferenceProgress(text));
 
-  WriteBytes(script, kScript);
-  ASSERT_TRUE(TryConvertFileStreaming(script, script));
-  EXPECT_EQ(ReadBytes(script), expected);
-  EXPECT_EQ(NamesIn(folder_.path()), (std::set<std::string>{"db.sql", "link.sql", "out.sql"}));
+  for (int fail_at : {1, 2, 7}) {
+    PieceSource in(text, kStreamBlockSize);
+    FailingSink sink(fail_at);
+    EXPECT_THROW(RewriteStream(in, sink, text.size()), SinkFailure) << "failing at write " << fail_at;
+    // Whatever got through is the start of the output: nothing was skipped,
+    // and nothing was written after the failure.
+    EXPECT_TRUE(expected.compare(0, sink.text.size(), sink.text) == 0) << "failing at write " << fail_at;
+    EXPECT_LT(sink.text.size(), expected.size());
+  }
 }
 
-TEST_F(TryConvertFileStreamingTest, LeavesEverythingAsItWasWhereItCannotGoThisWay) {
-  // Each case fails before or while writing; the caller then goes the other
-  // way. No file may change, and no temporary file may stay behind.
-  const std::string script = folder_ / "db.sql";
-  const std::string old_output = "an older output\r\n";
-  ASSERT_EQ(::mkdir((folder_ / "dir").c_str(), 0755), 0);
-  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0644), 0);  // with no writer: opening it would wait
-  WriteBytes(folder_ / "nul.sql", std::string("foreign key F (A)\n\0\n", 21));
-  struct Case {
-    const char* name;
-    std::string source;
-    std::string target;
-  };
-  const Case cases[] = {
-      {"a script holding a NUL byte", folder_ / "nul.sql", folder_ / "out.sql"},
-      {"a missing script", folder_ / "missing.sql", folder_ / "out.sql"},
-      {"a folder for a script", folder_ / "dir", folder_ / "out.sql"},
-      {"a FIFO for a script", folder_ / "fifo", folder_ / "out.sql"},
-      {"an output in a missing folder", script, folder_ / "missing/out.sql"},
-      {"a folder for an output", script, folder_ / "dir"},
-      {"a FIFO for an output, written in place", script, folder_ / "fifo"},
-      {"a device for an output, written in place", script, "/dev/null"},
-  };
-  for (const Case& c : cases) {
-    WriteBytes(script, kScript);
-    WriteBytes(folder_ / "out.sql", old_output);
-    EXPECT_FALSE(TryConvertFileStreaming(c.source, c.target)) << c.name;
-    EXPECT_EQ(ReadBytes(script), kScript) << c.name;
-    EXPECT_EQ(ReadBytes(folder_ / "out.sql"), old_output) << c.name;
-    EXPECT_EQ(NamesIn(folder_.path()), (std::set<std::string>{"db.sql", "dir", "fifo", "nul.sql", "out.sql"}))
-        << c.name;
-    EXPECT_TRUE(NamesIn(folder_ / "dir").empty()) << c.name;
+TEST(RewriteStreamTest, WritesNothingPastANulByte) {
+  // What was written before a NUL may be cut anywhere, but it is the start of
+  // the conversion of the text before the NUL, and holds nothing from after.
+  const std::string before = Repeated("foreign key F (A)\non delete restrict\n", 200);
+  const std::string text = before + std::string("\0", 1) + "AFTER\n";
+  const std::string expected = reference::Convert(before);
+  for (std::size_t block : kCuttingBlockSizes) {
+    const StreamRun run = Streamed(text, block, 1000);
+    EXPECT_EQ(run.nul_offset, before.size()) << block;
+    EXPECT_TRUE(expected.compare(0, run.text.size(), run.text) == 0) << block;
+    EXPECT_EQ(run.text.find("AFTER"), std::string::npos) << block;
   }
 }
 

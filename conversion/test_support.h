@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "conversion/byte_stream.h"
@@ -156,6 +157,38 @@ inline std::string RealisticScript(std::string_view choices) {
     script += kLineEnds[c / kKinds % std::size(kLineEnds)];
   }
   return script;
+}
+
+/// Block sizes that cut lines, line ends (a CR LF too) and the key anywhere,
+/// and the size a file is read with.
+inline constexpr std::size_t kCuttingBlockSizes[] = {1, 2, 3, 5, 16, 64, kStreamBlockSize};
+/// Longest reads a source hands out: a byte, a few, and plenty.
+inline constexpr std::size_t kPieceSizes[] = {1, 3, 1000, kStreamBlockSize};
+
+/// What one RewriteStream run did: the bytes written, the progress reports,
+/// and the offset of the NUL that stopped it (npos for none).
+struct StreamRun {
+  std::string text;
+  std::vector<std::size_t> progress;
+  std::size_t nul_offset = std::string_view::npos;
+};
+
+/// RewriteStream over `text`, read into blocks of `block` bytes, at most
+/// `piece` bytes a read.
+inline StreamRun Streamed(const std::string& text, std::size_t block, std::size_t piece) {
+  PieceSource in(text, piece);
+  StringSink out;
+  StreamRun run;
+  run.nul_offset = RewriteStream(
+      in, out, text.size(), [&run](std::size_t line) { run.progress.push_back(line); }, block);
+  run.text = std::move(out.text);
+  return run;
+}
+
+/// What the plain conversion reports for `text`: the index of each key line.
+inline std::vector<std::size_t> ReferenceProgress(std::string_view text) {
+  std::vector<std::string> lines = reference::SplitLines(text);
+  return reference::RewriteForeignKeys(lines);
 }
 
 }  // namespace ibconv
