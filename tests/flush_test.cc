@@ -2,18 +2,17 @@
 // is flushed, and its folder after the rename; a file replaced on a file
 // system that writes a replacing file's data before the rename (ext4 in its
 // usual modes) is not, and anywhere else it is.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "conversion/file_descriptor.h"
-#include "conversion/rename_ordering.h"
 #include "conversion/test_support.h"
+#include "files/rename_ordering.h"
 #include "tests/run_ibconv.h"
 
 namespace ibconv {
@@ -22,9 +21,10 @@ namespace {
 TEST(FlushTest, NewFilesAreFlushedAndReplacedOnesWhereTheFileSystemDoesNotOrderThem) {
   TempFolder folder;
   const std::string script = "foreign key F (A) references T (B)\nrestrict\n";
-  const FileDescriptor folder_fd(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  ASSERT_TRUE(folder_fd.valid());
-  const bool ordered = OrdersDataBeforeReplacingRename(folder_fd.get());
+  struct stat st;
+  ASSERT_EQ(::stat(folder.path().c_str(), &st), 0);
+  const bool ordered =
+      OrdersDataBeforeReplacingRename(ReadBytes("/proc/self/mountinfo"), major(st.st_dev), minor(st.st_dev));
   std::printf("the test folder's file system %s a replacing file's data before the rename\n",
               ordered ? "writes" : "does not write");
   // The temporary file beside the output, then the folder.

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "conversion/mapped_file.h"
 #include "conversion/test_support.h"
 #include "tests/paused_run.h"
 #include "tests/run_ibconv.h"
@@ -41,8 +40,9 @@ std::string Clauses(char letter, int count) {
 }
 
 const std::string kSmall = Clauses('a', 40);
-// Large enough to be mapped rather than read when it goes the whole-list way.
-const std::string kLarge = Clauses('b', static_cast<int>(kMapFromSize / 50) + 100);
+// More than a block of the conversion's reading: it is read and written in
+// several steps, so that a run can be caught in the middle.
+const std::string kLarge = Clauses('b', 40000);
 
 bool IsRoot() { return ::geteuid() == 0; }
 
@@ -213,7 +213,9 @@ TEST(SafeSaveTest, AnOutputThatIsOneOfTheRunsDescriptorsIsWrittenThroughIt) {
 
 TEST(SafeSaveTest, AScriptReplacedWhileConvertedInPlaceIsNeverOverwrittenWithTheOldOne) {
   // An editor saves by writing a new file and renaming it over the old one;
-  // the run still holds the old one open, unchanged.
+  // the run still holds the old one open, unchanged. (It keeps it open until
+  // its own rename, so a small script's first write comes after reading it
+  // whole.)
   struct Moment {
     const std::string* original;
     FileMoment moment;
@@ -222,7 +224,6 @@ TEST(SafeSaveTest, AScriptReplacedWhileConvertedInPlaceIsNeverOverwrittenWithThe
   const Moment moments[] = {
       {&kSmall, FileMoment::kPartlyRead, "after the first read"},
       {&kSmall, FileMoment::kOtherFileWritten, "while the conversion is written"},
-      {&kSmall, FileMoment::kClosed, "after reading it whole"},
       {&kLarge, FileMoment::kPartlyRead, "after the first read of a large script"},
       {&kLarge, FileMoment::kOtherFileWritten, "while a large conversion is written"},
   };

@@ -150,9 +150,9 @@ TEST_F(SaveFaultTest, AFullDiskFailsTheSaveAndKeepsEveryFileAsItWas) {
 }
 
 TEST_F(SaveFaultTest, ATargetFolderThatVanishesBeforeTheSaveGetsNothing) {
-  // ibconv is paused when it has read the script and closed it, before its
-  // output replaces anything; the folder goes away then, with the temporary
-  // file the output may be gathering in.
+  // ibconv is paused when it has read the script and starts writing its
+  // output, before that replaces anything; the folder goes away then, with
+  // the temporary file the output is gathering in.
   struct Case {
     const char* name;
     std::string target_folder;  // under the test folder; holds the target
@@ -191,7 +191,7 @@ TEST_F(SaveFaultTest, ATargetFolderThatVanishesBeforeTheSaveGetsNothing) {
     bool vanished = false;
     RunOptions options;
     options.tracer = [&](pid_t child) {
-      return PauseAt(child, source, FileMoment::kClosed, [&] {
+      return PauseAt(child, source, FileMoment::kOtherFileWritten, [&] {
         vanished = c.folder_moved
                        ? ::rename(target_folder.c_str(), (folder / "moved").c_str()) == 0
                        : std::filesystem::remove_all(target_folder) > 0;

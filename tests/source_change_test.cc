@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "conversion/mapped_file.h"
 #include "conversion/test_support.h"
 #include "tests/paused_run.h"
 #include "tests/run_ibconv.h"
@@ -28,9 +27,9 @@ std::string Clauses(char letter, int count) {
 }
 
 const std::string kOriginal = Clauses('a', 40);
-// A script large enough to be mapped rather than read: it is in use until the
-// output is written.
-const std::string kLargeOriginal = Clauses('a', static_cast<int>(kMapFromSize / 50));
+// A script of several blocks: it is still being read while the output is
+// written.
+const std::string kLargeOriginal = Clauses('a', 40000);
 const std::string kLonger = Clauses('b', 90);
 const std::string kShorter = Clauses('c', 7);
 
@@ -77,7 +76,7 @@ TEST_F(SourceChangeTest, AScriptChangedWhileReadIsConvertedWholeOrRefused) {
       {&kOriginal, FileMoment::kOpened, "just after opening"},
       {&kOriginal, FileMoment::kPartlyRead, "after the first read"},
       {&kLargeOriginal, FileMoment::kOpened, "just after opening a large script"},
-      {&kLargeOriginal, FileMoment::kPartlyRead, "just after mapping a large script"},
+      {&kLargeOriginal, FileMoment::kPartlyRead, "after the first read of a large script"},
       {&kLargeOriginal, FileMoment::kOtherFileWritten, "while the output of a large script is written"},
   };
   for (const auto& [original, moment, moment_name] : moments) {
