@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 EXAMPLE := examples/orders.sql
 EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
 
-.PHONY: all deps configure build run window test bench test-sanitize fuzz install clean
+.PHONY: all deps configure build run window test bench test-sanitize fuzz install package clean
 
 all: build
 
@@ -47,6 +47,11 @@ bench: build
 # make install PREFIX=~/.local  for one user; DESTDIR=... stages a package
 install: build
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# make package                  build/ibconv_VERSION_ARCH.deb (packaging/make-deb.sh);
+#                               install it with apt-get install ./build/ibconv_*.deb
+package: build
+	cmake --build $(BUILD_DIR) --target deb
 
 # The whole test suite built and run under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of its own.

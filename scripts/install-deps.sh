@@ -8,6 +8,11 @@ set -eu
 # libbenchmark-dev: the micro-benchmarks, built with everything else; time:
 # /usr/bin/time, which `make bench` reads peak memory from.
 packages="cmake g++ make pkg-config libgtest-dev qt6-base-dev qt6-qpa-plugins libbenchmark-dev time"
+# groff-base: the manual page's test formats it with groff; desktop-file-utils:
+# desktop-file-validate, run on the desktop entry by the install tests;
+# dpkg-dev: dpkg-shlibdeps, which works out the package's dependencies (make
+# package); man-db: man, with which the package test finds the installed page.
+packages="$packages groff-base desktop-file-utils dpkg-dev man-db"
 # make fuzz: clang and its runtimes (libFuzzer, the sanitizers).
 packages="$packages clang libclang-rt-14-dev"
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the build into a fresh prefix and checks what a Linux desktop needs
 # there: the program, its window module (which the installed program must
-# find), the desktop entry and the icons.
+# find), the desktop entry, the icons and the manual page.
 # Usage: install_test.sh CMAKE BUILD_FOLDER
 set -eu
 cmake=$1
@@ -13,7 +13,7 @@ trap 'rm -rf "$prefix"' EXIT
 
 fail() { echo "install_test: $*" >&2; exit 1; }
 
-for file in bin/ibconv share/applications/ibconv.desktop \
+for file in bin/ibconv share/applications/ibconv.desktop share/man/man1/ibconv.1 \
     share/icons/hicolor/scalable/apps/ibconv.svg \
     share/icons/hicolor/16x16/apps/ibconv.png \
     share/icons/hicolor/32x32/apps/ibconv.png \
