@@ -9,15 +9,10 @@ build=$1
 seconds=$2
 fuzz_dir=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$build/artifacts"
-for name in script_lines rewrite replace_first stream_rewrite; do
+for name in line_split rewrite replace_first stream_rewrite; do
   mkdir -p "$build/corpus/$name"
   log="$build/$name.log"
-  # Saving allocates a large block, which the sanitizers map and unmap each
-  # time; with the memory-watching thread running, each unmap stops both
-  # cores, which halves the speed. That target keeps only the limit on a
-  # single allocation.
   limits="-rss_limit_mb=2048"
-  [ "$name" = script_lines ] && limits="-rss_limit_mb=0 -malloc_limit_mb=2048"
   # shellcheck disable=SC2086
   if ! "$build/${name}_fuzzer" -max_total_time="$seconds" -timeout=30 $limits \
       -dict="$fuzz_dir/ibconv.dict" -artifact_prefix="$build/artifacts/$name-" \

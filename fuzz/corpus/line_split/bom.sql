@@ -1,1 +1,1 @@
-﻿create table T (ID integer);
+﻿create table T (ID integer);

@@ -1,4 +1,4 @@
-create table T (
+create table T (
   ID integer,
   foreign key FK (ID) references U (ID)    on delete restrict
 );

@@ -1,1 +1,1 @@
-one line without an end
+one line without an end

@@ -1,3 +1,3 @@
-Внешний ключ
+Внешний ключ
   foreign key ФК (ИД) references Т (ИД)
   on delete restrict -- ограничение

@@ -1,2 +1,2 @@
-create table T (
+create table T (
   FOREIGN KEY F (A) references U (B)

@@ -1,4 +1,4 @@
-foreign  key F (A)
+foreign  key F (A)
 foreign	key G (B)
 restricted
 foreignkey

@@ -1,1 +1,1 @@
-foreign key A (x) restrictForeign KEY B (y) RESTRICT restrictrestrict Restrict restrict
+foreign key A (x) restrictForeign KEY B (y) RESTRICT restrictrestrict Restrict restrict
