@@ -230,14 +230,12 @@ for size in "${sizes_sorted[@]}"; do
     "of ibconv --diff: $((diff_peak_of[$size] / 1024)) MB."
   echo
   if [[ $size == "${sizes_sorted[-1]}" ]]; then
-    echo "Where ibconv's time goes on this script, step by step, in three conversions each way:"
+    echo "Where ibconv's time goes on this script, step by step, in three conversions:"
     echo
     for round in 1 2 3; do
-      for way in command-line window; do
-        sync
-        sleep "$settle"
-        echo "    $("$phase_timing" "$way" "$script" "$data_dir/out.phases")"
-      done
+      sync
+      sleep "$settle"
+      echo "    $("$phase_timing" "$script" "$data_dir/out.phases")"
     done
     echo
     # The window on the same script: each step's time as a user takes it.

@@ -1,32 +1,37 @@
-// Micro-benchmarks of the conversion core on a generated script: loading,
-// the case-ignoring search, the rewrite pass, saving, and the conversion of a
-// script as it streams by.
+// Micro-benchmarks of the conversion on a generated script: the streamed
+// rewrite at several block sizes, counting lines, the case-ignoring search,
+// the vector scans against memchr, and the file side: writing safely and
+// converting a file from end to end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "bench/script_generator.h"
+#include "conversion/byte_scan.h"
 #include "conversion/case_fold.h"
-#include "conversion/file_io.h"
 #include "conversion/foreign_key_rewrite.h"
-#include "conversion/script_lines.h"
 #include "conversion/stream_rewrite.h"
+#include "conversion/whole_lines.h"
+#include "files/convert_file.h"
+#include "files/files.h"
 
 namespace ibconv::bench {
 namespace {
 
 constexpr std::uint64_t kScriptSize = 16 << 20;
 
-/// The script every benchmark works on, made once.
-const std::string& Script() {
-  static const std::string text = GenerateScriptText(kScriptSize, /*crlf=*/false);
-  return text;
+/// The script every benchmark works on, made once: LF line ends, or CR LF.
+const std::string& Script(bool crlf = false) {
+  static const std::string lf = GenerateScriptText(kScriptSize, /*crlf=*/false);
+  static const std::string crlf_text = GenerateScriptText(kScriptSize, /*crlf=*/true);
+  return crlf ? crlf_text : lf;
 }
 
 /// A file holding Script(), removed at exit.
@@ -48,7 +53,7 @@ const std::string& ScriptFile() {
   return file.path;
 }
 
-/// The output file the save benchmarks write, beside the input.
+/// The output file the file benchmarks write, beside the input.
 std::string OutputFile() { return ScriptFile() + ".out"; }
 
 /// A sink that drops what it gets: the cost of producing the text alone.
@@ -81,49 +86,61 @@ class UnsyncedFileSink : public ByteSink {
   int fd_;
 };
 
+/// Hands out a text a block at a time, as a file read would.
+class TextSource : public ByteSource {
+ public:
+  explicit TextSource(std::string_view text) : rest_(text) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    const std::size_t size = std::min(room, rest_.size());
+    std::memcpy(into, rest_.data(), size);
+    rest_.remove_prefix(size);
+    return size;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
 /// Counts the bytes of the script as processed by each iteration.
 void CountScriptBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Script().size()));
 }
 
-/// Loading the file (a script this large is mapped, not read) and splitting it
-/// into lines.
-void BM_LoadFromFile(benchmark::State& state) {
-  const std::string& path = ScriptFile();
+/// The conversion of a script as it streams by, from memory into nowhere:
+/// reading blocks, the pass and producing the output; with the progress
+/// reports the window asks for when the second argument is 1.
+void BM_RewriteStream(benchmark::State& state) {
+  const std::size_t block = static_cast<std::size_t>(state.range(0));
+  std::size_t reports = 0;
+  ProgressReport progress;
+  if (state.range(1) != 0) progress = [&reports](std::size_t) { ++reports; };
   for (auto _ : state) {
-    ScriptLines lines;
-    lines.LoadFromFile(path);
-    benchmark::DoNotOptimize(lines.Count());
+    TextSource source(Script());
+    NullSink sink;
+    if (RewriteStream(source, sink, Script().size(), progress, block) != std::string_view::npos) std::abort();
+    benchmark::DoNotOptimize(sink.written());
   }
+  benchmark::DoNotOptimize(reports);
   CountScriptBytes(state);
 }
-BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteStream)
+    ->ArgNames({"block", "progress"})
+    ->Args({64 << 10, 0})
+    ->Args({256 << 10, 0})
+    ->Args({kStreamBlockSize, 0})
+    ->Args({kStreamBlockSize, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-/// Mapping the file alone; the first reading of its pages then falls to
-/// whoever reads them.
-void BM_ReadWholeFile(benchmark::State& state) {
-  const std::string& path = ScriptFile();
+/// Counting the script's lines, as the window does for its bar.
+void BM_CountLines(benchmark::State& state) {
   for (auto _ : state) {
-    ByteBuffer text = ReadWholeFile(path);
-    benchmark::DoNotOptimize(text.data());
+    TextSource source(Script());
+    benchmark::DoNotOptimize(CountLines(source, Script().size()).lines);
   }
   CountScriptBytes(state);
 }
-BENCHMARK(BM_ReadWholeFile)->Unit(benchmark::kMillisecond);
-
-/// Splitting text already in memory into lines.
-void BM_SetText(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    ByteBuffer text(Script());
-    ScriptLines lines;
-    state.ResumeTiming();
-    lines.SetText(std::move(text));
-    benchmark::DoNotOptimize(lines.Count());
-  }
-  CountScriptBytes(state);
-}
-BENCHMARK(BM_SetText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountLines)->Unit(benchmark::kMillisecond);
 
 /// Finding every occurrence of a pattern in the whole text, ignoring case.
 void BM_FindNoCase(benchmark::State& state, const char* pattern) {
@@ -141,23 +158,6 @@ void BM_FindNoCase(benchmark::State& state, const char* pattern) {
 BENCHMARK_CAPTURE(BM_FindNoCase, foreign_key, "Foreign Key")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FindNoCase, restrict, "restrict")->Unit(benchmark::kMillisecond);
 
-/// Walking a loaded list from one line holding the key to the next.
-void BM_NextLineContaining(benchmark::State& state) {
-  ScriptLines lines;
-  lines.SetText(ByteBuffer(Script()));
-  const NoCaseNeedle key(ForeignKeyText);
-  for (auto _ : state) {
-    std::size_t matches = 0;
-    for (std::size_t i = lines.NextLineContaining(0, key); i < lines.Count();
-         i = lines.NextLineContaining(i + 1, key)) {
-      ++matches;
-    }
-    benchmark::DoNotOptimize(matches);
-  }
-  CountScriptBytes(state);
-}
-BENCHMARK(BM_NextLineContaining)->Unit(benchmark::kMillisecond);
-
 /// One edit of a short line, as the pass makes it.
 void BM_ReplaceFirstNoCase(benchmark::State& state) {
   const NoCaseNeedle needle("restrict");
@@ -166,95 +166,128 @@ void BM_ReplaceFirstNoCase(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceFirstNoCase);
 
-/// The rewrite pass over a freshly loaded list.
-void BM_RewriteForeignKeys(benchmark::State& state) {
+// --- The vector scans of byte_scan.h against memchr ---------------------------
+// Whether the SSE2 loops still pay: each pair does the same work on the same
+// script, LF (argument 0) or CR LF (argument 1), and the results are checked
+// equal before timing.
+
+/// The first CR or LF in [p, end), by two memchr calls.
+const char* FindLineEndByMemchr(const char* p, const char* end) {
+  const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  const char* const stop = lf != nullptr ? static_cast<const char*>(lf) : end;
+  const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(stop - p));
+  return cr != nullptr ? static_cast<const char*>(cr) : stop;
+}
+
+/// The number of lines ending in [p, end), by memchr: every LF, and every CR
+/// that no LF follows.
+std::size_t CountLineEndsByMemchr(const char* p, const char* end) {
+  std::size_t count = 0;
+  for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr; ++at) {
+    ++count;
+  }
+  for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '\r', end - at))) != nullptr; ++at) {
+    count += at + 1 == end || at[1] != '\n';
+  }
+  return count;
+}
+
+/// Walks `text` line by line with FindEnd; returns the number of lines.
+template <const char* (*FindEnd)(const char*, const char*)>
+std::size_t WalkLines(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::size_t lines = 0;
+  while (p < end) {
+    p = SkipLineEnd(FindEnd(p, end), end);
+    ++lines;
+  }
+  return lines;
+}
+
+/// The line walk, line by line, as the pass and the writer do it.
+template <const char* (*FindEnd)(const char*, const char*)>
+void BM_WalkLines(benchmark::State& state) {
+  const std::string& text = Script(state.range(0) != 0);
+  if (WalkLines<FindEnd>(text) != WalkLines<FindLineEnd>(text)) std::abort();
+  for (auto _ : state) benchmark::DoNotOptimize(WalkLines<FindEnd>(text));
+  CountScriptBytes(state);
+}
+BENCHMARK(BM_WalkLines<FindLineEnd>)->Name("BM_WalkLines/sse2")->ArgName("crlf")->Arg(0)->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkLines<FindLineEndByMemchr>)->Name("BM_WalkLines/memchr")->ArgName("crlf")->Arg(0)->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+/// Counting the line ends of the whole script, as CountLines and the
+/// progress reports do.
+void BM_CountLineEnds(benchmark::State& state, bool vector) {
+  const std::string& text = Script(state.range(0) != 0);
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  if (CountLineEnds(begin, end, end) != CountLineEndsByMemchr(begin, end)) std::abort();
   for (auto _ : state) {
-    state.PauseTiming();
-    ScriptLines lines;
-    lines.SetText(ByteBuffer(Script()));
-    state.ResumeTiming();
-    RewriteForeignKeys(lines);
-    benchmark::DoNotOptimize(lines.Count());
+    benchmark::DoNotOptimize(vector ? CountLineEnds(begin, end, end) : CountLineEndsByMemchr(begin, end));
   }
   CountScriptBytes(state);
 }
-BENCHMARK(BM_RewriteForeignKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CountLineEnds, sse2, true)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CountLineEnds, memchr, false)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-/// A rewritten list, ready to be written out.
-const ScriptLines& RewrittenScript() {
-  static ScriptLines* lines = [] {
-    auto* list = new ScriptLines;
-    list->SetText(ByteBuffer(Script()));
-    RewriteForeignKeys(*list);
-    return list;
+// --- Files --------------------------------------------------------------------
+
+/// The converted script, made once.
+const std::string& ConvertedScript() {
+  static const std::string text = [] {
+    TextSource source(Script());
+    struct StringSink : ByteSink {
+      void Write(const char* data, std::size_t size) override { text.append(data, size); }
+      std::string text;
+    } sink;
+    RewriteStream(source, sink, Script().size());
+    return sink.text;
   }();
-  return *lines;
+  return text;
 }
 
-/// Producing the output text (CR LF line ends, rewritten lines in place), written nowhere.
-void BM_WriteToMemory(benchmark::State& state) {
-  const ScriptLines& lines = RewrittenScript();
-  for (auto _ : state) {
-    NullSink sink;
-    lines.WriteTo(sink);
-    benchmark::DoNotOptimize(sink.written());
-  }
-  CountScriptBytes(state);
-}
-BENCHMARK(BM_WriteToMemory)->Unit(benchmark::kMillisecond);
-
-/// Writing the output into a file without flushing it to disk.
-void BM_WriteToFileUnsynced(benchmark::State& state) {
-  const ScriptLines& lines = RewrittenScript();
+/// Writing the output into a file without flushing it to disk: the floor
+/// under WriteFileSafely.
+void BM_WriteFileUnsynced(benchmark::State& state) {
+  const std::string& text = ConvertedScript();
   const std::string path = OutputFile();
   for (auto _ : state) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) std::abort();
     UnsyncedFileSink sink(fd);
-    lines.WriteTo(sink);
+    sink.Write(text.data(), text.size());
     ::close(fd);
   }
   std::remove(path.c_str());
   CountScriptBytes(state);
 }
-BENCHMARK(BM_WriteToFileUnsynced)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteFileUnsynced)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// The real save: a temporary file, flushed to disk, renamed over the target.
-void BM_SaveToFile(benchmark::State& state) {
-  const ScriptLines& lines = RewrittenScript();
+/// The real save of a converted text: a temporary file, flushed to disk
+/// where the file system needs it, renamed over the target.
+void BM_WriteFileSafely(benchmark::State& state) {
+  const std::string& text = ConvertedScript();
   const std::string path = OutputFile();
-  for (auto _ : state) lines.SaveToFile(path);
+  for (auto _ : state) {
+    WriteFileSafely(path, [&text](ByteSink& sink) { sink.Write(text.data(), text.size()); });
+  }
   std::remove(path.c_str());
   CountScriptBytes(state);
 }
-BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteFileSafely)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-/// Hands out Script() a block at a time, as a file read would.
-class ScriptSource : public ByteSource {
- public:
-  std::size_t Read(char* into, std::size_t room) override {
-    const std::size_t size = std::min(room, rest_.size());
-    std::memcpy(into, rest_.data(), size);
-    rest_.remove_prefix(size);
-    return size;
-  }
-
- private:
-  std::string_view rest_ = Script();
-};
-
-/// The batch conversion of a script as it streams by, from memory into
-/// nowhere: the reading of blocks, the pass and producing the output.
-void BM_RewriteStream(benchmark::State& state) {
-  for (auto _ : state) {
-    ScriptSource source;
-    NullSink sink;
-    if (!RewriteStream(source, sink, Script().size(), static_cast<std::size_t>(state.range(0)))) std::abort();
-    benchmark::DoNotOptimize(sink.written());
-  }
+/// The command line's whole conversion of a file into another.
+void BM_ConvertFile(benchmark::State& state) {
+  const std::string& source = ScriptFile();
+  const std::string target = OutputFile();
+  for (auto _ : state) ConvertFile(source, target);
+  std::remove(target.c_str());
   CountScriptBytes(state);
 }
-BENCHMARK(BM_RewriteStream)->Arg(64 << 10)->Arg(256 << 10)->Arg(kStreamBlockSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ibconv::bench
