@@ -23,10 +23,15 @@ void ReendScript(ScriptFile& script, const std::string& path, ByteSink& out) {
 }
 
 std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
-  LineCount count;
-  script.Read([&](ByteSource& in, std::size_t size) { count = CountLines(in, size); });
-  if (count.nul_offset != std::string_view::npos) throw NotTextScriptError(path, count.nul_offset);
-  return count.lines;
+  std::size_t lines = 0;
+  // Inside the reader: a NUL stops the count short of the end, which the
+  // read itself would take for a change.
+  script.Read([&](ByteSource& in, std::size_t size) {
+    const LineCount count = CountLines(in, size);
+    if (count.nul_offset != std::string_view::npos) throw NotTextScriptError(path, count.nul_offset);
+    lines = count.lines;
+  });
+  return lines;
 }
 
 void ConvertFile(const std::string& source, const std::string& target) {

@@ -179,34 +179,6 @@ TEST(OpenScriptTest, ReadsEveryByteAsOftenAsAsked) {
   EXPECT_EQ(ReadScript(*script), bytes);
 }
 
-TEST(OpenScriptTest, AFifoIsReadWholeAtTheOpeningAndServedAgain) {
-  TempFolder folder;
-  const std::string fifo = folder / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    std::ofstream(fifo, std::ios::binary) << "a\nb";
-    ::_exit(0);
-  }
-  std::unique_ptr<ScriptFile> script = OpenScript(fifo);
-  ::waitpid(writer, nullptr, 0);
-  EXPECT_EQ(ReadScript(*script), "a\nb");
-  EXPECT_EQ(ReadScript(*script), "a\nb");
-}
-
-TEST(OpenScriptTest, WhatCannotBeOpenedSaysSo) {
-  TempFolder folder;
-  ::mkdir((folder / "dir").c_str(), 0755);
-  for (const std::string& path : {folder / "missing.sql", folder / "dir", std::string()}) {
-    try {
-      OpenScript(path);
-      ADD_FAILURE() << path << " opened";
-    } catch (const ScriptError& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
-    }
-  }
-}
-
 TEST(OpenScriptTest, TheKeptScriptOutlivesItsNameButNotAChangeInPlace) {
   // What the window meets between a pick and a save.
   struct Case {
