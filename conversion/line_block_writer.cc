@@ -1,23 +1,51 @@
 #include "conversion/line_block_writer.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "conversion/byte_scan.h"
 
 namespace ibconv {
+namespace {
+
+constexpr std::size_t kMinBlockSize = 4 << 10;
+constexpr std::size_t kMaxBlockSize = 256 << 10;
+
+}  // namespace
 
 LineBlockWriter::LineBlockWriter(ByteSink& sink, std::size_t expected_size)
     : sink_(sink),
       block_size_(std::clamp(expected_size, kMinBlockSize, kMaxBlockSize)),
-      block_storage_(std::make_unique_for_overwrite<char[]>(block_size_ + kSlack)),
-      block_(block_storage_.get()) {}
+      block_(std::make_unique_for_overwrite<char[]>(block_size_)) {}
 
-void LineBlockWriter::Flush() {
-  if (used_ == 0) return;
-  Emit(block_, used_);
-  used_ = 0;
+void LineBlockWriter::Line(std::string_view line) {
+  if (used_ + line.size() + 2 > block_size_) {
+    Finish();
+    if (line.size() + 2 > block_size_) {
+      sink_.Write(line.data(), line.size());  // its CR LF starts the next block
+      line = {};
+    }
+  }
+  char* out = block_.get() + used_;
+  if (!line.empty()) std::memcpy(out, line.data(), line.size());  // an empty line may have no data
+  out[line.size()] = '\r';
+  out[line.size() + 1] = '\n';
+  used_ += line.size() + 2;
 }
 
-void LineBlockWriter::Finish() { Flush(); }
+const char* LineBlockWriter::LinesBefore(const char* p, const char* end, const char* stop) {
+  while (p < stop) {
+    const char* const line_end = FindLineEnd(p, end);
+    Line(std::string_view(p, static_cast<std::size_t>(line_end - p)));
+    p = SkipLineEnd(line_end, end);
+  }
+  return stop;
+}
 
-void LineBlockWriter::Emit(const char* data, std::size_t size) { sink_.Write(data, size); }
+void LineBlockWriter::Finish() {
+  if (used_ == 0) return;
+  sink_.Write(block_.get(), used_);
+  used_ = 0;
+}
 
 }  // namespace ibconv
