@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "conversion/test_support.h"
+#include "tests/fault_support.h"
 #include "tests/paused_run.h"
 #include "tests/run_ibconv.h"
 
@@ -27,17 +28,6 @@ namespace ibconv {
 namespace {
 
 constexpr uid_t kNobody = 65534;
-
-/// `count` foreign-key clauses whose names are made of `letter`.
-std::string Clauses(char letter, int count) {
-  const std::string name(4, letter);
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += "  foreign key " + name + std::to_string(i) + " (" + name + ") references " + name +
-            " (" + name + ")\n    on delete restrict on update restrict\n";
-  }
-  return text;
-}
 
 const std::string kSmall = Clauses('a', 40);
 // More than a block of the conversion's reading: it is read and written in
@@ -90,23 +80,6 @@ void WriteOwned(const std::string& path, const std::string& bytes, uid_t owner, 
   ::chown(path.c_str(), owner, owner);
   ::chmod(path.c_str(), mode);
 }
-
-// A small tmpfs of its own, to run out of room or of inodes for real.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const std::string& path, const std::string& options) : path_(path) {
-    ::mkdir(path.c_str(), 0755);
-    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
 
 TEST(SafeSaveTest, WhereNoTemporaryFileCanBeMadeTheRunIsRefusedAndTheFileKept) {
   if (!IsRoot()) GTEST_SKIP() << "needs root, to act as another user and to mount";

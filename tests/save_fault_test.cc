@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/test_support.h"
+#include "tests/fault_support.h"
 #include "tests/paused_run.h"
 #include "tests/run_ibconv.h"
 
@@ -48,8 +49,6 @@ std::map<std::string, std::string> TreeOf(const std::string& folder,
   return tree;
 }
 
-// A small file system of its own, so that the disk really fills up. Needs
-// the right to mount, which tests run as root have.
 /// The paths whose entries differ between two trees, for a short failure message.
 std::string Differences(const std::map<std::string, std::string>& before,
                         const std::map<std::string, std::string>& after) {
@@ -64,22 +63,6 @@ std::string Differences(const std::map<std::string, std::string>& before,
   }
   return differences;
 }
-
-class SmallFileSystem {
- public:
-  SmallFileSystem(const std::string& path, const std::string& size) : path_(path) {
-    ::mkdir(path.c_str(), 0755);
-    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
 
 class SaveFaultTest : public testing::Test {
  protected:
@@ -126,7 +109,7 @@ TEST_F(SaveFaultTest, AFileSizeLimitFailsTheSaveAndKeepsEveryFileAsItWas) {
 
 TEST_F(SaveFaultTest, AFullDiskFailsTheSaveAndKeepsEveryFileAsItWas) {
   const std::string disk = folder_ / "disk";
-  SmallFileSystem small(disk, "256k");
+  SmallFileSystem small(disk, "size=256k");
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here (not root?)";
   const std::string script = Script("full", 1500);  // about 160 KB; its conversion more
   ASSERT_GT(script.size(), 128u * 1024);

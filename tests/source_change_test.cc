@@ -9,22 +9,12 @@
 #include <string>
 
 #include "conversion/test_support.h"
+#include "tests/fault_support.h"
 #include "tests/paused_run.h"
 #include "tests/run_ibconv.h"
 
 namespace ibconv {
 namespace {
-
-/// `count` foreign-key clauses whose names and columns are made of `letter`.
-std::string Clauses(char letter, int count) {
-  const std::string name(4, letter);
-  std::string text;
-  for (int i = 0; i < count; ++i) {
-    text += "  foreign key " + name + std::to_string(i) + " (" + name + ") references " + name +
-            " (" + name + ")\n    on delete restrict on update restrict\n";
-  }
-  return text;
-}
 
 const std::string kOriginal = Clauses('a', 40);
 // A script of several blocks: it is still being read while the output is
