@@ -241,8 +241,9 @@ for size in "${sizes_sorted[@]}"; do
     # The window on the same script: each step's time as a user takes it.
     echo "The window on this script (Qt's offscreen platform; the dialogs answered at once):"
     echo
-    if window=$("$window_timing" "$script" "$data_dir/out.window" 2>/dev/null); then
-      echo "    $window"
+    if window=$(/usr/bin/time -f %M -o "$data_dir/window.kb" "$window_timing" "$script" "$data_dir/out.window" 2>/dev/null); then
+      window_mb=$(( $(tail -n 1 "$data_dir/window.kb") / 1024 ))
+      echo "    $window; peak memory ${window_mb} MB"
       cmp -s "$data_dir/out.window" "$data_dir/out.ibconv" || echo "    (its output differs from the batch run's)"
     else
       echo "    not measured: ${window:-window_timing failed}"
@@ -281,9 +282,9 @@ echo
 echo "| target | measured | verdict |"
 echo "|---|---:|---|"
 r=$(ratio "${two_arg_median[$big]}" "${cat_median[$big]}")
-echo "| two arguments at most 3 times cat | $r times | $(verdict "$r" 3) |"
+echo "| two arguments at most 1.7 times cat | $r times | $(verdict "$r" 1.7) |"
 r=$(ratio "${two_arg_median[$big]}" "${sed_median[$big]}")
-echo "| two arguments at most 0.25 times sed | $r times | $(verdict "$r" 0.25) |"
+echo "| two arguments under 0.2 times sed | $r times | $(verdict "$r" 0.2) |"
 r=$(ratio "${in_place_median[$big]}" "${two_arg_median[$big]}")
 echo "| in place at most 1.10 times two arguments | $r times | $(verdict "$r" 1.10) |"
 r=$(ratio "$((peak_of[$big] * 1024))" "${input_bytes[$big]}")
@@ -301,6 +302,7 @@ r=$(ratio "$small_ibconv" "$small_sed")
 echo "| 5K script no slower than sed | $r times | $(verdict "$r" 1) |"
 if [[ ${window:-} =~ pick\ ([0-9.]+)\ s,\ Start\ ([0-9.]+)\ s,\ Save\ ([0-9.]+)\ s.*drawn\ ([0-9]+)\ times ]]; then
   slowest=$(printf '%s\n' "${BASH_REMATCH[@]:1:3}" | sort -n | tail -n 1)
-  echo "| window: pick, Start and Save each within 3 s | slowest $slowest s | $(verdict "$slowest" 3) |"
+  echo "| window: pick, Start and Save each under 1 s | slowest $slowest s | $(verdict "$slowest" 1) |"
+  echo "| window: peak memory under 50 MB | ${window_mb:-?} MB | $(verdict "${window_mb:-999}" 50) |"
   echo "| window: the bar moves during Start (drawn 10 times or more) | ${BASH_REMATCH[4]} times | $(awk -v n="${BASH_REMATCH[4]}" 'BEGIN { print (n >= 10) ? "met" : "missed" }') |"
 fi
