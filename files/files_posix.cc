@@ -53,10 +53,7 @@ class FileDescriptor {
   int fd_;
 };
 
-// Writes to a file descriptor, and has the kernel start putting every 8 MB
-// on disk as soon as it is written: replacing a file by rename on ext4, or
-// the flush of a new one, then has that much less to wait for (a sixth of a
-// 200 MB conversion). Where it does not apply (a pipe) it fails harmlessly.
+// Writes to a file descriptor.
 class FileSink : public ByteSink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
@@ -67,19 +64,11 @@ class FileSink : public ByteSink {
       if (written <= 0) throw StreamWriteError();
       data += written;
       size -= static_cast<std::size_t>(written);
-      written_ += static_cast<off_t>(written);
-    }
-    if (written_ - sent_to_disk_ >= kWritebackStep) {
-      ::sync_file_range(fd_, sent_to_disk_, written_ - sent_to_disk_, SYNC_FILE_RANGE_WRITE);
-      sent_to_disk_ = written_;
     }
   }
 
  private:
-  static constexpr off_t kWritebackStep = 8 << 20;
   int fd_;
-  off_t written_ = 0;
-  off_t sent_to_disk_ = 0;
 };
 
 // Reads a regular file from its start by offset, so the descriptor can be
