@@ -34,8 +34,9 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/ibconv.rc PROPERTIES
 
 add_executable(ibconv app/main_win32.cc app/program.cc ${CMAKE_BINARY_DIR}/ibconv.rc)
 target_link_libraries(ibconv PRIVATE ibconv_launcher)
-# wmain: the arguments as UTF-16.
-target_link_options(ibconv PRIVATE -municode)
+# wmain: the arguments as UTF-16. Release builds drop the symbols, as the
+# Linux package does.
+target_link_options(ibconv PRIVATE -municode $<$<CONFIG:Release>:-s>)
 target_compile_definitions(ibconv PRIVATE IBCONV_VERSION="${PROJECT_VERSION}")
 
 if(BUILD_TESTING)
