@@ -46,7 +46,8 @@ WINDOWS_BUILD_DIR ?= build-windows
 WINE := /usr/lib/wine/wine64
 # No Mono or Gecko for the new prefix: console programs need neither.
 WINE_ENV = WINEPREFIX="$(CURDIR)/$(WINDOWS_BUILD_DIR)/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-windows: deps
+windows:
+	@sh scripts/install-deps.sh windows
 	@cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
