@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 EXAMPLE := examples/orders.sql
 EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
 
-.PHONY: all deps configure build run window test bench test-sanitize fuzz install package clean
+.PHONY: all deps configure build run window test test-linux windows test-windows bench test-sanitize fuzz install package clean
 
 all: build
 
@@ -33,8 +33,31 @@ endif
 window: build
 	$(BUILD_DIR)/ibconv
 
-test: build
+# make test                     the Linux tests, then the Windows ones under Wine
+# make test-linux               the Linux tests alone (no mingw-w64 or Wine needed)
+test: test-linux test-windows
+
+test-linux: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# make windows                  cross-builds build-windows/ibconv.exe and its tests (mingw-w64)
+# make test-windows             runs them under Wine, in a Wine prefix of the build's own
+WINDOWS_BUILD_DIR ?= build-windows
+WINE := /usr/lib/wine/wine64
+# No Mono or Gecko for the new prefix: console programs need neither.
+WINE_ENV = WINEPREFIX="$(CURDIR)/$(WINDOWS_BUILD_DIR)/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+windows:
+	@sh scripts/install-deps.sh windows
+	@cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+# The prefix is made (about 8 s the first time) before the tests start side by
+# side; the Wine server is then left to end by itself, and waited for.
+test-windows: windows
+	@$(WINE_ENV) $(WINE) wineboot --init
+	cd $(WINDOWS_BUILD_DIR) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS); \
+	  status=$$?; $(WINE_ENV) /usr/lib/wine/wineserver -w; exit $$status
 
 # make bench                    the micro-benchmarks, then ibconv against cat, sed
 #                               and perl on generated scripts (some minutes; needs
@@ -73,4 +96,4 @@ fuzz: deps
 	sh fuzz/run-fuzzers.sh $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR) $(WINDOWS_BUILD_DIR)

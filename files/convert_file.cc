@@ -44,7 +44,11 @@ void ConvertFile(const std::string& source, const std::string& target) {
     std::unique_ptr<ScriptFile> script = OpenScript(source);
     try {
       BeforeRename check;
-      if (in_place) check = [&script] { script->CheckPathStillNamesIt(); };
+      // Closed before the rename: Windows replaces no file that is open.
+      if (in_place) check = [&script] {
+        script->CheckPathStillNamesIt();
+        script.reset();
+      };
       WriteFileSafely(target, [&](ByteSink& out) { ConvertScript(*script, source, out); }, check);
       return;
     } catch (const ScriptError& error) {

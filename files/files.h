@@ -1,7 +1,7 @@
 // The program's one way to the file system: reading a script, a block at a
 // time and as often as needed, with a check that it did not change meanwhile,
 // and writing a file without ever leaving a half-written one in place of a
-// good one. One implementation a platform (files_posix.cc); nothing else of
+// good one. One implementation a platform (files_posix.cc, files_win32.cc); nothing else of
 // the program outside the window calls the system.
 #ifndef IBCONV_FILES_FILES_H_
 #define IBCONV_FILES_FILES_H_

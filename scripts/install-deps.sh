@@ -15,6 +15,13 @@ packages="cmake g++ make pkg-config libgtest-dev qt6-base-dev qt6-qpa-plugins li
 packages="$packages groff-base desktop-file-utils dpkg-dev man-db"
 # make fuzz: clang and its runtimes (libFuzzer, the sanitizers).
 packages="$packages clang libclang-rt-14-dev"
+# `install-deps.sh windows`, for make windows and make test-windows: the
+# mingw-w64 cross compiler (posix threads: the win32 model has no
+# std::thread), Wine to run the tests, and GoogleTest's source to build it
+# for Windows. Kept apart, so that the Linux build needs no Wine.
+if [ "${1:-}" = windows ]; then
+  packages="cmake make g++-mingw-w64-x86-64-posix wine64 googletest"
+fi
 
 missing=""
 for package in $packages; do

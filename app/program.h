@@ -1,0 +1,18 @@
+// What one run of ibconv does with its arguments, on either system.
+#ifndef IBCONV_APP_PROGRAM_H_
+#define IBCONV_APP_PROGRAM_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ibconv {
+
+/// Runs ibconv on `arguments` (UTF-8 on Windows; `argc` and `argv` are the
+/// same, program name first, for the window) and returns the exit status.
+int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, std::ostream& out,
+               std::ostream& errors);
+
+}  // namespace ibconv
+
+#endif  // IBCONV_APP_PROGRAM_H_

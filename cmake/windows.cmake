@@ -1,0 +1,92 @@
+# The Windows build (make windows, with cmake/mingw-w64-x86_64.cmake):
+# ibconv.exe, statically linked, and the tests that run under Wine (make
+# test-windows). Included by the top CMakeLists.txt after the conversion, the
+# files seam and the batch side. Not here: the window (it comes later), the
+# benchmarks (Google Benchmark has no Debian source to cross-build), the fuzz
+# targets, the manual page and the Debian package.
+enable_language(RC)
+
+# Every program carries its C++ runtime and threads, so it needs no DLL
+# beyond Windows' own.
+add_link_options(-static)
+
+# The window's entry points, without a window yet; the console's output.
+add_library(ibconv_launcher STATIC
+  app/console_output.cc
+  app/window_launcher_win32.cc
+)
+target_link_libraries(ibconv_launcher PUBLIC ibconv_shell)
+
+# The icon: the window's PNG images in one .ico.
+set(IBCONV_ICON_IMAGES
+  ${CMAKE_SOURCE_DIR}/window/icons/ibconv-16.png
+  ${CMAKE_SOURCE_DIR}/window/icons/ibconv-32.png
+  ${CMAKE_SOURCE_DIR}/window/icons/ibconv-48.png
+  ${CMAKE_SOURCE_DIR}/window/icons/ibconv-256.png)
+set(IBCONV_ICON ${CMAKE_BINARY_DIR}/ibconv.ico)
+add_custom_command(OUTPUT ${IBCONV_ICON}
+  COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/png-to-ico.sh ${IBCONV_ICON} ${IBCONV_ICON_IMAGES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/png-to-ico.sh ${IBCONV_ICON_IMAGES}
+  COMMENT "Making the icon ibconv.ico")
+configure_file(app/ibconv.rc.in ${CMAKE_BINARY_DIR}/ibconv.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/ibconv.rc PROPERTIES
+  OBJECT_DEPENDS "${IBCONV_ICON};${CMAKE_SOURCE_DIR}/app/ibconv.manifest")
+
+add_executable(ibconv app/main_win32.cc app/program.cc ${CMAKE_BINARY_DIR}/ibconv.rc)
+target_link_libraries(ibconv PRIVATE ibconv_launcher)
+# wmain: the arguments as UTF-16. Release builds drop the symbols, as the
+# Linux package does.
+target_link_options(ibconv PRIVATE -municode $<$<CONFIG:Release>:-s>)
+target_compile_definitions(ibconv PRIVATE IBCONV_VERSION="${PROJECT_VERSION}")
+
+if(BUILD_TESTING)
+  # GoogleTest from Debian's own source (package googletest), built for Windows.
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  include(GoogleTest)
+  # The tests are listed when CTest runs, under Wine, not when they are built:
+  # building needs no Wine.
+  set(IBCONV_DISCOVERY DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+
+  # The conversion's tests as they are, but conversion_diff_test.cc, which
+  # compares with `diff -u` run through a POSIX shell. test_support.h makes
+  # its temporary folders with mkdtemp, which the Windows C runtime lacks.
+  add_executable(conversion_tests
+    conversion/byte_scan_test.cc
+    conversion/case_fold_test.cc
+    conversion/foreign_key_rewrite_test.cc
+    conversion/stream_rewrite_test.cc
+    conversion/whole_lines_test.cc
+  )
+  target_compile_options(conversion_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
+  target_link_libraries(conversion_tests PRIVATE ibconv_conversion gtest_main)
+  gtest_discover_tests(conversion_tests ${IBCONV_DISCOVERY})
+
+  add_executable(files_tests
+    files/files_win32_test.cc
+    files/rename_ordering_test.cc
+    files/utf16_test.cc
+  )
+  target_include_directories(files_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(files_tests PRIVATE ibconv_files gtest_main)
+  gtest_discover_tests(files_tests ${IBCONV_DISCOVERY})
+
+  # The real ibconv.exe run on real files; the data it reads is copied beside it.
+  configure_file(examples/orders.sql ${CMAKE_BINARY_DIR}/test-data/orders.sql COPYONLY)
+  configure_file(tests/fixtures/orders.diff ${CMAKE_BINARY_DIR}/test-data/orders.diff COPYONLY)
+  add_executable(app_tests
+    app/command_line_test.cc
+    app/console_output_test.cc
+    tests/cli_win32_test.cc
+  )
+  target_link_libraries(app_tests PRIVATE ibconv_launcher gtest_main)
+  add_dependencies(app_tests ibconv)
+  gtest_discover_tests(app_tests ${IBCONV_DISCOVERY})
+
+  # The program needs no DLL beyond Windows' own.
+  add_test(NAME ibconv_needs_only_system_dlls
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/windows_dlls.sh $<TARGET_FILE:ibconv>)
+  # Linux only, left out here: the fault tests (tmpfs, ptrace, LD_PRELOAD),
+  # the launcher's tests (dlopen) and the window's.
+endif()

@@ -1,0 +1,481 @@
+// The system seam on Windows: every system call of the program outside the
+// window, through the UTF-16 ("W") functions. Paths arrive as UTF-8 and become
+// UTF-16 here; the script's bytes are read and written as they are (no text
+// mode, no code page).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string_view>
+
+#include "files/files.h"
+#include "files/script_error.h"
+#include "files/utf16.h"
+
+namespace ibconv {
+
+namespace {
+
+/// Closes a handle when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  /// Gives the handle up without closing it.
+  HANDLE Release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+  /// Closes now and reports whether the close succeeded.
+  bool Close() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return ::CloseHandle(handle) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The UTF-16 path the system is given for `path`: the path itself while it is
+// short, else its full form with the \\?\ prefix, which lifts the limit of
+// MAX_PATH (260) characters. Leaves prefixed and device paths alone.
+std::wstring SystemPath(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path;
+  // CreateDirectoryW stops 12 characters short of MAX_PATH; so does this.
+  if (path.size() < MAX_PATH - 12) return path;
+  const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return path;
+  full.resize(length);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// The full path of `path`, with backslashes; empty when it has none.
+std::wstring FullPath(const std::wstring& path) {
+  const std::wstring given = SystemPath(path);
+  const DWORD size = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  const DWORD length = ::GetFullPathNameW(given.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return {};
+  full.resize(length);
+  return full;
+}
+
+// The system's text for error `code`, without the closing period.
+std::string ErrorText(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ' ||
+                              message.back() == L'.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(code) : Utf8FromUtf16(message);
+}
+
+// Whether `path` names the console by one of its names.
+bool NamesTheConsole(std::wstring_view path) {
+  if (path.starts_with(L"\\\\.\\")) path.remove_prefix(4);
+  static constexpr std::wstring_view kNames[] = {L"CON", L"CONIN$", L"CONOUT$"};
+  return std::any_of(std::begin(kNames), std::end(kNames), [path](std::wstring_view name) {
+    return path.size() == name.size() && ::CompareStringOrdinal(path.data(), static_cast<int>(path.size()),
+                                                                name.data(), static_cast<int>(name.size()),
+                                                                TRUE) == CSTR_EQUAL;
+  });
+}
+
+// Whether `path` names something that is not a file on a disk: a device (NUL,
+// CON, COM1...) or a pipe. A named pipe is told by its name: opening it would
+// take one of its connections.
+bool IsDevice(const std::wstring& path) {
+  if (path.empty()) return false;
+  if (NamesTheConsole(path)) return true;
+  if (path.size() > 9 && ::CompareStringOrdinal(path.data(), 9, L"\\\\.\\pipe\\", 9, TRUE) == CSTR_EQUAL) {
+    return true;
+  }
+  const Handle handle(::CreateFileW(SystemPath(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) return false;
+  const DWORD type = ::GetFileType(handle.get());
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+// Writes to a handle.
+class HandleSink : public ByteSink {
+ public:
+  explicit HandleSink(HANDLE handle) : handle_(handle) {}
+  void Write(const char* data, std::size_t size) override {
+    while (size > 0) {
+      const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+      DWORD written = 0;
+      if (!::WriteFile(handle_, data, piece, &written, nullptr) || written == 0) throw StreamWriteError();
+      data += written;
+      size -= written;
+    }
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Reads a file on disk from its start by offset, so the handle can be read
+// again, counting what it reads.
+class HandleSource : public ByteSource {
+ public:
+  explicit HandleSource(HANDLE handle) : handle_(handle) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(bytes_read_);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(bytes_read_) >> 32);
+    DWORD got = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+    if (!::ReadFile(handle_, into, piece, &got, &at) && ::GetLastError() != ERROR_HANDLE_EOF) {
+      throw StreamReadError();
+    }
+    bytes_read_ += got;
+    return got;
+  }
+  std::size_t bytes_read() const { return bytes_read_; }
+
+ private:
+  HANDLE handle_;
+  std::size_t bytes_read_ = 0;
+};
+
+// Hands out text held in memory.
+class TextSource : public ByteSource {
+ public:
+  explicit TextSource(std::string_view text) : rest_(text) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    const std::size_t size = std::min(room, rest_.size());
+    if (size > 0) std::memcpy(into, rest_.data(), size);
+    rest_.remove_prefix(size);
+    return size;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+bool SameTime(const FILETIME& a, const FILETIME& b) {
+  return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// Whether two looks at a file saw the same file, in the same version.
+bool SameVersion(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow && SizeOf(a) == SizeOf(b) && SameTime(a.ftLastWriteTime, b.ftLastWriteTime);
+}
+
+// An open script: a file on disk read from its start each time, or the whole
+// text of a device or pipe, read once at the opening. No other program may
+// write the file while it is open (it is shared for reading only); the
+// check after each read stays for what that rule does not cover, such as a
+// file on a network share.
+class Win32ScriptFile : public ScriptFile {
+ public:
+  Win32ScriptFile(std::string path, HANDLE handle, bool on_disk, const BY_HANDLE_FILE_INFORMATION& opened,
+                  std::string whole)
+      : path_(std::move(path)), handle_(handle), on_disk_(on_disk), opened_(opened), whole_(std::move(whole)) {}
+
+  void Read(const ScriptReader& read) override {
+    if (!on_disk_) {
+      TextSource source(whole_);
+      read(source, whole_.size());
+      return;
+    }
+    HandleSource source(handle_.get());
+    read(source, static_cast<std::size_t>(SizeOf(opened_)));
+    BY_HANDLE_FILE_INFORMATION after;
+    if (!::GetFileInformationByHandle(handle_.get(), &after) || SizeOf(after) != SizeOf(opened_) ||
+        source.bytes_read() != SizeOf(opened_) || !SameTime(after.ftLastWriteTime, opened_.ftLastWriteTime)) {
+      throw SourceChangedError(path_);
+    }
+  }
+
+  void CheckPathStillNamesIt() const override {
+    const std::optional<std::wstring> wide = Utf16FromUtf8(path_);
+    const Handle now(wide ? ::CreateFileW(SystemPath(*wide).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr)
+                          : INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!now.valid() || !::GetFileInformationByHandle(now.get(), &info) || !SameVersion(info, opened_)) {
+      throw SourceChangedError(path_);
+    }
+  }
+
+ private:
+  std::string path_;
+  Handle handle_;
+  bool on_disk_;
+  BY_HANDLE_FILE_INFORMATION opened_;
+  std::string whole_;
+};
+
+// The temporary file being written, for the console's Ctrl+C, Ctrl+Break and
+// close events to remove before the process ends; one at a time, since saves
+// are not run side by side. The handler runs on a thread of its own, so a
+// mutex keeps it from meeting the file half-closed.
+struct PendingTemporary {
+  std::mutex mutex;
+  HANDLE handle = INVALID_HANDLE_VALUE;  // while the file is open
+  std::wstring path;                     // once it is closed, until it is renamed
+};
+PendingTemporary pending;
+
+// Marks `handle`'s file for deletion when it is closed; its share mode does
+// not matter, as it would to DeleteFileW.
+bool DeleteOnClose(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+BOOL WINAPI RemovePendingTemporary(DWORD /*event*/) {
+  std::lock_guard lock(pending.mutex);
+  if (pending.handle != INVALID_HANDLE_VALUE) {
+    DeleteOnClose(pending.handle);  // the ending process closes it
+  } else if (!pending.path.empty()) {
+    ::DeleteFileW(pending.path.c_str());
+  }
+  pending.path.clear();
+  // Not handled here: the default handler ends the process as usual.
+  return FALSE;
+}
+
+// A temporary file from its creation until it is renamed into place or
+// removed; removed on the console's ending events meanwhile.
+class TemporaryFile {
+ public:
+  TemporaryFile(HANDLE handle, std::wstring path) : handle_(handle), path_(std::move(path)) {
+    {
+      std::lock_guard lock(pending.mutex);
+      pending.handle = handle_;
+      pending.path = path_;
+    }
+    ::SetConsoleCtrlHandler(RemovePendingTemporary, TRUE);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (!renamed_) Remove();
+    ::SetConsoleCtrlHandler(RemovePendingTemporary, FALSE);
+    std::lock_guard lock(pending.mutex);
+    pending.handle = INVALID_HANDLE_VALUE;
+    pending.path.clear();
+  }
+  HANDLE handle() const { return handle_; }
+  const std::wstring& path() const { return path_; }
+  /// Closes the file, which stays for the rename; false when the close failed.
+  bool Close() {
+    std::lock_guard lock(pending.mutex);
+    pending.handle = INVALID_HANDLE_VALUE;
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return ::CloseHandle(handle) != 0;
+  }
+  /// The file now has the target's name: nothing left to remove.
+  void Renamed() {
+    std::lock_guard lock(pending.mutex);
+    pending.path.clear();
+    renamed_ = true;
+  }
+
+ private:
+  void Remove() {
+    std::lock_guard lock(pending.mutex);
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      DeleteOnClose(handle_);
+      ::CloseHandle(handle_);
+      handle_ = INVALID_HANDLE_VALUE;
+    } else {
+      ::DeleteFileW(path_.c_str());
+    }
+    pending.handle = INVALID_HANDLE_VALUE;
+    pending.path.clear();
+  }
+
+  HANDLE handle_;
+  std::wstring path_;
+  bool renamed_ = false;
+};
+
+// Creates a new file with a random name beside the file at the full path
+// `target`, open for writing and shared with no one; sets `temp_path` to its
+// full path. Returns an invalid handle, with the error left for
+// GetLastError, when no such file can be made.
+HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring* temp_path) {
+  static constexpr wchar_t kAlphabet[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::minstd_rand random(seed());
+  constexpr std::size_t kRandomLength = 8;
+  // A name takes at most 255 UTF-16 units: a long one is cut to leave room
+  // for the dot, the ".ibconv-" and the random part, never inside a pair.
+  constexpr std::size_t kNameMax = 255;
+  const std::size_t slash = target.find_last_of(L'\\');
+  std::wstring base = target.substr(slash + 1);
+  base.resize(std::min(base.size(), kNameMax - std::wcslen(L"..ibconv-") - kRandomLength));
+  if (!base.empty() && base.back() >= 0xD800 && base.back() <= 0xDBFF) base.pop_back();
+  const std::wstring prefix = target.substr(0, slash + 1) + L"." + base + L".ibconv-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring candidate = prefix;
+    for (std::size_t i = 0; i < kRandomLength; ++i) candidate += kAlphabet[random() % (std::size(kAlphabet) - 1)];
+    const HANDLE handle = ::CreateFileW(SystemPath(candidate).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      *temp_path = candidate;
+      return handle;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Writes `produce` straight into the device or pipe `wide` (named `path`).
+void WriteDirectly(const std::string& path, const std::wstring& wide, const Producer& produce) {
+  Handle handle(::CreateFileW(SystemPath(wide).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+  // Made a file on disk since it was looked at: that one is not written in place.
+  if (!handle.valid() || ::GetFileType(handle.get()) == FILE_TYPE_DISK) throw CannotCreateFileError(path);
+  HandleSink sink(handle.get());
+  produce(sink);
+  if (!handle.Close()) throw StreamWriteError();
+}
+
+// The attributes a replacing file takes over from the file it replaces.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+}  // namespace
+
+PathKind KindOfPath(const std::string& path) {
+  const std::optional<std::wstring> wide = Utf16FromUtf8(path);
+  if (!wide || wide->empty()) return PathKind::kMissing;
+  const DWORD attributes = ::GetFileAttributesW(SystemPath(*wide).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return IsDevice(*wide) ? PathKind::kFile : PathKind::kMissing;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder : PathKind::kFile;
+}
+
+std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
+  const std::optional<std::wstring> wide = Utf16FromUtf8(path);
+  if (!wide || wide->empty()) throw CannotOpenFileError(path);
+  // Shared for reading only: no other program may write the script while it
+  // is open, as with the program this one replaces.
+  Handle handle(::CreateFileW(SystemPath(*wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!handle.valid()) {
+    if (::GetLastError() == ERROR_FILENAME_EXCED_RANGE) throw CannotOpenFileError(path, "File name too long");
+    throw CannotOpenFileError(path);
+  }
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const bool on_disk = ::GetFileType(handle.get()) == FILE_TYPE_DISK;
+  std::string whole;
+  if (on_disk) {
+    if (!::GetFileInformationByHandle(handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      throw CannotOpenFileError(path);
+    }
+  } else {
+    char block[64 << 10];
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(handle.get(), block, sizeof block, &got, nullptr)) {
+        if (::GetLastError() == ERROR_BROKEN_PIPE) break;  // the writer closed its end
+        throw StreamReadError();
+      }
+      if (got == 0) break;
+      whole.append(block, got);
+    }
+  }
+  return std::make_unique<Win32ScriptFile>(path, handle.Release(), on_disk, info, std::move(whole));
+}
+
+void CheckConvertibleInPlace(const std::string& path) {
+  const std::optional<std::wstring> wide = Utf16FromUtf8(path);
+  if (wide && IsDevice(*wide)) {
+    throw CannotConvertInPlaceError(path, "it is not a regular file; give an output path");
+  }
+}
+
+bool WritesDirectly(const std::string& path) {
+  const std::optional<std::wstring> wide = Utf16FromUtf8(path);
+  return wide && IsDevice(*wide);
+}
+
+void WriteFileSafely(const std::string& path, const Producer& produce, const BeforeRename& before_rename) {
+  const std::optional<std::wstring> wide = Utf16FromUtf8(path);
+  if (!wide || wide->empty()) throw CannotCreateFileError(path);
+  if (IsDevice(*wide)) {
+    WriteDirectly(path, *wide, produce);
+    return;
+  }
+  const std::wstring target = FullPath(*wide);
+  if (target.empty() || target.back() == L'\\') throw CannotCreateFileError(path);
+  const DWORD old_attributes = ::GetFileAttributesW(SystemPath(target).c_str());
+  const bool replaces_file = old_attributes != INVALID_FILE_ATTRIBUTES;
+  // A read-only file is not replaced behind its owner's back, although its
+  // folder would allow it; a folder is not a file to write.
+  if (replaces_file && (old_attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+    throw CannotCreateFileError(path);
+  }
+
+  std::wstring temp_path;
+  const HANDLE created = CreateTemporaryBeside(target, &temp_path);
+  if (created == INVALID_HANDLE_VALUE) {
+    // Writing the file in place instead could leave it half-written: refused.
+    // A folder that is not there needs no more words.
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY ||
+        error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH) {
+      throw CannotCreateFileError(path);
+    }
+    throw CannotCreateFileError(path, "no temporary file can be made beside it: " + ErrorText(error));
+  }
+  TemporaryFile temp(created, temp_path);
+  HandleSink sink(temp.handle());
+  produce(sink);
+  if (replaces_file && (old_attributes & kKeptAttributes)) {
+    FILE_BASIC_INFO basic = {};  // times left at zero: unchanged
+    basic.FileAttributes = old_attributes & kKeptAttributes;
+    ::SetFileInformationByHandle(temp.handle(), FileBasicInfo, &basic, sizeof basic);
+  }
+  // A crash must never leave an empty or partial file where a script was.
+  // Windows gives no way to tell whether a file system writes a file's data
+  // before a rename of it, so it is always flushed first; the rename itself
+  // is written through.
+  if (!::FlushFileBuffers(temp.handle())) throw StreamWriteError();
+  if (!temp.Close()) throw StreamWriteError();
+  if (before_rename) before_rename();
+  if (!::MoveFileExW(SystemPath(temp.path()).c_str(), SystemPath(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    throw CannotCreateFileError(path);
+  }
+  temp.Renamed();
+}
+
+}  // namespace ibconv

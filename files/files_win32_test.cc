@@ -1,0 +1,216 @@
+// The system seam on Windows (files_win32.cc), run under Wine in CI.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "files/convert_file.h"
+#include "files/files.h"
+#include "files/script_error.h"
+#include "tests/windows_test_support.h"
+
+namespace ibconv {
+namespace {
+
+const std::string kScript =
+    "create table T (\r\n"
+    "  ID integer,\n"
+    "  foreign key FK (ID) references U (ID)\r"
+    "    on delete restrict on update RESTRICT\n"
+    ");";
+const std::string kConverted =
+    "create table T (\r\n"
+    "  ID integer,\r\n"
+    "  Add Constraint  FK  Foreign Key (ID) references U (ID)\r\n"
+    "    on delete No Action on update No Action\r\n"
+    ");\r\n";
+
+// Saves `text` to `path` and returns the error message, or "" on success.
+std::string SaveText(const std::string& path, const std::string& text) {
+  try {
+    WriteFileSafely(path, [&](ByteSink& sink) { sink.Write(text.data(), text.size()); });
+    return "";
+  } catch (const ScriptError& e) {
+    return e.what();
+  }
+}
+
+// What `action` throws, or "" when it throws nothing.
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+    return "";
+  } catch (const ScriptError& e) {
+    return e.what();
+  }
+}
+
+/// The text of `script`, read once more from its start; or the error.
+std::string ReadScript(ScriptFile& script, std::size_t stop_after = std::string::npos) {
+  std::string text;
+  return ErrorOf([&] {
+           script.Read([&](ByteSource& in, std::size_t) {
+             char block[1000];
+             while (text.size() < stop_after) {
+               const std::size_t got = in.Read(block, sizeof block);
+               if (got == 0) break;
+               text.append(block, got);
+             }
+           });
+         }) +
+         text;
+}
+
+TEST(WindowsFilesTest, ConvertsInPlaceAndIntoASecondPathUnderAnyName) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const TempFolder&)> path;
+  };
+  const Case cases[] = {
+      {"plain", [](const TempFolder& f) { return f / "db.sql"; }},
+      {"Cyrillic", [](const TempFolder& f) { return f / "\xD0\xB1\xD0\xB0\xD0\xB7\xD0\xB0.sql"; }},  // база.sql
+      {"Japanese", [](const TempFolder& f) { return f / "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.sql"; }},  // 日本語.sql
+      {"a name of 250 characters", [](const TempFolder& f) { return f / std::string(250, 'n'); }},
+      {"a path of more than 260 characters", [](const TempFolder& f) { return LongPathIn(f.path(), "db.sql"); }},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const std::string path = c.path(folder);
+    ASSERT_TRUE(WriteBytes(path, kScript)) << c.what;
+    EXPECT_EQ(ErrorOf([&] { ConvertFile(path, path + ".out"); }), "") << c.what;
+    EXPECT_EQ(ReadBytes(path + ".out"), kConverted) << c.what;
+    EXPECT_EQ(ReadBytes(path), kScript) << c.what;
+    EXPECT_EQ(ErrorOf([&] { ConvertFile(path, path); }), "") << c.what;
+    EXPECT_EQ(ReadBytes(path), kConverted) << c.what;
+    // No temporary file left beside them.
+    const std::string name = path.substr(path.rfind('\\') + 1);
+    EXPECT_EQ(NamesIn(path.substr(0, path.rfind('\\'))), (std::set<std::string>{name, name + ".out"})) << c.what;
+  }
+}
+
+TEST(WindowsFilesTest, EveryByteIsReadAndWrittenAsItIs) {
+  // Text mode would end the script at the 0x1A and drop the CRs.
+  TempFolder folder;
+  std::string bytes = "a\r\nb\x1A" "c\n";
+  for (int i = 1; i < 256; ++i) bytes += static_cast<char>(i);
+  ASSERT_TRUE(WriteBytes(folder / "b", bytes));
+  std::unique_ptr<ScriptFile> script = OpenScript(folder / "b");
+  EXPECT_EQ(ReadScript(*script), bytes);
+  EXPECT_EQ(ReadScript(*script), bytes);
+  EXPECT_EQ(SaveText(folder / "copy", bytes), "");
+  EXPECT_EQ(ReadBytes(folder / "copy"), bytes);
+}
+
+TEST(WindowsFilesTest, NoOtherProgramMayWriteTheScriptWhileItIsOpen) {
+  TempFolder folder;
+  const std::wstring path = SystemPathForTest(folder / "db.sql");
+  ASSERT_TRUE(WriteBytes(folder / "db.sql", kScript));
+  auto can_open = [&](DWORD access) {
+    const HANDLE other = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    const DWORD error = ::GetLastError();
+    if (other != INVALID_HANDLE_VALUE) ::CloseHandle(other);
+    return other != INVALID_HANDLE_VALUE ? DWORD{0} : error;
+  };
+  {
+    std::unique_ptr<ScriptFile> script = OpenScript(folder / "db.sql");
+    EXPECT_EQ(can_open(GENERIC_WRITE), DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_EQ(can_open(GENERIC_READ), DWORD{0});
+    EXPECT_EQ(ReadScript(*script), kScript);
+  }
+  EXPECT_EQ(can_open(GENERIC_WRITE), DWORD{0});
+
+  // The other way round: a script another program holds open for writing
+  // cannot be opened, since writing could not be kept out.
+  const HANDLE writer = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ErrorOf([&] { OpenScript(folder / "db.sql"); }), "Cannot open file " + folder / "db.sql");
+  ::CloseHandle(writer);
+}
+
+TEST(WindowsFilesTest, AReadThatStopsShortIsRefused) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "db.sql", std::string(5000, 'x')));
+  std::unique_ptr<ScriptFile> script = OpenScript(folder / "db.sql");
+  EXPECT_EQ(ReadScript(*script, 1000),
+            "File " + folder / "db.sql" + " changed while it was being read" + std::string(1000, 'x'));
+  EXPECT_EQ(ErrorOf([&] { script->CheckPathStillNamesIt(); }), "");
+}
+
+TEST(WindowsFilesTest, WhatCannotBeOpenedOrCreatedSaysSo) {
+  TempFolder folder;
+  ASSERT_TRUE(MakeFolder(folder / "dir"));
+  ASSERT_TRUE(WriteBytes(folder / "read-only.sql", "old"));
+  ASSERT_TRUE(SetAttributes(folder / "read-only.sql", FILE_ATTRIBUTE_READONLY));
+  const std::string not_utf8 = folder / "\xFF.sql";
+  for (const std::string& path : {folder / "missing.sql", folder / "dir", std::string(), not_utf8}) {
+    EXPECT_EQ(ErrorOf([&] { OpenScript(path); }), "Cannot open file " + path);
+  }
+  for (const std::string& path :
+       {folder / "missing\\t.sql", folder / "dir", std::string(), not_utf8, folder / "read-only.sql"}) {
+    EXPECT_EQ(SaveText(path, "new"), "Cannot create file " + path);
+  }
+  EXPECT_EQ(ReadBytes(folder / "read-only.sql"), "old");
+  EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"dir", "read-only.sql"}));
+  EXPECT_TRUE(NamesIn(folder / "dir").empty());
+}
+
+TEST(WindowsFilesTest, AFailedSaveKeepsTheOldFileAndRemovesTheTemporary) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "t.sql", "old"));
+  EXPECT_THROW(WriteFileSafely(folder / "t.sql",
+                               [](ByteSink& sink) {
+                                 sink.Write("partial", 7);
+                                 throw StreamWriteError();
+                               }),
+               ScriptError);
+  EXPECT_THROW(WriteFileSafely(folder / "t.sql", [](ByteSink& sink) { sink.Write("new", 3); },
+                               [] { throw SourceChangedError("t.sql"); }),
+               ScriptError);
+  EXPECT_EQ(ReadBytes(folder / "t.sql"), "old");
+  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"});
+}
+
+TEST(WindowsFilesTest, AReplacedFileKeepsItsAttributes) {
+  TempFolder folder;
+  const std::string path = folder / "t.sql";
+  ASSERT_TRUE(WriteBytes(path, "old"));
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(SetAttributes(path, kept));
+  if ((AttributesOf(path) & kept) != kept) GTEST_SKIP() << "this file system keeps no hidden attribute";
+  EXPECT_EQ(SaveText(path, "new"), "");
+  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(AttributesOf(path) & kept, kept);
+}
+
+TEST(WindowsFilesTest, DevicesAreWrittenDirectlyAndNeverConvertedInPlace) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "db.sql", kScript));
+  struct Case {
+    std::string path;
+    bool device;
+  };
+  const Case cases[] = {{"NUL", true}, {"nul", true}, {"\\\\.\\NUL", true}, {"CON", true},
+                        {folder / "db.sql", false}, {folder / "missing.sql", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(WritesDirectly(c.path), c.device) << c.path;
+    EXPECT_EQ(ErrorOf([&] { CheckConvertibleInPlace(c.path); }),
+              c.device ? "Cannot convert " + c.path + " in place: it is not a regular file; give an output path" : "")
+        << c.path;
+  }
+  EXPECT_EQ(KindOfPath("NUL"), PathKind::kFile);
+  EXPECT_EQ(KindOfPath(folder / "db.sql"), PathKind::kFile);
+  EXPECT_EQ(KindOfPath(folder.path()), PathKind::kFolder);
+  EXPECT_EQ(KindOfPath(folder / "missing.sql"), PathKind::kMissing);
+  EXPECT_EQ(SaveText("NUL", kConverted), "");
+  EXPECT_EQ(ErrorOf([&] { ConvertFile(folder / "db.sql", "NUL"); }), "");
+  EXPECT_EQ(ErrorOf([] { ConvertFile("NUL", "NUL"); }),
+            "Cannot convert NUL in place: it is not a regular file; give an output path");
+  EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
+  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"db.sql"});
+}
+
+}  // namespace
+}  // namespace ibconv

@@ -1,0 +1,227 @@
+// Runs the built ibconv.exe on real files and checks bytes, exit status and
+// what it prints (redirected, so as UTF-8). Under Wine in CI.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "tests/windows_test_support.h"
+
+namespace ibconv {
+namespace {
+
+const std::string kScript =
+    "create table T (\r\n"
+    "  ID integer,\n"
+    "  foreign key FK (ID) references U (ID)\r"
+    "    on delete restrict on update RESTRICT\n"
+    ");";
+const std::string kConverted =
+    "create table T (\r\n"
+    "  ID integer,\r\n"
+    "  Add Constraint  FK  Foreign Key (ID) references U (ID)\r\n"
+    "    on delete No Action on update No Action\r\n"
+    ");\r\n";
+const std::string kUtf16Script("\xFF\xFE" "c\0r\0", 6);
+
+const std::string kCyrillic = "\xD0\xB1\xD0\xB0\xD0\xB7\xD0\xB0";  // база
+const std::string kJapanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
+
+std::string TestData(const std::string& name) { return TestProgramFolder() + "\\test-data\\" + name; }
+
+TEST(WindowsCommandLineTest, ConvertsInPlaceAndIntoASecondPath) {
+  // Each script is converted into a second file by its full path, then in
+  // place by its bare name from its folder; the names reach the program as
+  // UTF-16 and must come through whole.
+  const std::string names[] = {"db.sql", "with blank.sql", "-dash.sql", "quote'.sql", "a;b&c.sql",
+                               kCyrillic + ".sql", kJapanese + ".sql", "caf\xC3\xA9.sql"};
+  TempFolder folder;
+  std::set<std::string> expected_names;
+  for (const std::string& name : names) {
+    const std::string script = folder / name;
+    ASSERT_TRUE(WriteBytes(script, kScript)) << name;
+    // A third argument changes nothing.
+    RunResult run = RunIbconv({script, script + ".out", folder / "third.sql"});
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_EQ(run.out + run.err, "") << name;
+    EXPECT_EQ(ReadBytes(script + ".out"), kConverted) << name;
+    EXPECT_EQ(ReadBytes(script), kScript) << name;
+    RunResult in_place = RunIbconv({name}, folder.path());
+    EXPECT_EQ(in_place.status, 0) << name << ": " << in_place.err;
+    EXPECT_EQ(ReadBytes(script), kConverted) << name;
+    expected_names.insert({name, name + ".out"});
+  }
+  // Nothing else: no temporary file left, no third file.
+  EXPECT_EQ(NamesIn(folder.path()), expected_names);
+}
+
+TEST(WindowsCommandLineTest, APathLongerThan260CharactersWorks) {
+  TempFolder folder;
+  const std::string script = LongPathIn(folder.path(), "db.sql");
+  ASSERT_TRUE(WriteBytes(script, kScript));
+  RunResult run = RunIbconv({script, script + ".out"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(script + ".out"), kConverted);
+  run = RunIbconv({script});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadBytes(script), kConverted);
+}
+
+TEST(WindowsCommandLineTest, TheBundledExampleConvertsEveryLineEndToCrLf) {
+  TempFolder folder;
+  RunResult run = RunIbconv({TestData("orders.sql"), folder / "orders.out.sql"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string converted = ReadBytes(folder / "orders.out.sql");
+  EXPECT_NE(converted.find("Add Constraint  FK_ORD_CUST  Foreign Key (CUST_ID)"), std::string::npos);
+  for (std::size_t at = converted.find('\n'); at != std::string::npos; at = converted.find('\n', at + 1)) {
+    ASSERT_GT(at, 0u);
+    ASSERT_EQ(converted[at - 1], '\r') << "at byte " << at;
+  }
+}
+
+TEST(WindowsCommandLineTest, NoScriptToConvertSaysWhyPrintsUsageAndExitsTwo) {
+  TempFolder folder;
+  ASSERT_TRUE(MakeFolder(folder / "dir"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {{}, "ibconv: cannot open the window: this build of ibconv has no window"},
+      {{folder / "missing.sql"}, "ibconv: " + folder / "missing.sql" + ": no such file"},
+      {{folder / (kCyrillic + ".sql"), folder / "out.sql"},
+       "ibconv: " + folder / (kCyrillic + ".sql") + ": no such file"},
+      {{folder / "dir", folder / "out.sql"}, "ibconv: " + folder / "dir" + ": is a folder, not a script"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments);
+    const std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line) << shown;
+    EXPECT_NE(run.err.find("ibconv: cannot open the window: this build of ibconv has no window\n" + UsageText()),
+              std::string::npos)
+        << shown;
+  }
+  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"dir"});
+}
+
+TEST(WindowsCommandLineTest, HelpAndVersionPrintOnStandardOutput) {
+  RunResult help = RunIbconv({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, UsageText());
+  RunResult version = RunIbconv({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("ibconv ", 0), 0u) << version.out;
+  EXPECT_EQ(version.err, "");
+}
+
+TEST(WindowsCommandLineTest, AFileNamedLikeAnOptionIsConvertedInstead) {
+  TempFolder folder;
+  for (const std::string option : {"--help", "--diff"}) {
+    ASSERT_TRUE(WriteBytes(folder / option, kScript));
+    RunResult run = RunIbconv({option}, folder.path());
+    EXPECT_EQ(run.status, 0) << option << ": " << run.err;
+    EXPECT_EQ(run.out, "") << option;
+    EXPECT_EQ(ReadBytes(folder / option), kConverted) << option;
+  }
+}
+
+TEST(WindowsCommandLineTest, DiffShowsWhatWouldChangeAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::string script;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"the bundled example", ReadBytes(TestData("orders.sql")), 1, ReadBytes(TestData("orders.diff"))},
+      {"converted already", kConverted, 0,
+       "foreign-key clauses rewritten: 0, restrict made No Action: 0, lines kept in the IB 5.11 form: 1, "
+       "line ends made CR LF: 0\n"},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteBytes(folder / "orders.sql", c.script));
+    RunResult run = RunIbconv({"--diff", "orders.sql"}, folder.path());
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(ReadBytes(folder / "orders.sql"), c.script) << c.what;
+    EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"orders.sql"}) << c.what;
+  }
+}
+
+TEST(WindowsCommandLineTest, TroubleExitsWithTheMessageOnStandardError) {
+  TempFolder folder;
+  const std::string script = folder / "db.sql";
+  ASSERT_TRUE(WriteBytes(script, kScript));
+  const std::string utf16 = folder / "utf16.sql";
+  ASSERT_TRUE(WriteBytes(utf16, kUtf16Script));
+  ASSERT_TRUE(WriteBytes(folder / "read-only.sql", "old"));
+  ASSERT_TRUE(SetAttributes(folder / "read-only.sql", FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(MakeFolder(folder / "dir"));
+  const std::string not_text = "File " + utf16 + " is not a text script (NUL byte at offset 3)";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{script, folder / "missing\\out.sql"}, 1, "Cannot create file " + folder / "missing\\out.sql"},
+      {{script, folder / (kCyrillic + "\\out.sql")}, 1, "Cannot create file " + folder / (kCyrillic + "\\out.sql")},
+      {{script, folder / "dir"}, 1, "Cannot create file " + folder / "dir"},
+      {{script, folder / "read-only.sql"}, 1, "Cannot create file " + folder / "read-only.sql"},
+      {{utf16}, 1, not_text},
+      {{utf16, folder / "out.sql"}, 1, not_text},
+      {{"NUL"}, 1, "Cannot convert NUL in place: it is not a regular file; give an output path"},
+      {{"--diff", utf16}, 2, not_text},
+      {{"--diff", folder / "missing.sql"}, 2, "Cannot open file " + folder / "missing.sql"},
+      {{"--diff", folder / "dir"}, 2, "Cannot open file " + folder / "dir"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments);
+    const std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, c.status) << shown;
+    EXPECT_EQ(run.err, "ibconv: " + c.message + "\n") << shown;
+    EXPECT_EQ(run.out, "") << shown;
+  }
+  RunResult no_script = RunIbconv({"--diff"});
+  EXPECT_EQ(no_script.status, 2);
+  EXPECT_EQ(no_script.err, "ibconv: --diff needs a SCRIPT\n" + UsageText());
+  EXPECT_EQ(ReadBytes(script), kScript);
+  EXPECT_EQ(ReadBytes(utf16), kUtf16Script);
+  EXPECT_EQ(ReadBytes(folder / "read-only.sql"), "old");
+  EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"db.sql", "utf16.sql", "read-only.sql", "dir"}));
+}
+
+TEST(WindowsCommandLineTest, TheNulDeviceTakesTheOutputAndNothingIsWritten) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "db.sql", kScript));
+  for (const std::string device : {"NUL", "nul", "\\\\.\\NUL"}) {
+    RunResult run = RunIbconv({"db.sql", device}, folder.path());
+    EXPECT_EQ(run.status, 0) << device << ": " << run.err;
+    EXPECT_EQ(run.out + run.err, "") << device;
+  }
+  EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
+  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"db.sql"});
+}
+
+TEST(WindowsCommandLineTest, AScriptAnotherProgramIsWritingIsNotOpened) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "db.sql", kScript));
+  const HANDLE writer = ::CreateFileW(SystemPathForTest(folder / "db.sql").c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  RunResult run = RunIbconv({folder / "db.sql"});
+  ::CloseHandle(writer);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "ibconv: Cannot open file " + folder / "db.sql" + "\n");
+  EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
+}
+
+}  // namespace
+}  // namespace ibconv

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Fails when the Windows program imports a DLL that is not Windows' own (a C++
+# runtime or thread library, say, which a static link builds in).
+# Usage: windows_dlls.sh PROGRAM.exe
+set -u
+dlls=$(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p') || exit 2
+[ -n "$dlls" ] || { echo "no DLL listed for $1"; exit 2; }
+echo "$dlls"
+others=$(echo "$dlls" | grep -viE '^(kernel32|user32|advapi32|shell32|ole32|ws2_32|msvcrt|api-ms-win-[a-z0-9-]+)\.dll$')
+[ -z "$others" ] || { echo "DLLs not Windows' own: $others"; exit 1; }

@@ -1,0 +1,220 @@
+// Files and runs of ibconv.exe for the tests built for Windows: paths are
+// UTF-8, as inside the program, and reach the system as UTF-16, with the
+// \\?\ prefix so that long ones work too.
+#ifndef IBCONV_TESTS_WINDOWS_TEST_SUPPORT_H_
+#define IBCONV_TESTS_WINDOWS_TEST_SUPPORT_H_
+
+#include <windows.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/utf16.h"
+
+namespace ibconv {
+
+/// The UTF-16 form of the UTF-8 `path`, full and with the \\?\ prefix.
+inline std::wstring SystemPathForTest(const std::string& path) {
+  const std::wstring wide = Utf16FromUtf8(path).value_or(L"");
+  if (wide.starts_with(L"\\\\?\\")) return wide;
+  std::wstring full(32768, L'\0');
+  const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  full.resize(length);
+  return L"\\\\?\\" + full;
+}
+
+/// Writes `bytes` to `path`, replacing it.
+inline bool WriteBytes(const std::string& path, const std::string& bytes) {
+  const HANDLE file = ::CreateFileW(SystemPathForTest(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  return ::CloseHandle(file) && ok;
+}
+
+/// The whole content of `path`; "<missing>" when it cannot be read.
+inline std::string ReadBytes(const std::string& path) {
+  const HANDLE file = ::CreateFileW(SystemPathForTest(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes;
+  char block[65536];
+  DWORD got = 0;
+  while (::ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes.append(block, got);
+  ::CloseHandle(file);
+  return bytes;
+}
+
+/// The names in `folder`, without "." and "..".
+inline std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((SystemPathForTest(folder) + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = Utf8FromUtf16(found.cFileName);
+    if (name != "." && name != "..") names.insert(name);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
+inline bool MakeFolder(const std::string& path) {
+  return ::CreateDirectoryW(SystemPathForTest(path).c_str(), nullptr) != 0;
+}
+
+inline DWORD AttributesOf(const std::string& path) {
+  return ::GetFileAttributesW(SystemPathForTest(path).c_str());
+}
+
+inline bool SetAttributes(const std::string& path, DWORD attributes) {
+  return ::SetFileAttributesW(SystemPathForTest(path).c_str(), attributes) != 0;
+}
+
+/// Removes `path` and all it holds, read-only files too.
+inline void RemoveAll(const std::string& path) {
+  if (AttributesOf(path) & FILE_ATTRIBUTE_DIRECTORY) {
+    for (const std::string& name : NamesIn(path)) RemoveAll(path + "\\" + name);
+    ::RemoveDirectoryW(SystemPathForTest(path).c_str());
+  } else {
+    SetAttributes(path, FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(SystemPathForTest(path).c_str());
+  }
+}
+
+/// A fresh folder under the system's temporary folder, removed with its content.
+class TempFolder {
+ public:
+  TempFolder() {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
+    std::random_device random;
+    path_ = Utf8FromUtf16(std::wstring(temp, length)) + "ibconv-test-" + std::to_string(random());
+    if (!MakeFolder(path_)) path_.clear();
+  }
+  ~TempFolder() {
+    if (!path_.empty()) RemoveAll(path_);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  /// The path of `name` inside the folder.
+  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  std::string path_;
+};
+
+/// A path, under `folder`, of more than 300 characters: folders of 60
+/// characters each, made here, then `name`.
+inline std::string LongPathIn(const std::string& folder, const std::string& name) {
+  std::string path = folder;
+  for (char c = 'a'; path.size() < 300; ++c) {
+    path += "\\" + std::string(60, c);
+    MakeFolder(path);
+  }
+  return path + "\\" + name;
+}
+
+/// The folder holding this test program; ibconv.exe and test-data\ are there.
+inline std::string TestProgramFolder() {
+  std::wstring path(32768, L'\0');
+  path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return Utf8FromUtf16(path.substr(0, path.find_last_of(L"\\/")));
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+/// `argument` quoted for a command line as the C runtime splits it.
+inline std::wstring QuotedArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+  std::wstring quoted = L"\"";
+  for (std::size_t at = 0;; ++at) {
+    std::size_t backslashes = 0;
+    while (at < argument.size() && argument[at] == L'\\') {
+      ++at;
+      ++backslashes;
+    }
+    if (at == argument.size()) {
+      quoted.append(backslashes * 2, L'\\');
+      break;
+    }
+    if (argument[at] == L'"') {
+      quoted.append(backslashes * 2 + 1, L'\\');
+    } else {
+      quoted.append(backslashes, L'\\');
+    }
+    quoted += argument[at];
+  }
+  return quoted + L"\"";
+}
+
+/// Reads `pipe` to its end.
+inline std::string ReadPipe(HANDLE pipe) {
+  std::string text;
+  char block[4096];
+  DWORD got = 0;
+  while (::ReadFile(pipe, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
+  return text;
+}
+
+/// Runs ibconv.exe with `arguments` (UTF-8, passed as UTF-16) in
+/// `working_folder` (the test's own when empty), with standard input at NUL
+/// and standard output and error each in a pipe.
+inline RunResult RunIbconv(const std::vector<std::string>& arguments, const std::string& working_folder = "") {
+  RunResult result;
+  SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+  HANDLE out_read, out_write, err_read, err_write;
+  if (!::CreatePipe(&out_read, &out_write, &inherited, 0) || !::CreatePipe(&err_read, &err_write, &inherited, 0)) {
+    return result;
+  }
+  ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
+  const HANDLE null_input =
+      ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+  const std::wstring program = Utf16FromUtf8(TestProgramFolder() + "\\ibconv.exe").value_or(L"");
+  std::wstring command_line = QuotedArgument(program);
+  for (const std::string& argument : arguments) {
+    command_line += L" " + QuotedArgument(Utf16FromUtf8(argument).value_or(L"<not UTF-8>"));
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null_input;
+  startup.hStdOutput = out_write;
+  startup.hStdError = err_write;
+  PROCESS_INFORMATION process = {};
+  const std::wstring folder = Utf16FromUtf8(working_folder).value_or(L"");
+  const bool started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  ::CloseHandle(out_write);
+  ::CloseHandle(err_write);
+  ::CloseHandle(null_input);
+  if (started) {
+    std::thread error_reader([&] { result.err = ReadPipe(err_read); });
+    result.out = ReadPipe(out_read);
+    error_reader.join();
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    result.status = static_cast<int>(status);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+  }
+  ::CloseHandle(out_read);
+  ::CloseHandle(err_read);
+  return result;
+}
+
+}  // namespace ibconv
+
+#endif  // IBCONV_TESTS_WINDOWS_TEST_SUPPORT_H_
