@@ -160,10 +160,10 @@ TEST_F(IbconvRunTest, FailedBatchRunSaysWhyTheWindowCouldNotCarryOn) {
 }
 
 TEST_F(IbconvRunTest, AFailedBatchRunCarriesOnInTheRealProgramsWindow) {
-  // The program hands the window module what its failed run left behind:
-  // here a script large enough that the program's own copy of the core
-  // mapped it. The window then waits for the user, so the run is ended from
-  // outside once the window has been up a while; it must not end before.
+  // The program hands the window module where its failed run stopped; the
+  // module opens the script again itself, here one of several blocks. The
+  // window then waits for the user, so the run is ended from outside once
+  // the window has been up a while; it must not end before.
   WriteBytes(folder_ / "big.sql",
              Repeated("alter table T\n  foreign key F (A) references U (A)\n  on delete restrict;\n", 40000));
   const std::string target = (folder_ / "missing" / "out.sql").string();
