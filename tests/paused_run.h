@@ -25,7 +25,7 @@ enum class FileMoment {
   kOpened,      // the file has just been opened
   kPartlyRead,  // the first read (or mapping) of the file has just brought data
   kClosed,      // the file has just been closed
-  kOtherFileWritten,  // while the file is open, another one has just been written to
+  kOutputWritten,  // while the file is open, the output's temporary file has just been written to
 };
 
 /// The text at `address` in the memory of the stopped process `pid`.
@@ -61,6 +61,7 @@ inline std::optional<int> PauseAt(pid_t child, const std::string& path, FileMome
   std::uint64_t number = 0;
   std::uint64_t args[6] = {};
   long long fd = -1;  // the file's descriptor while it is open
+  long long output_fd = -1;  // the temporary file's, once made (its name holds ".ibconv-")
   int pass_signal = 0;
   for (;;) {
     ::ptrace(PTRACE_SYSCALL, child, 0, pass_signal);
@@ -85,14 +86,16 @@ inline std::optional<int> PauseAt(pid_t child, const std::string& path, FileMome
     if (number == SYS_openat && fd < 0 && ReadStringOf(child, args[1]) == path) {
       fd = result;
       arrived = moment == FileMoment::kOpened;
+    } else if (number == SYS_openat && ReadStringOf(child, args[1]).find(".ibconv-") != std::string::npos) {
+      output_fd = result;
     } else if (fd >= 0 && (number == SYS_read || number == SYS_pread64 || number == SYS_readv) &&
                static_cast<long long>(args[0]) == fd && result > 0) {
       arrived = moment == FileMoment::kPartlyRead;
     } else if (fd >= 0 && number == SYS_mmap && static_cast<long long>(args[4]) == fd) {
       arrived = moment == FileMoment::kPartlyRead;
     } else if (fd >= 0 && (number == SYS_write || number == SYS_pwrite64 || number == SYS_writev) &&
-               static_cast<long long>(args[0]) != fd && args[0] > 2) {
-      arrived = moment == FileMoment::kOtherFileWritten;
+               static_cast<long long>(args[0]) == output_fd) {
+      arrived = moment == FileMoment::kOutputWritten;
     } else if (fd >= 0 && number == SYS_close && static_cast<long long>(args[0]) == fd) {
       fd = -1;
       arrived = moment == FileMoment::kClosed;

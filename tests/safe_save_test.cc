@@ -196,9 +196,9 @@ TEST(SafeSaveTest, AScriptReplacedWhileConvertedInPlaceIsNeverOverwrittenWithThe
   };
   const Moment moments[] = {
       {&kSmall, FileMoment::kPartlyRead, "after the first read"},
-      {&kSmall, FileMoment::kOtherFileWritten, "while the conversion is written"},
+      {&kSmall, FileMoment::kOutputWritten, "while the conversion is written"},
       {&kLarge, FileMoment::kPartlyRead, "after the first read of a large script"},
-      {&kLarge, FileMoment::kOtherFileWritten, "while a large conversion is written"},
+      {&kLarge, FileMoment::kOutputWritten, "while a large conversion is written"},
   };
   const std::string edited = Clauses('e', 30);
   for (const auto& [original, moment, name] : moments) {
@@ -254,7 +254,7 @@ TEST(SafeSaveTest, TheTemporaryFileIsPrivateWhileWrittenAndGetsItsModeAfter) {
     std::vector<mode_t> seen;  // modes of the temporary file while it was written
     RunOptions options;
     options.tracer = [&](pid_t child) {
-      return PauseAt(child, source, FileMoment::kOtherFileWritten, [&] {
+      return PauseAt(child, source, FileMoment::kOutputWritten, [&] {
         for (const std::string& name : NamesIn(folder.path())) {
           if (name.find(".ibconv-") != std::string::npos) seen.push_back(ModeOf(folder / name));
         }
@@ -286,7 +286,7 @@ TEST(SafeSaveTest, AnInterruptedRunLeavesNothingBehindAndEndsByTheSignal) {
       bool sent = false;
       RunOptions options;
       options.tracer = [&](pid_t child) {
-        return PauseAt(child, source, FileMoment::kOtherFileWritten,
+        return PauseAt(child, source, FileMoment::kOutputWritten,
                        [&] { sent = ::kill(child, signal_number) == 0; });
       };
       RunResult run = RunIbconv(in_place ? std::vector<std::string>{source}

@@ -174,7 +174,7 @@ TEST_F(SaveFaultTest, ATargetFolderThatVanishesBeforeTheSaveGetsNothing) {
     bool vanished = false;
     RunOptions options;
     options.tracer = [&](pid_t child) {
-      return PauseAt(child, source, FileMoment::kOtherFileWritten, [&] {
+      return PauseAt(child, source, FileMoment::kOutputWritten, [&] {
         vanished = c.folder_moved
                        ? ::rename(target_folder.c_str(), (folder / "moved").c_str()) == 0
                        : std::filesystem::remove_all(target_folder) > 0;

@@ -67,7 +67,7 @@ TEST_F(SourceChangeTest, AScriptChangedWhileReadIsConvertedWholeOrRefused) {
       {&kOriginal, FileMoment::kPartlyRead, "after the first read"},
       {&kLargeOriginal, FileMoment::kOpened, "just after opening a large script"},
       {&kLargeOriginal, FileMoment::kPartlyRead, "after the first read of a large script"},
-      {&kLargeOriginal, FileMoment::kOtherFileWritten, "while the output of a large script is written"},
+      {&kLargeOriginal, FileMoment::kOutputWritten, "while the output of a large script is written"},
   };
   for (const auto& [original, moment, moment_name] : moments) {
     for (const SourceChange& change : kChanges) {
