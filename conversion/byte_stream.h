@@ -3,7 +3,10 @@
 #ifndef IBCONV_CONVERSION_BYTE_STREAM_H_
 #define IBCONV_CONVERSION_BYTE_STREAM_H_
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
 namespace ibconv {
 
@@ -20,6 +23,21 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void Write(const char* data, std::size_t size) = 0;
+};
+
+/// Hands out text held in memory.
+class TextSource : public ByteSource {
+ public:
+  explicit TextSource(std::string_view text) : rest_(text) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    const std::size_t size = std::min(room, rest_.size());
+    if (size > 0) std::memcpy(into, rest_.data(), size);
+    rest_.remove_prefix(size);
+    return size;
+  }
+
+ private:
+  std::string_view rest_;
 };
 
 }  // namespace ibconv

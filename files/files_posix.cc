@@ -92,21 +92,6 @@ class FileSource : public ByteSource {
   std::size_t bytes_read_ = 0;
 };
 
-// Hands out text held in memory.
-class TextSource : public ByteSource {
- public:
-  explicit TextSource(std::string_view text) : rest_(text) {}
-  std::size_t Read(char* into, std::size_t room) override {
-    const std::size_t size = std::min(room, rest_.size());
-    if (size > 0) std::memcpy(into, rest_.data(), size);
-    rest_.remove_prefix(size);
-    return size;
-  }
-
- private:
-  std::string_view rest_;
-};
-
 // Whether the file system holding the open file `fd` writes a file's data
 // before a rename of it over another, from this process's mount table; false
 // when that cannot be told.

@@ -164,21 +164,6 @@ class HandleSource : public ByteSource {
   std::size_t bytes_read_ = 0;
 };
 
-// Hands out text held in memory.
-class TextSource : public ByteSource {
- public:
-  explicit TextSource(std::string_view text) : rest_(text) {}
-  std::size_t Read(char* into, std::size_t room) override {
-    const std::size_t size = std::min(room, rest_.size());
-    if (size > 0) std::memcpy(into, rest_.data(), size);
-    rest_.remove_prefix(size);
-    return size;
-  }
-
- private:
-  std::string_view rest_;
-};
-
 std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 }

@@ -8,23 +8,14 @@
 #include "files/convert_file.h"
 #include "files/files.h"
 #include "files/script_error.h"
+#include "tests/mixed_ends_script.h"
 #include "tests/windows_test_support.h"
 
 namespace ibconv {
 namespace {
 
-const std::string kScript =
-    "create table T (\r\n"
-    "  ID integer,\n"
-    "  foreign key FK (ID) references U (ID)\r"
-    "    on delete restrict on update RESTRICT\n"
-    ");";
-const std::string kConverted =
-    "create table T (\r\n"
-    "  ID integer,\r\n"
-    "  Add Constraint  FK  Foreign Key (ID) references U (ID)\r\n"
-    "    on delete No Action on update No Action\r\n"
-    ");\r\n";
+const std::string kScript = kMixedEndsScript;
+const std::string kConverted = kMixedEndsConverted;
 
 // Saves `text` to `path` and returns the error message, or "" on success.
 std::string SaveText(const std::string& path, const std::string& text) {

@@ -16,23 +16,14 @@
 
 #include "app/command_line.h"
 #include "conversion/test_support.h"
+#include "tests/mixed_ends_script.h"
 #include "tests/run_ibconv.h"
 
 namespace ibconv {
 namespace {
 
-const std::string kScript =
-    "create table T (\r\n"
-    "  ID integer,\n"
-    "  foreign key FK (ID) references U (ID)\r"
-    "    on delete restrict on update RESTRICT\n"
-    ");";
-const std::string kConverted =
-    "create table T (\r\n"
-    "  ID integer,\r\n"
-    "  Add Constraint  FK  Foreign Key (ID) references U (ID)\r\n"
-    "    on delete No Action on update No Action\r\n"
-    ");\r\n";
+const std::string kScript = kMixedEndsScript;
+const std::string kConverted = kMixedEndsConverted;
 
 class CommandLineTest : public testing::Test {
  protected:

@@ -8,23 +8,14 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "tests/mixed_ends_script.h"
 #include "tests/windows_test_support.h"
 
 namespace ibconv {
 namespace {
 
-const std::string kScript =
-    "create table T (\r\n"
-    "  ID integer,\n"
-    "  foreign key FK (ID) references U (ID)\r"
-    "    on delete restrict on update RESTRICT\n"
-    ");";
-const std::string kConverted =
-    "create table T (\r\n"
-    "  ID integer,\r\n"
-    "  Add Constraint  FK  Foreign Key (ID) references U (ID)\r\n"
-    "    on delete No Action on update No Action\r\n"
-    ");\r\n";
+const std::string kScript = kMixedEndsScript;
+const std::string kConverted = kMixedEndsConverted;
 const std::string kUtf16Script("\xFF\xFE" "c\0r\0", 6);
 
 const std::string kCyrillic = "\xD0\xB1\xD0\xB0\xD0\xB7\xD0\xB0";  // база
