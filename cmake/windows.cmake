@@ -111,6 +111,12 @@ if(BUILD_TESTING)
   target_link_libraries(window_probe PRIVATE ibconv_files)
   target_link_options(window_probe PRIVATE -municode)
 
+  # The real window driven through X under Wine (wine_session.sh gives the
+  # display); alone, so that no other test's window comes under its pointer.
+  add_test(NAME window_drive COMMAND sh ${CMAKE_SOURCE_DIR}/tests/window_drive.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(window_drive PROPERTIES RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
+  add_dependencies(window_probe ibconv)
+
   # The program needs no DLL beyond Windows' own.
   add_test(NAME ibconv_needs_only_system_dlls
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/windows_dlls.sh $<TARGET_FILE:ibconv>)

@@ -4,9 +4,11 @@
 //   window LEFT TOP WIDTH HEIGHT      its outer rectangle
 //   client LEFT TOP WIDTH HEIGHT      its client area
 //   control ID CLASS LEFT TOP WIDTH HEIGHT ENABLED TEXT
-// with each control's place relative to the client area. Exits 1 when no
+// with each control's place relative to the client area, in Z order (the tab
+// order), and a progress bar's text as POSITION/MAXIMUM. Exits 1 when no
 // such window is shown.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
@@ -15,9 +17,18 @@
 
 namespace {
 
+// The text of `window`, asked of the window itself: GetWindowTextW reads
+// another process's control (an edit box) as it was created.
 std::string TextOf(HWND window) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return "?";
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, 5000, &copied)) {
+    return "?";
+  }
+  text.resize(copied);
   return ibconv::Utf8FromUtf16(text);
 }
 
@@ -45,9 +56,15 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM parent_as) {
   RECT at;
   ::GetWindowRect(control, &at);
   ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&at), 2);
-  std::printf("control %d %s %ld %ld %ld %ld %d %s\n", ::GetDlgCtrlID(control), ClassOf(control).c_str(), at.left,
-              at.top, at.right - at.left, at.bottom - at.top, ::IsWindowEnabled(control) ? 1 : 0,
-              TextOf(control).c_str());
+  const std::string window_class = ClassOf(control);
+  // A progress bar has no text: its position and maximum stand for one.
+  const std::string text =
+      window_class == "msctls_progress32"
+          ? std::to_string(::SendMessageW(control, PBM_GETPOS, 0, 0)) + "/" +
+                std::to_string(::SendMessageW(control, PBM_GETRANGE, FALSE, 0))
+          : TextOf(control);
+  std::printf("control %d %s %ld %ld %ld %ld %d %s\n", ::GetDlgCtrlID(control), window_class.c_str(), at.left,
+              at.top, at.right - at.left, at.bottom - at.top, ::IsWindowEnabled(control) ? 1 : 0, text.c_str());
   return TRUE;
 }
 
