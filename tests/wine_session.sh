@@ -11,6 +11,10 @@ set -u
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
+# A Wine server still running for the prefix keeps the display it started
+# with: a session before this one is let end first.
+timeout 30 "$wineserver" -w || "$wineserver" -k
+
 work=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
