@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 EXAMPLE := examples/orders.sql
 EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
 
-.PHONY: all deps configure build run window test test-linux windows test-windows bench test-sanitize fuzz install package clean
+.PHONY: all deps configure build run window test test-linux windows test-windows package-windows bench test-sanitize fuzz install package clean
 
 all: build
 
@@ -52,12 +52,20 @@ windows:
 	  -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
-# The prefix is made (about 8 s the first time) before the tests start side by
-# side; the Wine server is then left to end by itself, and waited for.
+# The tests run on a private X display (tests/wine_session.sh: Xvfb), where
+# the window's own tests drive it; the prefix is made (about 8 s the first
+# time) before they start side by side; the Wine server is then left to end
+# by itself, and waited for, and the display stopped.
 test-windows: windows
-	@$(WINE_ENV) $(WINE) wineboot --init
-	cd $(WINDOWS_BUILD_DIR) && $(WINE_ENV) ctest --output-on-failure -j $(JOBS); \
-	  status=$$?; $(WINE_ENV) /usr/lib/wine/wineserver -w; exit $$status
+	cd $(WINDOWS_BUILD_DIR) && $(WINE_ENV) sh $(CURDIR)/tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
+
+# make package-windows          build-windows/ibconv-VERSION-windows-x86_64.zip:
+#                               ibconv.exe and the README
+package-windows: windows
+	cd $(WINDOWS_BUILD_DIR) && rm -f ibconv-*-windows-x86_64.zip && \
+	  version=$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' CMakeCache.txt) && \
+	  zip -q -j -X ibconv-$$version-windows-x86_64.zip ibconv.exe $(CURDIR)/README.md && \
+	  zip -sf ibconv-$$version-windows-x86_64.zip
 
 # make bench                    the micro-benchmarks, then ibconv against cat, sed
 #                               and perl on generated scripts (some minutes; needs

@@ -1,8 +1,8 @@
 # The Windows build (make windows, with cmake/mingw-w64-x86_64.cmake):
 # ibconv.exe, statically linked, and the tests that run under Wine (make
 # test-windows). Included by the top CMakeLists.txt after the conversion, the
-# files seam and the batch side. Not here: the window (it comes later), the
-# benchmarks (Google Benchmark has no Debian source to cross-build), the fuzz
+# files seam and the batch side. Not here: the Qt window (Windows has its own,
+# in Win32), the benchmarks (Google Benchmark has no Debian source to cross-build), the fuzz
 # targets, the manual page and the Debian package.
 enable_language(RC)
 
@@ -10,12 +10,24 @@ enable_language(RC)
 # beyond Windows' own.
 add_link_options(-static)
 
-# The window's entry points, without a window yet; the console's output.
+# What the window does, with no toolkit, as on Linux.
+add_library(ibconv_window_logic STATIC
+  window/drawn_progress.cc
+  window/window_logic.cc
+)
+target_link_libraries(ibconv_window_logic PUBLIC ibconv_files)
+
+# The window in plain Win32, built into ibconv.exe: the common controls for
+# its progress bar, the common dialogs for its file dialogs.
+add_library(ibconv_window_form STATIC window/form1_win32.cc)
+target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic comctl32 comdlg32 gdi32 user32)
+
+# The window's entry points; the console's output.
 add_library(ibconv_launcher STATIC
   app/console_output.cc
   app/window_launcher_win32.cc
 )
-target_link_libraries(ibconv_launcher PUBLIC ibconv_shell)
+target_link_libraries(ibconv_launcher PUBLIC ibconv_shell ibconv_window_form)
 
 # The icon: the window's PNG images in one .ico.
 set(IBCONV_ICON_IMAGES
@@ -72,6 +84,16 @@ if(BUILD_TESTING)
   target_link_libraries(files_tests PRIVATE ibconv_files gtest_main)
   gtest_discover_tests(files_tests ${IBCONV_DISCOVERY})
 
+  # The window's behaviour, on Windows' file semantics.
+  add_executable(window_logic_tests
+    window/drawn_progress_test.cc
+    window/window_logic_test.cc
+    window/window_logic_win32_test.cc
+  )
+  target_compile_options(window_logic_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
+  target_link_libraries(window_logic_tests PRIVATE ibconv_window_logic gtest_main)
+  gtest_discover_tests(window_logic_tests ${IBCONV_DISCOVERY})
+
   # The real ibconv.exe run on real files; the data it reads is copied beside it.
   configure_file(examples/orders.sql ${CMAKE_BINARY_DIR}/test-data/orders.sql COPYONLY)
   configure_file(tests/fixtures/orders.diff ${CMAKE_BINARY_DIR}/test-data/orders.diff COPYONLY)
@@ -84,9 +106,20 @@ if(BUILD_TESTING)
   add_dependencies(app_tests ibconv)
   gtest_discover_tests(app_tests ${IBCONV_DISCOVERY})
 
+  # Tells the window's drive where the windows and their controls are.
+  add_executable(window_probe tests/window_probe_win32.cc)
+  target_link_libraries(window_probe PRIVATE ibconv_files)
+  target_link_options(window_probe PRIVATE -municode)
+
+  # The real window driven through X under Wine (wine_session.sh gives the
+  # display); alone, so that no other test's window comes under its pointer.
+  add_test(NAME window_drive COMMAND sh ${CMAKE_SOURCE_DIR}/tests/window_drive.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(window_drive PROPERTIES RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77)
+  add_dependencies(window_probe ibconv)
+
   # The program needs no DLL beyond Windows' own.
   add_test(NAME ibconv_needs_only_system_dlls
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/windows_dlls.sh $<TARGET_FILE:ibconv>)
   # Linux only, left out here: the fault tests (tmpfs, ptrace, LD_PRELOAD),
-  # the launcher's tests (dlopen) and the window's.
+  # the launcher's tests (dlopen) and the Qt window's.
 endif()

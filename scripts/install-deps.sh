@@ -18,9 +18,12 @@ packages="$packages clang libclang-rt-14-dev"
 # `install-deps.sh windows`, for make windows and make test-windows: the
 # mingw-w64 cross compiler (posix threads: the win32 model has no
 # std::thread), Wine to run the tests, and GoogleTest's source to build it
-# for Windows. Kept apart, so that the Linux build needs no Wine.
+# for Windows; for the window's tests, a private X display (xvfb), a user's
+# pointer and keys (xdotool) and pictures of the screen (imagemagick's
+# import); zip for make package-windows. Kept apart, so that the Linux build
+# needs no Wine.
 if [ "${1:-}" = windows ]; then
-  packages="cmake make g++-mingw-w64-x86-64-posix wine64 googletest"
+  packages="cmake make g++-mingw-w64-x86-64-posix wine64 googletest xvfb xdotool imagemagick zip"
 fi
 
 missing=""

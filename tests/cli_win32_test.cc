@@ -1,5 +1,6 @@
-// Runs the built ibconv.exe on real files and checks bytes, exit status and
-// what it prints (redirected, so as UTF-8). Under Wine in CI.
+// Runs the built ibconv.exe on real files and checks bytes, exit status, what
+// it prints (redirected, so as UTF-8) and the windows it shows. Under Wine in
+// CI, on a display of its own.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +11,8 @@
 #include "app/command_line.h"
 #include "tests/mixed_ends_script.h"
 #include "tests/windows_test_support.h"
+#include "window/window_logic.h"
+#include "window/window_texts.h"
 
 namespace ibconv {
 namespace {
@@ -22,6 +25,11 @@ const std::string kCyrillic = "\xD0\xB1\xD0\xB0\xD0\xB7\xD0\xB0";  // база
 const std::string kJapanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";  // 日本語
 
 std::string TestData(const std::string& name) { return TestProgramFolder() + "\\test-data\\" + name; }
+
+// What the error box shows for `message`: its caption, then its text.
+std::string ErrorBox(const std::string& message) {
+  return std::string(kApplicationTitle) + ": " + ErrorBoxText(message);
+}
 
 TEST(WindowsCommandLineTest, ConvertsInPlaceAndIntoASecondPath) {
   // Each script is converted into a second file by its full path, then in
@@ -73,29 +81,25 @@ TEST(WindowsCommandLineTest, TheBundledExampleConvertsEveryLineEndToCrLf) {
   }
 }
 
-TEST(WindowsCommandLineTest, NoScriptToConvertSaysWhyPrintsUsageAndExitsTwo) {
+TEST(WindowsCommandLineTest, NoScriptToConvertOpensTheWindow) {
+  // The window is the program's own, as on Linux with a display: a first
+  // argument that names no script is passed over in silence, and closing the
+  // window ends the run with status 0.
   TempFolder folder;
   ASSERT_TRUE(MakeFolder(folder / "dir"));
-  struct Case {
-    std::vector<std::string> arguments;
-    std::string first_line;
+  const std::vector<std::string> cases[] = {
+      {},
+      {folder / "missing.sql"},
+      {folder / (kCyrillic + ".sql"), folder / "out.sql"},
+      {folder / "dir", folder / "out.sql"},
   };
-  const Case cases[] = {
-      {{}, "ibconv: cannot open the window: this build of ibconv has no window"},
-      {{folder / "missing.sql"}, "ibconv: " + folder / "missing.sql" + ": no such file"},
-      {{folder / (kCyrillic + ".sql"), folder / "out.sql"},
-       "ibconv: " + folder / (kCyrillic + ".sql") + ": no such file"},
-      {{folder / "dir", folder / "out.sql"}, "ibconv: " + folder / "dir" + ": is a folder, not a script"},
-  };
-  for (const Case& c : cases) {
-    RunResult run = RunIbconv(c.arguments);
-    const std::string shown = testing::PrintToString(c.arguments);
-    EXPECT_EQ(run.status, 2) << shown;
-    EXPECT_EQ(run.out, "") << shown;
-    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line) << shown;
-    EXPECT_NE(run.err.find("ibconv: cannot open the window: this build of ibconv has no window\n" + UsageText()),
-              std::string::npos)
-        << shown;
+  for (const std::vector<std::string>& arguments : cases) {
+    RunResult run = RunIbconv(arguments);
+    const std::string shown = testing::PrintToString(arguments);
+    EXPECT_EQ(run.status, 0) << shown;
+    EXPECT_EQ(run.window, kWindowCaption) << shown;
+    EXPECT_EQ(run.boxes, std::vector<std::string>{}) << shown;
+    EXPECT_EQ(run.out + run.err, "") << shown;
   }
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"dir"});
 }
@@ -179,6 +183,12 @@ TEST(WindowsCommandLineTest, TroubleExitsWithTheMessageOnStandardError) {
     EXPECT_EQ(run.status, c.status) << shown;
     EXPECT_EQ(run.err, "ibconv: " + c.message + "\n") << shown;
     EXPECT_EQ(run.out, "") << shown;
+    // A conversion that failed carries on in the window, the message in its
+    // error box first; --diff never opens it.
+    const bool carried_on = c.arguments[0] != "--diff";
+    EXPECT_EQ(run.boxes, carried_on ? std::vector<std::string>{ErrorBox(c.message)} : std::vector<std::string>{})
+        << shown;
+    EXPECT_EQ(run.window, carried_on ? kWindowCaption : "") << shown;
   }
   RunResult no_script = RunIbconv({"--diff"});
   EXPECT_EQ(no_script.status, 2);
@@ -211,6 +221,8 @@ TEST(WindowsCommandLineTest, AScriptAnotherProgramIsWritingIsNotOpened) {
   ::CloseHandle(writer);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "ibconv: Cannot open file " + folder / "db.sql" + "\n");
+  EXPECT_EQ(run.boxes, std::vector<std::string>{ErrorBox("Cannot open file " + folder / "db.sql")});
+  EXPECT_EQ(run.window, kWindowCaption);
   EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
 }
 

@@ -6,5 +6,5 @@ set -u
 dlls=$(x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p') || exit 2
 [ -n "$dlls" ] || { echo "no DLL listed for $1"; exit 2; }
 echo "$dlls"
-others=$(echo "$dlls" | grep -viE '^(kernel32|user32|advapi32|shell32|ole32|ws2_32|msvcrt|api-ms-win-[a-z0-9-]+)\.dll$')
+others=$(echo "$dlls" | grep -viE '^(kernel32|user32|gdi32|comctl32|comdlg32|advapi32|shell32|ole32|ws2_32|msvcrt|api-ms-win-[a-z0-9-]+)\.dll$')
 [ -z "$others" ] || { echo "DLLs not Windows' own: $others"; exit 1; }

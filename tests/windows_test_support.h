@@ -132,6 +132,66 @@ struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
+  // "CAPTION: TEXT" of each message box the run showed, in order; each was
+  // answered with OK.
+  std::vector<std::string> boxes;
+  // The caption of the main window, when the run showed one; it was closed.
+  std::string window;
+};
+
+/// The text of `window`.
+inline std::string WindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return Utf8FromUtf16(text);
+}
+
+/// The registered class name of `window`.
+inline std::wstring WindowClass(HWND window) {
+  wchar_t name[256];
+  const int length = ::GetClassNameW(window, name, 256);
+  return std::wstring(name, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+/// Answers the windows that process `process_id` shows, as a user would who
+/// reads and closes each: a message box gets OK, once its text is noted; the
+/// main window (class TForm1) is closed once no box is in front of it.
+class WindowCloser {
+ public:
+  explicit WindowCloser(DWORD process_id, RunResult& result) : process_id_(process_id), result_(result) {}
+
+  /// Looks at the process's windows once.
+  void Step() { ::EnumWindows(Visit, reinterpret_cast<LPARAM>(this)); }
+
+ private:
+  static BOOL CALLBACK Visit(HWND window, LPARAM self_as) {
+    auto* self = reinterpret_cast<WindowCloser*>(self_as);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner != self->process_id_ || !::IsWindowVisible(window) || self->answered_.count(window)) return TRUE;
+    const std::wstring window_class = WindowClass(window);
+    if (window_class == L"#32770") {
+      // A message box's text is its static control that has text (the icon
+      // is one without).
+      std::string text;
+      for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (WindowClass(child) == L"Static" && text.empty()) text = WindowText(child);
+      }
+      self->result_.boxes.push_back(WindowText(window) + ": " + text);
+      self->answered_.insert(window);
+      ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(::GetDlgItem(window, IDOK)));
+    } else if (window_class == L"TForm1" && ::IsWindowEnabled(window)) {
+      self->result_.window = WindowText(window);
+      self->answered_.insert(window);
+      ::PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    return TRUE;
+  }
+
+  DWORD process_id_;
+  RunResult& result_;
+  std::set<HWND> answered_;
 };
 
 /// `argument` quoted for a command line as the C runtime splits it.
@@ -169,7 +229,9 @@ inline std::string ReadPipe(HANDLE pipe) {
 
 /// Runs ibconv.exe with `arguments` (UTF-8, passed as UTF-16) in
 /// `working_folder` (the test's own when empty), with standard input at NUL
-/// and standard output and error each in a pipe.
+/// and standard output and error each in a pipe; any window it opens is
+/// answered by a WindowCloser. A run that does not end within a minute is
+/// ended, with status -2.
 inline RunResult RunIbconv(const std::vector<std::string>& arguments, const std::string& working_folder = "") {
   RunResult result;
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
@@ -201,12 +263,22 @@ inline RunResult RunIbconv(const std::vector<std::string>& arguments, const std:
   ::CloseHandle(null_input);
   if (started) {
     std::thread error_reader([&] { result.err = ReadPipe(err_read); });
-    result.out = ReadPipe(out_read);
-    error_reader.join();
+    std::thread out_reader([&] { result.out = ReadPipe(out_read); });
+    // A run that opens the window waits for the user: the closer plays one,
+    // for a minute at most.
+    WindowCloser closer(process.dwProcessId, result);
+    bool ended = false;
+    for (int step = 0; step < 1200 && !ended; ++step) {
+      closer.Step();
+      ended = ::WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0;
+    }
+    if (!ended) ::TerminateProcess(process.hProcess, 255);
     ::WaitForSingleObject(process.hProcess, INFINITE);
+    error_reader.join();
+    out_reader.join();
     DWORD status = 0;
     ::GetExitCodeProcess(process.hProcess, &status);
-    result.status = static_cast<int>(status);
+    result.status = ended ? static_cast<int>(status) : -2;
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
   }

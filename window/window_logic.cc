@@ -113,13 +113,44 @@ void WindowLogic::Save() {
   if (!chosen || !script_) return;
   // A script picked after a conversion was not converted itself: it is saved
   // as it is, only with CR LF line ends, as Save enabled from before allows.
-  WriteFileSafely(*chosen, [this](ByteSink& out) {
-    if (converted_) {
-      ConvertScript(*script_, SourceFileName, out);
-    } else {
-      ReendScript(*script_, SourceFileName, out);
+  // Saved over itself, the script is closed just before the rename, as
+  // Windows replaces no open file, and the saved file is held from then on:
+  // its conversion, or its re-ending, gives it back as it is, so a second
+  // Save still writes the same text.
+  BeforeRename release;
+  if (*chosen == SourceFileName) release = [this] { script_.reset(); };
+  try {
+    WriteFileSafely(
+        *chosen,
+        [this](ByteSink& out) {
+          if (converted_) {
+            ConvertScript(*script_, SourceFileName, out);
+          } else {
+            ReendScript(*script_, SourceFileName, out);
+          }
+        },
+        release);
+  } catch (...) {
+    // The rename failed: the old file is still there. The save's error is the
+    // one shown; failing to reopen only disables the buttons.
+    if (!script_) {
+      try {
+        HoldSourceAgain();
+      } catch (...) {
+      }
     }
-  });
+    throw;
+  }
+  if (!script_) HoldSourceAgain();
+}
+
+void WindowLogic::HoldSourceAgain() {
+  try {
+    script_ = OpenScript(SourceFileName);
+  } catch (...) {
+    EnableButtons(false, false);
+    throw;
+  }
 }
 
 void WindowLogic::EnableButtons(bool start, bool save) {

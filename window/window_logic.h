@@ -71,6 +71,9 @@ class WindowLogic {
   void Convert();
   /// btnEndClick's work: may throw.
   void Save();
+  /// Opens SourceFileName again after Save released it; on failure holds no
+  /// script, with Start and Save disabled.
+  void HoldSourceAgain();
 
   /// Sets both buttons.
   void EnableButtons(bool start, bool save);

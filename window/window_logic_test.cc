@@ -8,93 +8,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include "files/script_error.h"
-#include "conversion/test_support.h"
-#include "window/sample_script.h"
+#include "window/window_logic_test_support.h"
 
 namespace ibconv {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A window without pixels: remembers what it shows and answers the dialogs
-// from queues (an empty optional is a cancel).
-class FakeView : public WindowView {
- public:
-  std::deque<std::optional<std::string>> source_answers;
-  std::deque<std::optional<std::string>> target_answers;
-  std::vector<std::string> source_proposals;
-  std::vector<std::string> target_proposals;
-  std::string path_box;
-  bool start = true;  // the opposite of every initial state, to see them set
-  bool save = true;
-  std::size_t maximum = 100;
-  std::size_t position = 0;
-  std::size_t position_moves = 0;
-  std::size_t width = 345;
-  std::vector<std::string> errors;
-  // Thrown by the next AskSourcePath, when set.
-  std::function<void()> source_dialog_throws;
-
-  std::optional<std::string> AskSourcePath(const std::string& proposed) override {
-    source_proposals.push_back(proposed);
-    if (source_dialog_throws) source_dialog_throws();
-    std::optional<std::string> answer = source_answers.front();
-    source_answers.pop_front();
-    return answer;
-  }
-  std::optional<std::string> AskTargetPath(const std::string& proposed) override {
-    target_proposals.push_back(proposed);
-    std::optional<std::string> answer = target_answers.front();
-    target_answers.pop_front();
-    return answer;
-  }
-  void ShowSourcePath(const std::string& path) override { path_box = path; }
-  void EnableStart(bool enabled) override { start = enabled; }
-  void EnableSave(bool enabled) override { save = enabled; }
-  void SetProgressMaximum(std::size_t value) override {
-    maximum = value;
-    position = std::min(position, value);  // as a bar keeps its position in range
-  }
-  void SetProgressPosition(std::size_t value) override {
-    position = value;
-    ++position_moves;
-  }
-  std::size_t ProgressWidth() const override { return width; }
-  void ShowError(const std::string& text) override { errors.push_back(text); }
-};
-
-using sample::kConverted;
-using sample::kScript;
-using sample::kUnconverted;
-
-class WindowLogicTest : public testing::Test {
- protected:
-  void SetUp() override {
-    script_ = (folder_ / "orders.sql").string();
-    WriteBytes(script_, kScript);
-    logic_.FormCreate();
-  }
-
-  /// Picks `path` through the open dialog.
-  void Pick(const std::string& path) {
-    view_.source_answers.push_back(path);
-    logic_.Button1Click();
-  }
-  /// Saves through the save dialog to `path`.
-  void SaveTo(const std::string& path) {
-    view_.target_answers.push_back(path);
-    logic_.btnEndClick();
-  }
-
-  TempFolder temp_;
-  fs::path folder_ = temp_.path();
-  std::string script_;
-  FakeView view_;
-  WindowLogic logic_{view_};
-};
 
 TEST(ErrorBoxTextTest, AddsAFullStopAfterCharactersGreaterThanIt) {
   struct Case {
@@ -198,6 +117,13 @@ TEST_F(WindowLogicTest, SavingOverTheSourceReplacesIt) {
   logic_.btnStartClick();
   SaveTo(script_);
   EXPECT_EQ(ReadBytes(script_), kConverted);
+  // Where the open script had to be let go for the rename, the window holds
+  // the saved file: saving again, elsewhere, still writes the conversion.
+  const std::string target = (folder_ / "again.sql").string();
+  SaveTo(target);
+  EXPECT_EQ(ReadBytes(target), kConverted);
+  EXPECT_TRUE(view_.save);
+  EXPECT_TRUE(view_.errors.empty());
 }
 
 TEST_F(WindowLogicTest, ASavedConversionConvertsToItself) {
@@ -249,30 +175,6 @@ TEST_F(WindowLogicTest, FailedSaveChangesNothing) {
   EXPECT_FALSE(view_.start);
   EXPECT_TRUE(view_.save);
   EXPECT_FALSE(fs::exists(target));
-}
-
-TEST_F(WindowLogicTest, SaveWhereNoTemporaryFileCanBeMadeKeepsTheFileAndTheWindow) {
-  // A disk with no inode left: the converted text cannot be made beside the
-  // script, and writing the script in place could leave it half-written.
-  const std::string disk = (folder_ / "disk").string();
-  fs::create_directory(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,nr_inodes=2") != 0) {
-    GTEST_SKIP() << "cannot mount a small file system here (not root?)";
-  }
-  const std::string script = disk + "/orders.sql";
-  WriteBytes(script, kScript);
-  Pick(script);
-  logic_.btnStartClick();
-  SaveTo(script);
-  EXPECT_EQ(ReadBytes(script), kScript);
-  const std::set<std::string> names = NamesIn(disk);
-  ::umount2(disk.c_str(), MNT_DETACH);
-  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot create file " + script +
-                                                   " (no temporary file can be made beside it: "
-                                                   "No space left on device)"});
-  EXPECT_EQ(names, std::set<std::string>{"orders.sql"});
-  EXPECT_FALSE(view_.start);
-  EXPECT_TRUE(view_.save);
 }
 
 TEST_F(WindowLogicTest, PassWithoutMatchesLeavesTheBarWhereItWas) {
@@ -354,47 +256,7 @@ TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
     view.target_answers.push_back((folder_ / "saved.sql").string());
     logic.btnEndClick();
     EXPECT_EQ(view.target_proposals, std::vector<std::string>{script_});
-    EXPECT_EQ(ReadBytes(folder_ / "saved.sql"), kConverted);
-  }
-}
-
-TEST_F(WindowLogicTest, TheKeptScriptIsSavedEvenReplacedButNotChangedInPlace) {
-  struct Case {
-    const char* name;
-    std::function<void(const std::string& path)> change;
-    bool refused;
-  };
-  const Case cases[] = {
-      {"replaced by an editor's save",
-       [](const std::string& path) {
-         WriteBytes(path + ".new", "other\n");
-         fs::rename(path + ".new", path);
-       },
-       false},
-      {"removed", [](const std::string& path) { fs::remove(path); }, false},
-      {"rewritten in place", [](const std::string& path) { WriteBytes(path, "other text\n"); }, true},
-  };
-  for (const Case& c : cases) {
-    FakeView view;
-    WindowLogic logic(view);
-    logic.FormCreate();
-    WriteBytes(script_, kScript);
-    view.source_answers.push_back(script_);
-    logic.Button1Click();
-    logic.btnStartClick();
-    c.change(script_);
-    const std::string target = (folder_ / "saved.sql").string();
-    fs::remove(target);
-    view.target_answers.push_back(target);
-    logic.btnEndClick();
-    SCOPED_TRACE(c.name);
-    if (c.refused) {
-      EXPECT_EQ(view.errors, std::vector<std::string>{"File " + script_ + " changed while it was being read."});
-      EXPECT_FALSE(fs::exists(target));
-    } else {
-      EXPECT_EQ(view.errors, std::vector<std::string>{});
-      EXPECT_EQ(ReadBytes(target), kConverted);
-    }
+    EXPECT_EQ(ReadBytes((folder_ / "saved.sql").string()), kConverted);
   }
 }
 

@@ -1,0 +1,182 @@
+#!/bin/sh
+# Drives the real ibconv.exe's window under Wine through X, as a user would:
+# the pointer and the keyboard of xdotool on the display in DISPLAY (see
+# wine_session.sh), Wine's window positions read by window_probe.exe. Picks a
+# script in the open dialog, converts it, saves it elsewhere and compares the
+# result with the command line's conversion; picks a missing file and closes
+# the error box; carries on from a failed batch run and saves its result.
+# Leaves pictures of the window, the open dialog and the error box in
+# BUILD_DIR. Skipped (77) without a display or xdotool.
+# Usage: window_drive.sh BUILD_DIR
+set -u
+build=$(cd "$1" && pwd)
+[ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null || { echo "no display or no xdotool: skipped"; exit 77; }
+wine=/usr/lib/wine/wine64
+caption='IB 4 to IB 5.11 script converter'
+open_title='Файл для конвертации'
+save_title='Save As'
+box_title='Конвертер скриптов из IB 4 в IB 5.11'
+
+work=$(mktemp -d)
+program=""
+finish() {
+  [ -n "$program" ] && kill "$program" 2>/dev/null
+  rm -rf "$work"
+}
+fail() {
+  printf 'window_drive: %s\n' "$*" >&2
+  import -window root "$build/window-drive-failed.png" 2>/dev/null
+  finish
+  exit 1
+}
+
+# The Windows name of a path under / (Wine's drive Z:).
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+# What window_probe.exe tells of the window captioned $1.
+probe() { "$wine" "$build/window_probe.exe" "$1" 2>/dev/null | tr -d '\r'; }
+
+# Waits until the window captioned $1 is shown; prints its X window.
+wait_shown() {
+  found=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null) || return 1
+  echo "$found" | head -n 1
+}
+
+# Waits until no window captioned $1 is shown.
+wait_gone() {
+  for _ in $(seq 150); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  fail "the window '$1' stayed"
+}
+
+# Waits until the probe of the window captioned $1 prints the line $2.
+wait_line() {
+  for _ in $(seq 150); do
+    probe "$1" | grep -qxF -- "$2" && return 0
+    sleep 0.2
+  done
+  probe "$1" >&2
+  fail "'$1' never showed: $2"
+}
+
+# Where, on the X screen, the middle of control $2 of the window captioned $1
+# is. Wine places the X window where Windows has the window; the client area
+# lies inside the frame Wine draws, by an offset measured here, not assumed.
+control_point() {
+  window=$(wait_shown "$1") || fail "no window '$1'"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  probe "$1" | awk -v x="$X" -v y="$Y" -v id="$2" '
+    $1 == "window" { wx = $2; wy = $3 }
+    $1 == "client" { ox = $2 - wx; oy = $3 - wy }
+    $1 == "control" && $2 == id { print x + ox + $4 + int($6 / 2), y + oy + $5 + int($7 / 2); exit }'
+}
+
+# Clicks control $2 of the window captioned $1.
+click() {
+  point=$(control_point "$1" "$2")
+  [ -n "$point" ] || fail "no control $2 in '$1'"
+  xdotool mousemove $point click 1
+}
+
+# Types $2 into the file name box of the file dialog captioned $1, replacing
+# what is there, and presses Enter. Keys go to the window under the pointer:
+# there is no window manager to give the focus.
+answer_dialog() {
+  click "$1" 1148
+  xdotool key End shift+Home
+  xdotool type --delay 15 -- "$2"
+  xdotool key Return
+  wait_gone "$1"
+}
+
+# Ends the program's run by closing its window (Alt+F4 to the window under
+# the pointer); checks its exit status against $1.
+close_window() {
+  point=$(control_point "$caption" 104)
+  xdotool mousemove $point key alt+F4
+  wait_gone "$caption"
+  wait "$program"
+  status=$?
+  program=""
+  [ "$status" -eq "$1" ] || fail "exit status $status, not $1"
+}
+
+script="$work/orders.sql"
+cp "$build/test-data/orders.sql" "$script"
+lines=$(awk 'END { print NR }' "$script")
+"$wine" "$build/ibconv.exe" "$(windows_path "$script")" "$(windows_path "$work/cli.sql")" ||
+  fail "the command line's conversion failed"
+
+# The window as designed: the controls' places at 96 dpi, in tab order,
+# their texts and states.
+"$wine" "$build/ibconv.exe" &
+program=$!
+wait_shown "$caption" >/dev/null || fail "no window '$caption'"
+wait_line "$caption" "client $(probe "$caption" | awk '$1 == "client" { print $2, $3 }') 536 75"
+layout=$(probe "$caption" | grep '^control')
+expected="control 100 Button 8 40 75 25 0 Start
+control 101 Edit 0 8 433 21 1 
+control 102 Button 440 8 25 25 1 ...
+control 103 Button 96 40 75 25 0 Save
+control 104 msctls_progress32 184 40 345 25 1 0/100"
+[ "$layout" = "$expected" ] || fail "the controls are not as designed:
+$layout"
+
+# "..." and the open dialog: a typed path; Start; Save to a second path.
+click "$caption" 102
+wait_shown "$open_title" >/dev/null || fail "no open dialog '$open_title'"
+sleep 0.5
+import -window root "$build/window-open-dialog.png"
+answer_dialog "$open_title" "$(windows_path "$script")"
+wait_line "$caption" "control 101 Edit 0 8 433 21 1 $(windows_path "$script")"
+wait_line "$caption" "control 100 Button 8 40 75 25 1 Start"
+wait_line "$caption" "control 104 msctls_progress32 184 40 345 25 1 0/$lines"
+click "$caption" 100
+wait_line "$caption" "control 103 Button 96 40 75 25 1 Save"
+wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
+probe "$caption" | grep -q "^control 104 msctls_progress32 184 40 345 25 1 [1-9][0-9]*/$lines\$" ||
+  fail "the bar did not move: $(probe "$caption" | grep '^control 104')"
+import -window root "$build/window-converted.png"
+click "$caption" 103
+wait_shown "$save_title" >/dev/null || fail "no save dialog '$save_title'"
+answer_dialog "$save_title" "$(windows_path "$work/window.sql")"
+for _ in $(seq 150); do [ -s "$work/window.sql" ] && break; sleep 0.2; done
+cmp "$work/cli.sql" "$work/window.sql" || fail "the window's conversion differs from the command line's"
+cmp -s "$build/test-data/orders.sql" "$script" || fail "the script itself changed"
+
+# A missing file: the error box, with its text, closed with OK.
+click "$caption" 102
+wait_shown "$open_title" >/dev/null || fail "no open dialog the second time"
+answer_dialog "$open_title" "$(windows_path "$work/missing.sql")"
+wait_shown "$box_title" >/dev/null || fail "no error box '$box_title'"
+probe "$box_title" | grep -q " Static .* Cannot open file $(windows_path "$work/missing.sql" | sed 's/\\/\\\\/g')\.\$" ||
+  fail "the error box says: $(probe "$box_title")"
+sleep 0.5
+import -window root "$build/window-error.png"
+click "$box_title" 1
+wait_gone "$box_title"
+wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
+wait_line "$caption" "control 103 Button 96 40 75 25 0 Save"
+close_window 0
+
+# A batch run whose output cannot be written carries on in the window, its
+# error shown first; its conversion saves elsewhere; the exit status is 1.
+"$wine" "$build/ibconv.exe" "$(windows_path "$script")" "$(windows_path "$work/nowhere/out.sql")" 2>"$work/err" &
+program=$!
+wait_shown "$box_title" >/dev/null || fail "no error box after the failed run"
+click "$box_title" 1
+wait_gone "$box_title"
+wait_line "$caption" "control 103 Button 96 40 75 25 1 Save"
+click "$caption" 103
+wait_shown "$save_title" >/dev/null || fail "no save dialog after the failed run"
+answer_dialog "$save_title" "$(windows_path "$work/carried.sql")"
+for _ in $(seq 150); do [ -s "$work/carried.sql" ] && break; sleep 0.2; done
+cmp "$work/cli.sql" "$work/carried.sql" || fail "the carried-on conversion differs from the command line's"
+close_window 1
+grep -qxF "ibconv: Cannot create file $(windows_path "$work/nowhere/out.sql")" "$work/err" ||
+  fail "the failed run printed: $(cat "$work/err")"
+
+finish
+echo "window_drive: all steps passed"

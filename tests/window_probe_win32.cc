@@ -1,0 +1,92 @@
+// window_probe.exe CAPTION: where the top-level window captioned CAPTION and
+// its controls are, for the window's drive under Wine (window_drive.sh),
+// which clicks and types through X. One line each, in screen pixels:
+//   window LEFT TOP WIDTH HEIGHT      its outer rectangle
+//   client LEFT TOP WIDTH HEIGHT      its client area
+//   control ID CLASS LEFT TOP WIDTH HEIGHT ENABLED TEXT
+// with each control's place relative to the client area, in Z order (the tab
+// order), and a progress bar's text as POSITION/MAXIMUM. Exits 1 when no
+// such window is shown.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "files/utf16.h"
+
+namespace {
+
+// The text of `window`, asked of the window itself: GetWindowTextW reads
+// another process's control (an edit box) as it was created.
+std::string TextOf(HWND window) {
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return "?";
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, 5000, &copied)) {
+    return "?";
+  }
+  text.resize(copied);
+  return ibconv::Utf8FromUtf16(text);
+}
+
+std::string ClassOf(HWND window) {
+  wchar_t name[256];
+  const int length = ::GetClassNameW(window, name, 256);
+  return ibconv::Utf8FromUtf16(std::wstring(name, length > 0 ? length : 0));
+}
+
+struct Found {
+  std::wstring caption;
+  HWND window = nullptr;
+};
+
+BOOL CALLBACK FindShown(HWND window, LPARAM found_as) {
+  auto* found = reinterpret_cast<Found*>(found_as);
+  if (!::IsWindowVisible(window) || ibconv::Utf16FromUtf8(TextOf(window)) != found->caption) return TRUE;
+  found->window = window;
+  return FALSE;
+}
+
+BOOL CALLBACK PrintControl(HWND control, LPARAM parent_as) {
+  const HWND parent = reinterpret_cast<HWND>(parent_as);
+  if (::GetParent(control) != parent || !::IsWindowVisible(control)) return TRUE;
+  RECT at;
+  ::GetWindowRect(control, &at);
+  ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&at), 2);
+  const std::string window_class = ClassOf(control);
+  // A progress bar has no text: its position and maximum stand for one.
+  const std::string text =
+      window_class == "msctls_progress32"
+          ? std::to_string(::SendMessageW(control, PBM_GETPOS, 0, 0)) + "/" +
+                std::to_string(::SendMessageW(control, PBM_GETRANGE, FALSE, 0))
+          : TextOf(control);
+  std::printf("control %d %s %ld %ld %ld %ld %d %s\n", ::GetDlgCtrlID(control), window_class.c_str(), at.left,
+              at.top, at.right - at.left, at.bottom - at.top, ::IsWindowEnabled(control) ? 1 : 0, text.c_str());
+  return TRUE;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: window_probe CAPTION\n");
+    return 2;
+  }
+  Found found;
+  found.caption = argv[1];
+  ::EnumWindows(FindShown, reinterpret_cast<LPARAM>(&found));
+  if (found.window == nullptr) return 1;
+  RECT outer;
+  ::GetWindowRect(found.window, &outer);
+  RECT client;
+  ::GetClientRect(found.window, &client);
+  POINT origin = {0, 0};
+  ::ClientToScreen(found.window, &origin);
+  std::printf("window %ld %ld %ld %ld\n", outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top);
+  std::printf("client %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+  ::EnumChildWindows(found.window, PrintControl, reinterpret_cast<LPARAM>(found.window));
+  return 0;
+}
