@@ -15,17 +15,16 @@
 #include <algorithm>
 #include <climits>
 
+#include "window/form_layout.h"
 #include "window/window_texts.h"
 
 namespace ibconv {
 namespace {
 
-// The window's client area: the controls as placed below, with the margins
-// they had inside the designed outer size of 544 x 102.
-constexpr int kClientWidth = 536;
-constexpr int kClientHeight = 75;
-constexpr int kLeft = 200;
-constexpr int kTop = 108;
+using namespace form_layout;
+
+// A control's box as Qt takes it.
+QRect Rect(const Box& box) { return QRect(box.left, box.top, box.width, box.height); }
 
 // A progress bar that draws an empty range as an empty bar; Qt's own would
 // draw it as "busy", which an empty script is not.
@@ -101,11 +100,11 @@ TForm1::TForm1(QWidget* parent)
     QRect geometry;
   };
   const Placement placements[] = {
-      {Edit1, "Edit1", QRect(0, 8, 433, 21)},
-      {Button1, "Button1", QRect(440, 8, 25, 25)},
-      {btnStart, "btnStart", QRect(8, 40, 75, 25)},
-      {btnEnd, "btnEnd", QRect(96, 40, 75, 25)},
-      {PB, "PB", QRect(184, 40, 345, 25)},
+      {Edit1, "Edit1", Rect(kEdit1Box)},
+      {Button1, "Button1", Rect(kButton1Box)},
+      {btnStart, "btnStart", Rect(kBtnStartBox)},
+      {btnEnd, "btnEnd", Rect(kBtnEndBox)},
+      {PB, "PB", Rect(kPBBox)},
   };
   for (const Placement& placement : placements) {
     placement.control->setObjectName(QString::fromLatin1(placement.name));

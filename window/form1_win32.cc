@@ -10,17 +10,14 @@
 #include <vector>
 
 #include "files/utf16.h"
+#include "window/form_layout.h"
 #include "window/window_texts.h"
 
 namespace ibconv {
 namespace {
 
-// The window's designed place and client area at 96 dpi: the controls as
-// placed below, with the margins they had inside the outer size of 544 x 102.
-constexpr int kLeft = 200;
-constexpr int kTop = 108;
-constexpr int kClientWidth = 536;
-constexpr int kClientHeight = 75;
+using namespace form_layout;
+
 constexpr int kDesignDpi = 96;
 constexpr int kFontPoints = 8;  // MS Sans Serif 8 pt: 11 pixels high at 96 dpi
 
@@ -281,15 +278,14 @@ void TForm1::Layout(UINT dpi) {
   // Placed by hand, without anchors, so resizing the window moves nothing.
   struct Placement {
     HWND control;
-    RECT at;  // left, top, width, height at 96 dpi
+    Box at;  // at 96 dpi
   };
   const Placement placements[] = {
-      {Edit1, {0, 8, 433, 21}},   {Button1, {440, 8, 25, 25}}, {btnStart, {8, 40, 75, 25}},
-      {btnEnd, {96, 40, 75, 25}}, {PB, {184, 40, 345, 25}},
+      {Edit1, kEdit1Box}, {Button1, kButton1Box}, {btnStart, kBtnStartBox}, {btnEnd, kBtnEndBox}, {PB, kPBBox},
   };
   for (const Placement& placement : placements) {
     ::SetWindowPos(placement.control, nullptr, scaled(placement.at.left), scaled(placement.at.top),
-                   scaled(placement.at.right), scaled(placement.at.bottom), SWP_NOZORDER | SWP_NOACTIVATE);
+                   scaled(placement.at.width), scaled(placement.at.height), SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageW(placement.control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
   if (font_ != nullptr) ::DeleteObject(font_);
