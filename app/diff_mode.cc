@@ -15,7 +15,7 @@ class StreamSink : public ByteSink {
  public:
   explicit StreamSink(std::ostream& out) : out_(out) {}
   void Write(const char* data, std::size_t size) override {
-    if (!out_.write(data, static_cast<std::streamsize>(size))) throw StreamWriteError();
+    if (!out_.write(data, static_cast<std::streamsize>(size))) throw ScriptError(ScriptError::kWriteFailed);
   }
 
  private:
@@ -35,8 +35,10 @@ int RunDiff(const std::string& script, std::ostream& out, std::ostream& errors) 
     OpenScript(script)->Read([&](ByteSource& in, std::size_t size) {
       summary = WriteConversionDiff(in, size, script, sink);
     });
-    if (summary.nul_offset != std::string::npos) throw NotTextScriptError(script, summary.nul_offset);
-    if (!out.flush()) throw StreamWriteError();
+    if (summary.nul_offset != std::string::npos) {
+      throw ScriptError(ScriptError::kNotText, script, std::to_string(summary.nul_offset));
+    }
+    if (!out.flush()) throw ScriptError(ScriptError::kWriteFailed);
     return summary.ChangesAnything() ? 1 : 0;
   } catch (const ScriptError& error) {
     errors << "ibconv: " << error.what() << '\n';

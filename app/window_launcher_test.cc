@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 #include "tests/run_ibconv.h"
 
 namespace ibconv {

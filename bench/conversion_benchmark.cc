@@ -162,7 +162,10 @@ BENCHMARK_CAPTURE(BM_FindNoCase, restrict, "restrict")->Unit(benchmark::kMillise
 void BM_ReplaceFirstNoCase(benchmark::State& state) {
   const NoCaseNeedle needle("restrict");
   const std::string line = "        On Delete Restrict On Update Restrict;";
-  for (auto _ : state) benchmark::DoNotOptimize(ReplaceFirstNoCase(line, needle, "No Action"));
+  for (auto _ : state) {
+    std::string edited = line;
+    benchmark::DoNotOptimize(ReplaceFirstNoCase(edited, needle, "No Action"));
+  }
 }
 BENCHMARK(BM_ReplaceFirstNoCase);
 

@@ -78,6 +78,7 @@ if(BUILD_TESTING)
   add_executable(files_tests
     files/files_win32_test.cc
     files/rename_ordering_test.cc
+    files/script_error_test.cc
     files/utf16_test.cc
   )
   target_include_directories(files_tests PRIVATE ${CMAKE_SOURCE_DIR})

@@ -127,23 +127,11 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
   return std::string_view::npos;
 }
 
-bool ReplaceFirstNoCaseInPlace(std::string& s, const NoCaseNeedle& old_pattern, std::string_view new_pattern) {
+bool ReplaceFirstNoCase(std::string& s, const NoCaseNeedle& old_pattern, std::string_view new_pattern) {
   const std::size_t at = old_pattern.FindIn(s);
   if (at == std::string_view::npos) return false;
   s.replace(at, old_pattern.size(), new_pattern);
   return true;
-}
-
-std::string ReplaceFirstNoCase(std::string_view s, const NoCaseNeedle& old_pattern,
-                               std::string_view new_pattern) {
-  std::string result(s);
-  ReplaceFirstNoCaseInPlace(result, old_pattern, new_pattern);
-  return result;
-}
-
-std::string ReplaceFirstNoCase(std::string_view s, std::string_view old_pattern,
-                               std::string_view new_pattern) {
-  return ReplaceFirstNoCase(s, NoCaseNeedle(old_pattern), new_pattern);
 }
 
 }  // namespace ibconv

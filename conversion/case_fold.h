@@ -45,17 +45,9 @@ class NoCaseNeedle {
   char last_[2] = {0, 0};
 };
 
-/// Returns `s` with the first case-insensitive occurrence of `old_pattern`
-/// replaced by `new_pattern`; `s` unchanged when there is none.
-std::string ReplaceFirstNoCase(std::string_view s, std::string_view old_pattern,
-                               std::string_view new_pattern);
-
-/// The same, with the pattern already prepared.
-std::string ReplaceFirstNoCase(std::string_view s, const NoCaseNeedle& old_pattern,
-                               std::string_view new_pattern);
-
-/// The same, made in `s` itself; returns whether `old_pattern` occurred.
-bool ReplaceFirstNoCaseInPlace(std::string& s, const NoCaseNeedle& old_pattern, std::string_view new_pattern);
+/// Replaces in `s` the first case-insensitive occurrence of `old_pattern` by
+/// `new_pattern`; returns whether there was one.
+bool ReplaceFirstNoCase(std::string& s, const NoCaseNeedle& old_pattern, std::string_view new_pattern);
 
 }  // namespace ibconv
 

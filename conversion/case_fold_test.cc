@@ -146,8 +146,10 @@ TEST(ReplaceFirstNoCaseTest, ReplacesOnlyTheFirstOccurrence) {
       {"\xEF\xF0\xE8\xEC\xE5\xF0", "\xCF\xD0\xC8", "-", "-\xEC\xE5\xF0"},  // пример by ПРИ
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReplaceFirstNoCase(c.s, c.old_pattern, c.new_pattern), c.expected)
-        << "'" << c.old_pattern << "' in '" << c.s << "'";
+    std::string s = c.s;
+    const bool replaced = ReplaceFirstNoCase(s, NoCaseNeedle(c.old_pattern), c.new_pattern);
+    EXPECT_EQ(s, c.expected) << "'" << c.old_pattern << "' in '" << c.s << "'";
+    EXPECT_EQ(replaced, s != c.s);
   }
 }
 

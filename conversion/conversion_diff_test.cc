@@ -7,7 +7,7 @@
 #include <random>
 #include <regex>
 
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 
 namespace ibconv {
 namespace {

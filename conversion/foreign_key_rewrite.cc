@@ -17,13 +17,13 @@ bool RewriteKeyLine(std::string& line) {
     if (next != std::string::npos && line[next] == '(') return false;
     line.replace(key, ForeignKeyText.size(), "Add Constraint ");
   }
-  return ReplaceFirstNoCaseInPlace(line, kOpenParenthesis, " Foreign Key (") || key != std::string::npos;
+  return ReplaceFirstNoCase(line, kOpenParenthesis, " Foreign Key (") || key != std::string::npos;
 }
 
 int RewriteLineAfterKey(std::string& line) {
   static const NoCaseNeedle kRestrict("restrict");
-  if (!ReplaceFirstNoCaseInPlace(line, kRestrict, "No Action")) return 0;
-  return ReplaceFirstNoCaseInPlace(line, kRestrict, "No Action") ? 2 : 1;  // the second, if there is one
+  if (!ReplaceFirstNoCase(line, kRestrict, "No Action")) return 0;
+  return ReplaceFirstNoCase(line, kRestrict, "No Action") ? 2 : 1;  // the second, if there is one
 }
 
 LineEdit RewriteLine(std::string& line, bool follows_key) {

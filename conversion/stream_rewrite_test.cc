@@ -5,7 +5,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 
 namespace ibconv {
 namespace {

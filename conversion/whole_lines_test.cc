@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 
 namespace ibconv {
 namespace {

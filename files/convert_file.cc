@@ -7,18 +7,24 @@
 #include "files/script_error.h"
 
 namespace ibconv {
+namespace {
+
+// Ends the run at the offset of a NUL byte, which no script holds.
+void RefuseNul(const std::string& path, std::size_t nul) {
+  if (nul != std::string_view::npos) throw ScriptError(ScriptError::kNotText, path, std::to_string(nul));
+}
+
+}  // namespace
 
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out, const ProgressReport& progress) {
   script.Read([&](ByteSource& in, std::size_t size) {
-    const std::size_t nul = RewriteStream(in, out, size, progress);
-    if (nul != std::string_view::npos) throw NotTextScriptError(path, nul);
+    RefuseNul(path, RewriteStream(in, out, size, progress));
   });
 }
 
 void ReendScript(ScriptFile& script, const std::string& path, ByteSink& out) {
   script.Read([&](ByteSource& in, std::size_t size) {
-    const std::size_t nul = ReendLines(in, out, size);
-    if (nul != std::string_view::npos) throw NotTextScriptError(path, nul);
+    RefuseNul(path, ReendLines(in, out, size));
   });
 }
 
@@ -28,7 +34,7 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
   // read itself would take for a change.
   script.Read([&](ByteSource& in, std::size_t size) {
     const LineCount count = CountLines(in, size);
-    if (count.nul_offset != std::string_view::npos) throw NotTextScriptError(path, count.nul_offset);
+    RefuseNul(path, count.nul_offset);
     lines = count.lines;
   });
   return lines;
@@ -52,7 +58,7 @@ void ConvertFile(const std::string& source, const std::string& target) {
       WriteFileSafely(target, [&](ByteSink& out) { ConvertScript(*script, source, out); }, check);
       return;
     } catch (const ScriptError& error) {
-      if (error.kind() != ScriptError::Kind::kChanged || attempt > 0 || WritesDirectly(target)) throw;
+      if (error.kind() != ScriptError::kChanged || attempt > 0 || WritesDirectly(target)) throw;
     }
   }
 }

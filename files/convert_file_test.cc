@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 #include "files/script_error.h"
 
 namespace ibconv {

@@ -61,7 +61,7 @@ class FileSink : public ByteSink {
     while (size > 0) {
       const ssize_t written = ::write(fd_, data, size);
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) throw StreamWriteError();
+      if (written <= 0) throw ScriptError(ScriptError::kWriteFailed);
       data += written;
       size -= static_cast<std::size_t>(written);
     }
@@ -80,7 +80,7 @@ class FileSource : public ByteSource {
     for (;;) {
       const ssize_t got = ::pread(fd_, into, room, static_cast<off_t>(bytes_read_));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw StreamReadError();
+      if (got < 0) throw ScriptError(ScriptError::kReadFailed);
       bytes_read_ += static_cast<std::size_t>(got);
       return static_cast<std::size_t>(got);
     }
@@ -225,7 +225,7 @@ void CheckReadWhole(int fd, const struct stat& before, std::size_t bytes_read, c
   if (::fstat(fd, &after) != 0 || after.st_size != before.st_size ||
       (!size_unknown && static_cast<std::size_t>(after.st_size) != bytes_read) ||
       after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
-    throw SourceChangedError(path);
+    throw ScriptError(ScriptError::kChanged, path);
   }
 }
 
@@ -297,17 +297,19 @@ void WriteDirectly(const std::string& path, const Producer& produce) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
   struct stat st;
   // Made a regular file since it was looked at: that one is not written in place.
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || S_ISREG(st.st_mode)) throw CannotCreateFileError(path);
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || S_ISREG(st.st_mode)) {
+    throw ScriptError(ScriptError::kCannotCreate, path);
+  }
   FileSink sink(fd.get());
   produce(sink);
-  if (!fd.Close()) throw StreamWriteError();
+  if (!fd.Close()) throw ScriptError(ScriptError::kWriteFailed);
 }
 
 // Writes `produce` through this process's descriptor `fd`, named by `path`, as
 // it stands: at its offset, appending if it appends, truncating nothing.
 void WriteThroughDescriptor(int fd, const std::string& path, const Producer& produce) {
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw CannotCreateFileError(path);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw ScriptError(ScriptError::kCannotCreate, path);
   FileSink sink(fd);
   produce(sink);
 }
@@ -362,7 +364,9 @@ class PosixScriptFile : public ScriptFile {
 
   void CheckPathStillNamesIt() const override {
     struct stat now;
-    if (::stat(path_.c_str(), &now) != 0 || !SameVersion(now, opened_)) throw SourceChangedError(path_);
+    if (::stat(path_.c_str(), &now) != 0 || !SameVersion(now, opened_)) {
+      throw ScriptError(ScriptError::kChanged, path_);
+    }
   }
 
  private:
@@ -385,18 +389,18 @@ PathKind KindOfPath(const std::string& path) {
 std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) {
-    if (errno == ENAMETOOLONG) throw CannotOpenFileError(path, std::strerror(errno));
-    throw CannotOpenFileError(path);
+    if (errno == ENAMETOOLONG) throw ScriptError(ScriptError::kCannotOpen, path, std::strerror(errno));
+    throw ScriptError(ScriptError::kCannotOpen, path);
   }
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw CannotOpenFileError(path);
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw ScriptError(ScriptError::kCannotOpen, path);
   std::string whole;
   if (!S_ISREG(st.st_mode)) {
     char block[64 << 10];
     for (;;) {
       const ssize_t got = ::read(fd.get(), block, sizeof block);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw StreamReadError();
+      if (got < 0) throw ScriptError(ScriptError::kReadFailed);
       if (got == 0) break;
       whole.append(block, static_cast<std::size_t>(got));
     }
@@ -406,11 +410,12 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
 
 void CheckConvertibleInPlace(const std::string& path) {
   if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
-    throw CannotConvertInPlaceError(path, "it names an open descriptor, not a file; give an output path");
+    throw ScriptError(ScriptError::kNotInPlace, path,
+                      "it names an open descriptor, not a file; give an output path");
   }
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    throw CannotConvertInPlaceError(path, "it is not a regular file; give an output path");
+    throw ScriptError(ScriptError::kNotInPlace, path, "it is not a regular file; give an output path");
   }
 }
 
@@ -446,7 +451,7 @@ bool WritesDirectly(const std::string& path) {
 }
 
 void WriteFileSafely(const std::string& path, const Producer& produce, const BeforeRename& before_rename) {
-  if (path.empty()) throw CannotCreateFileError(path);
+  if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path);
   const std::string target = FollowLinks(path);
   SaveSignalGuard signals;
   if (const int fd = OwnDescriptorNamedBy(target); fd >= 0) {
@@ -456,14 +461,14 @@ void WriteFileSafely(const std::string& path, const Producer& produce, const Bef
   struct stat old_file;
   const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
   if (replaces_file && !S_ISREG(old_file.st_mode)) {
-    if (S_ISDIR(old_file.st_mode)) throw CannotCreateFileError(path);
+    if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path);
     WriteDirectly(path, produce);
     return;
   }
   // Replacing goes by the folder's rights, writing by the file's: a file its
   // user may not write (root may) is not replaced behind their back either.
   if (replaces_file && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    throw CannotCreateFileError(path);
+    throw ScriptError(ScriptError::kCannotCreate, path);
   }
 
   // The temporary file is made and, on failure, removed through its folder,
@@ -475,8 +480,8 @@ void WriteFileSafely(const std::string& path, const Producer& produce, const Bef
   if (!fd.valid()) {
     // Writing the file in place instead could leave it half-written: refused.
     // A folder that is not there needs no more words.
-    if (errno == ENOENT || errno == ENOTDIR) throw CannotCreateFileError(path);
-    throw CannotCreateFileError(path, std::string("no temporary file can be made beside it: ") +
+    if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path);
+    throw ScriptError(ScriptError::kCannotCreate, path, std::string("no temporary file can be made beside it: ") +
                                           std::strerror(errno));
   }
   signals.Watch(folder.get(), temp_name);
@@ -504,10 +509,10 @@ void WriteFileSafely(const std::string& path, const Producer& produce, const Bef
     // file (whose script may be deleted as soon as ibconv is done), the data
     // goes to disk before the rename, and the rename after it.
     flush = !(replaces_file && FileSystemOrdersDataBeforeRename(fd.get()));
-    if (flush && ::fsync(fd.get()) != 0) throw StreamWriteError();
-    if (!fd.Close()) throw StreamWriteError();
+    if (flush && ::fsync(fd.get()) != 0) throw ScriptError(ScriptError::kWriteFailed);
+    if (!fd.Close()) throw ScriptError(ScriptError::kWriteFailed);
     if (before_rename) before_rename();
-    if (::rename(temp_path.c_str(), target.c_str()) != 0) throw CannotCreateFileError(path);
+    if (::rename(temp_path.c_str(), target.c_str()) != 0) throw ScriptError(ScriptError::kCannotCreate, path);
   } catch (...) {
     ::unlinkat(folder.get(), temp_name.c_str(), 0);
     signals.Forget();

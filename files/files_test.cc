@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "files/script_error.h"
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 
 namespace ibconv {
 namespace {
@@ -143,7 +143,7 @@ TEST(WriteFileSafelyTest, AnErrorWhileProducingKeepsTheOldFile) {
   EXPECT_THROW(WriteFileSafely(folder / "t.sql",
                                [](ByteSink& sink) {
                                  sink.Write("partial", 7);
-                                 throw StreamWriteError();
+                                 throw ScriptError(ScriptError::kWriteFailed);
                                }),
                ScriptError);
   EXPECT_EQ(ReadBytes(folder / "t.sql"), "old");

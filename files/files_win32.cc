@@ -130,7 +130,9 @@ class HandleSink : public ByteSink {
     while (size > 0) {
       const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
       DWORD written = 0;
-      if (!::WriteFile(handle_, data, piece, &written, nullptr) || written == 0) throw StreamWriteError();
+      if (!::WriteFile(handle_, data, piece, &written, nullptr) || written == 0) {
+        throw ScriptError(ScriptError::kWriteFailed);
+      }
       data += written;
       size -= written;
     }
@@ -152,7 +154,7 @@ class HandleSource : public ByteSource {
     DWORD got = 0;
     const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
     if (!::ReadFile(handle_, into, piece, &got, &at) && ::GetLastError() != ERROR_HANDLE_EOF) {
-      throw StreamReadError();
+      throw ScriptError(ScriptError::kReadFailed);
     }
     bytes_read_ += got;
     return got;
@@ -200,7 +202,7 @@ class Win32ScriptFile : public ScriptFile {
     BY_HANDLE_FILE_INFORMATION after;
     if (!::GetFileInformationByHandle(handle_.get(), &after) || SizeOf(after) != SizeOf(opened_) ||
         source.bytes_read() != SizeOf(opened_) || !SameTime(after.ftLastWriteTime, opened_.ftLastWriteTime)) {
-      throw SourceChangedError(path_);
+      throw ScriptError(ScriptError::kChanged, path_);
     }
   }
 
@@ -211,7 +213,7 @@ class Win32ScriptFile : public ScriptFile {
                           : INVALID_HANDLE_VALUE);
     BY_HANDLE_FILE_INFORMATION info;
     if (!now.valid() || !::GetFileInformationByHandle(now.get(), &info) || !SameVersion(info, opened_)) {
-      throw SourceChangedError(path_);
+      throw ScriptError(ScriptError::kChanged, path_);
     }
   }
 
@@ -347,10 +349,12 @@ void WriteDirectly(const std::string& path, const std::wstring& wide, const Prod
   Handle handle(::CreateFileW(SystemPath(wide).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr));
   // Made a file on disk since it was looked at: that one is not written in place.
-  if (!handle.valid() || ::GetFileType(handle.get()) == FILE_TYPE_DISK) throw CannotCreateFileError(path);
+  if (!handle.valid() || ::GetFileType(handle.get()) == FILE_TYPE_DISK) {
+    throw ScriptError(ScriptError::kCannotCreate, path);
+  }
   HandleSink sink(handle.get());
   produce(sink);
-  if (!handle.Close()) throw StreamWriteError();
+  if (!handle.Close()) throw ScriptError(ScriptError::kWriteFailed);
 }
 
 // The attributes a replacing file takes over from the file it replaces.
@@ -369,21 +373,23 @@ PathKind KindOfPath(const std::string& path) {
 
 std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
-  if (!wide || wide->empty()) throw CannotOpenFileError(path);
+  if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path);
   // Shared for reading only: no other program may write the script while it
   // is open, as with the program this one replaces.
   Handle handle(::CreateFileW(SystemPath(*wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!handle.valid()) {
-    if (::GetLastError() == ERROR_FILENAME_EXCED_RANGE) throw CannotOpenFileError(path, "File name too long");
-    throw CannotOpenFileError(path);
+    if (::GetLastError() == ERROR_FILENAME_EXCED_RANGE) {
+      throw ScriptError(ScriptError::kCannotOpen, path, "File name too long");
+    }
+    throw ScriptError(ScriptError::kCannotOpen, path);
   }
   BY_HANDLE_FILE_INFORMATION info = {};
   const bool on_disk = ::GetFileType(handle.get()) == FILE_TYPE_DISK;
   std::string whole;
   if (on_disk) {
     if (!::GetFileInformationByHandle(handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      throw CannotOpenFileError(path);
+      throw ScriptError(ScriptError::kCannotOpen, path);
     }
   } else {
     char block[64 << 10];
@@ -391,7 +397,7 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
       DWORD got = 0;
       if (!::ReadFile(handle.get(), block, sizeof block, &got, nullptr)) {
         if (::GetLastError() == ERROR_BROKEN_PIPE) break;  // the writer closed its end
-        throw StreamReadError();
+        throw ScriptError(ScriptError::kReadFailed);
       }
       if (got == 0) break;
       whole.append(block, got);
@@ -403,7 +409,7 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
 void CheckConvertibleInPlace(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   if (wide && IsDevice(*wide)) {
-    throw CannotConvertInPlaceError(path, "it is not a regular file; give an output path");
+    throw ScriptError(ScriptError::kNotInPlace, path, "it is not a regular file; give an output path");
   }
 }
 
@@ -414,19 +420,19 @@ bool WritesDirectly(const std::string& path) {
 
 void WriteFileSafely(const std::string& path, const Producer& produce, const BeforeRename& before_rename) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
-  if (!wide || wide->empty()) throw CannotCreateFileError(path);
+  if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotCreate, path);
   if (IsDevice(*wide)) {
     WriteDirectly(path, *wide, produce);
     return;
   }
   const std::wstring target = FullPath(*wide);
-  if (target.empty() || target.back() == L'\\') throw CannotCreateFileError(path);
+  if (target.empty() || target.back() == L'\\') throw ScriptError(ScriptError::kCannotCreate, path);
   const DWORD old_attributes = ::GetFileAttributesW(SystemPath(target).c_str());
   const bool replaces_file = old_attributes != INVALID_FILE_ATTRIBUTES;
   // A read-only file is not replaced behind its owner's back, although its
   // folder would allow it; a folder is not a file to write.
   if (replaces_file && (old_attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-    throw CannotCreateFileError(path);
+    throw ScriptError(ScriptError::kCannotCreate, path);
   }
 
   std::wstring temp_path;
@@ -437,9 +443,10 @@ void WriteFileSafely(const std::string& path, const Producer& produce, const Bef
     const DWORD error = ::GetLastError();
     if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY ||
         error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH) {
-      throw CannotCreateFileError(path);
+      throw ScriptError(ScriptError::kCannotCreate, path);
     }
-    throw CannotCreateFileError(path, "no temporary file can be made beside it: " + ErrorText(error));
+    throw ScriptError(ScriptError::kCannotCreate, path,
+                      "no temporary file can be made beside it: " + ErrorText(error));
   }
   TemporaryFile temp(created, temp_path);
   HandleSink sink(temp.handle());
@@ -453,12 +460,12 @@ void WriteFileSafely(const std::string& path, const Producer& produce, const Bef
   // Windows gives no way to tell whether a file system writes a file's data
   // before a rename of it, so it is always flushed first; the rename itself
   // is written through.
-  if (!::FlushFileBuffers(temp.handle())) throw StreamWriteError();
-  if (!temp.Close()) throw StreamWriteError();
+  if (!::FlushFileBuffers(temp.handle())) throw ScriptError(ScriptError::kWriteFailed);
+  if (!temp.Close()) throw ScriptError(ScriptError::kWriteFailed);
   if (before_rename) before_rename();
   if (!::MoveFileExW(SystemPath(temp.path()).c_str(), SystemPath(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw CannotCreateFileError(path);
+    throw ScriptError(ScriptError::kCannotCreate, path);
   }
   temp.Renamed();
 }

@@ -154,11 +154,11 @@ TEST(WindowsFilesTest, AFailedSaveKeepsTheOldFileAndRemovesTheTemporary) {
   EXPECT_THROW(WriteFileSafely(folder / "t.sql",
                                [](ByteSink& sink) {
                                  sink.Write("partial", 7);
-                                 throw StreamWriteError();
+                                 throw ScriptError(ScriptError::kWriteFailed);
                                }),
                ScriptError);
   EXPECT_THROW(WriteFileSafely(folder / "t.sql", [](ByteSink& sink) { sink.Write("new", 3); },
-                               [] { throw SourceChangedError("t.sql"); }),
+                               [] { throw ScriptError(ScriptError::kChanged, "t.sql"); }),
                ScriptError);
   EXPECT_EQ(ReadBytes(folder / "t.sql"), "old");
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"});

@@ -1,40 +1,40 @@
 #include "files/script_error.h"
 
+#include <iterator>
+#include <string_view>
+
 namespace ibconv {
+namespace {
 
-using Kind = ScriptError::Kind;
+// The messages by kind: %s is the path, %d the detail.
+constexpr std::string_view kMessages[] = {
+    "Cannot open file %s",
+    "Stream read error",
+    "File %s changed while it was being read",
+    "File %s is not a text script (NUL byte at offset %d)",
+    "Cannot convert %s in place: %d",
+    "Cannot create file %s",
+    "Stream write error",
+};
+static_assert(std::size(kMessages) == ScriptError::kWriteFailed + 1, "one message for each kind");
 
-ScriptError CannotOpenFileError(const std::string& path) {
-  return ScriptError(Kind::kCannotOpen, "Cannot open file " + path);
+std::string Message(ScriptError::Kind kind, const std::string& path, const std::string& detail) {
+  const std::string_view form = kMessages[kind];
+  std::string text;
+  for (std::size_t at = 0; at < form.size(); ++at) {
+    if (form[at] == '%' && at + 1 < form.size() && (form[at + 1] == 's' || form[at + 1] == 'd')) {
+      text += form[++at] == 's' ? path : detail;
+    } else {
+      text += form[at];
+    }
+  }
+  if (!detail.empty() && form.find("%d") == std::string_view::npos) text += " (" + detail + ")";
+  return text;
 }
 
-ScriptError CannotOpenFileError(const std::string& path, const std::string& reason) {
-  return ScriptError(Kind::kCannotOpen, "Cannot open file " + path + " (" + reason + ")");
-}
+}  // namespace
 
-ScriptError CannotCreateFileError(const std::string& path) {
-  return ScriptError(Kind::kCannotCreate, "Cannot create file " + path);
-}
-
-ScriptError CannotCreateFileError(const std::string& path, const std::string& reason) {
-  return ScriptError(Kind::kCannotCreate, "Cannot create file " + path + " (" + reason + ")");
-}
-
-ScriptError CannotConvertInPlaceError(const std::string& path, const std::string& reason) {
-  return ScriptError(Kind::kNotInPlace, "Cannot convert " + path + " in place: " + reason);
-}
-
-ScriptError StreamWriteError() { return ScriptError(Kind::kWriteFailed, "Stream write error"); }
-
-ScriptError StreamReadError() { return ScriptError(Kind::kReadFailed, "Stream read error"); }
-
-ScriptError SourceChangedError(const std::string& path) {
-  return ScriptError(Kind::kChanged, "File " + path + " changed while it was being read");
-}
-
-ScriptError NotTextScriptError(const std::string& path, std::size_t offset) {
-  return ScriptError(Kind::kNotText,
-                     "File " + path + " is not a text script (NUL byte at offset " + std::to_string(offset) + ")");
-}
+ScriptError::ScriptError(Kind kind, const std::string& path, const std::string& detail)
+    : std::runtime_error(Message(kind, path, detail)), kind_(kind) {}
 
 }  // namespace ibconv

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/reference_conversion.h"
+#include "tests/reference_conversion.h"
 
 /// Aborts, so that libFuzzer keeps the input, when `condition` is false.
 #define FUZZ_CHECK(condition)                                                          \

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 #include "conversion/whole_lines.h"
 #include "fuzz/fuzz_support.h"
 

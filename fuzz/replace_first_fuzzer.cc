@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(needle.FindIn(s) == reference::FindNoCase(s, old_pattern));
   FUZZ_CHECK(needle.FindIn(s, from) == reference::FindNoCase(s, old_pattern, from));
 
-  const std::string replaced = ReplaceFirstNoCase(s, old_pattern, new_pattern);
+  std::string replaced = s;
+  const bool found = ReplaceFirstNoCase(replaced, needle, new_pattern);
+  FUZZ_CHECK(found == (needle.FindIn(s) != std::string::npos));
   FUZZ_CHECK(replaced == reference::ReplaceFirstNoCase(s, old_pattern, new_pattern));
-  FUZZ_CHECK(replaced == ReplaceFirstNoCase(s, needle, new_pattern));
   if (needle.FindIn(s) == std::string::npos) {
     FUZZ_CHECK(replaced == s);
   } else {

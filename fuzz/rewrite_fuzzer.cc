@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conversion/foreign_key_rewrite.h"
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 #include "tests/mixed_ends_script.h"
 #include "tests/run_ibconv.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 #include "files/rename_ordering.h"
 #include "tests/run_ibconv.h"
 

@@ -1,5 +1,5 @@
 // mkdtemp for the conversion's tests built for Windows, whose C runtime has
-// none: conversion/test_support.h makes its temporary folders with it.
+// none: tests/test_support.h makes its temporary folders with it.
 #ifndef IBCONV_TESTS_MKDTEMP_FOR_WINDOWS_H_
 #define IBCONV_TESTS_MKDTEMP_FOR_WINDOWS_H_
 

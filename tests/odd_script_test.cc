@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 #include "tests/run_ibconv.h"
 
 namespace ibconv {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 #include "tests/fault_support.h"
 #include "tests/paused_run.h"
 #include "tests/run_ibconv.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "conversion/test_support.h"
+#include "tests/test_support.h"
 #include "tests/fault_support.h"
 #include "tests/paused_run.h"
 #include "tests/run_ibconv.h"

@@ -29,7 +29,7 @@
 #include "app/command_line.h"
 #include "app/window_launcher.h"
 #include "window/window_texts.h"
-#include "window/sample_script.h"
+#include "tests/sample_script.h"
 
 namespace ibconv {
 namespace {

@@ -212,7 +212,8 @@ TEST_F(WindowLogicTest, NoErrorEscapesAHandler) {
   };
   const Case cases[] = {
       {[] { throw std::bad_alloc(); }, "Out of memory."},
-      {[] { throw NotTextScriptError("/a.sql", 3); }, "File /a.sql is not a text script (NUL byte at offset 3)"},
+      {[] { throw ScriptError(ScriptError::kNotText, "/a.sql", "3"); },
+       "File /a.sql is not a text script (NUL byte at offset 3)"},
       {[] { throw std::runtime_error("Disk on fire"); }, "Disk on fire."},
       {[] { throw 42; }, "Unexpected error."},
   };

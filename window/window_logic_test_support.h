@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/test_support.h"
-#include "window/sample_script.h"
+#include "tests/test_support.h"
+#include "tests/sample_script.h"
 #include "window/window_logic.h"
 
 namespace ibconv {

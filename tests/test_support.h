@@ -1,6 +1,6 @@
 // Helpers shared by the conversion tests.
-#ifndef IBCONV_CONVERSION_TEST_SUPPORT_H_
-#define IBCONV_CONVERSION_TEST_SUPPORT_H_
+#ifndef IBCONV_TESTS_TEST_SUPPORT_H_
+#define IBCONV_TESTS_TEST_SUPPORT_H_
 
 #include <dirent.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@
 
 #include "conversion/byte_stream.h"
 #include "conversion/foreign_key_rewrite.h"
-#include "conversion/reference_conversion.h"
+#include "tests/reference_conversion.h"
 #include "conversion/stream_rewrite.h"
 
 // Set in a build under AddressSanitizer, which adds memory of its own and
@@ -193,4 +193,4 @@ inline std::vector<std::size_t> ReferenceProgress(std::string_view text) {
 
 }  // namespace ibconv
 
-#endif  // IBCONV_CONVERSION_TEST_SUPPORT_H_
+#endif  // IBCONV_TESTS_TEST_SUPPORT_H_

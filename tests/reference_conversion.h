@@ -1,7 +1,7 @@
 // The conversion done the plain, obvious way, line by line on a vector: what
 // the tests and fuzz targets hold the real, faster one to.
-#ifndef IBCONV_CONVERSION_REFERENCE_CONVERSION_H_
-#define IBCONV_CONVERSION_REFERENCE_CONVERSION_H_
+#ifndef IBCONV_TESTS_REFERENCE_CONVERSION_H_
+#define IBCONV_TESTS_REFERENCE_CONVERSION_H_
 
 #include <string>
 #include <string_view>
@@ -85,4 +85,4 @@ inline std::string Convert(std::string_view text) {
 
 }  // namespace ibconv::reference
 
-#endif  // IBCONV_CONVERSION_REFERENCE_CONVERSION_H_
+#endif  // IBCONV_TESTS_REFERENCE_CONVERSION_H_

@@ -1,7 +1,7 @@
 // A small script for the window's tests: six lines, foreign keys on lines 2
 // and 4 (from 0), as it is, converted, and only re-ended with CR LF.
-#ifndef IBCONV_WINDOW_SAMPLE_SCRIPT_H_
-#define IBCONV_WINDOW_SAMPLE_SCRIPT_H_
+#ifndef IBCONV_TESTS_SAMPLE_SCRIPT_H_
+#define IBCONV_TESTS_SAMPLE_SCRIPT_H_
 
 namespace ibconv::sample {
 
@@ -31,4 +31,4 @@ inline constexpr char kUnconverted[] =
 
 }  // namespace ibconv::sample
 
-#endif  // IBCONV_WINDOW_SAMPLE_SCRIPT_H_
+#endif  // IBCONV_TESTS_SAMPLE_SCRIPT_H_
