@@ -53,7 +53,10 @@ class FileDescriptor {
   int fd_;
 };
 
-// Writes to a file descriptor.
+// Writes to a file descriptor, and has the kernel start putting every 8 MB
+// on disk once written, so that the flush of a new file, or the write that
+// ext4 starts at a rename over an old one, finds most of it on its way
+// already. On a pipe or device the call fails, harmlessly.
 class FileSink : public ByteSink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
@@ -64,11 +67,19 @@ class FileSink : public ByteSink {
       if (written <= 0) throw ScriptError(ScriptError::kWriteFailed);
       data += written;
       size -= static_cast<std::size_t>(written);
+      written_ += static_cast<off_t>(written);
+    }
+    if (written_ - sent_to_disk_ >= kWritebackStep) {
+      ::sync_file_range(fd_, sent_to_disk_, written_ - sent_to_disk_, SYNC_FILE_RANGE_WRITE);
+      sent_to_disk_ = written_;
     }
   }
 
  private:
+  static constexpr off_t kWritebackStep = 8 << 20;
   int fd_;
+  off_t written_ = 0;
+  off_t sent_to_disk_ = 0;
 };
 
 // Reads a regular file from its start by offset, so the descriptor can be
