@@ -1,0 +1,100 @@
+// Lines that need a look, found beside the conversion: a reader of the
+// script's SQL shape (comments, quoted strings, statement ends and kinds)
+// that sees every line of the one pass over the lines and never changes
+// what the rule writes.
+#ifndef IBCONV_CONVERSION_SHAPE_SCANNER_H_
+#define IBCONV_CONVERSION_SHAPE_SCANNER_H_
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "conversion/finding.h"
+#include "conversion/foreign_key_rewrite.h"
+#include "conversion/line_walk.h"
+#include "conversion/sql_masks.h"
+#include "conversion/statement_head.h"
+
+namespace ibconv {
+
+/// Finds the lines of a script that need a look (see FindingKind) as the
+/// lines go by, in memory that does not grow with the script or a line.
+class ShapeScanner : public LineVisitor {
+ public:
+  void Untouched(const char* p, const char* end, const char* stop, std::size_t first) override;
+  void Ruled(std::size_t number, std::string_view before, std::string_view after, std::string_view line_end,
+             const LineEdit& edit) override;
+  void Finish(std::size_t lines) override;
+
+  /// What was found; complete once Finish has been called.
+  const FindingList& findings() const { return findings_; }
+
+ private:
+  /// Where in the SQL a byte stands.
+  enum class Lex : unsigned char { kCode, kQuote, kDoubleQuote, kBlockComment, kLineComment };
+  /// A token before a clause, nearest first, as far as ADD [CONSTRAINT NAME] goes.
+  enum class Token : unsigned char { kNone, kUnknown, kAdd, kConstraint, kWord, kMark };
+  using Tokens = std::array<Token, 3>;
+
+  void Begin(const char* begin, const char* stop, const char* end, bool ruled);
+  void End();
+  /// Reads [pos, to), all of it of the buffer at hand.
+  void Scan(const char* pos, const char* to);
+  /// From inside a comment or a quoted name at `pos`: where it ends, or `to`.
+  const char* SkipNotCode(const char* pos, const char* to);
+  /// The terminators and the closing quotes among 64 bytes from `pos`.
+  void Record(const char* pos, std::uint64_t terminators, std::uint64_t closing_quotes);
+  void StatementStartsAt(const char* p);
+  /// At an r that may belong to a word that matters; returns where to read
+  /// on from when it changed the terminator, else null.
+  const char* WordAt(const char* r, bool in_code);
+  void RestrictAt(const char* p, bool in_code, bool whole_word);
+  void KeyAt(const char* p, bool in_code);
+  void ParenthesisAt(bool in_code);
+  void ForeignAt(const char* after, std::size_t line);
+  void PendingForeign();
+  const char* SetTermAt(const char* term);
+  /// Occurrences the rule counts inside [from, to), which is not code.
+  void NotCodeOccurrences(const char* from, const char* to);
+  StatementKind KindNow();
+  Tokens TokensBefore(const char* p) const;
+  std::size_t LineOf(const char* p);
+  void Note(FindingKind kind, std::size_t line);
+
+  // The buffer at hand: its lines [begin_, stop_), readable up to end_.
+  const char* begin_ = nullptr;
+  const char* stop_ = nullptr;
+  const char* end_ = nullptr;
+  bool ruled_ = false;
+  std::size_t line_ = 0;  // of a ruled line, or of begin_ in a run; from 1
+  const char* counted_ = nullptr;  // in a run: the lines before it are counted into counted_line_
+  std::size_t counted_line_ = 0;
+  const char* statement_start_ = nullptr;  // just after the buffer's last terminator, if any
+  const char* code_from_ = nullptr;        // just after the buffer's last comment or string, if any
+  const char* head_from_ = nullptr;        // where head_ reads on
+
+  // Carried from line to line.
+  Lex lex_ = Lex::kCode;
+  std::string terminator_ = ";";
+  StatementHead head_;
+  Tokens carried_{Token::kNone, Token::kNone, Token::kNone};
+  bool foreign_pending_ = false;  // "foreign" and then only white space up to here
+  std::size_t foreign_line_ = 0;
+
+  // The ruled line at hand.
+  LineEdit edit_;
+  const char* parenthesis_ = nullptr;  // its first "(", when the rule gave it the words
+  const char* first_key_ = nullptr;
+  bool first_key_in_code_ = false;
+  int restricts_seen_ = 0;
+
+  bool has_pending_ = false;  // the finding of the latest line, kept until a later line has one
+  Finding pending_;
+  FindingList findings_;
+  alignas(16) char pad_[2 * kSqlMasksReach];  // the last bytes of a buffer, with zeros after
+};
+
+}  // namespace ibconv
+
+#endif  // IBCONV_CONVERSION_SHAPE_SCANNER_H_

@@ -1,0 +1,52 @@
+#include "conversion/sql_masks.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace ibconv {
+namespace {
+
+// The vector masks and the byte-by-byte ones agree on text made of the bytes
+// that matter (both cases of the letters, quotes, comment marks, line ends)
+// and of any byte, at every terminator.
+TEST(SqlMasksTest, VectorMasksAgreeWithByteByByte) {
+  std::mt19937 random(20);
+  const std::string alphabet = "rReEsSiImMtT'\"-/*;^! \n\rabc\xF0\xD2";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(kSqlMasksReach, ' ');
+    for (char& c : text) {
+      c = round % 4 == 0 ? static_cast<char>(random() & 0xFF) : alphabet[random() % alphabet.size()];
+    }
+    const char terminator = "';^!r"[round % 5];
+    const SqlMasks vector = SqlMasksAt(text.data(), terminator);
+    const SqlMasks by_byte = SqlMasksByByte(text.data(), terminator);
+    ASSERT_EQ(vector.quotes, by_byte.quotes) << testing::PrintToString(text);
+    ASSERT_EQ(vector.terminators, by_byte.terminators) << testing::PrintToString(text);
+    ASSERT_EQ(vector.openers, by_byte.openers) << testing::PrintToString(text);
+    ASSERT_EQ(vector.words, by_byte.words) << testing::PrintToString(text);
+  }
+}
+
+TEST(SqlMasksTest, WordsMarkTheRThatMatters) {
+  std::string text = "x RESTRICT foreign TeRm Restored rein reference create";
+  text.resize(kSqlMasksReach, ' ');
+  const std::uint64_t words = SqlMasksAt(text.data(), ';').words;
+  std::uint64_t expected = 0;
+  for (const std::size_t at : {text.find("RESTRICT"), text.find("reign"), text.find("Rm"), text.find("Restored"),
+                               text.find("rein")}) {
+    expected |= std::uint64_t{1} << at;
+  }
+  EXPECT_EQ(words, expected);
+}
+
+TEST(SqlMasksTest, PrefixXorMarksTheInsideOfQuotes) {
+  // Quotes at 1 and 4: bytes 1 to 3 are the opening quote and the inside.
+  EXPECT_EQ(PrefixXor(0b10010), 0b01110u);
+  EXPECT_EQ(PrefixXor(std::uint64_t{1} << 63), std::uint64_t{1} << 63);
+  EXPECT_EQ(PrefixXor(1), ~std::uint64_t{0});
+}
+
+}  // namespace
+}  // namespace ibconv

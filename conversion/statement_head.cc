@@ -1,0 +1,106 @@
+#include "conversion/statement_head.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ibconv {
+namespace {
+
+/// Whether [begin, end) is `upper` in any case (`upper` in ASCII capitals).
+bool IsKeyword(const char* begin, const char* end, std::string_view upper) {
+  if (static_cast<std::size_t>(end - begin) != upper.size()) return false;
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    if ((begin[i] & ~0x20) != upper[i]) return false;
+  }
+  return true;
+}
+
+bool StartsWith(const char* p, const char* end, std::string_view text) {
+  return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
+}
+
+}  // namespace
+
+StatementHead::Word StatementHead::WordOf(const char* begin, const char* end) {
+  static constexpr std::pair<std::string_view, Word> kWords[] = {
+      {"CREATE", Word::kCreate}, {"ALTER", Word::kAlter}, {"SET", Word::kSet},
+      {"TABLE", Word::kTable},   {"TERM", Word::kTerm},
+  };
+  for (const auto& [text, word] : kWords) {
+    if (IsKeyword(begin, end, text)) return word;
+  }
+  return Word::kOther;
+}
+
+const char* StatementHead::Decide(StatementKind kind, const char* at) {
+  kind_ = kind;
+  phase_ = Phase::kDecided;
+  return at;
+}
+
+const char* StatementHead::Read(const char* p, const char* end, std::string_view terminator) {
+  while (p < end && phase_ != Phase::kDecided) {
+    const char c = *p;
+    if (comment_ == Comment::kLine) {
+      if (c == '\n' || c == '\r') comment_ = Comment::kNone;
+      ++p;
+      continue;
+    }
+    if (comment_ == Comment::kBlock) {
+      if (c == '*' && end - p > 1 && p[1] == '/') {
+        comment_ = Comment::kNone;
+        p += 2;
+      } else {
+        ++p;
+      }
+      continue;
+    }
+    if (IsSpaceByte(c)) {
+      ++p;
+      continue;
+    }
+    if ((c == '-' || c == '/') && end - p > 1 && p[1] == (c == '-' ? '-' : '*')) {
+      comment_ = c == '-' ? Comment::kLine : Comment::kBlock;
+      p += 2;
+      continue;
+    }
+    if (!IsWordByte(c)) return Decide(StatementKind::kOther, p);
+    const char* const word_begin = p;
+    while (p < end && IsWordByte(*p)) ++p;
+    const Word word = WordOf(word_begin, p);
+    if (phase_ == Phase::kFirstWord) {
+      if (word != Word::kCreate && word != Word::kAlter && word != Word::kSet) return Decide(StatementKind::kOther, p);
+      first_ = word;
+      phase_ = Phase::kSecondWord;
+      continue;
+    }
+    if (first_ == Word::kSet) {
+      return word == Word::kTerm ? ReadNewTerminator(p, end, terminator) : Decide(StatementKind::kOther, p);
+    }
+    if (word != Word::kTable) return Decide(StatementKind::kOther, p);
+    return Decide(first_ == Word::kCreate ? StatementKind::kCreateTable : StatementKind::kAlterTable, p);
+  }
+  return p;
+}
+
+const char* StatementHead::ReadNewTerminator(const char* p, const char* end, std::string_view terminator) {
+  auto skip_blanks = [end](const char* q) {
+    while (q < end && (*q == ' ' || *q == '\t')) ++q;
+    return q;
+  };
+  p = skip_blanks(p);
+  const char* const token = p;
+  while (p < end && !IsSpaceByte(*p) && !StartsWith(p, end, terminator)) ++p;
+  const std::string_view set(token, static_cast<std::size_t>(p - token));
+  p = skip_blanks(p);
+  // A terminator that holds a quote, or opens a comment, would make the
+  // rest of the script unreadable; isql users do not write one.
+  const bool usable = !set.empty() && set.size() <= kLongestTerminator &&
+                      set.find_first_of("'\"") == std::string_view::npos && set.find("--") == std::string_view::npos &&
+                      set.find("/*") == std::string_view::npos;
+  if (!usable || terminator.empty() || !StartsWith(p, end, terminator)) return Decide(StatementKind::kOther, p);
+  new_terminator_.assign(set);
+  return Decide(StatementKind::kSetTerm, p + terminator.size());
+}
+
+}  // namespace ibconv

@@ -1,0 +1,74 @@
+#include "conversion/statement_head.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ibconv {
+namespace {
+
+struct Head {
+  StatementKind kind;
+  std::string new_terminator;
+  std::size_t end;  // where it stopped, counted in the joined text
+};
+
+// Reads `pieces` one after another, as lines reach it, until it decides.
+Head Read(const std::vector<std::string>& pieces, std::string_view terminator = ";") {
+  StatementHead head;
+  std::size_t offset = 0;
+  for (const std::string& piece : pieces) {
+    const char* const stop = head.Read(piece.data(), piece.data() + piece.size(), terminator);
+    if (head.decided()) return {head.kind(), std::string(head.new_terminator()), offset + (stop - piece.data())};
+    offset += piece.size();
+  }
+  return {head.kind(), "", offset};
+}
+
+TEST(StatementHeadTest, DecidesTheKindFromTheFirstWords) {
+  struct Case {
+    std::vector<std::string> pieces;
+    StatementKind kind;
+  };
+  const Case cases[] = {
+      {{"\n  create table T ("}, StatementKind::kCreateTable},
+      {{"CREATE\tTABLE T"}, StatementKind::kCreateTable},
+      {{"Alter Table C"}, StatementKind::kAlterTable},
+      {{"alter\n", "-- the orders\n", "/* still\n", " */ table ORDERS\n"}, StatementKind::kAlterTable},
+      {{"alter index I"}, StatementKind::kOther},
+      {{"insert into T values (1);"}, StatementKind::kOther},
+      {{"create tables"}, StatementKind::kOther},
+      {{"createtable T"}, StatementKind::kOther},
+      {{"'create' table"}, StatementKind::kOther},
+      {{"  \n", "\n"}, StatementKind::kOther},  // not decided yet
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(c.pieces).kind, c.kind) << testing::PrintToString(c.pieces);
+  }
+}
+
+TEST(StatementHeadTest, SetTermSetsTheTerminatorAndEndsAfterTheOldOne) {
+  const Head caret = Read({"SET TERM ^ ;\nCREATE"});
+  EXPECT_EQ(caret.kind, StatementKind::kSetTerm);
+  EXPECT_EQ(caret.new_terminator, "^");
+  EXPECT_EQ(caret.end, 12u);
+
+  const Head back = Read({"set term ;^\n"}, "^");
+  EXPECT_EQ(back.kind, StatementKind::kSetTerm);
+  EXPECT_EQ(back.new_terminator, ";");
+  EXPECT_EQ(back.end, 11u);
+
+  const Head bangs = Read({"/* procedures */ set\tterm !! ;"});
+  EXPECT_EQ(bangs.kind, StatementKind::kSetTerm);
+  EXPECT_EQ(bangs.new_terminator, "!!");
+
+  // Not SET TERM: an UPDATE's SET, no old terminator after, a quote.
+  EXPECT_EQ(Read({"set term = 1;"}).kind, StatementKind::kOther);
+  EXPECT_EQ(Read({"set term ^\n;"}).kind, StatementKind::kOther);
+  EXPECT_EQ(Read({"set term ' ;"}).kind, StatementKind::kOther);
+  EXPECT_EQ(Read({"set names WIN1251;"}).kind, StatementKind::kOther);
+}
+
+}  // namespace
+}  // namespace ibconv
