@@ -1,7 +1,7 @@
 // Micro-benchmarks of the conversion on a generated script: the streamed
 // rewrite at several block sizes, counting lines, the case-ignoring search,
-// the vector scans against memchr, and the file side: writing safely and
-// converting a file from end to end.
+// the vector scans against memchr, the reader of lines that need a look,
+// and the file side: writing safely and converting a file from end to end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,12 +11,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/script_generator.h"
 #include "conversion/byte_scan.h"
 #include "conversion/case_fold.h"
 #include "conversion/foreign_key_rewrite.h"
+#include "conversion/line_walk.h"
+#include "conversion/shape_scanner.h"
 #include "conversion/stream_rewrite.h"
 #include "conversion/whole_lines.h"
 #include "files/convert_file.h"
@@ -235,6 +240,117 @@ void BM_CountLineEnds(benchmark::State& state, bool vector) {
 }
 BENCHMARK_CAPTURE(BM_CountLineEnds, sse2, true)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CountLineEnds, memchr, false)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// --- Lines that need a look --------------------------------------------------
+// The shape scanner alone, fed the calls the line pass makes, recorded once:
+// its cost per byte beside the conversion's, on a small script and on large
+// ones.
+
+/// A generated script of about `size` bytes with LF line ends, made once.
+const std::string& ScriptOfSize(std::size_t size) {
+  static std::map<std::size_t, std::unique_ptr<std::string>> scripts;
+  std::unique_ptr<std::string>& script = scripts[size];
+  if (!script) script = std::make_unique<std::string>(GenerateScriptText(size, /*crlf=*/false));
+  return *script;
+}
+
+/// The calls a line pass makes on a text, replayed to a visitor: runs of
+/// untouched lines of at most a block each, and ruled lines with the rule's edits.
+class RecordedPass {
+ public:
+  explicit RecordedPass(std::string_view text) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* run = begin;
+    std::size_t run_first = 0;
+    std::size_t number = 0;
+    bool follows_key = false;
+    std::string scratch;
+    auto end_run = [&](const char* stop) {
+      if (stop > run) calls_.push_back({false, run, end, stop, run_first, {}, {}, {}});
+    };
+    for (const char* p = begin; p < end; ++number) {
+      const char* const line_end = FindLineEnd(p, end);
+      const char* const next = SkipLineEnd(line_end, end);
+      const std::string_view line(p, static_cast<std::size_t>(line_end - p));
+      if (follows_key || ForeignKeyNeedle().FindIn(line) != std::string_view::npos) {
+        end_run(p);
+        scratch.assign(line);
+        const LineEdit edit = RewriteLine(scratch, follows_key);
+        follows_key = edit.holds_key;
+        calls_.push_back({true, p, end, next, number, line, std::string_view(line_end, next - line_end), edit});
+        run = next;
+        run_first = number + 1;
+      } else if (next - run > static_cast<std::ptrdiff_t>(kStreamBlockSize)) {
+        end_run(next);
+        run = next;
+        run_first = number + 1;
+      }
+      p = next;
+    }
+    end_run(end);
+    lines_ = number;
+  }
+
+  void Replay(LineVisitor& visitor) const {
+    for (const Call& call : calls_) {
+      if (call.ruled) {
+        visitor.Ruled(call.number, call.line, call.line, call.line_end, call.edit);
+      } else {
+        visitor.Untouched(call.p, call.end, call.stop, call.number);
+      }
+    }
+    visitor.Finish(lines_);
+  }
+
+ private:
+  struct Call {
+    bool ruled;
+    const char* p;
+    const char* end;
+    const char* stop;
+    std::size_t number;
+    std::string_view line;
+    std::string_view line_end;
+    LineEdit edit;
+  };
+  std::vector<Call> calls_;
+  std::size_t lines_ = 0;
+};
+
+/// The scanner over a generated script of the size given, alone (second
+/// argument 0), or the conversion of the same script from memory into
+/// nowhere (1), to set the scanner's cost beside.
+void BM_ShapeScanner(benchmark::State& state) {
+  const std::string& text = ScriptOfSize(static_cast<std::size_t>(state.range(0)));
+  if (state.range(1) == 0) {
+    const RecordedPass pass(text);
+    std::size_t found = 0;
+    for (auto _ : state) {
+      ShapeScanner scanner;
+      pass.Replay(scanner);
+      found = scanner.findings().count();
+    }
+    state.counters["lines_that_need_a_look"] = static_cast<double>(found);
+  } else {
+    for (auto _ : state) {
+      TextSource source(text);
+      NullSink sink;
+      RewriteStream(source, sink, text.size());
+      benchmark::DoNotOptimize(sink.written());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ShapeScanner)
+    ->ArgNames({"size", "conversion"})
+    ->Args({5 << 10, 0})
+    ->Args({5 << 10, 1})
+    ->Args({kScriptSize, 0})
+    ->Args({kScriptSize, 1})
+    ->Args({200 << 20, 0})
+    ->Args({200 << 20, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // --- Files --------------------------------------------------------------------
 

@@ -84,12 +84,13 @@ void ShapeScanner::Begin(const char* begin, const char* stop, const char* end, b
   ruled_ = ruled;
   statement_start_ = nullptr;
   code_from_ = nullptr;
+  head_start_ = nullptr;
   head_from_ = begin;
   if (foreign_pending_) PendingForeign();
 }
 
 void ShapeScanner::End() {
-  if (!head_.decided()) head_from_ = head_.Read(head_from_, stop_, terminator_);
+  ReadHead();
   if (ruled_) {
     // The line end, which the line's text does not hold.
     if (lex_ == Lex::kLineComment) {
@@ -99,7 +100,32 @@ void ShapeScanner::End() {
     static constexpr char kLineEnd = '\n';
     if (!head_.decided()) head_.Read(&kLineEnd, &kLineEnd + 1, terminator_);
   }
-  carried_ = TokensBefore(stop_);
+  // The code at the end, for a clause at the start of the next line.
+  Token beyond = Token::kNone;
+  bool carry = true;
+  const char* const floor = CodeFloor(beyond, carry);
+  const char* last = stop_;
+  while (last > floor && IsSpaceByte(last[-1])) --last;
+  if (last == floor && carry) return;  // only white space: the tail before still stands
+  const auto size = static_cast<std::size_t>(last - floor);
+  Tail tail;
+  if (carry && size < Tail::kSize) {
+    // Too little to stand alone: after the end of the tail before it.
+    const std::size_t keep = std::min(tail_.size, Tail::kSize - size - 1);
+    std::memcpy(tail.bytes, tail_.bytes + (tail_.size - keep), keep);
+    tail.bytes[keep] = ' ';
+    std::memcpy(tail.bytes + keep + 1, floor, size);
+    tail.size = keep + 1 + size;
+    tail.cut = tail_.cut || keep < tail_.size;
+    tail.beyond = tail.cut ? Token::kUnknown : tail_.beyond;
+  } else {
+    const char* const from = size > Tail::kSize ? last - Tail::kSize : floor;
+    tail.size = static_cast<std::size_t>(last - from);
+    std::memcpy(tail.bytes, from, tail.size);
+    tail.cut = from > floor;
+    tail.beyond = tail.cut ? Token::kUnknown : beyond;
+  }
+  tail_ = tail;
 }
 
 void ShapeScanner::Scan(const char* pos, const char* to) {
@@ -113,7 +139,7 @@ void ShapeScanner::Scan(const char* pos, const char* to) {
     if (end_ - pos < kSqlMasksReach) {
       const auto have = static_cast<std::size_t>(end_ - pos);
       std::memcpy(pad_, pos, have);
-      std::memset(pad_ + have, 0, sizeof pad_ - have);
+      std::memset(pad_ + have, 0, kSqlMasksReach - have);
       source = pad_;
     }
     const SqlMasks masks = SqlMasksAt(source, terminator_[0]);
@@ -124,14 +150,29 @@ void ShapeScanner::Scan(const char* pos, const char* to) {
     const std::uint64_t code = ~inside & ~quotes & valid;
     const std::uint64_t closing_quotes = quotes & ~inside;
     const std::uint64_t terminators = masks.terminators & code;
-    std::uint64_t events = (masks.openers | masks.words) & code;
-    if (ruled_) {
-      // The rule counts its words wherever they are.
-      events |= masks.words & valid;
-      if (parenthesis_ != nullptr && parenthesis_ >= pos && parenthesis_ - pos < n) {
-        events |= std::uint64_t{1} << (parenthesis_ - pos);
-      }
+    // The rule counts its words wherever they are.
+    std::uint64_t events = masks.marks & (ruled_ ? valid : code);
+    if (ruled_ && parenthesis_ != nullptr && parenthesis_ >= pos && parenthesis_ - pos < n) {
+      events |= std::uint64_t{1} << (parenthesis_ - pos);
     }
+    // The statement starts and string ends among the bytes `upto` marks.
+    auto record = [&](std::uint64_t upto) {
+      if (const std::uint64_t closed = closing_quotes & upto) code_from_ = pos + HighestBit(closed) + 1;
+      std::uint64_t ends = terminators & upto;
+      if (ends == 0) return;
+      if (terminator_.size() == 1) {
+        statement_start_ = pos + HighestBit(ends) + 1;
+        return;
+      }
+      for (; ends != 0; ends &= ~(std::uint64_t{1} << HighestBit(ends))) {
+        const char* const at = pos + HighestBit(ends);
+        if (static_cast<std::size_t>(stop_ - at) >= terminator_.size() &&
+            std::memcmp(at, terminator_.data(), terminator_.size()) == 0) {
+          statement_start_ = at + terminator_.size();
+          return;
+        }
+      }
+    };
     const char* restart = nullptr;
     while (events != 0 && restart == nullptr) {
       const int bit = LowestBit(events);
@@ -145,17 +186,18 @@ void ShapeScanner::Scan(const char* pos, const char* to) {
       }
       const char c = *at;
       if (c == '"' || c == '-' || c == '/') {
+        if (!in_code) continue;
         Lex opened = Lex::kDoubleQuote;
         if (c != '"') {
           if (to - at < 2 || at[1] != (c == '-' ? '-' : '*')) continue;
           opened = c == '-' ? Lex::kLineComment : Lex::kBlockComment;
         }
-        Record(pos, terminators & below, closing_quotes & below);
+        record(below);
         lex_ = opened;
         restart = at + (c == '"' ? 1 : 2);
         continue;
       }
-      Record(pos, terminators & below, closing_quotes & below);
+      record(below);
       restart = WordAt(at, in_code);
       if (restart != nullptr) lex_ = Lex::kCode;
     }
@@ -163,7 +205,7 @@ void ShapeScanner::Scan(const char* pos, const char* to) {
       pos = restart;
       continue;
     }
-    Record(pos, terminators, closing_quotes);
+    record(valid);
     lex_ = (inside >> (n - 1) & 1) != 0 ? Lex::kQuote : Lex::kCode;
     pos += n;
   }
@@ -201,7 +243,7 @@ void ShapeScanner::NotCodeOccurrences(const char* from, const char* to) {
   const std::string_view span(from, static_cast<std::size_t>(to - from));
   for (std::size_t at = RestrictNeedle().FindIn(span); at != std::string_view::npos;
        at = RestrictNeedle().FindIn(span, at + 1)) {
-    RestrictAt(from + at, false, false);
+    RestrictAt(false, false);
   }
   for (std::size_t at = ForeignKeyNeedle().FindIn(span); at != std::string_view::npos;
        at = ForeignKeyNeedle().FindIn(span, at + 1)) {
@@ -210,35 +252,14 @@ void ShapeScanner::NotCodeOccurrences(const char* from, const char* to) {
   if (parenthesis_ != nullptr && parenthesis_ >= from && parenthesis_ < to) ParenthesisAt(false);
 }
 
-void ShapeScanner::Record(const char* pos, std::uint64_t terminators, std::uint64_t closing_quotes) {
-  if (closing_quotes != 0) code_from_ = std::max(code_from_, pos + HighestBit(closing_quotes) + 1);
-  if (terminators == 0) return;
-  if (terminator_.size() == 1) {
-    StatementStartsAt(pos + HighestBit(terminators) + 1);
-    return;
-  }
-  for (; terminators != 0; terminators &= ~(std::uint64_t{1} << HighestBit(terminators))) {
-    const char* const at = pos + HighestBit(terminators);
-    if (static_cast<std::size_t>(stop_ - at) >= terminator_.size() &&
-        std::memcmp(at, terminator_.data(), terminator_.size()) == 0) {
-      StatementStartsAt(at + terminator_.size());
-      return;
-    }
-  }
-}
-
-void ShapeScanner::StatementStartsAt(const char* p) {
-  if (statement_start_ != nullptr && p <= statement_start_) return;
-  statement_start_ = p;
-  head_ = StatementHead();
-  head_from_ = p;
-}
-
 const char* ShapeScanner::WordAt(const char* r, bool in_code) {
-  if (end_ - r >= 8 && Matches(r, "restrict")) {
+  // The masks marked an r followed by an e or an m; the byte after says
+  // which word it may begin or end.
+  const char next = static_cast<char>(r[1] | 0x20);
+  if (next == 'e' && end_ - r >= 8 && Matches(r, "restrict")) {
     const bool whole = !(r > begin_ && IsWordByte(r[-1])) && !(end_ - r > 8 && IsWordByte(r[8]));
     if (ruled_) {
-      RestrictAt(r, in_code, whole);
+      RestrictAt(in_code, whole);
     } else if (in_code && whole) {
       Note(FindingKind::kRestrictLeft, LineOf(r));
     }
@@ -246,20 +267,18 @@ const char* ShapeScanner::WordAt(const char* r, bool in_code) {
   }
   if (r - begin_ < 2) return nullptr;
   const char* const word = r - 2;  // the f of "foreign", the t of "term"
-  if (end_ - word >= 11 && Matches(word, "foreign key")) {
-    if (ruled_) KeyAt(word, in_code);
+  if (next == 'e') {
+    if (end_ - word >= 11 && Matches(word, "foreign key")) {
+      if (ruled_) KeyAt(word, in_code);
+    } else if (in_code && WordAtIn(word, begin_, end_, "foreign")) {
+      ForeignAt(word + 7, ruled_ ? line_ : LineOf(word));
+    }
     return nullptr;
   }
-  if (!in_code) return nullptr;
-  if (WordAtIn(word, begin_, end_, "foreign")) {
-    ForeignAt(word + 7, ruled_ ? line_ : LineOf(word));
-    return nullptr;
-  }
-  if (WordAtIn(word, begin_, end_, "term")) return SetTermAt(word);
-  return nullptr;
+  return in_code && WordAtIn(word, begin_, end_, "term") ? SetTermAt(word) : nullptr;
 }
 
-void ShapeScanner::RestrictAt(const char* /*p*/, bool in_code, bool whole_word) {
+void ShapeScanner::RestrictAt(bool in_code, bool whole_word) {
   const bool replaced = restricts_seen_++ < edit_.restricts;
   if (replaced && !in_code) {
     Note(FindingKind::kEditInCommentOrString, line_);
@@ -340,25 +359,32 @@ void ShapeScanner::PendingForeign() {
 }
 
 const char* ShapeScanner::SetTermAt(const char* term) {
-  if (head_.decided()) return nullptr;
-  head_from_ = head_.Read(head_from_, stop_, terminator_);
+  ReadHead();
   if (!head_.decided() || head_.kind() != StatementKind::kSetTerm || head_from_ <= term) return nullptr;
   terminator_.assign(head_.new_terminator());
-  const char* const statement_end = head_from_;
-  StatementStartsAt(statement_end);
-  return statement_end;
+  statement_start_ = head_from_;
+  return statement_start_;
+}
+
+void ShapeScanner::ReadHead() {
+  if (statement_start_ != head_start_) {
+    head_ = StatementHead();
+    head_start_ = statement_start_;
+    head_from_ = statement_start_;
+  }
+  if (!head_.decided()) head_from_ = head_.Read(head_from_, stop_, terminator_);
 }
 
 StatementKind ShapeScanner::KindNow() {
-  if (!head_.decided()) head_from_ = head_.Read(head_from_, stop_, terminator_);
+  ReadHead();
   return head_.decided() ? head_.kind() : StatementKind::kOther;
 }
 
-ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p) const {
+const char* ShapeScanner::CodeFloor(Token& beyond, bool& carry) const {
   const char* floor = begin_;
-  Token beyond = Token::kNone;
-  bool carry = true;
-  if (statement_start_ != nullptr && statement_start_ >= floor) {
+  beyond = Token::kNone;
+  carry = true;
+  if (statement_start_ != nullptr) {
     floor = statement_start_;
     carry = false;
   }
@@ -367,8 +393,16 @@ ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p) const {
     beyond = Token::kUnknown;
     carry = false;
   }
-  Tokens tokens{};
-  std::size_t count = 0;
+  return floor;
+}
+
+namespace {
+
+/// Reads tokens backwards from `p` down to `floor` into tokens[count...];
+/// returns how many there are then. A word that reaches a `cut` floor may
+/// be the end of a longer one.
+template <typename Token, typename Tokens>
+std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& tokens, std::size_t count) {
   while (count < tokens.size()) {
     while (p > floor && IsSpaceByte(p[-1])) --p;
     if (p == floor) break;
@@ -379,12 +413,31 @@ ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p) const {
     }
     const char* const word_end = p;
     while (p > floor && IsWordByte(p[-1])) --p;
-    const std::string_view word(p, static_cast<std::size_t>(word_end - p));
-    tokens[count++] = word.size() == 3 && Matches(p, "add")           ? Token::kAdd
-                      : word.size() == 10 && Matches(p, "constraint") ? Token::kConstraint
-                                                                      : Token::kWord;
+    const auto size = static_cast<std::size_t>(word_end - p);
+    if (p == floor && cut) {
+      tokens[count++] = Token::kUnknown;
+      break;
+    }
+    tokens[count++] = size == 3 && Matches(p, "add")           ? Token::kAdd
+                      : size == 10 && Matches(p, "constraint") ? Token::kConstraint
+                                                               : Token::kWord;
   }
-  for (std::size_t i = 0; count < tokens.size(); ++i) tokens[count++] = carry ? carried_[i] : beyond;
+  return count;
+}
+
+}  // namespace
+
+ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p) const {
+  Token beyond = Token::kNone;
+  bool carry = true;
+  const char* const floor = CodeFloor(beyond, carry);
+  Tokens tokens{};
+  std::size_t count = ReadTokensBack<Token>(p, floor, false, tokens, 0);
+  if (count < tokens.size() && carry) {
+    count = ReadTokensBack<Token>(tail_.bytes + tail_.size, tail_.bytes, tail_.cut, tokens, count);
+    beyond = tail_.beyond;
+  }
+  while (count < tokens.size()) tokens[count++] = beyond;
   return tokens;
 }
 

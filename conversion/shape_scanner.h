@@ -37,19 +37,26 @@ class ShapeScanner : public LineVisitor {
   enum class Token : unsigned char { kNone, kUnknown, kAdd, kConstraint, kWord, kMark };
   using Tokens = std::array<Token, 3>;
 
+  /// The last code before a buffer's end, as far as the tokens before a
+  /// clause at the next buffer's start may need it.
+  struct Tail {
+    static constexpr std::size_t kSize = 64;
+    char bytes[kSize];
+    std::size_t size = 0;
+    bool cut = false;            // bytes before these were left out: the first word may be part of one
+    Token beyond = Token::kNone;  // what lies before them
+  };
+
   void Begin(const char* begin, const char* stop, const char* end, bool ruled);
   void End();
   /// Reads [pos, to), all of it of the buffer at hand.
   void Scan(const char* pos, const char* to);
   /// From inside a comment or a quoted name at `pos`: where it ends, or `to`.
   const char* SkipNotCode(const char* pos, const char* to);
-  /// The terminators and the closing quotes among 64 bytes from `pos`.
-  void Record(const char* pos, std::uint64_t terminators, std::uint64_t closing_quotes);
-  void StatementStartsAt(const char* p);
   /// At an r that may belong to a word that matters; returns where to read
   /// on from when it changed the terminator, else null.
   const char* WordAt(const char* r, bool in_code);
-  void RestrictAt(const char* p, bool in_code, bool whole_word);
+  void RestrictAt(bool in_code, bool whole_word);
   void KeyAt(const char* p, bool in_code);
   void ParenthesisAt(bool in_code);
   void ForeignAt(const char* after, std::size_t line);
@@ -57,7 +64,11 @@ class ShapeScanner : public LineVisitor {
   const char* SetTermAt(const char* term);
   /// Occurrences the rule counts inside [from, to), which is not code.
   void NotCodeOccurrences(const char* from, const char* to);
+  /// head_ read as far as it needs, from the start of the statement at hand.
+  void ReadHead();
   StatementKind KindNow();
+  /// Where the code before `p` in the buffer begins, and what lies before that.
+  const char* CodeFloor(Token& beyond, bool& carry) const;
   Tokens TokensBefore(const char* p) const;
   std::size_t LineOf(const char* p);
   void Note(FindingKind kind, std::size_t line);
@@ -72,13 +83,14 @@ class ShapeScanner : public LineVisitor {
   std::size_t counted_line_ = 0;
   const char* statement_start_ = nullptr;  // just after the buffer's last terminator, if any
   const char* code_from_ = nullptr;        // just after the buffer's last comment or string, if any
+  const char* head_start_ = nullptr;       // the statement start head_ has read from (null: before the buffer)
   const char* head_from_ = nullptr;        // where head_ reads on
 
   // Carried from line to line.
   Lex lex_ = Lex::kCode;
   std::string terminator_ = ";";
   StatementHead head_;
-  Tokens carried_{Token::kNone, Token::kNone, Token::kNone};
+  Tail tail_;
   bool foreign_pending_ = false;  // "foreign" and then only white space up to here
   std::size_t foreign_line_ = 0;
 
@@ -92,7 +104,7 @@ class ShapeScanner : public LineVisitor {
   bool has_pending_ = false;  // the finding of the latest line, kept until a later line has one
   Finding pending_;
   FindingList findings_;
-  alignas(16) char pad_[2 * kSqlMasksReach];  // the last bytes of a buffer, with zeros after
+  alignas(16) char pad_[kSqlMasksReach];  // the last bytes of a buffer, with zeros after
 };
 
 }  // namespace ibconv

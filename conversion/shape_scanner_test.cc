@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/lines_by_hand.h"
+#include "tests/shape_lines.h"
 #include "tests/test_support.h"
 
 namespace ibconv {
@@ -209,8 +210,8 @@ const Case kValid[] = {
       "  on delete restrict !!", "set term ;!!", "alter table D foreign key FK2 (A) references T (A);"},
      {}},
     {"a key words' line after a long line of strings and comments",
-     {"insert into T values ('" + std::string(70, 'x') + "; -- foreign  key /* restrict', \"" +
-          std::string(65, 'y') + "\"); /* " + std::string(80, 'z') + " */",
+     {"insert into T values ('" + std::string(70, 'x') + " on delete restrict; foreign  key /* ', \"" +
+          std::string(65, 'y') + " restrict\"); /* " + std::string(80, 'z') + " restrict */",
       "ALTER TABLE C foreign key FK1 (A) references P (ID)", "    on delete restrict;"},
      {}},
 };
@@ -238,6 +239,30 @@ TEST(ShapeScannerTest, FindsEachShapeOnItsLine) {
 
 TEST(ShapeScannerTest, FindsNothingInValidShapes) {
   for (const Case& c : kValid) ExpectFindings(c);
+}
+
+// Random scripts of tricky lines: the findings do not depend on how the
+// lines come in runs, how far past a run its memory may be read, or where
+// the 64-byte steps fall (blank lines put in front shift them, and the
+// lines that need a look by as many).
+TEST(ShapeScannerTest, FindsTheSameHoweverTheLinesComeIn) {
+  std::mt19937 random(2024);
+  for (int round = 0; round < 400; ++round) {
+    std::string choices(1 + random() % 120, '\0');
+    for (char& c : choices) c = static_cast<char>(random());
+    const std::string script = ShapeScript(choices);
+    const std::vector<Finding> whole = Scan(script);
+    for (const std::size_t run_lines : {std::size_t{1}, std::size_t{3}}) {
+      for (const std::size_t extra : {std::size_t{0}, std::size_t{7}, std::size_t{1000}}) {
+        ASSERT_EQ(Show(Scan(script, run_lines, extra)), Show(whole))
+            << testing::PrintToString(script) << ", runs of " << run_lines << ", extra " << extra;
+      }
+    }
+    const std::size_t shift = 1 + random() % 70;
+    std::vector<Finding> shifted = Scan(std::string(shift, '\n') + script, 1 + random() % 5, random() % 100);
+    for (Finding& f : shifted) f.line -= shift;
+    ASSERT_EQ(Show(shifted), Show(whole)) << testing::PrintToString(script) << ", shifted by " << shift;
+  }
 }
 
 TEST(ShapeScannerTest, KeepsTheFirstTwentyAndCountsAll) {

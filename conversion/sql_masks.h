@@ -16,13 +16,13 @@ namespace ibconv {
 struct SqlMasks {
   std::uint64_t quotes = 0;       // a '
   std::uint64_t terminators = 0;  // the terminator's first byte
-  std::uint64_t openers = 0;      // a ", - or /: these may open a quoted name or a comment
-  std::uint64_t words = 0;        // an r, any case, followed by e then s or i, or by m: the r of
-                                  // "restrict", "foreign" or "term" among others
+  std::uint64_t marks = 0;        // a byte worth a look: a ", - or / (these may open a quoted
+                                  // name or a comment), or an r, any case, followed by an e or
+                                  // an m (the r of "restrict", "foreign" or "term", among others)
 };
 
-/// Bytes SqlMasksAt reads: the 64 and two more.
-inline constexpr int kSqlMasksReach = 66;
+/// Bytes SqlMasksAt reads: the 64 and one more.
+inline constexpr int kSqlMasksReach = 65;
 
 /// The masks of the 64 bytes at `p`, the byte-by-byte way.
 inline SqlMasks SqlMasksByByte(const char* p, char terminator) {
@@ -32,10 +32,9 @@ inline SqlMasks SqlMasksByByte(const char* p, char terminator) {
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (p[i] == '\'') masks.quotes |= bit;
     if (p[i] == terminator) masks.terminators |= bit;
-    if (p[i] == '"' || p[i] == '-' || p[i] == '/') masks.openers |= bit;
-    if (lower(i) == 'r' &&
-        ((lower(i + 1) == 'e' && (lower(i + 2) == 's' || lower(i + 2) == 'i')) || lower(i + 1) == 'm')) {
-      masks.words |= bit;
+    if (p[i] == '"' || p[i] == '-' || p[i] == '/') masks.marks |= bit;
+    if (lower(i) == 'r' && (lower(i + 1) == 'e' || lower(i + 1) == 'm')) {
+      masks.marks |= bit;
     }
   }
   return masks;
@@ -52,26 +51,20 @@ inline SqlMasks SqlMasksAt(const char* p, char terminator) {
   const __m128i bit5 = _mm_set1_epi8(0x20);   // ASCII letters in small letters
   const __m128i r = _mm_set1_epi8('r');
   const __m128i e = _mm_set1_epi8('e');
-  const __m128i s = _mm_set1_epi8('s');
-  const __m128i i = _mm_set1_epi8('i');
   const __m128i m = _mm_set1_epi8('m');
   SqlMasks masks;
   for (int at = 0; at < 64; at += kScanWidth) {
     const __m128i c0 = LoadChunk(p + at);
     const __m128i l0 = _mm_or_si128(c0, bit5);
     const __m128i l1 = _mm_or_si128(LoadChunk(p + at + 1), bit5);
-    const __m128i l2 = _mm_or_si128(LoadChunk(p + at + 2), bit5);
     const __m128i openers = _mm_or_si128(_mm_cmpeq_epi8(c0, double_quote),
                                          _mm_cmpeq_epi8(_mm_or_si128(c0, bit1), slash));
-    const __m128i third = _mm_or_si128(_mm_cmpeq_epi8(l2, s), _mm_cmpeq_epi8(l2, i));
-    const __m128i words = _mm_and_si128(
-        _mm_cmpeq_epi8(l0, r),
-        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(l1, e), third), _mm_cmpeq_epi8(l1, m)));
-    masks.quotes |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c0, quote)))} << at;
-    masks.terminators |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c0, term)))}
-                         << at;
-    masks.openers |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(openers))} << at;
-    masks.words |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(words))} << at;
+    const __m128i words =
+        _mm_and_si128(_mm_cmpeq_epi8(l0, r), _mm_or_si128(_mm_cmpeq_epi8(l1, e), _mm_cmpeq_epi8(l1, m)));
+    // _mm_movemask_epi8 sets the low 16 bits alone.
+    masks.quotes |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c0, quote)))} << at;
+    masks.terminators |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c0, term)))} << at;
+    masks.marks |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(openers, words)))} << at;
   }
   return masks;
 #else

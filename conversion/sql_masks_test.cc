@@ -24,21 +24,20 @@ TEST(SqlMasksTest, VectorMasksAgreeWithByteByByte) {
     const SqlMasks by_byte = SqlMasksByByte(text.data(), terminator);
     ASSERT_EQ(vector.quotes, by_byte.quotes) << testing::PrintToString(text);
     ASSERT_EQ(vector.terminators, by_byte.terminators) << testing::PrintToString(text);
-    ASSERT_EQ(vector.openers, by_byte.openers) << testing::PrintToString(text);
-    ASSERT_EQ(vector.words, by_byte.words) << testing::PrintToString(text);
+    ASSERT_EQ(vector.marks, by_byte.marks) << testing::PrintToString(text);
   }
 }
 
-TEST(SqlMasksTest, WordsMarkTheRThatMatters) {
-  std::string text = "x RESTRICT foreign TeRm Restored rein reference create";
+TEST(SqlMasksTest, MarksOpenersAndTheRThatMatters) {
+  std::string text = "x RESTRICT foreign TeRm Restful rein rx crm \"a\" - /";
   text.resize(kSqlMasksReach, ' ');
-  const std::uint64_t words = SqlMasksAt(text.data(), ';').words;
+  const std::uint64_t marks = SqlMasksAt(text.data(), ';').marks;
   std::uint64_t expected = 0;
-  for (const std::size_t at : {text.find("RESTRICT"), text.find("reign"), text.find("Rm"), text.find("Restored"),
-                               text.find("rein")}) {
+  for (const std::size_t at : {text.find("RESTRICT"), text.find("reign"), text.find("Rm"), text.find("Restful"),
+                               text.find("rein"), text.find("rm"), text.find('"'), text.rfind('"'), text.find('-'), text.find('/')}) {
     expected |= std::uint64_t{1} << at;
   }
-  EXPECT_EQ(words, expected);
+  EXPECT_EQ(marks, expected);
 }
 
 TEST(SqlMasksTest, PrefixXorMarksTheInsideOfQuotes) {

@@ -99,7 +99,8 @@ const char* StatementHead::ReadNewTerminator(const char* p, const char* end, std
                       set.find_first_of("'\"") == std::string_view::npos && set.find("--") == std::string_view::npos &&
                       set.find("/*") == std::string_view::npos;
   if (!usable || terminator.empty() || !StartsWith(p, end, terminator)) return Decide(StatementKind::kOther, p);
-  new_terminator_.assign(set);
+  std::memcpy(new_terminator_, set.data(), set.size());
+  new_terminator_size_ = static_cast<unsigned char>(set.size());
   return Decide(StatementKind::kSetTerm, p + terminator.size());
 }
 

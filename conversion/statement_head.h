@@ -4,7 +4,6 @@
 #define IBCONV_CONVERSION_STATEMENT_HEAD_H_
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace ibconv {
@@ -12,15 +11,30 @@ namespace ibconv {
 /// Which statement a line belongs to, as far as foreign-key clauses care.
 enum class StatementKind : unsigned char { kOther, kCreateTable, kAlterTable, kSetTerm };
 
+namespace byte_class {
+inline constexpr unsigned char kWord = 1;
+inline constexpr unsigned char kSpace = 2;
+/// kWord for a letter, a digit, "_", "$" and any byte above ASCII (letters
+/// of the code page); kSpace for blank, tab, line ends, form feed.
+inline constexpr auto kTable = [] {
+  struct Table {
+    unsigned char of[256] = {};
+  } table;
+  for (int c = 0; c < 256; ++c) {
+    const bool word = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    if (word || (c >= '0' && c <= '9') || c == '_' || c == '$' || c >= 0x80) table.of[c] = kWord;
+  }
+  for (const char c : {' ', '\t', '\n', '\r', '\f', '\v'}) table.of[static_cast<unsigned char>(c)] = kSpace;
+  return table;
+}();
+}  // namespace byte_class
+
 /// Whether `c` may be part of a word (a name or a keyword): a letter, a
 /// digit, "_", "$", or any byte above ASCII (letters of the code page).
-inline bool IsWordByte(char c) {
-  const unsigned u = static_cast<unsigned char>(c);
-  return (u | 0x20u) - 'a' < 26u || u - '0' < 10u || u == '_' || u == '$' || u >= 0x80u;
-}
+inline bool IsWordByte(char c) { return byte_class::kTable.of[static_cast<unsigned char>(c)] == byte_class::kWord; }
 
 /// Whether `c` is white space between words: blank, tab, line end, form feed.
-inline bool IsSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool IsSpaceByte(char c) { return byte_class::kTable.of[static_cast<unsigned char>(c)] == byte_class::kSpace; }
 
 /// Reads a statement from its start (just after the terminator of the one
 /// before) over blanks, line ends and comments to its first words, and
@@ -40,7 +54,7 @@ class StatementHead {
   /// The statement's kind; kOther until decided.
   StatementKind kind() const { return kind_; }
   /// For kSetTerm: the terminator it sets. The statement ends where Read stopped.
-  std::string_view new_terminator() const { return new_terminator_; }
+  std::string_view new_terminator() const { return {new_terminator_, new_terminator_size_}; }
 
  private:
   enum class Phase : unsigned char { kFirstWord, kSecondWord, kDecided };
@@ -56,7 +70,8 @@ class StatementHead {
   Comment comment_ = Comment::kNone;
   Word first_ = Word::kOther;
   StatementKind kind_ = StatementKind::kOther;
-  std::string new_terminator_;
+  unsigned char new_terminator_size_ = 0;
+  char new_terminator_[kLongestTerminator];
 };
 
 }  // namespace ibconv

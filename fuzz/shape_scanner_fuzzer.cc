@@ -1,0 +1,54 @@
+// Reads arbitrary text for lines that need a look, its lines handed over in
+// runs of a fuzzed size, each in memory of its own size (a read past what the
+// scanner may read stops the fuzzer under AddressSanitizer): the findings are
+// the same however the runs are cut, and every one names a line of the
+// script. A script of tricky SQL lines picked by the first bytes must give
+// the same too.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/shape_scanner.h"
+#include "fuzz/fuzz_support.h"
+#include "tests/lines_by_hand.h"
+#include "tests/shape_lines.h"
+
+namespace {
+
+using namespace ibconv;
+
+std::vector<Finding> Findings(std::string_view text, std::size_t run_lines, std::size_t extra,
+                              std::size_t* count = nullptr) {
+  ShapeScanner scanner;
+  WalkLinesByHand(text, scanner, run_lines, extra);
+  if (count != nullptr) *count = scanner.findings().count();
+  return scanner.findings().shown();
+}
+
+void CheckScript(std::string_view text, std::size_t run_lines, std::size_t extra) {
+  std::size_t count = 0;
+  const std::vector<Finding> whole = Findings(text, SIZE_MAX, 0, &count);
+  FUZZ_CHECK(Findings(text, run_lines, extra) == whole);
+  const std::size_t lines = reference::SplitLines(text).size();
+  FUZZ_CHECK(whole.size() == std::min(count, FindingList::kShown));
+  FUZZ_CHECK(count <= lines);
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    FUZZ_CHECK(whole[i].line >= 1 && whole[i].line <= lines);
+    if (i > 0) FUZZ_CHECK(whole[i].line > whole[i - 1].line);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  // The first byte picks the run size, the second how far past a run it may be read.
+  const std::size_t run_lines = 1 + data[0] % 4;
+  const std::size_t extra = data[1] % 80;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+  if (text.find('\0') == std::string_view::npos) CheckScript(text, run_lines, extra);
+  CheckScript(ShapeScript(text.substr(0, 200)), run_lines, extra);
+  return 0;
+}
