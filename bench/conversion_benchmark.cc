@@ -16,6 +16,7 @@
 #include "bench/script_generator.h"
 #include "conversion/byte_scan.h"
 #include "conversion/case_fold.h"
+#include "conversion/conversion_diff.h"
 #include "conversion/foreign_key_rewrite.h"
 #include "conversion/stream_rewrite.h"
 #include "conversion/whole_lines.h"
@@ -117,7 +118,7 @@ void BM_RewriteStream(benchmark::State& state) {
   for (auto _ : state) {
     TextSource source(Script());
     NullSink sink;
-    if (RewriteStream(source, sink, Script().size(), progress, block) != std::string_view::npos) std::abort();
+    RewriteStream(source, sink, Script().size(), "bench.sql", progress, block);
     benchmark::DoNotOptimize(sink.written());
   }
   benchmark::DoNotOptimize(reports);
@@ -136,11 +137,22 @@ BENCHMARK(BM_RewriteStream)
 void BM_CountLines(benchmark::State& state) {
   for (auto _ : state) {
     TextSource source(Script());
-    benchmark::DoNotOptimize(CountLines(source, Script().size()).lines);
+    benchmark::DoNotOptimize(CountLines(source, Script().size(), "bench.sql"));
   }
   CountScriptBytes(state);
 }
 BENCHMARK(BM_CountLines)->Unit(benchmark::kMillisecond);
+
+/// What --diff does with the script, from memory into nowhere.
+void BM_WriteConversionDiff(benchmark::State& state) {
+  for (auto _ : state) {
+    TextSource source(Script());
+    NullSink sink;
+    benchmark::DoNotOptimize(WriteConversionDiff(source, Script().size(), "bench.sql", sink).lines_changed);
+  }
+  CountScriptBytes(state);
+}
+BENCHMARK(BM_WriteConversionDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Finding every occurrence of a pattern in the whole text, ignoring case.
 void BM_FindNoCase(benchmark::State& state, const char* pattern) {
@@ -246,7 +258,7 @@ const std::string& ConvertedScript() {
       void Write(const char* data, std::size_t size) override { text.append(data, size); }
       std::string text;
     } sink;
-    RewriteStream(source, sink, Script().size());
+    RewriteStream(source, sink, Script().size(), "bench.sql");
     return sink.text;
   }();
   return text;

@@ -162,6 +162,34 @@ TEST(ForeignKeyRewriteTest, RewriteLineAfterKeyCountsItsEdits) {
   }
 }
 
+TEST(ForeignKeyRewriteTest, AfterAKeptLineRestrictMakesTwoNoActionsAtMost) {
+  // A converted key line is kept on the next run; its follower already holds
+  // the two "No Action" of the first run, so a third "restrict" stays.
+  struct Case {
+    const char* key_line;
+    const char* follower;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"foreign key F (A)", "on delete restrict on update restrict /* restrict */",
+       "on delete No Action on update No Action /* restrict */"},
+      {"Add Constraint  F  Foreign Key (A)", "on delete No Action on update No Action /* restrict */",
+       "on delete No Action on update No Action /* restrict */"},
+      {"Add Constraint  F  Foreign Key (A)", "on delete NO ACTION on update restrict restrict",
+       "on delete NO ACTION on update No Action restrict"},
+      {"alter table T add foreign key (A) references U (B)", "on delete restrict on update restrict",
+       "on delete No Action on update No Action"},
+      {"alter table T add foreign key (A) references U (B)", "no action no action restrict",
+       "no action no action restrict"},
+  };
+  for (const Case& c : cases) {
+    auto [lines, reports] = Rewrite({c.key_line, c.follower});
+    EXPECT_EQ(lines[1], c.expected) << c.key_line << " / " << c.follower;
+    const std::string once = ConvertedText(std::string(c.key_line) + "\n" + c.follower + "\n");
+    EXPECT_EQ(ConvertedText(once), once) << c.key_line << " / " << c.follower;
+  }
+}
+
 TEST(ForeignKeyRewriteTest, ConvertingTheOutputAgainChangesNothing) {
   // Scripts made of realistic clauses, in both forms, with every line end:
   // what a run writes, a second run writes again byte for byte, at any block

@@ -240,7 +240,7 @@ TEST_F(CommandLineTest, DiffReadsAScriptThatIsNoRegularFile) {
   WriteBytes(fifo, "foreign key F (A)\n");
   RunResult run = FinishIbconv(started);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.out, "--- " + fifo + "\n+++ " + fifo + "\n@@ -1 +1 @@\n-foreign key F (A)\n+Add Constraint  F  Foreign Key (A)\n"
+  EXPECT_EQ(run.out, "--- " + fifo + "\n+++ " + fifo + "\n@@ -1 +1 @@\n-foreign key F (A)\n+Add Constraint  F  Foreign Key (A)\r\n"
             "foreign-key clauses rewritten: 1, restrict made No Action: 0, lines kept in the IB 5.11 form: 0, "
             "line ends made CR LF: 1\n");
 }

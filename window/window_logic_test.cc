@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 #include "window/window_logic_test_support.h"
 
 namespace ibconv {
