@@ -11,7 +11,10 @@ namespace {
 class Walk {
  public:
   explicit Walk(std::initializer_list<LineVisitor*> visitors) : visitors_(visitors) {
-    for (LineVisitor* visitor : visitors_) wants_edited_text_ = wants_edited_text_ || visitor->WantsEditedText();
+    for (LineVisitor* visitor : visitors_) {
+      wants_edited_text_ = wants_edited_text_ || visitor->WantsEditedText();
+      counts_lines_ = counts_lines_ || visitor->WantsLineNumbers();
+    }
   }
 
   /// Takes the lines of [p, end) that start before `stop`, a line start.
@@ -39,6 +42,7 @@ class Walk {
   void PassOver(const char* p, const char* end, const char* stop) {
     if (p == stop) return;
     for (LineVisitor* visitor : visitors_) visitor->Untouched(p, end, stop, number_);
+    if (!counts_lines_) return;
     number_ += CountLineEnds(p, stop, end);
     if (stop == end && !EndsLineAt(end - 1, end)) ++number_;  // the last line, without a line end
   }
@@ -58,12 +62,13 @@ class Walk {
     const std::string_view ending(line_end, static_cast<std::size_t>(next - line_end));
     for (LineVisitor* visitor : visitors_) visitor->Ruled(number_, before, after, ending, edit);
     previous_ = edit.next();
-    ++number_;
+    number_ += counts_lines_;
     return next;
   }
 
   const std::vector<LineVisitor*> visitors_;
   bool wants_edited_text_ = false;
+  bool counts_lines_ = false;
   Follows previous_ = Follows::kNothing;
   std::size_t number_ = 0;  // of the line at hand, from 0
   std::string edited_;      // the edited line, kept to allocate nothing per line

@@ -38,13 +38,18 @@ class LineVisitor {
   /// Every line has been handed on; there were `lines`.
   virtual void Finish(std::size_t /*lines*/) {}
 
+  /// Whether the line numbers handed on are wanted: counting lines costs a
+  /// scan of every untouched one, which the plain conversion does without.
+  virtual bool WantsLineNumbers() const { return true; }
+
   /// Whether Ruled's `after` is wanted. One that does the edits from `before`
   /// itself spares the pass a copy of each edited line: a line may be huge.
   virtual bool WantsEditedText() const { return true; }
 };
 
 /// Reads the script `name` from `in` (of about `expected_size` bytes), a block
-/// at a time, and hands every line to each of `visitors` in turn. Throws as
+/// at a time, and hands every line to each of `visitors` in turn. Where no
+/// visitor wants line numbers, every number handed on is 0. Throws as
 /// ReadWholeLines, at a NUL byte, and whatever a visitor throws.
 void WalkLines(ByteSource& in, std::size_t expected_size, const std::string& name,
                std::initializer_list<LineVisitor*> visitors, std::size_t block_size = kStreamBlockSize);

@@ -25,6 +25,7 @@ class ConvertedOutput : public LineVisitor {
              const LineEdit& edit) override;
   void Finish(std::size_t lines) override;
   bool WantsEditedText() const override { return false; }
+  bool WantsLineNumbers() const override { return static_cast<bool>(progress_); }
 
  private:
   LineBlockWriter out_;
