@@ -1,5 +1,7 @@
 #include "conversion/conversion_diff.h"
 
+#include <utility>
+
 #include "conversion/byte_scan.h"
 
 namespace ibconv {
@@ -10,15 +12,31 @@ constexpr std::size_t kLargestHunk = 1 << 20;
 // Output gathered before it goes to the sink.
 constexpr std::size_t kOutputBlock = 64 << 10;
 
-// Adds `line`, which holds its own line end, marked, as diff -u prints it: a
-// last line without a line end is said to have none, and a line ended by a
-// lone CR gets an LF too, so that the diff is still one line a line.
-void AddLine(std::string& text, char mark, std::string_view line) {
-  text += mark;
-  text += line;
-  if (line.empty() || line.back() != '\n') {
-    text += line.empty() || line.back() != '\r' ? "\n\\ No newline at end of file\n" : "\n";
+// `line`, one line and its own line end, split into its text and that end.
+std::pair<std::string_view, std::string_view> SplitLineEnd(std::string_view line) {
+  std::size_t ending = 0;
+  if (line.ends_with("\r\n")) {
+    ending = 2;
+  } else if (line.ends_with('\n') || line.ends_with('\r')) {
+    ending = 1;
   }
+  return {line.substr(0, line.size() - ending), line.substr(line.size() - ending)};
+}
+
+// What diff -u prints after a line's text for its line end `ending`: the end
+// itself, an LF after a lone CR (so that the diff stays one line a line), and
+// for none, that there is none.
+std::string_view PrintedLineEnd(std::string_view ending) {
+  if (ending.empty()) return "\n\\ No newline at end of file\n";
+  return ending == "\r" ? "\r\n" : ending;
+}
+
+// Adds `line`, which holds its own line end, marked, as diff -u prints it.
+void AddLine(std::string& text, char mark, std::string_view line) {
+  const auto [body, ending] = SplitLineEnd(line);
+  text += mark;
+  text += body;
+  text += PrintedLineEnd(ending);
 }
 
 }  // namespace
@@ -35,7 +53,7 @@ void ConversionDiff::Untouched(const char* p, const char* end, const char* stop,
   PassOver(p, stop);
 }
 
-void ConversionDiff::Ruled(std::size_t number, std::string_view before, std::string_view after,
+void ConversionDiff::Ruled(std::size_t number, std::string_view before, std::string_view /*after*/,
                            std::string_view line_end, const LineEdit& edit) {
   crlf_count_ += line_end == "\r\n";
   summary_.clauses_rewritten += edit.key_rewritten;
@@ -44,7 +62,7 @@ void ConversionDiff::Ruled(std::size_t number, std::string_view before, std::str
   // The line as read is followed by its line end in the text.
   const std::string_view line(before.data(), before.size() + line_end.size());
   if (edit.changed()) {
-    Changed(number, line, after);
+    Changed(number, line, edit);
   } else {
     Unchanged(line);
   }
@@ -84,7 +102,10 @@ void ConversionDiff::PassOver(const char* p, const char* q) {
 }
 
 void ConversionDiff::Remember(std::string_view line) {
-  before_[before_next_].assign(line);
+  std::string& slot = before_[before_next_];
+  // A long line gets the room to be marked in place as context, later.
+  if (line.size() >= kOutputBlock) slot.reserve(line.size() + PrintedLineEnd("").size() + 1);
+  slot.assign(line);
   before_next_ = (before_next_ + 1) % kContext;
   if (before_count_ < kContext) ++before_count_;
 }
@@ -92,7 +113,18 @@ void ConversionDiff::Remember(std::string_view line) {
 // Adds the remembered lines to the hunk as context.
 void ConversionDiff::TakeRemembered() {
   for (std::size_t i = 0; i < before_count_; ++i) {
-    AddLine(hunk_, ' ', before_[(before_next_ + kContext - before_count_ + i) % kContext]);
+    std::string& line = before_[(before_next_ + kContext - before_count_ + i) % kContext];
+    if (line.size() < kOutputBlock) {
+      AddContext(line);
+    } else {
+      // Marked where it is and taken over whole: a long line is not copied again.
+      const auto [text, ending] = SplitLineEnd(line);
+      const std::string printed_end(PrintedLineEnd(ending));
+      line.resize(text.size());
+      line.insert(line.begin(), ' ');
+      line += printed_end;
+      AddToHunk(line);
+    }
   }
   hunk_lines_ += before_count_;
   before_count_ = 0;
@@ -101,7 +133,7 @@ void ConversionDiff::TakeRemembered() {
 void ConversionDiff::Unchanged(std::string_view line) {
   if (hunk_open_) TakeChanges();
   if (hunk_open_ && trailing_ < kContext) {
-    AddLine(hunk_, ' ', line);
+    AddContext(line);
     ++hunk_lines_;
     ++trailing_;
     return;
@@ -112,37 +144,69 @@ void ConversionDiff::Unchanged(std::string_view line) {
   if (hunk_open_ && ++gap_ > kContext) CloseHunk();
 }
 
-// Line `number` (from 0) changes from `before` (with its line end) to `after`.
-void ConversionDiff::Changed(std::size_t number, std::string_view before, std::string_view after) {
+// Line `number` (from 0), `line` with its line end, changes by `edit`.
+void ConversionDiff::Changed(std::size_t number, std::string_view line, const LineEdit& edit) {
   if (!hunk_open_) {
     hunk_open_ = true;
     hunk_first_ = number + 1 - before_count_;
     hunk_lines_ = 0;
   }
   TakeRemembered();
-  AddLine(removed_, '-', before);
-  added_ += '+';
-  added_ += after;
-  added_ += "\r\n";  // as the conversion ends every line
   ++hunk_lines_;
   ++summary_.lines_changed;
   trailing_ = 0;
   gap_ = 0;
-  if (hunk_.size() + removed_.size() + added_.size() >= kLargestHunk) CloseHunk();
+  if (line.size() >= kLargestHunk) {
+    CloseHunk(line, &edit);
+    return;
+  }
+  AddLine(removed_, '-', line);
+  added_ += '+';
+  AppendEdited(SplitLineEnd(line).first, edit, added_);
+  added_ += "\r\n";  // as the conversion ends every line
+  if (hunk_size_ + removed_.size() + added_.size() >= kLargestHunk) CloseHunk();
 }
 
 // Adds the changed lines since the last unchanged one to the hunk: as diff
 // shows a run of them, all the old lines first, then all the new.
 void ConversionDiff::TakeChanges() {
-  hunk_ += removed_;
-  hunk_ += added_;
+  AddToHunk(removed_);
+  AddToHunk(added_);
   removed_.clear();
   added_.clear();
 }
 
-// Writes the open hunk out, after the headers when it is the first.
-void ConversionDiff::CloseHunk() {
-  TakeChanges();
+// Adds `line`, with its line end, to the hunk as context.
+void ConversionDiff::AddContext(std::string_view line) {
+  if (line.size() < kOutputBlock) {
+    const std::size_t size = hunk_.back().size();
+    AddLine(hunk_.back(), ' ', line);
+    hunk_size_ += hunk_.back().size() - size;
+  } else {
+    std::string context;
+    AddLine(context, ' ', line);
+    AddToHunk(context);
+  }
+}
+
+// Adds marked lines to the hunk: a few short ones are copied into its last
+// piece; a long run is taken over whole, not copied, and `lines` left empty.
+void ConversionDiff::AddToHunk(std::string& lines) {
+  hunk_size_ += lines.size();
+  if (lines.size() < kOutputBlock) {
+    hunk_.back() += lines;
+    return;
+  }
+  hunk_.push_back(std::move(lines));
+  lines = std::string();
+  hunk_.emplace_back();  // the piece short lines go on in
+}
+
+// Writes the open hunk out, after the headers when it is the first; with
+// `last_line` (and its line end), changed by `last_edit`, last among its
+// changes, written from where it lies.
+void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_edit) {
+  if (last_edit == nullptr) TakeChanges();
   if (!headers_written_) {
     for (const char* side : {"--- ", "+++ "}) {
       text_ += side;
@@ -156,12 +220,45 @@ void ConversionDiff::CloseHunk() {
   std::string range = std::to_string(hunk_first_);
   if (hunk_lines_ != 1) range.append(",").append(std::to_string(hunk_lines_));
   text_.append("@@ -").append(range).append(" +").append(range).append(" @@\n");
-  text_ += hunk_;
-  hunk_.clear();
+  for (const std::string& lines : hunk_) Write(lines);
+  if (last_edit != nullptr) {
+    // As diff shows a run of changes: the old lines, then the new.
+    const auto [text, ending] = SplitLineEnd(last_line);
+    Write(removed_);
+    text_ += '-';
+    Write(text);
+    text_ += PrintedLineEnd(ending);
+    Write(added_);
+    text_ += '+';
+    std::size_t from = 0;
+    for (int i = 0; i < last_edit->splice_count; ++i) {
+      const Splice& splice = last_edit->splices[static_cast<std::size_t>(i)];
+      Write(text.substr(from, splice.at - from));
+      text_ += splice.text;
+      from = splice.at + splice.length;
+    }
+    Write(text.substr(from));
+    text_ += "\r\n";  // as the conversion ends every line
+    removed_.clear();
+    added_.clear();
+  }
+  hunk_.resize(1);
+  hunk_.front().clear();
+  hunk_size_ = 0;
   hunk_open_ = false;
   trailing_ = 0;
   gap_ = 0;
   if (text_.size() >= kOutputBlock) Flush();
+}
+
+// Adds `text` to the output; a long one goes out as it is, not copied.
+void ConversionDiff::Write(std::string_view text) {
+  if (text.size() < kOutputBlock) {
+    text_ += text;
+    return;
+  }
+  Flush();
+  out_.Write(text.data(), text.size());
 }
 
 void ConversionDiff::Flush() {

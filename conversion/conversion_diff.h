@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/byte_stream.h"
 #include "conversion/line_walk.h"
@@ -35,7 +36,8 @@ std::string SummaryLine(const ConversionSummary& summary);
 /// `patch` applies the diff to the script; other line ends are only counted.
 /// Holds a few lines at a time, not the script; a run of changes too long to
 /// hold (about a megabyte of diff) is cut into hunks with less context
-/// between them.
+/// between them, and a changed line that long ends its hunk and is written
+/// straight from where it was read, never copied.
 class ConversionDiff : public LineVisitor {
  public:
   /// Writes into `out`, with `name` in the headers.
@@ -47,6 +49,7 @@ class ConversionDiff : public LineVisitor {
   void Finish(std::size_t lines) override;
   /// What the conversion changes, complete once Finish has run.
   const ConversionSummary& summary() const { return summary_; }
+  bool WantsEditedText() const override { return false; }
 
  private:
   static constexpr std::size_t kContext = 3;  // lines of context around each change, as diff -u shows
@@ -55,9 +58,12 @@ class ConversionDiff : public LineVisitor {
   void Remember(std::string_view line);
   void TakeRemembered();
   void Unchanged(std::string_view line);
-  void Changed(std::size_t number, std::string_view before, std::string_view after);
+  void Changed(std::size_t number, std::string_view line, const LineEdit& edit);
   void TakeChanges();
-  void CloseHunk();
+  void AddContext(std::string_view line);
+  void AddToHunk(std::string& lines);
+  void CloseHunk(std::string_view last_line = {}, const LineEdit* last_edit = nullptr);
+  void Write(std::string_view text);
   void Flush();
 
   const std::string name_;
@@ -74,7 +80,8 @@ class ConversionDiff : public LineVisitor {
   std::size_t hunk_lines_ = 0;  // lines the hunk spans
   std::size_t trailing_ = 0;    // unchanged lines after its last change, in it
   std::size_t gap_ = 0;         // unchanged lines after those, remembered
-  std::string hunk_;            // the hunk's lines, marked
+  std::vector<std::string> hunk_{1};  // the hunk's lines, marked, in pieces
+  std::size_t hunk_size_ = 0;      // and their length
   std::string removed_;         // the old and the new text of the changed lines
   std::string added_;           // since the last unchanged one
   bool headers_written_ = false;
