@@ -79,37 +79,4 @@ void AppendEdited(std::string_view line, const LineEdit& edit, std::string& out)
   out.append(line, from);
 }
 
-namespace {
-
-// `line` with the rule for a line following `previous` done in place.
-LineEdit RewriteInPlace(std::string& line, Follows previous) {
-  const LineEdit edit = RuleFor(line, previous);
-  if (edit.changed()) {
-    std::string edited;
-    AppendEdited(line, edit, edited);
-    line.swap(edited);
-  }
-  return edit;
-}
-
-}  // namespace
-
-bool RewriteKeyLine(std::string& line) { return RewriteInPlace(line, Follows::kNothing).changed(); }
-
-int RewriteLineAfterKey(std::string& line) {
-  // The restrict edits alone: the key test of the line comes after them.
-  const LineEdit edit = RuleFor(line, Follows::kRewrittenKey);
-  std::string edited;
-  std::size_t from = 0;
-  for (int i = 0; i < edit.splice_count; ++i) {
-    const Splice& splice = edit.splices[static_cast<std::size_t>(i)];
-    if (splice.text != kNoAction) continue;
-    edited.append(line, from, splice.at - from).append(splice.text);
-    from = splice.at + splice.length;
-  }
-  edited.append(line, from);
-  line.swap(edited);
-  return edit.restricts;
-}
-
 }  // namespace ibconv

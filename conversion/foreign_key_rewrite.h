@@ -61,14 +61,6 @@ LineEdit RuleFor(std::string_view line, Follows previous);
 /// `line` with `edit` done, appended to `out`.
 void AppendEdited(std::string_view line, const LineEdit& edit, std::string& out);
 
-/// The key line's edits done on `line` in place, as if it followed no key
-/// line; returns whether it changed (false for a line kept in the IB 5.11 form).
-bool RewriteKeyLine(std::string& line);
-
-/// The edits of the line after a rewritten key line done on `line` in place;
-/// returns how many "restrict" became "No Action" (0 to 2).
-int RewriteLineAfterKey(std::string& line);
-
 /// Called with the index of each line that holds the key, in order.
 using ProgressReport = std::function<void(std::size_t line_index)>;
 

@@ -11,6 +11,19 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// A key line's edits done on `line`, as if it followed no key line; whether
+// it changed (not when kept in the IB 5.11 form).
+bool RewriteKeyLine(std::string& line) {
+  const LineEdit edit = RuleFor(line, Follows::kNothing);
+  std::string edited;
+  AppendEdited(line, edit, edited);
+  line = edited;
+  return edit.changed();
+}
+
+// How many "restrict" of `line` become "No Action" after a rewritten key line.
+int RewriteLineAfterKey(const std::string& line) { return RuleFor(line, Follows::kRewrittenKey).restricts; }
+
 // The lines a conversion writes for `input` and its progress reports. The
 // lines are joined by each kind of line end, with the last line ended and
 // not, and read at several block sizes: all must give the same; the plain
@@ -157,8 +170,7 @@ TEST(ForeignKeyRewriteTest, RewriteLineAfterKeyCountsItsEdits) {
       {"on delete RESTRICT on update Restrict", 2}, {"restrict restrict restrict", 2}, {"restricted", 1},
   };
   for (const auto& [line, count] : cases) {
-    std::string edited = line;
-    EXPECT_EQ(RewriteLineAfterKey(edited), count) << line;
+    EXPECT_EQ(RewriteLineAfterKey(line), count) << line;
   }
 }
 
