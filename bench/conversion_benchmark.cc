@@ -19,6 +19,7 @@
 #include "bench/script_generator.h"
 #include "conversion/byte_scan.h"
 #include "conversion/case_fold.h"
+#include "conversion/conversion_diff.h"
 #include "conversion/foreign_key_rewrite.h"
 #include "conversion/line_walk.h"
 #include "conversion/shape_scanner.h"
@@ -122,7 +123,7 @@ void BM_RewriteStream(benchmark::State& state) {
   for (auto _ : state) {
     TextSource source(Script());
     NullSink sink;
-    if (RewriteStream(source, sink, Script().size(), progress, block) != std::string_view::npos) std::abort();
+    RewriteStream(source, sink, Script().size(), "bench.sql", progress, block);
     benchmark::DoNotOptimize(sink.written());
   }
   benchmark::DoNotOptimize(reports);
@@ -141,11 +142,22 @@ BENCHMARK(BM_RewriteStream)
 void BM_CountLines(benchmark::State& state) {
   for (auto _ : state) {
     TextSource source(Script());
-    benchmark::DoNotOptimize(CountLines(source, Script().size()).lines);
+    benchmark::DoNotOptimize(CountLines(source, Script().size(), "bench.sql"));
   }
   CountScriptBytes(state);
 }
 BENCHMARK(BM_CountLines)->Unit(benchmark::kMillisecond);
+
+/// What --diff does with the script, from memory into nowhere.
+void BM_WriteConversionDiff(benchmark::State& state) {
+  for (auto _ : state) {
+    TextSource source(Script());
+    NullSink sink;
+    benchmark::DoNotOptimize(WriteConversionDiff(source, Script().size(), "bench.sql", sink).lines_changed);
+  }
+  CountScriptBytes(state);
+}
+BENCHMARK(BM_WriteConversionDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Finding every occurrence of a pattern in the whole text, ignoring case.
 void BM_FindNoCase(benchmark::State& state, const char* pattern) {
@@ -264,8 +276,7 @@ class RecordedPass {
     const char* run = begin;
     std::size_t run_first = 0;
     std::size_t number = 0;
-    bool follows_key = false;
-    std::string scratch;
+    Follows previous = Follows::kNothing;
     auto end_run = [&](const char* stop) {
       if (stop > run) calls_.push_back({false, run, end, stop, run_first, {}, {}, {}});
     };
@@ -273,11 +284,10 @@ class RecordedPass {
       const char* const line_end = FindLineEnd(p, end);
       const char* const next = SkipLineEnd(line_end, end);
       const std::string_view line(p, static_cast<std::size_t>(line_end - p));
-      if (follows_key || ForeignKeyNeedle().FindIn(line) != std::string_view::npos) {
+      if (previous != Follows::kNothing || ForeignKeyNeedle().FindIn(line) != std::string_view::npos) {
         end_run(p);
-        scratch.assign(line);
-        const LineEdit edit = RewriteLine(scratch, follows_key);
-        follows_key = edit.holds_key;
+        const LineEdit edit = RuleFor(line, previous);
+        previous = edit.next();
         calls_.push_back({true, p, end, next, number, line, std::string_view(line_end, next - line_end), edit});
         run = next;
         run_first = number + 1;
@@ -319,37 +329,40 @@ class RecordedPass {
 };
 
 /// The scanner over a generated script of the size given, alone (second
-/// argument 0), or the conversion of the same script from memory into
-/// nowhere (1), to set the scanner's cost beside.
+/// argument 0); the conversion of the same script from memory into nowhere
+/// (1); and the conversion with the scanner beside it in the one pass (2):
+/// the scanner's cost is set beside the conversion's.
 void BM_ShapeScanner(benchmark::State& state) {
   const std::string& text = ScriptOfSize(static_cast<std::size_t>(state.range(0)));
+  std::size_t found = 0;
   if (state.range(1) == 0) {
     const RecordedPass pass(text);
-    std::size_t found = 0;
     for (auto _ : state) {
       ShapeScanner scanner;
       pass.Replay(scanner);
       found = scanner.findings().count();
     }
-    state.counters["lines_that_need_a_look"] = static_cast<double>(found);
   } else {
     for (auto _ : state) {
       TextSource source(text);
       NullSink sink;
-      RewriteStream(source, sink, text.size());
+      ConvertedOutput output(sink, text.size());
+      ShapeScanner scanner;
+      if (state.range(1) == 1) {
+        WalkLines(source, text.size(), "bench.sql", {&output});
+      } else {
+        WalkLines(source, text.size(), "bench.sql", {&output, &scanner});
+      }
       benchmark::DoNotOptimize(sink.written());
+      found = scanner.findings().count();
     }
   }
+  state.counters["lines_that_need_a_look"] = static_cast<double>(found);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ShapeScanner)
     ->ArgNames({"size", "conversion"})
-    ->Args({5 << 10, 0})
-    ->Args({5 << 10, 1})
-    ->Args({kScriptSize, 0})
-    ->Args({kScriptSize, 1})
-    ->Args({200 << 20, 0})
-    ->Args({200 << 20, 1})
+    ->ArgsProduct({{5 << 10, kScriptSize, 200 << 20}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 // --- Files --------------------------------------------------------------------
@@ -362,7 +375,7 @@ const std::string& ConvertedScript() {
       void Write(const char* data, std::size_t size) override { text.append(data, size); }
       std::string text;
     } sink;
-    RewriteStream(source, sink, Script().size());
+    RewriteStream(source, sink, Script().size(), "bench.sql");
     return sink.text;
   }();
   return text;

@@ -10,7 +10,7 @@
 
 #include "files/convert_file.h"
 #include "files/files.h"
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 
 namespace {
 

@@ -26,6 +26,8 @@ class ShapeScanner : public LineVisitor {
   void Ruled(std::size_t number, std::string_view before, std::string_view after, std::string_view line_end,
              const LineEdit& edit) override;
   void Finish(std::size_t lines) override;
+  /// The edits are known from `before` and the rule's LineEdit.
+  bool WantsEditedText() const override { return false; }
 
   /// What was found; complete once Finish has been called.
   const FindingList& findings() const { return findings_; }

@@ -2,41 +2,23 @@
 
 #include <string_view>
 
+#include "conversion/script_error.h"
 #include "conversion/stream_rewrite.h"
 #include "conversion/whole_lines.h"
-#include "files/script_error.h"
 
 namespace ibconv {
-namespace {
-
-// Ends the run at the offset of a NUL byte, which no script holds.
-void RefuseNul(const std::string& path, std::size_t nul) {
-  if (nul != std::string_view::npos) throw ScriptError(ScriptError::kNotText, path, std::to_string(nul));
-}
-
-}  // namespace
 
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out, const ProgressReport& progress) {
-  script.Read([&](ByteSource& in, std::size_t size) {
-    RefuseNul(path, RewriteStream(in, out, size, progress));
-  });
+  script.Read([&](ByteSource& in, std::size_t size) { RewriteStream(in, out, size, path, progress); });
 }
 
 void ReendScript(ScriptFile& script, const std::string& path, ByteSink& out) {
-  script.Read([&](ByteSource& in, std::size_t size) {
-    RefuseNul(path, ReendLines(in, out, size));
-  });
+  script.Read([&](ByteSource& in, std::size_t size) { ReendLines(in, out, size, path); });
 }
 
 std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
   std::size_t lines = 0;
-  // Inside the reader: a NUL stops the count short of the end, which the
-  // read itself would take for a change.
-  script.Read([&](ByteSource& in, std::size_t size) {
-    const LineCount count = CountLines(in, size);
-    RefuseNul(path, count.nul_offset);
-    lines = count.lines;
-  });
+  script.Read([&](ByteSource& in, std::size_t size) { lines = CountLines(in, size, path); });
   return lines;
 }
 

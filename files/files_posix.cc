@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "files/rename_ordering.h"
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 
 namespace ibconv {
 

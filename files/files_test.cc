@@ -11,7 +11,7 @@
 #include <fstream>
 #include <functional>
 
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 #include "tests/test_support.h"
 
 namespace ibconv {

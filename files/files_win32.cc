@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "files/files.h"
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 #include "files/utf16.h"
 
 namespace ibconv {

@@ -7,7 +7,7 @@
 
 #include "files/convert_file.h"
 #include "files/files.h"
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 #include "tests/mixed_ends_script.h"
 #include "tests/windows_test_support.h"
 

@@ -21,7 +21,8 @@ namespace ibconv {
 /// Visits the lines of `text` (which holds no NUL): a ruled line for each
 /// line holding the key or following one, the others in runs of at most
 /// `run_lines` lines, each readable `extra` bytes past its last line (as a
-/// block read goes on into the next line).
+/// block read goes on into the next line). A ruled line's text is held
+/// without its line end after it, which WalkLines hands on.
 inline void WalkLinesByHand(std::string_view text, LineVisitor& visitor,
                             std::size_t run_lines = std::numeric_limits<std::size_t>::max(),
                             std::size_t extra = 0) {
@@ -46,17 +47,18 @@ inline void WalkLinesByHand(std::string_view text, LineVisitor& visitor,
     if (!bytes.empty()) std::memcpy(held.get(), bytes.data(), bytes.size());
     return held;
   };
-  bool follows_key = false;
+  Follows previous = Follows::kNothing;
   for (std::size_t i = 0; i < lines.size();) {
-    if (follows_key || holds_key(lines[i])) {
+    if (previous != Follows::kNothing || holds_key(lines[i])) {
       const Line& line = lines[i];
       const std::string_view before = text.substr(line.begin, line.end - line.begin);
       const std::unique_ptr<char[]> held = copy(before);
-      std::string after(before);
-      const LineEdit edit = RewriteLine(after, follows_key);
+      const LineEdit edit = RuleFor(before, previous);
+      std::string after;
+      AppendEdited(before, edit, after);
       visitor.Ruled(i, std::string_view(held.get(), before.size()), after,
                     text.substr(line.end, line.next - line.end), edit);
-      follows_key = edit.holds_key;
+      previous = edit.next();
       ++i;
       continue;
     }

@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "files/script_error.h"
+#include "conversion/script_error.h"
+#include "conversion/whole_lines.h"
 #include "window/window_logic_test_support.h"
 
 namespace ibconv {
@@ -203,6 +204,26 @@ TEST_F(WindowLogicTest, LargePassMovesTheBarOnlyWhenItsDrawingChanges) {
   EXPECT_EQ(view_.position, 9999u);
   EXPECT_GE(view_.position_moves, 99u);   // it visibly moves...
   EXPECT_LE(view_.position_moves, 101u);  // ...without a redraw per line
+}
+
+TEST_F(WindowLogicTest, APickOfAScriptWithANulSaysWhereAtEverySize) {
+  // Sizes on both sides of the block a script is read in, a NUL early and late.
+  const std::string line = "foreign key F (A) references T (ID)\n";
+  const std::string path = (folder_ / "nul.sql").string();
+  for (const std::size_t size : {std::size_t{4} << 10, kStreamBlockSize + (5 << 10), std::size_t{5} << 20}) {
+    for (const std::size_t offset : {std::size_t{240}, size - 2}) {
+      std::string bytes;
+      while (bytes.size() < size) bytes += line;
+      bytes.resize(size);
+      bytes[offset] = '\0';
+      WriteBytes(path, bytes);
+      view_.errors.clear();
+      Pick(path);
+      EXPECT_EQ(view_.errors, std::vector<std::string>{"File " + path + " is not a text script (NUL byte at offset " +
+                                                       std::to_string(offset) + ")"})
+          << size << ", " << offset;
+    }
+  }
 }
 
 TEST_F(WindowLogicTest, NoErrorEscapesAHandler) {
