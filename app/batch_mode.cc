@@ -1,18 +1,21 @@
 #include "app/batch_mode.h"
 
 #include <new>
+#include <utility>
 
 #include "files/convert_file.h"
 #include "conversion/script_error.h"
 
 namespace ibconv {
 
-std::optional<FailedRun> TryBatchRun(const std::string& source, const std::string& target) {
+std::optional<FailedRun> TryBatchRun(const std::string& source, const std::string& target,
+                                     FindingList* findings) {
   FailedRun run;
   run.source = source;
   run.target = target;
   try {
-    ConvertFile(source, target);
+    FindingList found = ConvertFile(source, target);
+    if (findings != nullptr) *findings = std::move(found);
     return std::nullopt;
   } catch (const ScriptError& error) {
     run.step = error.about_output() ? FailedRun::Step::kSave : FailedRun::Step::kLoad;

@@ -5,13 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "conversion/finding.h"
 #include "window/window_launch.h"
 
 namespace ibconv {
 
 /// Converts `source` into `target`; nothing when that worked, else where it
-/// stopped and why.
-std::optional<FailedRun> TryBatchRun(const std::string& source, const std::string& target);
+/// stopped and why. When it worked, `findings` (if given) gets the lines of
+/// the script that need a look.
+std::optional<FailedRun> TryBatchRun(const std::string& source, const std::string& target,
+                                     FindingList* findings = nullptr);
 
 }  // namespace ibconv
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/command_line.h"
+#include "app/findings_report.h"
 #include "conversion/conversion_diff.h"
 #include "files/files.h"
 #include "conversion/script_error.h"
@@ -32,10 +33,12 @@ int RunDiff(const std::string& script, std::ostream& out, std::ostream& errors) 
   try {
     StreamSink sink(out);
     ConversionSummary summary;
+    FindingList findings;
     OpenScript(script)->Read([&](ByteSource& in, std::size_t size) {
-      summary = WriteConversionDiff(in, size, script, sink);
+      summary = WriteConversionDiff(in, size, script, sink, kStreamBlockSize, &findings);
     });
     if (!out.flush()) throw ScriptError(ScriptError::kWriteFailed);
+    ReportFindings(script, findings, errors);
     return summary.ChangesAnything() ? 1 : 0;
   } catch (const ScriptError& error) {
     errors << "ibconv: " << error.what() << '\n';

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/batch_mode.h"
+#include "app/findings_report.h"
 #include "window/window_launch.h"
 
 namespace ibconv {
@@ -131,8 +132,12 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, std::ostream& erro
 }
 
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, std::ostream& errors) {
-  const std::optional<FailedRun> failed = TryBatchRun(plan.source, plan.target);
-  if (!failed) return 0;
+  FindingList findings;
+  const std::optional<FailedRun> failed = TryBatchRun(plan.source, plan.target, &findings);
+  if (!failed) {
+    ReportFindings(plan.source, findings, errors);
+    return 0;
+  }
   errors << "ibconv: " << failed->message << '\n';
   errors.flush();
   WindowLaunch launch;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/batch_mode.h"
+#include "app/findings_report.h"
 #include "app/window_launcher.h"
 #include "window/form1_win32.h"
 
@@ -43,8 +44,12 @@ int OpenWindow(const LaunchPlan& plan, int /*argc*/, char** /*argv*/, std::ostre
 }
 
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int /*argc*/, char** /*argv*/, std::ostream& errors) {
-  const std::optional<FailedRun> failed = TryBatchRun(plan.source, plan.target);
-  if (!failed) return 0;
+  FindingList findings;
+  const std::optional<FailedRun> failed = TryBatchRun(plan.source, plan.target, &findings);
+  if (!failed) {
+    ReportFindings(plan.source, findings, errors);
+    return 0;
+  }
   errors << "ibconv: " << failed->message << '\n';
   errors.flush();
   try {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "conversion/byte_scan.h"
+#include "conversion/shape_scanner.h"
 
 namespace ibconv {
 namespace {
@@ -71,6 +72,7 @@ void ConversionDiff::Ruled(std::size_t number, std::string_view before, std::str
 void ConversionDiff::Finish(std::size_t lines) {
   if (hunk_open_) CloseHunk();
   summary_.line_ends_changed = lines - crlf_count_;
+  if (findings_ != nullptr) summary_.lines_that_need_a_look = findings_->count();
   text_ += SummaryLine(summary_);
   Flush();
 }
@@ -270,13 +272,25 @@ std::string SummaryLine(const ConversionSummary& summary) {
   return "foreign-key clauses rewritten: " + std::to_string(summary.clauses_rewritten) +
          ", restrict made No Action: " + std::to_string(summary.restricts_replaced) +
          ", lines kept in the IB 5.11 form: " + std::to_string(summary.lines_kept) +
-         ", line ends made CR LF: " + std::to_string(summary.line_ends_changed) + "\n";
+         ", line ends made CR LF: " + std::to_string(summary.line_ends_changed) +
+         (summary.lines_that_need_a_look > 0
+              ? ", lines that need a look: " + std::to_string(summary.lines_that_need_a_look)
+              : "") +
+         "\n";
 }
 
 ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
-                                      ByteSink& out, std::size_t block_size) {
-  ConversionDiff diff(name, out);
-  WalkLines(in, expected_size, name, {&diff}, block_size);
+                                      ByteSink& out, std::size_t block_size, FindingList* findings) {
+  if (findings == nullptr) {
+    ConversionDiff diff(name, out);
+    WalkLines(in, expected_size, name, {&diff}, block_size);
+    return diff.summary();
+  }
+  // The scanner finishes first, so the diff's summary counts its findings.
+  ShapeScanner scanner;
+  ConversionDiff diff(name, out, &scanner.findings());
+  WalkLines(in, expected_size, name, {&scanner, &diff}, block_size);
+  *findings = scanner.findings();
   return diff.summary();
 }
 

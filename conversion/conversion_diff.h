@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/byte_stream.h"
+#include "conversion/finding.h"
 #include "conversion/line_walk.h"
 
 namespace ibconv {
@@ -21,11 +22,13 @@ struct ConversionSummary {
   std::size_t restricts_replaced = 0; // "restrict" made "No Action"
   std::size_t lines_kept = 0;         // foreign-key lines already in the IB 5.11 form
   std::size_t line_ends_changed = 0;  // line ends that become CR LF, a missing last one included
+  std::size_t lines_that_need_a_look = 0;  // see FindingKind
   /// Whether the conversion writes other bytes than the script holds.
   bool ChangesAnything() const { return lines_changed > 0 || line_ends_changed > 0; }
 };
 
-/// The line that sums `summary` up, ending in a newline.
+/// The line that sums `summary` up, ending in a newline; the lines that need
+/// a look are named only when there are some.
 std::string SummaryLine(const ConversionSummary& summary);
 
 /// Writes into a sink what converting a script would change: the lines whose
@@ -40,8 +43,10 @@ std::string SummaryLine(const ConversionSummary& summary);
 /// straight from where it was read, never copied.
 class ConversionDiff : public LineVisitor {
  public:
-  /// Writes into `out`, with `name` in the headers.
-  ConversionDiff(const std::string& name, ByteSink& out) : name_(name), out_(out) {}
+  /// Writes into `out`, with `name` in the headers, and counts `findings` in
+  /// the summary when given: they must be complete when Finish runs.
+  ConversionDiff(const std::string& name, ByteSink& out, const FindingList* findings = nullptr)
+      : name_(name), out_(out), findings_(findings) {}
   void Untouched(const char* p, const char* end, const char* stop, std::size_t first) override;
   void Ruled(std::size_t number, std::string_view before, std::string_view after, std::string_view line_end,
              const LineEdit& edit) override;
@@ -68,6 +73,7 @@ class ConversionDiff : public LineVisitor {
 
   const std::string name_;
   ByteSink& out_;
+  const FindingList* findings_;
   ConversionSummary summary_;
   std::size_t crlf_count_ = 0;  // CR LF line ends so far
   // The last unchanged lines outside the open hunk, each with its line end,
@@ -89,10 +95,13 @@ class ConversionDiff : public LineVisitor {
 };
 
 /// Writes into `out` the ConversionDiff of the script `name` read from `in`
-/// (of about `expected_size` bytes), with `name` in its headers. Throws at a
-/// NUL byte (see ReadWholeLines), having written part of the diff.
+/// (of about `expected_size` bytes), with `name` in its headers. With
+/// `findings`, looks for the lines that need a look in the same pass, keeps
+/// them there and counts them in the summary. Throws at a NUL byte (see
+/// ReadWholeLines), having written part of the diff.
 ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
-                                      ByteSink& out, std::size_t block_size = kStreamBlockSize);
+                                      ByteSink& out, std::size_t block_size = kStreamBlockSize,
+                                      FindingList* findings = nullptr);
 
 }  // namespace ibconv
 

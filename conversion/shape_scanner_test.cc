@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/line_walk.h"
+#include "conversion/stream_rewrite.h"
 #include "tests/lines_by_hand.h"
 #include "tests/shape_lines.h"
 #include "tests/test_support.h"
@@ -262,6 +264,35 @@ TEST(ShapeScannerTest, FindsTheSameHoweverTheLinesComeIn) {
     std::vector<Finding> shifted = Scan(std::string(shift, '\n') + script, 1 + random() % 5, random() % 100);
     for (Finding& f : shifted) f.line -= shift;
     ASSERT_EQ(Show(shifted), Show(whole)) << testing::PrintToString(script) << ", shifted by " << shift;
+  }
+}
+
+// The real pass over the lines, with the scanner beside the output and
+// without it, at block sizes that cut lines anywhere: the same bytes
+// written, and the findings those of the lines handed over by hand.
+TEST(ShapeScannerTest, NeverChangesWhatTheConversionWrites) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    std::string choices(1 + random() % 80, '\0');
+    for (char& c : choices) c = static_cast<char>(random());
+    const std::string script = ShapeScript(choices);
+    const std::string expected = reference::Convert(script);
+    const std::vector<Finding> by_hand = Scan(script);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}, kStreamBlockSize}) {
+      PieceSource alone_in(script, block);
+      StringSink alone_out;
+      ConvertedOutput alone(alone_out, script.size());
+      WalkLines(alone_in, script.size(), "a.sql", {&alone}, block);
+      PieceSource in(script, block);
+      StringSink out;
+      ConvertedOutput output(out, script.size());
+      ShapeScanner scanner;
+      WalkLines(in, script.size(), "a.sql", {&output, &scanner}, block);
+      ASSERT_EQ(out.text, alone_out.text) << testing::PrintToString(script) << ", block " << block;
+      ASSERT_EQ(out.text, expected) << testing::PrintToString(script) << ", block " << block;
+      ASSERT_EQ(Show(scanner.findings().shown()), Show(by_hand)) << testing::PrintToString(script) << ", block "
+                                                                  << block;
+    }
   }
 }
 

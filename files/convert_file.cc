@@ -3,13 +3,19 @@
 #include <string_view>
 
 #include "conversion/script_error.h"
+#include "conversion/shape_scanner.h"
 #include "conversion/stream_rewrite.h"
 #include "conversion/whole_lines.h"
 
 namespace ibconv {
 
-void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out, const ProgressReport& progress) {
-  script.Read([&](ByteSource& in, std::size_t size) { RewriteStream(in, out, size, path, progress); });
+void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out, const ProgressReport& progress,
+                   LineVisitor* beside) {
+  script.Read([&](ByteSource& in, std::size_t size) {
+    if (beside == nullptr) return RewriteStream(in, out, size, path, progress);
+    ConvertedOutput output(out, size, progress);
+    WalkLines(in, size, path, {&output, beside});
+  });
 }
 
 void ReendScript(ScriptFile& script, const std::string& path, ByteSink& out) {
@@ -22,7 +28,7 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
   return lines;
 }
 
-void ConvertFile(const std::string& source, const std::string& target) {
+FindingList ConvertFile(const std::string& source, const std::string& target) {
   const bool in_place = source == target;
   if (in_place) CheckConvertibleInPlace(source);
   // Another program may write or replace the script while it is converted;
@@ -30,6 +36,7 @@ void ConvertFile(const std::string& source, const std::string& target) {
   // already took the first try's output.
   for (int attempt = 0;; ++attempt) {
     std::unique_ptr<ScriptFile> script = OpenScript(source);
+    ShapeScanner scanner;  // of this reading alone
     try {
       BeforeRename check;
       // Closed before the rename: Windows replaces no file that is open.
@@ -37,8 +44,8 @@ void ConvertFile(const std::string& source, const std::string& target) {
         script->CheckPathStillNamesIt();
         script.reset();
       };
-      WriteFileSafely(target, [&](ByteSink& out) { ConvertScript(*script, source, out); }, check);
-      return;
+      WriteFileSafely(target, [&](ByteSink& out) { ConvertScript(*script, source, out, {}, &scanner); }, check);
+      return scanner.findings();
     } catch (const ScriptError& error) {
       if (error.kind() != ScriptError::kChanged || attempt > 0 || WritesDirectly(target)) throw;
     }

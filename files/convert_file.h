@@ -6,16 +6,19 @@
 #include <string>
 
 #include "conversion/byte_stream.h"
+#include "conversion/finding.h"
 #include "conversion/foreign_key_rewrite.h"
+#include "conversion/line_walk.h"
 #include "files/files.h"
 
 namespace ibconv {
 
 /// Writes the conversion of `script` (opened as `path`) into `out`, calling
-/// `progress` with the index of each foreign-key line. Throws what reading
+/// `progress` with the index of each foreign-key line, and showing every
+/// line to `beside` too, when given, in the same pass. Throws what reading
 /// throws, and "File <path> is not a text script (NUL byte at offset N)".
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out,
-                   const ProgressReport& progress = {});
+                   const ProgressReport& progress = {}, LineVisitor* beside = nullptr);
 
 /// Writes `script` (opened as `path`) into `out` with every line ended by CR
 /// LF and no other change; throws as ConvertScript.
@@ -27,8 +30,9 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path);
 /// Converts the script at `source` into `target`, replacing it safely. In
 /// place, the script is replaced only if its path still names the file that
 /// was read; a script that another program changed or replaced meanwhile is
-/// read again, once, and converted from what it now is. Throws ScriptError.
-void ConvertFile(const std::string& source, const std::string& target);
+/// read again, once, and converted from what it now is. Returns the lines
+/// of what was converted that need a look. Throws ScriptError.
+FindingList ConvertFile(const std::string& source, const std::string& target);
 
 }  // namespace ibconv
 

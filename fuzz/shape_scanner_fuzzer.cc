@@ -2,18 +2,22 @@
 // runs of a fuzzed size, each in memory of its own size (a read past what the
 // scanner may read stops the fuzzer under AddressSanitizer): the findings are
 // the same however the runs are cut, and every one names a line of the
-// script. A script of tricky SQL lines picked by the first bytes must give
-// the same too.
+// script; and the real pass over the lines writes the same bytes with the
+// scanner beside the output as without it, and finds the same. A script of
+// tricky SQL lines picked by the first bytes must pass the same checks.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "conversion/line_walk.h"
 #include "conversion/shape_scanner.h"
+#include "conversion/stream_rewrite.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/lines_by_hand.h"
 #include "tests/shape_lines.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -31,6 +35,18 @@ void CheckScript(std::string_view text, std::size_t run_lines, std::size_t extra
   std::size_t count = 0;
   const std::vector<Finding> whole = Findings(text, SIZE_MAX, 0, &count);
   FUZZ_CHECK(Findings(text, run_lines, extra) == whole);
+  const std::size_t block = 1 + extra % 70;
+  PieceSource alone_in(text, block);
+  StringSink alone_out;
+  ConvertedOutput alone(alone_out, text.size());
+  WalkLines(alone_in, text.size(), "f.sql", {&alone}, block);
+  PieceSource in(text, block);
+  StringSink out;
+  ConvertedOutput output(out, text.size());
+  ShapeScanner scanner;
+  WalkLines(in, text.size(), "f.sql", {&output, &scanner}, block);
+  FUZZ_CHECK(out.text == alone_out.text);
+  FUZZ_CHECK(scanner.findings().shown() == whole && scanner.findings().count() == count);
   const std::size_t lines = reference::SplitLines(text).size();
   FUZZ_CHECK(whole.size() == std::min(count, FindingList::kShown));
   FUZZ_CHECK(count <= lines);

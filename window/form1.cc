@@ -195,4 +195,11 @@ void TForm1::ShowError(const std::string& text) {
   box.exec();
 }
 
+void TForm1::ShowInformation(const std::string& text) {
+  QMessageBox box(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), QString::fromUtf8(text),
+                  QMessageBox::Ok, isVisible() ? this : nullptr);
+  box.setTextFormat(Qt::PlainText);  // quotes and "<" in the texts are not markup
+  box.exec();
+}
+
 }  // namespace ibconv

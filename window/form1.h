@@ -74,6 +74,7 @@ class TForm1 : public QWidget, private WindowView {
   void SetProgressPosition(std::size_t position) override;
   std::size_t ProgressWidth() const override;
   void ShowError(const std::string& text) override;
+  void ShowInformation(const std::string& text) override;
 
   WindowLogic logic_;
 };

@@ -348,6 +348,11 @@ void TForm1::ShowError(const std::string& text) {
                 MB_OK | MB_ICONERROR);
 }
 
+void TForm1::ShowInformation(const std::string& text) {
+  ::MessageBoxW(::IsWindowVisible(Form1) ? Form1 : nullptr, Wide(text).c_str(), Wide(kApplicationTitle).c_str(),
+                MB_OK | MB_ICONINFORMATION);
+}
+
 int RunWindow(const std::optional<FailedRun>& failed_run) {
   TForm1 form;
   form.FormCreate(failed_run);

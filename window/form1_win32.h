@@ -62,6 +62,7 @@ class TForm1 : private WindowView {
   void SetProgressPosition(std::size_t position) override;
   std::size_t ProgressWidth() const override;
   void ShowError(const std::string& text) override;
+  void ShowInformation(const std::string& text) override;
 
   HWND Form1 = nullptr;
   HWND btnStart = nullptr;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "conversion/shape_scanner.h"
 #include "files/convert_file.h"
 #include "window/drawn_progress.h"
 
@@ -22,6 +23,15 @@ class DiscardingSink : public ByteSink {
 std::string ErrorBoxText(std::string_view message) {
   std::string text(message);
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  return text;
+}
+
+std::string FindingsBoxText(const FindingList& findings) {
+  std::string text = "Lines that need a look:\n";
+  for (const Finding& finding : findings.shown()) {
+    text += "\nline " + std::to_string(finding.line) + ": " + std::string(FindingText(finding.kind));
+  }
+  if (findings.more() > 0) text += "\n\n" + std::to_string(findings.more()) + " more lines need a look";
   return text;
 }
 
@@ -96,16 +106,21 @@ void WindowLogic::Convert() {
   DrawnProgress drawn(progress_maximum_, view_.ProgressWidth(), progress_position_);
   std::optional<std::size_t> last_rewritten;
   DiscardingSink nowhere;
-  ConvertScript(*script_, SourceFileName, nowhere, [&](std::size_t index) {
-    last_rewritten = index;
-    if (drawn.Moves(index)) MoveProgress(index);
-  });
+  ShapeScanner scanner;
+  ConvertScript(
+      *script_, SourceFileName, nowhere,
+      [&](std::size_t index) {
+        last_rewritten = index;
+        if (drawn.Moves(index)) MoveProgress(index);
+      },
+      &scanner);
   // Reports that did not change the drawing were skipped; the bar still ends
   // exactly at the last foreign-key line.
   if (last_rewritten) MoveProgress(*last_rewritten);
   converted_ = true;
   view_.EnableSave(true);
   view_.EnableStart(false);
+  if (scanner.findings().count() > 0) view_.ShowInformation(FindingsBoxText(scanner.findings()));
 }
 
 void WindowLogic::Save() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/finding.h"
 #include "files/files.h"
 #include "window/window_launch.h"
 #include "window/window_view.h"
@@ -24,6 +25,10 @@ namespace ibconv {
 /// when its last character is greater than '.' (so "...(5)" stays as it is and
 /// a message ending in a path's last letter gets one).
 std::string ErrorBoxText(std::string_view message);
+
+/// The text of the box that lists the lines of a converted script that need
+/// a look: the first FindingList::kShown, then how many more there are.
+std::string FindingsBoxText(const FindingList& findings);
 
 /// What the window does, driving a WindowView. Every handler runs through one
 /// place that turns an error into the error box, so none ever throws.
@@ -43,7 +48,7 @@ class WindowLogic {
   void Button1Click();
 
   /// Start: runs the conversion over the script, moving the progress bar to
-  /// each foreign-key line.
+  /// each foreign-key line; then lists the lines that need a look, if any.
   void btnStartClick();
 
   /// Save: asks where to, proposing the source's own path, and writes the

@@ -40,6 +40,7 @@ class FakeView : public WindowView {
   std::size_t position_moves = 0;
   std::size_t width = 345;
   std::vector<std::string> errors;
+  std::vector<std::string> informations;
   // Thrown by the next AskSourcePath, when set.
   std::function<void()> source_dialog_throws;
 
@@ -69,6 +70,7 @@ class FakeView : public WindowView {
   }
   std::size_t ProgressWidth() const override { return width; }
   void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowInformation(const std::string& text) override { informations.push_back(text); }
 };
 
 class WindowLogicTest : public testing::Test {

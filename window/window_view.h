@@ -43,6 +43,10 @@ class WindowView {
 
   /// Shows `text` in the modal error box; returns once the user has closed it.
   virtual void ShowError(const std::string& text) = 0;
+
+  /// Shows `text` in a modal box with an information icon, captioned with
+  /// the application title; returns once the user has closed it.
+  virtual void ShowInformation(const std::string& text) = 0;
 };
 
 }  // namespace ibconv
