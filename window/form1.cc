@@ -199,6 +199,8 @@ void TForm1::ShowInformation(const std::string& text) {
   QMessageBox box(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), QString::fromUtf8(text),
                   QMessageBox::Ok, isVisible() ? this : nullptr);
   box.setTextFormat(Qt::PlainText);  // quotes and "<" in the texts are not markup
+  // Wide enough that a line of the list mostly takes one line of the box.
+  box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 52em; }"));
   box.exec();
 }
 

@@ -201,6 +201,7 @@ class Form1Test : public QObject {
   void typedNameGetsTheSqlSuffix();
   void failedPickShowsTheErrorAndDisablesStartAndSave();
   void errorBoxKeepsMessagesEndingInAParenthesis();
+  void startListsTheLinesThatNeedALook();
   void pickingAgainDiscardsAnUnsavedConversion();
   void saveOverTheSourceAsksNothing();
   void failedSaveChangesNothing();
@@ -431,6 +432,39 @@ void Form1Test::failedPickShowsTheErrorAndDisablesStartAndSave() {
   QVERIFY(!form_->btnEnd->isEnabled());
   QCOMPARE(form_->PB->maximum(), 6);  // the bar keeps its range
   QVERIFY(form_->isVisible());         // and the window carries on
+}
+
+void Form1Test::startListsTheLinesThatNeedALook() {
+  const QString shapes = Path(QStringLiteral("shapes.sql"));
+  WriteFile(shapes,
+            "create table ORDERS (\n"
+            "  ID integer,\n"
+            "  foreign key FK_CUST (CUST_ID) references CUSTOMERS (ID)\n"
+            "    on delete restrict on update restrict\n"
+            ");\n"
+            "ALTER TABLE ORDERS ADD foreign key FK_ITEM (ITEM_ID) references ITEMS (ID);\n"
+            "ALTER TABLE ORDERS foreign  key FK_PAY (PAY_ID) references PAYMENTS (ID);\n");
+  Pick(shapes);
+  ErrorBox box;
+  driver_->Then(ReadErrorBox(&box));
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  QCOMPARE(box.text, QString::fromUtf8("Lines that need a look:\n\n"
+                                       "line 3: clause inside CREATE TABLE: IB 5.11 takes \"Add Constraint\" only in "
+                                       "ALTER TABLE; write \"Constraint NAME Foreign Key (...)\" here\n"
+                                       "line 6: ADD before the clause: it now reads \"ADD Add Constraint\"; remove "
+                                       "the first ADD\n"
+                                       "line 7: near miss: \"foreign key\" is converted only with one blank between "
+                                       "the words; write it so, or convert the clause by hand"));
+  QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
+  QCOMPARE(box.icon, QMessageBox::Information);
+  QCOMPARE(box.buttons, 1);
+  QVERIFY(box.picture.save(QStringLiteral(IBCONV_SCREENSHOT_DIR "/findings-box.png")));
+  // The window goes on as after any Start: Save writes the conversion.
+  QVERIFY(!form_->btnStart->isEnabled());
+  QVERIFY(form_->btnEnd->isEnabled());
+  QVERIFY(form_->grab().save(QStringLiteral(IBCONV_SCREENSHOT_DIR "/window-after-findings.png")));
+  SaveTo(QStringLiteral("out.sql"));
+  QVERIFY(ReadFile(Path(QStringLiteral("out.sql"))).startsWith("create table ORDERS (\r\n  ID integer,\r\n  Add Constraint"));
 }
 
 void Form1Test::errorBoxKeepsMessagesEndingInAParenthesis() {

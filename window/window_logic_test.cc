@@ -282,5 +282,35 @@ TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
   }
 }
 
+// After Start, one information box lists the lines that need a look, and
+// the window goes on as ever; a script with none shows no box.
+TEST_F(WindowLogicTest, StartListsTheLinesThatNeedALookInOneBox) {
+  const std::string shapes = (folder_ / "shapes.sql").string();
+  std::string script = "create table T (\n  A integer,\n  foreign key FK (A) references P (ID)\n);\n";
+  for (int i = 0; i < 22; ++i) script += "alter table T add B" + std::to_string(i) + " integer references P (ID) on delete restrict;\n";
+  WriteBytes(shapes, script);
+  Pick(shapes);
+  logic_.btnStartClick();
+  ASSERT_EQ(view_.informations.size(), 1u);
+  std::string expected = "Lines that need a look:\n\nline 3: " + std::string(FindingText(FindingKind::kClauseInCreateTable));
+  for (int line = 5; line < 24; ++line) {
+    expected += "\nline " + std::to_string(line) + ": " + std::string(FindingText(FindingKind::kRestrictLeft));
+  }
+  expected += "\n\n3 more lines need a look";
+  EXPECT_EQ(view_.informations[0], expected);
+  EXPECT_TRUE(view_.errors.empty());
+  EXPECT_FALSE(view_.start);
+  EXPECT_TRUE(view_.save);
+  const std::string target = (folder_ / "out.sql").string();
+  SaveTo(target);
+  EXPECT_EQ(ReadBytes(target), reference::Convert(script));
+  EXPECT_EQ(view_.informations.size(), 1u);  // Save shows it no more
+
+  Pick(script_);
+  logic_.btnStartClick();
+  EXPECT_EQ(view_.informations.size(), 1u);
+  EXPECT_TRUE(view_.save);
+}
+
 }  // namespace
 }  // namespace ibconv
