@@ -10,11 +10,20 @@ namespace ibconv {
 namespace {
 
 /// Whether the bytes at `p` (at least text.size() of them) are `text`, whose
-/// letters are small ASCII ones, in any case.
+/// letters are small ASCII ones, in any case. Eight bytes are compared at a
+/// time with 0x20 set in each: that makes capitals small, and blank stays
+/// blank (only NUL, which no script holds, would pass for one).
 bool Matches(const char* p, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char want = text[i];
-    if ((want >= 'a' && want <= 'z' ? static_cast<char>(p[i] | 0x20) : p[i]) != want) return false;
+  std::size_t i = 0;
+  for (; text.size() - i >= 8; i += 8) {
+    std::uint64_t have;
+    std::uint64_t want;
+    std::memcpy(&have, p + i, 8);
+    std::memcpy(&want, text.data() + i, 8);
+    if ((have | 0x2020202020202020u) != want) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<char>(p[i] | 0x20) != text[i]) return false;
   }
   return true;
 }
@@ -97,8 +106,7 @@ void ShapeScanner::End() {
       lex_ = Lex::kCode;
       code_from_ = stop_;
     }
-    static constexpr char kLineEnd = '\n';
-    if (!head_.decided()) head_.Read(&kLineEnd, &kLineEnd + 1, terminator_);
+    head_.LineEnds();
   }
   // The code at the end, for a clause at the start of the next line.
   Token beyond = Token::kNone;
@@ -108,24 +116,22 @@ void ShapeScanner::End() {
   while (last > floor && IsSpaceByte(last[-1])) --last;
   if (last == floor && carry) return;  // only white space: the tail before still stands
   const auto size = static_cast<std::size_t>(last - floor);
-  Tail tail;
   if (carry && size < Tail::kSize) {
     // Too little to stand alone: after the end of the tail before it.
     const std::size_t keep = std::min(tail_.size, Tail::kSize - size - 1);
-    std::memcpy(tail.bytes, tail_.bytes + (tail_.size - keep), keep);
-    tail.bytes[keep] = ' ';
-    std::memcpy(tail.bytes + keep + 1, floor, size);
-    tail.size = keep + 1 + size;
-    tail.cut = tail_.cut || keep < tail_.size;
-    tail.beyond = tail.cut ? Token::kUnknown : tail_.beyond;
-  } else {
-    const char* const from = size > Tail::kSize ? last - Tail::kSize : floor;
-    tail.size = static_cast<std::size_t>(last - from);
-    std::memcpy(tail.bytes, from, tail.size);
-    tail.cut = from > floor;
-    tail.beyond = tail.cut ? Token::kUnknown : beyond;
+    std::memmove(tail_.bytes, tail_.bytes + (tail_.size - keep), keep);
+    tail_.bytes[keep] = ' ';
+    std::memcpy(tail_.bytes + keep + 1, floor, size);
+    tail_.cut = tail_.cut || keep < tail_.size;
+    tail_.size = keep + 1 + size;
+    if (tail_.cut) tail_.beyond = Token::kUnknown;
+    return;
   }
-  tail_ = tail;
+  const char* const from = size > Tail::kSize ? last - Tail::kSize : floor;
+  tail_.size = static_cast<std::size_t>(last - from);
+  std::memcpy(tail_.bytes, from, tail_.size);
+  tail_.cut = from > floor;
+  tail_.beyond = tail_.cut ? Token::kUnknown : beyond;
 }
 
 void ShapeScanner::Scan(const char* pos, const char* to) {
@@ -134,15 +140,32 @@ void ShapeScanner::Scan(const char* pos, const char* to) {
       pos = SkipNotCode(pos, to);
       continue;
     }
+    if (!ruled_ && terminator_.size() == 1) {
+      // Most windows hold nothing to look at: passed in a tight loop.
+      QuietRun run;
+      run.pos = pos;
+      run.in_quote = lex_ == Lex::kQuote;
+      if (wide_) {
+        PassQuietWindowsWide(run, to, end_, terminator_[0]);
+      } else {
+        PassQuietWindows(run, to, end_, terminator_[0]);
+      }
+      pos = run.pos;
+      lex_ = run.in_quote ? Lex::kQuote : Lex::kCode;
+      if (run.statement_start != nullptr) statement_start_ = run.statement_start;
+      if (run.code_from != nullptr) code_from_ = run.code_from;
+      if (pos == to) break;
+    }
     const int n = static_cast<int>(std::min<std::ptrdiff_t>(64, to - pos));
     const char* source = pos;
     if (end_ - pos < kSqlMasksReach) {
-      const auto have = static_cast<std::size_t>(end_ - pos);
-      std::memcpy(pad_, pos, have);
-      std::memset(pad_ + have, 0, kSqlMasksReach - have);
+      // The bytes past the buffer are never looked at: their bits are cut
+      // off below. A mark on the last byte read, from what follows it in
+      // the pad, only costs a look at the real bytes.
+      std::memcpy(pad_, pos, static_cast<std::size_t>(end_ - pos));
       source = pad_;
     }
-    const SqlMasks masks = SqlMasksAt(source, terminator_[0]);
+    const SqlMasks masks = wide_ ? SqlMasksWide(source, terminator_[0]) : SqlMasksAt(source, terminator_[0]);
     const std::uint64_t valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
     const std::uint64_t quotes = masks.quotes & valid;
     // Inside a string, or its opening quote.
@@ -256,7 +279,10 @@ const char* ShapeScanner::WordAt(const char* r, bool in_code) {
   // The masks marked an r followed by an e or an m; the byte after says
   // which word it may begin or end.
   const char next = static_cast<char>(r[1] | 0x20);
-  if (next == 'e' && end_ - r >= 8 && Matches(r, "restrict")) {
+  // "res" begins restrict, "rei" is inside foreign, "rm" ends term.
+  const char third = end_ - r > 2 ? static_cast<char>(r[2] | 0x20) : '\0';
+  if (next == 'e' && third != 's' && third != 'i') return nullptr;
+  if (third == 's' && end_ - r >= 8 && Matches(r, "restrict")) {
     const bool whole = !(r > begin_ && IsWordByte(r[-1])) && !(end_ - r > 8 && IsWordByte(r[8]));
     if (ruled_) {
       RestrictAt(in_code, whole);
@@ -302,7 +328,7 @@ void ShapeScanner::KeyAt(const char* p, bool in_code) {
   if (first && edit_.key_rewritten) {
     if (parenthesis_ == nullptr) return Note(FindingKind::kKeyWordsLost, line_);
     if (parenthesis_ < p) return Note(FindingKind::kParenthesisBeforeKey, line_);
-    if (TokensBefore(p)[0] == Token::kAdd) Note(FindingKind::kAddBeforeClause, line_);
+    if (TokensBefore(p, 1)[0] == Token::kAdd) Note(FindingKind::kAddBeforeClause, line_);
     if (KindNow() == StatementKind::kCreateTable) Note(FindingKind::kClauseInCreateTable, line_);
     return;
   }
@@ -398,12 +424,13 @@ const char* ShapeScanner::CodeFloor(Token& beyond, bool& carry) const {
 
 namespace {
 
-/// Reads tokens backwards from `p` down to `floor` into tokens[count...];
-/// returns how many there are then. A word that reaches a `cut` floor may
+/// Reads tokens backwards from `p` down to `floor` into tokens[count...],
+/// until there are `wanted`; returns how many there are then. A word that reaches a `cut` floor may
 /// be the end of a longer one.
 template <typename Token, typename Tokens>
-std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& tokens, std::size_t count) {
-  while (count < tokens.size()) {
+std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& tokens, std::size_t count,
+                           std::size_t wanted) {
+  while (count < wanted) {
     while (p > floor && IsSpaceByte(p[-1])) --p;
     if (p == floor) break;
     if (!IsWordByte(p[-1])) {
@@ -427,14 +454,14 @@ std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& t
 
 }  // namespace
 
-ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p) const {
+ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p, std::size_t wanted) const {
   Token beyond = Token::kNone;
   bool carry = true;
   const char* const floor = CodeFloor(beyond, carry);
   Tokens tokens{};
-  std::size_t count = ReadTokensBack<Token>(p, floor, false, tokens, 0);
-  if (count < tokens.size() && carry) {
-    count = ReadTokensBack<Token>(tail_.bytes + tail_.size, tail_.bytes, tail_.cut, tokens, count);
+  std::size_t count = ReadTokensBack<Token>(p, floor, false, tokens, 0, wanted);
+  if (count < wanted && carry) {
+    count = ReadTokensBack<Token>(tail_.bytes + tail_.size, tail_.bytes, tail_.cut, tokens, count, wanted);
     beyond = tail_.beyond;
   }
   while (count < tokens.size()) tokens[count++] = beyond;

@@ -71,7 +71,8 @@ class ShapeScanner : public LineVisitor {
   StatementKind KindNow();
   /// Where the code before `p` in the buffer begins, and what lies before that.
   const char* CodeFloor(Token& beyond, bool& carry) const;
-  Tokens TokensBefore(const char* p) const;
+  /// The tokens before `p`, nearest first, the `wanted` first of them read.
+  Tokens TokensBefore(const char* p, std::size_t wanted = 3) const;
   std::size_t LineOf(const char* p);
   void Note(FindingKind kind, std::size_t line);
 
@@ -106,6 +107,7 @@ class ShapeScanner : public LineVisitor {
   bool has_pending_ = false;  // the finding of the latest line, kept until a later line has one
   Finding pending_;
   FindingList findings_;
+  const bool wide_ = SqlMasksWideAvailable();
   alignas(16) char pad_[kSqlMasksReach];  // the last bytes of a buffer, with zeros after
 };
 

@@ -6,6 +6,7 @@
 #ifndef IBCONV_CONVERSION_SQL_MASKS_H_
 #define IBCONV_CONVERSION_SQL_MASKS_H_
 
+#include <bit>
 #include <cstdint>
 
 #include "conversion/byte_scan.h"
@@ -83,6 +84,60 @@ inline std::uint64_t PrefixXor(std::uint64_t mask) {
   mask ^= mask << 32;
   return mask;
 }
+
+/// A reader of script text in code or in a '...' string, as it passes
+/// 64-byte windows that hold nothing worth a look in code.
+struct QuietRun {
+  const char* pos = nullptr;              // the first window not passed
+  bool in_quote = false;                  // inside a string there
+  const char* statement_start = nullptr;  // just after the last terminator passed, if any
+  const char* code_from = nullptr;        // just after the last string passed, if any
+};
+
+/// Passes the `n` bytes (64 or fewer) at run.pos, whose masks are `masks`,
+/// unless a byte in code among them is worth a look; returns whether it did.
+inline bool PassWindow(const SqlMasks& masks, int n, QuietRun& run) {
+  const std::uint64_t valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  const std::uint64_t quotes = masks.quotes & valid;
+  const std::uint64_t inside = PrefixXor(quotes) ^ (run.in_quote ? ~std::uint64_t{0} : 0);
+  const std::uint64_t code = ~inside & ~quotes & valid;
+  if ((masks.marks & code) != 0) return false;
+  if (const std::uint64_t closing = quotes & ~inside) run.code_from = run.pos + (64 - std::countl_zero(closing));
+  if (const std::uint64_t ends = masks.terminators & code) run.statement_start = run.pos + (64 - std::countl_zero(ends));
+  run.in_quote = (inside >> (n - 1) & 1) != 0;
+  run.pos += n;
+  return true;
+}
+
+/// Passes windows from run.pos up to `stop` while their bytes may be read
+/// (up to `end`) and none holds a byte worth a look in code. `terminator` is
+/// the statement terminator, of one byte.
+inline void PassQuietWindows(QuietRun& run, const char* stop, const char* end, char terminator) {
+  while (run.pos < stop && end - run.pos >= kSqlMasksReach) {
+    const int n = stop - run.pos < 64 ? static_cast<int>(stop - run.pos) : 64;
+    if (!PassWindow(SqlMasksAt(run.pos, terminator), n, run)) return;
+  }
+}
+
+// The same thirty-two bytes a step, where the processor can: it takes about
+// half the instructions. Not on Windows, where GCC does not keep the stack
+// aligned for the wide registers it may spill.
+#if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
+#define IBCONV_SQL_MASKS_AVX2 1
+/// Whether the wide forms below may be called here.
+bool SqlMasksWideAvailable();
+/// SqlMasksAt with AVX2; reads as much.
+SqlMasks SqlMasksWide(const char* p, char terminator);
+/// PassQuietWindows with AVX2.
+void PassQuietWindowsWide(QuietRun& run, const char* stop, const char* end, char terminator);
+#else
+#define IBCONV_SQL_MASKS_AVX2 0
+inline bool SqlMasksWideAvailable() { return false; }
+inline SqlMasks SqlMasksWide(const char* p, char terminator) { return SqlMasksAt(p, terminator); }
+inline void PassQuietWindowsWide(QuietRun& run, const char* stop, const char* end, char terminator) {
+  PassQuietWindows(run, stop, end, terminator);
+}
+#endif
 
 }  // namespace ibconv
 
