@@ -69,6 +69,9 @@ if(BUILD_TESTING)
     conversion/case_fold_test.cc
     conversion/foreign_key_rewrite_test.cc
     conversion/script_error_test.cc
+    conversion/shape_scanner_test.cc
+    conversion/sql_masks_test.cc
+    conversion/statement_head_test.cc
     conversion/stream_rewrite_test.cc
     conversion/whole_lines_test.cc
   )
@@ -98,6 +101,7 @@ if(BUILD_TESTING)
   # The real ibconv.exe run on real files; the data it reads is copied beside it.
   configure_file(examples/orders.sql ${CMAKE_BINARY_DIR}/test-data/orders.sql COPYONLY)
   configure_file(tests/fixtures/orders.diff ${CMAKE_BINARY_DIR}/test-data/orders.diff COPYONLY)
+  configure_file(examples/needs-a-look.sql ${CMAKE_BINARY_DIR}/test-data/needs-a-look.sql COPYONLY)
   add_executable(app_tests
     app/command_line_test.cc
     app/console_output_test.cc

@@ -22,6 +22,10 @@ namespace ibconv {
 /// lines go by, in memory that does not grow with the script or a line.
 class ShapeScanner : public LineVisitor {
  public:
+  /// Reads 32 bytes a step where `wide` (as fast as the processor allows),
+  /// else 16; both find the same.
+  explicit ShapeScanner(bool wide = SqlMasksWideAvailable()) : wide_(wide && SqlMasksWideAvailable()) {}
+
   void Untouched(const char* p, const char* end, const char* stop, std::size_t first) override;
   void Ruled(std::size_t number, std::string_view before, std::string_view after, std::string_view line_end,
              const LineEdit& edit) override;
@@ -107,7 +111,7 @@ class ShapeScanner : public LineVisitor {
   bool has_pending_ = false;  // the finding of the latest line, kept until a later line has one
   Finding pending_;
   FindingList findings_;
-  const bool wide_ = SqlMasksWideAvailable();
+  const bool wide_;
   alignas(16) char pad_[kSqlMasksReach];  // the last bytes of a buffer, with zeros after
 };
 

@@ -27,8 +27,9 @@ std::string Join(const Lines& lines, std::string_view line_end, bool last_ended 
   return text;
 }
 
-std::vector<Finding> Scan(std::string_view text, std::size_t run_lines = SIZE_MAX, std::size_t extra = 0) {
-  ShapeScanner scanner;
+std::vector<Finding> Scan(std::string_view text, std::size_t run_lines = SIZE_MAX, std::size_t extra = 0,
+                          bool wide = true) {
+  ShapeScanner scanner(wide);
   WalkLinesByHand(text, scanner, run_lines, extra);
   return scanner.findings().shown();
 }
@@ -227,8 +228,11 @@ void ExpectFindings(const Case& c) {
       const std::string text = Join(c.script, line_end, last_ended);
       for (const std::size_t run_lines : {std::size_t{1}, std::size_t{2}, SIZE_MAX}) {
         for (const std::size_t extra : {std::size_t{0}, std::size_t{100}}) {
-          EXPECT_EQ(Show(Scan(text, run_lines, extra)), Show(c.expected))
-              << c.name << "\n" << testing::PrintToString(text) << ", runs of " << run_lines << ", extra " << extra;
+          for (const bool wide : {true, false}) {
+            EXPECT_EQ(Show(Scan(text, run_lines, extra, wide)), Show(c.expected))
+                << c.name << "\n" << testing::PrintToString(text) << ", runs of " << run_lines << ", extra " << extra
+                << (wide ? "" : ", narrow");
+          }
         }
       }
     }
@@ -258,6 +262,9 @@ TEST(ShapeScannerTest, FindsTheSameHoweverTheLinesComeIn) {
       for (const std::size_t extra : {std::size_t{0}, std::size_t{7}, std::size_t{1000}}) {
         ASSERT_EQ(Show(Scan(script, run_lines, extra)), Show(whole))
             << testing::PrintToString(script) << ", runs of " << run_lines << ", extra " << extra;
+        // Sixteen bytes a step find the same as thirty-two.
+        ASSERT_EQ(Show(Scan(script, run_lines, extra, false)), Show(whole))
+            << testing::PrintToString(script) << ", runs of " << run_lines << ", extra " << extra << ", narrow";
       }
     }
     const std::size_t shift = 1 + random() % 70;

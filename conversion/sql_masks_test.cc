@@ -8,9 +8,10 @@
 namespace ibconv {
 namespace {
 
-// The vector masks and the byte-by-byte ones agree on text made of the bytes
-// that matter (both cases of the letters, quotes, comment marks, line ends)
-// and of any byte, at every terminator.
+// The vector masks (16 and, where the processor has it, 32 bytes a step) and
+// the byte-by-byte ones agree on text made of the bytes that matter (both
+// cases of the letters, quotes, comment marks, line ends) and of any byte,
+// at every terminator.
 TEST(SqlMasksTest, VectorMasksAgreeWithByteByByte) {
   std::mt19937 random(20);
   const std::string alphabet = "rReEsSiImMtT'\"-/*;^! \n\rabc\xF0\xD2";
@@ -25,6 +26,12 @@ TEST(SqlMasksTest, VectorMasksAgreeWithByteByByte) {
     ASSERT_EQ(vector.quotes, by_byte.quotes) << testing::PrintToString(text);
     ASSERT_EQ(vector.terminators, by_byte.terminators) << testing::PrintToString(text);
     ASSERT_EQ(vector.marks, by_byte.marks) << testing::PrintToString(text);
+    if (SqlMasksWideAvailable()) {
+      const SqlMasks wide = SqlMasksWide(text.data(), terminator);
+      ASSERT_EQ(wide.quotes, by_byte.quotes) << testing::PrintToString(text);
+      ASSERT_EQ(wide.terminators, by_byte.terminators) << testing::PrintToString(text);
+      ASSERT_EQ(wide.marks, by_byte.marks) << testing::PrintToString(text);
+    }
   }
 }
 

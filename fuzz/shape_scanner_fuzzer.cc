@@ -24,8 +24,8 @@ namespace {
 using namespace ibconv;
 
 std::vector<Finding> Findings(std::string_view text, std::size_t run_lines, std::size_t extra,
-                              std::size_t* count = nullptr) {
-  ShapeScanner scanner;
+                              std::size_t* count = nullptr, bool wide = true) {
+  ShapeScanner scanner(wide);
   WalkLinesByHand(text, scanner, run_lines, extra);
   if (count != nullptr) *count = scanner.findings().count();
   return scanner.findings().shown();
@@ -35,6 +35,7 @@ void CheckScript(std::string_view text, std::size_t run_lines, std::size_t extra
   std::size_t count = 0;
   const std::vector<Finding> whole = Findings(text, SIZE_MAX, 0, &count);
   FUZZ_CHECK(Findings(text, run_lines, extra) == whole);
+  FUZZ_CHECK(Findings(text, run_lines, extra, nullptr, false) == whole);  // 16 bytes a step
   const std::size_t block = 1 + extra % 70;
   PieceSource alone_in(text, block);
   StringSink alone_out;

@@ -57,6 +57,25 @@ TEST(WindowsCommandLineTest, ConvertsInPlaceAndIntoASecondPath) {
   EXPECT_EQ(NamesIn(folder.path()), expected_names);
 }
 
+TEST(WindowsCommandLineTest, LinesThatNeedALookAreNamedOnStandardError) {
+  TempFolder folder;
+  const std::string script = ReadBytes(TestData("needs-a-look.sql"));
+  ASSERT_FALSE(script.empty());
+  ASSERT_TRUE(WriteBytes(folder / "needs-a-look.sql", script));
+  const RunResult run = RunIbconv({"needs-a-look.sql", "out.sql"}, folder.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  // Twelve lines, the first as the Linux tests word it.
+  std::size_t lines = 0;
+  for (const char c : run.err) lines += c == '\n';
+  EXPECT_EQ(lines, 12u) << run.err;
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n')),
+            "ibconv: needs-a-look.sql:14: clause inside CREATE TABLE: IB 5.11 takes \"Add Constraint\" only in "
+            "ALTER TABLE; write \"Constraint NAME Foreign Key (...)\" here");
+  EXPECT_EQ(ReadBytes(folder / "needs-a-look.sql"), script);
+  EXPECT_NE(ReadBytes(folder / "out.sql"), "");
+}
+
 TEST(WindowsCommandLineTest, APathLongerThan260CharactersWorks) {
   TempFolder folder;
   const std::string script = LongPathIn(folder.path(), "db.sql");

@@ -178,5 +178,30 @@ close_window 1
 grep -qxF "ibconv: Cannot create file $(windows_path "$work/nowhere/out.sql")" "$work/err" ||
   fail "the failed run printed: $(cat "$work/err")"
 
+# A script whose conversion has lines that need a look: after Start, one box
+# lists them, captioned with the application title; OK closes it and the
+# window goes on, Save enabled.
+shapes="$work/needs-a-look.sql"
+cp "$build/test-data/needs-a-look.sql" "$shapes"
+"$wine" "$build/ibconv.exe" &
+program=$!
+wait_shown "$caption" >/dev/null || fail "no window '$caption' for the findings"
+click "$caption" 102
+wait_shown "$open_title" >/dev/null || fail "no open dialog for the findings"
+answer_dialog "$open_title" "$(windows_path "$shapes")"
+wait_line "$caption" "control 100 Button 8 40 75 25 1 Start"
+click "$caption" 100
+wait_shown "$box_title" >/dev/null || fail "no box of the lines that need a look"
+probe "$box_title" | grep -q " Static .*Lines that need a look:" ||
+  fail "the box says: $(probe "$box_title")"
+probe "$box_title" | grep -q "line 14: clause inside CREATE TABLE" || fail "the box lacks line 14: $(probe "$box_title")"
+sleep 0.5
+import -window root "$build/window-findings.png"
+click "$box_title" 1
+wait_gone "$box_title"
+wait_line "$caption" "control 103 Button 96 40 75 25 1 Save"
+wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
+close_window 0
+
 finish
 echo "window_drive: all steps passed"
