@@ -278,6 +278,7 @@ void ShapeScanner::NotCodeOccurrences(const char* from, const char* to) {
 const char* ShapeScanner::WordAt(const char* r, bool in_code) {
   // The masks marked an r followed by an e or an m; the byte after says
   // which word it may begin or end.
+  if (end_ - r < 2) return nullptr;  // marked from the pad's stale bytes
   const char next = static_cast<char>(r[1] | 0x20);
   // "res" begins restrict, "rei" is inside foreign, "rm" ends term.
   const char third = end_ - r > 2 ? static_cast<char>(r[2] | 0x20) : '\0';

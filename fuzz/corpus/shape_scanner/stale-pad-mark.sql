@@ -1,0 +1,4 @@
+ Ftpict
+abADDOÒDERS (
+    ID integer, key Ftp
+i);
