@@ -395,7 +395,7 @@ const char* ShapeScanner::SetTermAt(const char* term) {
 
 void ShapeScanner::ReadHead() {
   if (statement_start_ != head_start_) {
-    head_ = StatementHead();
+    head_.Restart();
     head_start_ = statement_start_;
     head_from_ = statement_start_;
   }

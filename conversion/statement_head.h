@@ -49,6 +49,13 @@ class StatementHead {
   /// force. Returns where it stopped: where it decided, or `end`.
   const char* Read(const char* p, const char* end, std::string_view terminator);
 
+  /// Starts over, for the statement that starts next.
+  void Restart() {
+    phase_ = Phase::kFirstWord;
+    comment_ = Comment::kNone;
+    kind_ = StatementKind::kOther;
+  }
+
   /// Whether the kind is known.
   bool decided() const { return phase_ == Phase::kDecided; }
   /// A line ends where the text read so far stops: it ends a "--" comment.
