@@ -209,7 +209,7 @@ TEST_F(WindowLogicTest, LargePassMovesTheBarOnlyWhenItsDrawingChanges) {
 TEST_F(WindowLogicTest, APickOfAScriptWithANulSaysWhereAtEverySize) {
   // Sizes on both sides of the block a script is read in, a NUL early and late.
   const std::string line = "foreign key F (A) references T (ID)\n";
-  const std::string path = (folder_ / "nul.sql").string();
+  const std::string path = (folder_ / "with-nul.sql").string();  // "nul.sql" names a device on Windows
   for (const std::size_t size : {std::size_t{4} << 10, kStreamBlockSize + (5 << 10), std::size_t{5} << 20}) {
     for (const std::size_t offset : {std::size_t{240}, size - 2}) {
       std::string bytes;
