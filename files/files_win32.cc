@@ -278,7 +278,6 @@ class TemporaryFile {
     pending.path.clear();
   }
   HANDLE handle() const { return handle_; }
-  const std::wstring& path() const { return path_; }
   /// Closes the file, which stays for the rename; false when the close failed.
   bool Close() {
     std::lock_guard lock(pending.mutex);
@@ -287,11 +286,14 @@ class TemporaryFile {
     handle_ = INVALID_HANDLE_VALUE;
     return ::CloseHandle(handle) != 0;
   }
-  /// The file now has the target's name: nothing left to remove.
-  void Renamed() {
+  /// Renames the closed file to `target`, replacing what is there; false
+  /// when that failed. Once renamed, there is nothing left to remove.
+  bool RenameTo(const std::wstring& target) {
     std::lock_guard lock(pending.mutex);
-    pending.path.clear();
-    renamed_ = true;
+    renamed_ = ::MoveFileExW(SystemPath(path_).c_str(), SystemPath(target).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (renamed_) pending.path.clear();
+    return renamed_;
   }
 
  private:
@@ -344,22 +346,92 @@ HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring* temp_path
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes `produce` straight into the device or pipe `wide` (named `path`).
-void WriteDirectly(const std::string& path, const std::wstring& wide, const Producer& produce) {
+// Opens the device or pipe `wide` (named `path`) to be written directly.
+HANDLE OpenDirectly(const std::string& path, const std::wstring& wide) {
   Handle handle(::CreateFileW(SystemPath(wide).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr));
   // Made a file on disk since it was looked at: that one is not written in place.
   if (!handle.valid() || ::GetFileType(handle.get()) == FILE_TYPE_DISK) {
     throw ScriptError(ScriptError::kCannotCreate, path);
   }
-  HandleSink sink(handle.get());
-  produce(sink);
-  if (!handle.Close()) throw ScriptError(ScriptError::kWriteFailed);
+  return handle.Release();
 }
 
 // The attributes a replacing file takes over from the file it replaces.
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// A file written in place of another (see ReplacementFile): directly into a
+// device or pipe, or into a temporary file beside the target that the commit
+// renames over it.
+class Win32ReplacementFile : public ReplacementFile {
+ public:
+  static std::unique_ptr<ReplacementFile> Open(const std::string& path);
+
+  // Written directly into the device or pipe open at `device`.
+  Win32ReplacementFile(std::string path, HANDLE device)
+      : path_(std::move(path)), device_(device), sink_(device) {}
+  // Written into the temporary file `temp` in place of `target`, whose
+  // attributes were `old_attributes` (INVALID_FILE_ATTRIBUTES for none).
+  Win32ReplacementFile(std::string path, std::wstring target, std::unique_ptr<TemporaryFile> temp,
+                       DWORD old_attributes)
+      : path_(std::move(path)), target_(std::move(target)), temp_(std::move(temp)), sink_(temp_->handle()),
+        old_attributes_(old_attributes) {}
+
+  void Write(const char* data, std::size_t size) override {
+    if (state_ != State::kOpen) throw ScriptError(ScriptError::kWriteFailed);
+    state_ = State::kFailed;  // until the write is whole
+    sink_.Write(data, size);
+    state_ = State::kOpen;
+  }
+  void Close() override;
+  void Commit() override;
+  bool WritesDirectly() const override { return temp_ == nullptr; }
+
+ private:
+  // A file whose writing or closing failed is never committed: what it
+  // holds may be short.
+  enum class State { kOpen, kFailed, kClosed };
+
+  std::string path_;     // as given, for the messages
+  std::wstring target_;  // full path of the file replaced
+  Handle device_;
+  std::unique_ptr<TemporaryFile> temp_;  // null when written directly
+  HandleSink sink_;
+  DWORD old_attributes_ = INVALID_FILE_ATTRIBUTES;
+  State state_ = State::kOpen;
+  bool committed_ = false;
+};
+
+void Win32ReplacementFile::Close() {
+  if (state_ == State::kClosed) return;
+  if (state_ == State::kFailed) throw ScriptError(ScriptError::kWriteFailed);
+  state_ = State::kFailed;  // until it is closed whole
+  if (temp_ == nullptr) {
+    if (!device_.Close()) throw ScriptError(ScriptError::kWriteFailed);
+    state_ = State::kClosed;
+    return;
+  }
+  if (old_attributes_ != INVALID_FILE_ATTRIBUTES && (old_attributes_ & kKeptAttributes)) {
+    FILE_BASIC_INFO basic = {};  // times left at zero: unchanged
+    basic.FileAttributes = old_attributes_ & kKeptAttributes;
+    ::SetFileInformationByHandle(temp_->handle(), FileBasicInfo, &basic, sizeof basic);
+  }
+  // A crash must never leave an empty or partial file where a script was.
+  // Windows gives no way to tell whether a file system writes a file's data
+  // before a rename of it, so it is always flushed first; the rename itself
+  // is written through.
+  if (!::FlushFileBuffers(temp_->handle())) throw ScriptError(ScriptError::kWriteFailed);
+  if (!temp_->Close()) throw ScriptError(ScriptError::kWriteFailed);
+  state_ = State::kClosed;
+}
+
+void Win32ReplacementFile::Commit() {
+  if (committed_) return;
+  Close();
+  if (temp_ != nullptr && !temp_->RenameTo(target_)) throw ScriptError(ScriptError::kCannotCreate, path_);
+  committed_ = true;
+}
 
 }  // namespace
 
@@ -413,25 +485,21 @@ void CheckConvertibleInPlace(const std::string& path) {
   }
 }
 
-bool WritesDirectly(const std::string& path) {
-  const std::optional<std::wstring> wide = Utf16FromUtf8(path);
-  return wide && IsDevice(*wide);
+std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {
+  return Win32ReplacementFile::Open(path);
 }
 
-void WriteFileSafely(const std::string& path, const Producer& produce, const BeforeRename& before_rename) {
+std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotCreate, path);
-  if (IsDevice(*wide)) {
-    WriteDirectly(path, *wide, produce);
-    return;
-  }
+  if (IsDevice(*wide)) return std::make_unique<Win32ReplacementFile>(path, OpenDirectly(path, *wide));
   const std::wstring target = FullPath(*wide);
   if (target.empty() || target.back() == L'\\') throw ScriptError(ScriptError::kCannotCreate, path);
   const DWORD old_attributes = ::GetFileAttributesW(SystemPath(target).c_str());
-  const bool replaces_file = old_attributes != INVALID_FILE_ATTRIBUTES;
   // A read-only file is not replaced behind its owner's back, although its
   // folder would allow it; a folder is not a file to write.
-  if (replaces_file && (old_attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+  if (old_attributes != INVALID_FILE_ATTRIBUTES &&
+      (old_attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     throw ScriptError(ScriptError::kCannotCreate, path);
   }
 
@@ -448,26 +516,8 @@ void WriteFileSafely(const std::string& path, const Producer& produce, const Bef
     throw ScriptError(ScriptError::kCannotCreate, path,
                       "no temporary file can be made beside it: " + ErrorText(error));
   }
-  TemporaryFile temp(created, temp_path);
-  HandleSink sink(temp.handle());
-  produce(sink);
-  if (replaces_file && (old_attributes & kKeptAttributes)) {
-    FILE_BASIC_INFO basic = {};  // times left at zero: unchanged
-    basic.FileAttributes = old_attributes & kKeptAttributes;
-    ::SetFileInformationByHandle(temp.handle(), FileBasicInfo, &basic, sizeof basic);
-  }
-  // A crash must never leave an empty or partial file where a script was.
-  // Windows gives no way to tell whether a file system writes a file's data
-  // before a rename of it, so it is always flushed first; the rename itself
-  // is written through.
-  if (!::FlushFileBuffers(temp.handle())) throw ScriptError(ScriptError::kWriteFailed);
-  if (!temp.Close()) throw ScriptError(ScriptError::kWriteFailed);
-  if (before_rename) before_rename();
-  if (!::MoveFileExW(SystemPath(temp.path()).c_str(), SystemPath(target).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw ScriptError(ScriptError::kCannotCreate, path);
-  }
-  temp.Renamed();
+  return std::make_unique<Win32ReplacementFile>(path, target, std::make_unique<TemporaryFile>(created, temp_path),
+                                                old_attributes);
 }
 
 }  // namespace ibconv
