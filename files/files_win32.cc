@@ -228,7 +228,7 @@ class Win32ScriptFile : public ScriptFile {
 // The temporary file being written, for the console's Ctrl+C, Ctrl+Break and
 // close events to remove before the process ends; one at a time, since saves
 // are not run side by side. The handler runs on a thread of its own, so a
-// mutex keeps it from meeting the file half-closed.
+// mutex keeps it from meeting the file half-closed or half-renamed.
 struct PendingTemporary {
   std::mutex mutex;
   HANDLE handle = INVALID_HANDLE_VALUE;  // while the file is open
@@ -244,16 +244,18 @@ bool DeleteOnClose(HANDLE handle) {
   return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-BOOL WINAPI RemovePendingTemporary(DWORD /*event*/) {
-  std::lock_guard lock(pending.mutex);
+// Removes the temporary file and ends the process with the status Windows
+// gives a run ended from its console (Wine's own default ends it with 0,
+// which would read as success). The lock is kept to the end: the save stops
+// where it stands.
+BOOL WINAPI RemovePendingTemporaryAndEnd(DWORD /*event*/) {
+  pending.mutex.lock();
   if (pending.handle != INVALID_HANDLE_VALUE) {
     DeleteOnClose(pending.handle);  // the ending process closes it
   } else if (!pending.path.empty()) {
     ::DeleteFileW(pending.path.c_str());
   }
-  pending.path.clear();
-  // Not handled here: the default handler ends the process as usual.
-  return FALSE;
+  ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 // A temporary file from its creation until it is renamed into place or
@@ -266,13 +268,13 @@ class TemporaryFile {
       pending.handle = handle_;
       pending.path = path_;
     }
-    ::SetConsoleCtrlHandler(RemovePendingTemporary, TRUE);
+    ::SetConsoleCtrlHandler(RemovePendingTemporaryAndEnd, TRUE);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
     if (!renamed_) Remove();
-    ::SetConsoleCtrlHandler(RemovePendingTemporary, FALSE);
+    ::SetConsoleCtrlHandler(RemovePendingTemporaryAndEnd, FALSE);
     std::lock_guard lock(pending.mutex);
     pending.handle = INVALID_HANDLE_VALUE;
     pending.path.clear();
