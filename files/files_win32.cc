@@ -106,6 +106,45 @@ bool NamesTheConsole(std::wstring_view path) {
   });
 }
 
+// How a path uses one of the names Windows keeps for its devices in every
+// folder: not at all, bare (the whole path is the name), or as a file's name.
+enum class DeviceName { kNone, kBare, kAsFileName };
+
+// Whether `a` and `b` are the same text but for case.
+bool SameNoCase(std::wstring_view a, std::wstring_view b) {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// How `path` uses a reserved device name (CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9), in any case, with any extension, in any folder: aux.sql and
+// C:\x\nul.txt name a device, not a file. A path that starts \\?\ or \\.\ (a
+// file or a device by its own name) is left alone.
+DeviceName ReservedDeviceNameIn(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return DeviceName::kNone;
+  std::wstring_view name = path.substr(path.find_last_of(L"\\/") + 1);
+  if (name.size() == path.size() && name.size() >= 2 && name[1] == L':') name.remove_prefix(2);  // C:aux.sql
+  // The device's name runs to the first dot or colon, less the spaces
+  // before it; the digit of COM and LPT may be a superscript one.
+  std::wstring_view base = name.substr(0, name.find_first_of(L".:"));
+  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+  static constexpr std::wstring_view kNames[] = {L"CON", L"PRN", L"AUX", L"NUL"};
+  static constexpr std::wstring_view kNumbered[] = {L"COM", L"LPT"};
+  static constexpr std::wstring_view kDigits = L"123456789\u00B9\u00B2\u00B3";
+  const auto is = [base](std::wstring_view device) { return SameNoCase(base, device); };
+  const auto is_numbered = [base](std::wstring_view device) {
+    return base.size() == 4 && SameNoCase(base.substr(0, 3), device) && kDigits.find(base[3]) != kDigits.npos;
+  };
+  if (std::none_of(std::begin(kNames), std::end(kNames), is) &&
+      std::none_of(std::begin(kNumbered), std::end(kNumbered), is_numbered)) {
+    return DeviceName::kNone;
+  }
+  return base.size() == path.size() ? DeviceName::kBare : DeviceName::kAsFileName;
+}
+
+// The reason given for refusing a path that uses a reserved device name.
+constexpr const char kReservedDeviceName[] = "a reserved device name on Windows";
+
 // Whether `path` names something that is not a file on a disk: a device (NUL,
 // CON, COM1...) or a pipe. A named pipe is told by its name: opening it would
 // take one of its connections.
@@ -448,6 +487,10 @@ PathKind KindOfPath(const std::string& path) {
 std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path);
+  // What aux.sql or com1.sql opens is a port whose reading may never end.
+  if (ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
+    throw ScriptError(ScriptError::kCannotOpen, path, kReservedDeviceName);
+  }
   // Shared for reading only: no other program may write the script while it
   // is open, as with the program this one replaces.
   Handle handle(::CreateFileW(SystemPath(*wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -482,6 +525,9 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
 
 void CheckConvertibleInPlace(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
+  if (wide && ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
+    throw ScriptError(ScriptError::kCannotCreate, path, kReservedDeviceName);
+  }
   if (wide && IsDevice(*wide)) {
     throw ScriptError(ScriptError::kNotInPlace, path, "it is not a regular file; give an output path");
   }
@@ -494,6 +540,13 @@ std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {
 std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotCreate, path);
+  // A device is written only when named on purpose: the bare NUL discards
+  // the output; aux.sql or CON as an output is a slip that would lose it.
+  const DeviceName device_name = ReservedDeviceNameIn(*wide);
+  if (device_name == DeviceName::kAsFileName ||
+      (device_name == DeviceName::kBare && !SameNoCase(*wide, L"NUL"))) {
+    throw ScriptError(ScriptError::kCannotCreate, path, kReservedDeviceName);
+  }
   if (IsDevice(*wide)) return std::make_unique<Win32ReplacementFile>(path, OpenDirectly(path, *wide));
   const std::wstring target = FullPath(*wide);
   if (target.empty() || target.back() == L'\\') throw ScriptError(ScriptError::kCannotCreate, path);

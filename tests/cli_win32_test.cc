@@ -226,6 +226,53 @@ TEST(WindowsCommandLineTest, AScriptAnotherProgramIsWritingIsNotOpened) {
   EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
 }
 
+TEST(WindowsCommandLineTest, AReservedDeviceNameIsNeverWrittenAsAFile) {
+  // aux.sql names a port in every folder, whatever its case and extension:
+  // the output would be lost with status 0, and reading one may never end.
+  // Refused as the output and as the script converted in place; only the
+  // bare NUL discards (TheNulDeviceTakesTheOutputAndNothingIsWritten).
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "db.sql", kScript));
+  ASSERT_TRUE(MakeFolder(folder / "sub"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string refused;  // the path in the message
+  };
+  const Case cases[] = {
+      {{"db.sql", "aux.sql"}, "aux.sql"},
+      {{"db.sql", "nul.sql"}, "nul.sql"},
+      {{"db.sql", "com1.sql"}, "com1.sql"},
+      {{"db.sql", "con.sql"}, "con.sql"},
+      {{"db.sql", "prn.sql"}, "prn.sql"},
+      {{"db.sql", "lpt1.txt"}, "lpt1.txt"},
+      {{"db.sql", "AUX.Sql"}, "AUX.Sql"},
+      {{"db.sql", "sub\\nul.sql"}, "sub\\nul.sql"},
+      {{"db.sql", folder / "sub\\Com9.txt"}, folder / "sub\\Com9.txt"},
+      {{"db.sql", "con"}, "con"},
+      {{"aux.sql"}, "aux.sql"},
+      {{"sub\\lpt2.sql"}, "sub\\lpt2.sql"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments, folder.path());
+    const std::string shown = testing::PrintToString(c.arguments);
+    const std::string message = "Cannot create file " + c.refused + " (a reserved device name on Windows)";
+    EXPECT_EQ(run.status, 1) << shown;
+    EXPECT_EQ(run.err, "ibconv: " + message + "\n") << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    // The failed run carries on in the window, with the script opened
+    // again; in place, that is the device, which is not opened either.
+    std::vector<std::string> boxes = {ErrorBox(message)};
+    if (c.arguments.size() == 1) {
+      boxes.push_back(ErrorBox("Cannot open file " + c.refused + " (a reserved device name on Windows)"));
+    }
+    EXPECT_EQ(run.boxes, boxes) << shown;
+    EXPECT_EQ(run.window, kWindowCaption) << shown;
+  }
+  EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
+  EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"db.sql", "sub"}));
+  EXPECT_TRUE(NamesIn(folder / "sub").empty());
+}
+
 /// How a console event is brought to a run.
 enum class Delivery {
   // Through the console the run has, as a key pressed in it does: only
