@@ -59,7 +59,8 @@ void CheckConvertibleInPlace(const std::string& path);
 /// A new file written for a path, to take the place of what the path names
 /// only once it is complete: written into as a sink, closed, then committed.
 /// Destroyed without a commit, it leaves the path as it was and removes its
-/// temporary file.
+/// temporary file; once a write or the close has failed, it is never
+/// committed.
 ///
 /// A regular file (or a new one) is written to a temporary file in the same
 /// folder, readable by its owner only, which at Close gets the permission
@@ -67,13 +68,13 @@ void CheckConvertibleInPlace(const std::string& path);
 /// new file gets) and is flushed to disk (unless the file system itself
 /// writes it before a rename over another file: see rename_ordering.h); the
 /// commit renames it over the old file. A symbolic link keeps pointing at the
-/// replaced file. Interrupted by SIGINT, SIGTERM or SIGHUP (on Windows, the
-/// console's Ctrl+C, Ctrl+Break and close events), the temporary file is
-/// removed and the process ends by the signal. A regular file is never
-/// written in place: where no temporary file can be made beside it, the save
-/// is refused. A device or FIFO is written directly, and one of this
-/// process's own descriptors (/dev/stdout, /dev/fd/N...) is written through
-/// as it stands.
+/// replaced file. Interrupted by SIGINT, SIGTERM or SIGHUP, the temporary
+/// file is removed and the process ends by the signal; on Windows, by the
+/// console's Ctrl+C, Ctrl+Break or close event, it is removed and the process
+/// ends with STATUS_CONTROL_C_EXIT. A regular file is never written in place:
+/// where no temporary file can be made beside it, the save is refused. A
+/// device or FIFO is written directly, and one of this process's own
+/// descriptors (/dev/stdout, /dev/fd/N...) is written through as it stands.
 class ReplacementFile : public ByteSink {
  public:
   /// Throws "Stream write error" when the text cannot all be written.
@@ -94,7 +95,8 @@ class ReplacementFile : public ByteSink {
 };
 
 /// Opens a replacement for the file at `path`. Throws "Cannot create file
-/// <path>" (with the reason where no temporary file can be made).
+/// <path>" (with the reason where no temporary file can be made, or, on
+/// Windows, where the path uses a reserved device name such as aux.sql).
 std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path);
 
 }  // namespace ibconv
