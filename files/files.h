@@ -60,7 +60,8 @@ void CheckConvertibleInPlace(const std::string& path);
 /// only once it is complete: written into as a sink, closed, then committed.
 /// Destroyed without a commit, it leaves the path as it was and removes its
 /// temporary file; once a write or the close has failed, it is never
-/// committed.
+/// committed. One is open at a time: what removes a temporary file on a
+/// signal or console event knows of one.
 ///
 /// A regular file (or a new one) is written to a temporary file in the same
 /// folder, readable by its owner only, which at Close gets the permission
