@@ -77,6 +77,7 @@ if(BUILD_TESTING)
   gtest_discover_tests(conversion_tests ${IBCONV_DISCOVERY})
 
   add_executable(files_tests
+    files/convert_file_fault_test.cc
     files/files_win32_test.cc
     files/rename_ordering_test.cc
     files/utf16_test.cc

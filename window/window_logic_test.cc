@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "conversion/script_error.h"
 #include "conversion/whole_lines.h"
+#include "tests/fault_injecting_file_system.h"
 #include "window/window_logic_test_support.h"
 
 namespace ibconv {
@@ -176,6 +178,59 @@ TEST_F(WindowLogicTest, FailedSaveChangesNothing) {
   EXPECT_FALSE(view_.start);
   EXPECT_TRUE(view_.save);
   EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(WindowLogicTest, AFaultWhileSavingShowsItsErrorAndChangesNothing) {
+  struct Case {
+    const char* what;
+    InjectedFault fault;
+    std::size_t at_byte;
+  };
+  const Case faults[] = {
+      {"the first write fails", InjectedFault::kWrite, 0},
+      {"a write fails part-way", InjectedFault::kWrite, std::string(kConverted).size() / 2},
+      {"the close fails", InjectedFault::kClose, 0},
+      {"the rename is refused", InjectedFault::kCommit, 0},
+  };
+  const std::string old_output = "an older output\r\n";
+  for (const Case& c : faults) {
+    for (const bool over_source : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (over_source ? ", over the source" : ", into another file"));
+      WriteBytes(script_, kScript);
+      WriteBytes((folder_ / "out.sql").string(), old_output);
+      const std::set<std::string> names = NamesIn(folder_.string());
+      FaultInjectingFileSystem files(c.fault, c.at_byte);
+      FakeView view;
+      WindowLogic logic(view, files);
+      logic.FormCreate();
+      view.source_answers.push_back(script_);
+      logic.Button1Click();
+      logic.btnStartClick();
+      const std::string target = over_source ? script_ : (folder_ / "out.sql").string();
+      view.target_answers.push_back(target);
+      logic.btnEndClick();
+      EXPECT_EQ(files.times_met(), 1);
+      EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(
+                                 c.fault == InjectedFault::kCommit ? "Cannot create file " + target
+                                                                   : "Stream write error")});
+      // The window stays converted, its bar where it was; no file changed.
+      EXPECT_FALSE(view.start);
+      EXPECT_TRUE(view.save);
+      EXPECT_EQ(view.path_box, script_);
+      EXPECT_EQ(view.position, 4u);
+      EXPECT_EQ(ReadBytes(script_), kScript);
+      EXPECT_EQ(ReadBytes((folder_ / "out.sql").string()), old_output);
+      EXPECT_EQ(NamesIn(folder_.string()), names);
+      // It still holds the script: once the fault is gone, Save writes the
+      // conversion.
+      files.Inject(InjectedFault::kNone);
+      view.target_answers.push_back(target);
+      logic.btnEndClick();
+      EXPECT_EQ(view.errors.size(), 1u);
+      EXPECT_EQ(ReadBytes(target), kConverted);
+      logic.FormClose();
+    }
+  }
 }
 
 TEST_F(WindowLogicTest, PassWithoutMatchesLeavesTheBarWhereItWas) {
