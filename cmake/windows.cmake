@@ -101,6 +101,7 @@ if(BUILD_TESTING)
   add_executable(app_tests
     app/command_line_test.cc
     app/console_output_test.cc
+    app/quoting_test.cc
     tests/cli_win32_test.cc
   )
   target_link_libraries(app_tests PRIVATE ibconv_launcher gtest_main)
