@@ -25,7 +25,8 @@ target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic comctl32 com
 # The window's entry points; the console's output.
 add_library(ibconv_launcher STATIC
   app/console_output.cc
-  app/window_launcher_win32.cc
+  app/window_host_win32.cc
+  app/window_launcher.cc
 )
 target_link_libraries(ibconv_launcher PUBLIC ibconv_shell ibconv_window_form)
 
