@@ -29,7 +29,8 @@ int CannotOpenWindow(const WindowLaunch& launch, const std::string& reason, std:
 }
 
 int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages) {
-  const std::string usage = std::string("\n") + UsageText();
+  std::string usage = "\n";
+  usage += UsageText();
   WindowLaunch launch = LaunchFor(argc, argv, usage.c_str(), 2);
   const std::string no_window = WhyNoWindow();
   std::string startup_message;
