@@ -18,9 +18,10 @@ add_library(ibconv_window_logic STATIC
 target_link_libraries(ibconv_window_logic PUBLIC ibconv_files)
 
 # The window in plain Win32, built into ibconv.exe: the common controls for
-# its progress bar, the common dialogs for its file dialogs.
+# its progress bar, the common dialogs for its file dialogs, the shell for
+# files dropped on it.
 add_library(ibconv_window_form STATIC window/form1_win32.cc)
-target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic comctl32 comdlg32 gdi32 user32)
+target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic comctl32 comdlg32 gdi32 shell32 user32)
 
 # The window's entry points; the console's output.
 add_library(ibconv_launcher STATIC
@@ -94,6 +95,12 @@ if(BUILD_TESTING)
   target_compile_options(window_logic_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
   target_link_libraries(window_logic_tests PRIVATE ibconv_window_logic gtest_main)
   gtest_discover_tests(window_logic_tests ${IBCONV_DISCOVERY})
+
+  # The Win32 window's handling of what Windows sends it.
+  add_executable(form1_win32_tests window/form1_win32_test.cc)
+  target_compile_options(form1_win32_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
+  target_link_libraries(form1_win32_tests PRIVATE ibconv_window_form gtest_main)
+  gtest_discover_tests(form1_win32_tests ${IBCONV_DISCOVERY})
 
   # The real ibconv.exe run on real files; the data it reads is copied beside it.
   configure_file(examples/orders.sql ${CMAKE_BINARY_DIR}/test-data/orders.sql COPYONLY)
