@@ -4,7 +4,8 @@
 # wine_session.sh), Wine's window positions read by window_probe.exe. Picks a
 # script in the open dialog, converts it, saves it elsewhere and compares the
 # result with the command line's conversion; picks a missing file and closes
-# the error box; carries on from a failed batch run and saves its result.
+# the error box; presses "..." and Start with Enter; carries on from a failed
+# batch run and saves its result.
 # Leaves pictures of the window, the open dialog and the error box in
 # BUILD_DIR. Skipped (77) without a display or xdotool.
 # Usage: window_drive.sh BUILD_DIR
@@ -159,6 +160,18 @@ click "$box_title" 1
 wait_gone "$box_title"
 wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
 wait_line "$caption" "control 103 Button 96 40 75 25 0 Save"
+
+# Enter presses the focused button: Tab from the path box to "...", Enter;
+# back from the dialog, Tab on to Start (past the disabled Save), Enter.
+click "$caption" 101
+xdotool key Tab Return
+wait_shown "$open_title" >/dev/null || fail "Enter on the focused \"...\" opened no dialog"
+answer_dialog "$open_title" "$(windows_path "$script")"
+wait_line "$caption" "control 100 Button 8 40 75 25 1 Start"
+point=$(control_point "$caption" 104)  # keys go to the window under the pointer
+xdotool mousemove $point key Tab Return
+wait_line "$caption" "control 103 Button 96 40 75 25 1 Save"
+wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
 close_window 0
 
 # A batch run whose output cannot be written carries on in the window, its
