@@ -4,15 +4,33 @@ JOBS ?= $(shell nproc)
 EXAMPLE := examples/orders.sql
 EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
 
-.PHONY: all deps configure build run window test test-linux windows test-windows package-windows bench test-sanitize fuzz install package clean
+.PHONY: all deps deps-run configure configure-program program build run window test test-linux windows test-windows package-windows bench test-sanitize fuzz install package clean
 
-all: build
+all: program
+
+# What the program needs to build and run (make run), and what the tests need
+# besides (make test): scripts/install-deps.sh.
+deps-run:
+	@sh scripts/install-deps.sh run
 
 deps:
-	@sh scripts/install-deps.sh
+	@sh scripts/install-deps.sh test
 
+# The program and its window module alone. A new build folder is set up
+# without the tests and benchmarks; one that has them (make test) keeps them.
+configure-program: deps-run
+	@if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD_DIR) >/dev/null; \
+	else \
+	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DIBCONV_BENCHMARKS=OFF >/dev/null; \
+	fi
+
+program: configure-program
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ibconv ibconv-window
+
+# Everything: the program, its tests and the benchmark tools.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DIBCONV_BENCHMARKS=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -20,7 +38,7 @@ build: configure
 # make run                      converts the bundled example and shows the changes
 # make run SCRIPT=a.sql         converts a.sql in place
 # make run SCRIPT=a.sql OUTPUT=b.sql
-run: build
+run: program
 ifdef SCRIPT
 	$(BUILD_DIR)/ibconv "$(SCRIPT)" $(if $(OUTPUT),"$(OUTPUT)")
 else
@@ -30,7 +48,7 @@ else
 endif
 
 # make window                   opens the window (needs a display)
-window: build
+window: program
 	$(BUILD_DIR)/ibconv
 
 # make test                     the Linux tests, then the Windows ones under Wine
@@ -76,12 +94,12 @@ bench: build
 
 # make install                  into /usr/local (as root)
 # make install PREFIX=~/.local  for one user; DESTDIR=... stages a package
-install: build
+install: program
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix "$(PREFIX)")
 
-# make package                  build/ibconv_VERSION_ARCH.deb (packaging/make-deb.sh);
+# make package                  build/ibconv_VERSION-1_ARCH.deb (packaging/make-deb.sh);
 #                               install it with apt-get install ./build/ibconv_*.deb
-package: build
+package: program
 	cmake --build $(BUILD_DIR) --target deb
 
 # The whole test suite built and run under AddressSanitizer and
