@@ -114,6 +114,14 @@ if(BUILD_TESTING)
   add_dependencies(app_tests ibconv)
   gtest_discover_tests(app_tests ${IBCONV_DISCOVERY})
 
+  # ibconv.exe's version resource, as Explorer shows it.
+  add_executable(version_info_tests tests/version_info_win32_test.cc)
+  target_link_libraries(version_info_tests PRIVATE ibconv_files gtest_main version)
+  target_include_directories(version_info_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(version_info_tests PRIVATE IBCONV_VERSION="${PROJECT_VERSION}")
+  add_dependencies(version_info_tests ibconv)
+  gtest_discover_tests(version_info_tests ${IBCONV_DISCOVERY})
+
   # Tells the window's drive where the windows and their controls are.
   add_executable(window_probe tests/window_probe_win32.cc)
   target_link_libraries(window_probe PRIVATE ibconv_files)
