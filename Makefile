@@ -78,11 +78,12 @@ test-windows: windows
 	cd $(WINDOWS_BUILD_DIR) && $(WINE_ENV) sh $(CURDIR)/tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
 
 # make package-windows          build-windows/ibconv-VERSION-windows-x86_64.zip:
-#                               ibconv.exe and the README
+#                               ibconv.exe and README.txt for Windows users
+#                               (packaging/README-windows.txt.in)
 package-windows: windows
 	cd $(WINDOWS_BUILD_DIR) && rm -f ibconv-*-windows-x86_64.zip && \
 	  version=$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' CMakeCache.txt) && \
-	  zip -q -j -X ibconv-$$version-windows-x86_64.zip ibconv.exe $(CURDIR)/README.md && \
+	  zip -q -j -X ibconv-$$version-windows-x86_64.zip ibconv.exe README.txt && \
 	  zip -sf ibconv-$$version-windows-x86_64.zip
 
 # make bench                    the micro-benchmarks, then ibconv against cat, sed

@@ -45,6 +45,9 @@ configure_file(app/ibconv.rc.in ${CMAKE_BINARY_DIR}/ibconv.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/ibconv.rc PROPERTIES
   OBJECT_DEPENDS "${IBCONV_ICON};${CMAKE_SOURCE_DIR}/app/ibconv.manifest")
 
+# README.txt for the zip (make package-windows), with Windows' line ends.
+configure_file(packaging/README-windows.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+
 add_executable(ibconv app/main_win32.cc app/program.cc ${CMAKE_BINARY_DIR}/ibconv.rc)
 target_link_libraries(ibconv PRIVATE ibconv_launcher)
 # wmain: the arguments as UTF-16. Release builds drop the symbols, as the
