@@ -4,14 +4,18 @@
 # release build, which `make run` and `make package` use; the sanitizer,
 # fuzz and Windows builds keep their own flags. Its -g and -O2 are left out:
 # the release build keeps its -O3 and the package is stripped.
+# Where dpkg-buildflags is missing (not Debian), the build goes unhardened;
+# packaging/make-deb.sh then refuses it, by IBCONV_HARDENED.
 option(IBCONV_HARDENING "Harden the Linux release build with dpkg-buildflags' flags" ON)
+set(IBCONV_HARDENED OFF CACHE INTERNAL "The build has dpkg-buildflags' hardening")
 if(NOT IBCONV_HARDENING OR WIN32 OR IBCONV_SANITIZE OR IBCONV_FUZZ OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
   return()
 endif()
 find_program(IBCONV_DPKG_BUILDFLAGS dpkg-buildflags)
 if(NOT IBCONV_DPKG_BUILDFLAGS)
-  message(FATAL_ERROR "dpkg-buildflags (package dpkg-dev) is missing: it gives the release build's "
-    "hardening flags (scripts/install-deps.sh installs it); or configure with -DIBCONV_HARDENING=OFF")
+  message(WARNING "dpkg-buildflags (package dpkg-dev) is missing: the build is not hardened, "
+    "and make package refuses it")
+  return()
 endif()
 foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
   execute_process(
@@ -27,3 +31,4 @@ foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
   endif()
   message(STATUS "Hardening ${kind}: ${flags}")
 endforeach()
+set(IBCONV_HARDENED ON CACHE INTERNAL "The build has dpkg-buildflags' hardening")

@@ -24,6 +24,12 @@ maintainer=${IBCONV_DEB_MAINTAINER:-"ibconv maintainers <maintainers@users.norep
 # so that a build of the same commit gives the same package.
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || date +%s)}
 
+# Packages are built hardened only (cmake/hardening.cmake).
+grep -qx 'IBCONV_HARDENED:INTERNAL=ON' "$build/CMakeCache.txt" || {
+  echo "make-deb: $build is not a hardened release build (CMAKE_BUILD_TYPE=Release, dpkg-buildflags from dpkg-dev)" >&2
+  exit 1
+}
+
 umask 022
 arch=$(dpkg --print-architecture)
 deb=$build/ibconv_${version}_${arch}.deb
