@@ -71,11 +71,13 @@ windows:
 	@cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
 # The tests run on a private X display (tests/wine_session.sh: Xvfb), where
-# the window's own tests drive it; the prefix is made (about 8 s the first
+# the window's own tests drive it (dropping files on it with the Linux
+# build's drag_source, when make test-linux has built it); the prefix is made (about 8 s the first
 # time) before they start side by side; the Wine server is then left to end
 # by itself, and waited for, and the display stopped.
 test-windows: windows
-	cd $(WINDOWS_BUILD_DIR) && $(WINE_ENV) sh $(CURDIR)/tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
+	cd $(WINDOWS_BUILD_DIR) && $(WINE_ENV) IBCONV_DRAG_SOURCE="$(CURDIR)/$(BUILD_DIR)/drag_source" \
+	  sh $(CURDIR)/tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
 
 # make package-windows          build-windows/ibconv-VERSION-windows-x86_64.zip:
 #                               ibconv.exe and README.txt for Windows users
