@@ -181,7 +181,7 @@ wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
 if [ -x "${IBCONV_DRAG_SOURCE:-}" ]; then
   dropped="$work/заказы.sql"
   printf 'a\r\nb\r\nc\r\n' >"$dropped"
-  "$IBCONV_DRAG_SOURCE" "$dropped" >"$work/drag.log" 2>&1 &
+  QT_QPA_PLATFORM=xcb "$IBCONV_DRAG_SOURCE" "$dropped" >"$work/drag.log" 2>&1 &
   source=$!
   from=$(wait_shown "drag source") || fail "no drag source window"
   eval "$(xdotool getwindowgeometry --shell "$from")"
