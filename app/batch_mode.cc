@@ -3,27 +3,41 @@
 #include <new>
 #include <utility>
 
-#include "files/convert_file.h"
+#include "app/findings_report.h"
+
+#include "app/standard_streams.h"
 #include "conversion/script_error.h"
 
 namespace ibconv {
 
-std::optional<FailedRun> TryBatchRun(const std::string& source, const std::string& target,
-                                     FindingList* findings) {
-  FailedRun run;
-  run.source = source;
-  run.target = target;
+std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, std::ostream& out,
+                                           std::string& message, FindingList* findings) {
   try {
-    FindingList found = ConvertFile(source, target);
+    FindingList found = ConvertNamingStandardStreams(source, target, out);
     if (findings != nullptr) *findings = std::move(found);
     return std::nullopt;
   } catch (const ScriptError& error) {
-    run.step = error.about_output() ? FailedRun::Step::kSave : FailedRun::Step::kLoad;
-    run.message = error.what();
+    message = error.what();
+    return error.about_output() ? FailedRun::kSave : FailedRun::kLoad;
   } catch (const std::bad_alloc&) {
-    run.message = "out of memory";
+    message = "out of memory";
+    return FailedRun::kLoad;
   }
-  return run;
+}
+
+int ConvertEach(const std::vector<std::string>& scripts, std::ostream& out, Messages& messages) {
+  int status = 0;
+  for (const std::string& script : scripts) {
+    std::string message;
+    FindingList findings;
+    if (!TryBatchRun(script, script, out, message, &findings)) {
+      ReportFindings(script, findings, messages);
+      continue;
+    }
+    messages.Say(message, {script});
+    status = 1;
+  }
+  return status;
 }
 
 }  // namespace ibconv

@@ -1,20 +1,30 @@
-// Converting a script named on the command line, without any interaction.
+// Converting scripts named on the command line, without any interaction.
 #ifndef IBCONV_APP_BATCH_MODE_H_
 #define IBCONV_APP_BATCH_MODE_H_
 
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "app/messages.h"
 #include "conversion/finding.h"
 #include "window/window_launch.h"
 
 namespace ibconv {
 
-/// Converts `source` into `target`; nothing when that worked, else where it
-/// stopped and why. When it worked, `findings` (if given) gets the lines of
-/// the script that need a look.
-std::optional<FailedRun> TryBatchRun(const std::string& source, const std::string& target,
-                                     FindingList* findings = nullptr);
+/// Converts `source` into `target` ("-" for standard input, or standard
+/// output `out`). Nothing when that worked, and `findings` (when given) the
+/// lines of the script that need a look; else the step where it stopped,
+/// with `message` set to why.
+std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, std::ostream& out,
+                                           std::string& message, FindingList* findings = nullptr);
+
+/// Converts each of `scripts` in place, one after another; a script that
+/// fails is said on `messages` and the next is still converted, and the
+/// lines of each that need a look are said after it. Returns the exit
+/// status: 1 when any failed, else 0.
+int ConvertEach(const std::vector<std::string>& scripts, std::ostream& out, Messages& messages);
 
 }  // namespace ibconv
 

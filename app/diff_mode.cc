@@ -4,46 +4,38 @@
 
 #include "app/command_line.h"
 #include "app/findings_report.h"
+#include "app/quoting.h"
+#include "app/standard_streams.h"
+#include "app/stream_sink.h"
 #include "conversion/conversion_diff.h"
+#include "conversion/shape_scanner.h"
 #include "files/files.h"
 #include "conversion/script_error.h"
 
 namespace ibconv {
-namespace {
 
-/// A sink writing to a stream.
-class StreamSink : public ByteSink {
- public:
-  explicit StreamSink(std::ostream& out) : out_(out) {}
-  void Write(const char* data, std::size_t size) override {
-    if (!out_.write(data, static_cast<std::streamsize>(size))) throw ScriptError(ScriptError::kWriteFailed);
-  }
-
- private:
-  std::ostream& out_;
-};
-
-}  // namespace
-
-int RunDiff(const std::string& script, std::ostream& out, std::ostream& errors) {
-  if (script.empty()) {
-    errors << "ibconv: --diff needs a SCRIPT\n" << UsageText();
-    return 2;
-  }
+int RunDiff(const std::string& script, std::ostream& out, Messages& messages) {
   try {
     StreamSink sink(out);
     ConversionSummary summary;
     FindingList findings;
-    OpenScript(script)->Read([&](ByteSource& in, std::size_t size) {
-      summary = WriteConversionDiff(in, size, script, sink, kStreamBlockSize, &findings);
+    const std::unique_ptr<ScriptFile> file = script == kStandardStream ? OpenStandardInput() : OpenScript(script);
+    file->Read([&](ByteSource& in, std::size_t size) {
+      // The headers name the script as diff would; a message, as it is. The
+      // scanner finishes first, so the summary counts what it found.
+      ShapeScanner scanner;
+      ConversionDiff diff(NameForDiffHeader(script), sink, &scanner.findings());
+      WalkLines(in, size, script, {&scanner, &diff});
+      summary = diff.summary();
+      findings = scanner.findings();
     });
     if (!out.flush()) throw ScriptError(ScriptError::kWriteFailed);
-    ReportFindings(script, findings, errors);
+    ReportFindings(script, findings, messages);
     return summary.ChangesAnything() ? 1 : 0;
   } catch (const ScriptError& error) {
-    errors << "ibconv: " << error.what() << '\n';
+    messages.Say(error.what(), {script});
   } catch (const std::bad_alloc&) {
-    errors << "ibconv: out of memory\n";
+    messages.Say("out of memory");
   }
   return 2;
 }

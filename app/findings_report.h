@@ -2,18 +2,18 @@
 #ifndef IBCONV_APP_FINDINGS_REPORT_H_
 #define IBCONV_APP_FINDINGS_REPORT_H_
 
-#include <ostream>
 #include <string>
 
+#include "app/messages.h"
 #include "conversion/finding.h"
 
 namespace ibconv {
 
-/// Writes to `errors` each finding of the script `path` as
+/// Says on `messages` each finding of the script `path` as
 /// "ibconv: PATH:LINE: TEXT", a line each, as editors and terminals take a
 /// place, then "ibconv: PATH: N more lines need a look" for those not kept;
-/// nothing when there are none.
-void ReportFindings(const std::string& path, const FindingList& findings, std::ostream& errors);
+/// nothing when there are none. PATH is shown as the messages show names.
+void ReportFindings(const std::string& path, const FindingList& findings, Messages& messages);
 
 }  // namespace ibconv
 

@@ -382,7 +382,7 @@ const std::string& ConvertedScript() {
 }
 
 /// Writing the output into a file without flushing it to disk: the floor
-/// under WriteFileSafely.
+/// under a replacement file's save.
 void BM_WriteFileUnsynced(benchmark::State& state) {
   const std::string& text = ConvertedScript();
   const std::string path = OutputFile();
@@ -400,16 +400,18 @@ BENCHMARK(BM_WriteFileUnsynced)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The real save of a converted text: a temporary file, flushed to disk
 /// where the file system needs it, renamed over the target.
-void BM_WriteFileSafely(benchmark::State& state) {
+void BM_ReplaceFile(benchmark::State& state) {
   const std::string& text = ConvertedScript();
   const std::string path = OutputFile();
   for (auto _ : state) {
-    WriteFileSafely(path, [&text](ByteSink& sink) { sink.Write(text.data(), text.size()); });
+    std::unique_ptr<ReplacementFile> out = OpenReplacement(path);
+    out->Write(text.data(), text.size());
+    out->Commit();
   }
   std::remove(path.c_str());
   CountScriptBytes(state);
 }
-BENCHMARK(BM_WriteFileSafely)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplaceFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The command line's whole conversion of a file into another.
 void BM_ConvertFile(benchmark::State& state) {

@@ -34,8 +34,12 @@ std::string_view PrintedLineEnd(std::string_view ending) {
 
 // Adds `line`, which holds its own line end, marked, as diff -u prints it.
 void AddLine(std::string& text, char mark, std::string_view line) {
-  const auto [body, ending] = SplitLineEnd(line);
   text += mark;
+  if (line.ends_with('\n')) {  // the usual line end, printed as it is
+    text += line;
+    return;
+  }
+  const auto [body, ending] = SplitLineEnd(line);
   text += body;
   text += PrintedLineEnd(ending);
 }

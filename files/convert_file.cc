@@ -28,26 +28,27 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
   return lines;
 }
 
-FindingList ConvertFile(const std::string& source, const std::string& target) {
+FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files) {
   const bool in_place = source == target;
-  if (in_place) CheckConvertibleInPlace(source);
+  if (in_place) files.CheckConvertibleInPlace(source);
   // Another program may write or replace the script while it is converted;
   // then the conversion starts over once. Not into a device or pipe, which
   // already took the first try's output.
   for (int attempt = 0;; ++attempt) {
-    std::unique_ptr<ScriptFile> script = OpenScript(source);
+    std::unique_ptr<ScriptFile> script = files.OpenScript(source);
+    std::unique_ptr<ReplacementFile> out = files.OpenReplacement(target);
     ShapeScanner scanner;  // of this reading alone
     try {
-      BeforeRename check;
-      // Closed before the rename: Windows replaces no file that is open.
-      if (in_place) check = [&script] {
+      ConvertScript(*script, source, *out, {}, &scanner);
+      out->Close();
+      if (in_place) {
         script->CheckPathStillNamesIt();
-        script.reset();
-      };
-      WriteFileSafely(target, [&](ByteSink& out) { ConvertScript(*script, source, out, {}, &scanner); }, check);
+        script.reset();  // closed before the rename: Windows replaces no file that is open
+      }
+      out->Commit();
       return scanner.findings();
     } catch (const ScriptError& error) {
-      if (error.kind() != ScriptError::kChanged || attempt > 0 || WritesDirectly(target)) throw;
+      if (error.kind() != ScriptError::kChanged || attempt > 0 || out->WritesDirectly()) throw;
     }
   }
 }

@@ -9,7 +9,7 @@
 #include "conversion/finding.h"
 #include "conversion/foreign_key_rewrite.h"
 #include "conversion/line_walk.h"
-#include "files/files.h"
+#include "files/file_system.h"
 
 namespace ibconv {
 
@@ -31,8 +31,9 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path);
 /// place, the script is replaced only if its path still names the file that
 /// was read; a script that another program changed or replaced meanwhile is
 /// read again, once, and converted from what it now is. Returns the lines
-/// of what was converted that need a look. Throws ScriptError.
-FindingList ConvertFile(const std::string& source, const std::string& target);
+/// of what was converted that need a look. Throws ScriptError. Goes through
+/// `files`, which tests stand in for.
+FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files = RealFileSystem());
 
 }  // namespace ibconv
 

@@ -33,8 +33,9 @@ std::string ErrorBox(const std::string& message) {
 
 TEST(WindowsCommandLineTest, ConvertsInPlaceAndIntoASecondPath) {
   // Each script is converted into a second file by its full path, then in
-  // place by its bare name from its folder; the names reach the program as
-  // UTF-16 and must come through whole.
+  // place by its bare name from its folder, after "--" as a name may start
+  // with '-'; the names reach the program as UTF-16 and must come through
+  // whole.
   const std::string names[] = {"db.sql", "with blank.sql", "-dash.sql", "quote'.sql", "a;b&c.sql",
                                kCyrillic + ".sql", kJapanese + ".sql", "caf\xC3\xA9.sql"};
   TempFolder folder;
@@ -42,18 +43,17 @@ TEST(WindowsCommandLineTest, ConvertsInPlaceAndIntoASecondPath) {
   for (const std::string& name : names) {
     const std::string script = folder / name;
     ASSERT_TRUE(WriteBytes(script, kScript)) << name;
-    // A third argument changes nothing.
-    RunResult run = RunIbconv({script, script + ".out", folder / "third.sql"});
+    RunResult run = RunIbconv({script, script + ".out"});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(run.out + run.err, "") << name;
     EXPECT_EQ(ReadBytes(script + ".out"), kConverted) << name;
     EXPECT_EQ(ReadBytes(script), kScript) << name;
-    RunResult in_place = RunIbconv({name}, folder.path());
+    RunResult in_place = RunIbconv({"--", name}, folder.path());
     EXPECT_EQ(in_place.status, 0) << name << ": " << in_place.err;
     EXPECT_EQ(ReadBytes(script), kConverted) << name;
     expected_names.insert({name, name + ".out"});
   }
-  // Nothing else: no temporary file left, no third file.
+  // Nothing else: no temporary file left.
   EXPECT_EQ(NamesIn(folder.path()), expected_names);
 }
 
@@ -102,46 +102,155 @@ TEST(WindowsCommandLineTest, TheBundledExampleConvertsEveryLineEndToCrLf) {
 
 TEST(WindowsCommandLineTest, NoScriptToConvertOpensTheWindow) {
   // The window is the program's own, as on Linux with a display: a first
-  // argument that names no script is passed over in silence, and closing the
-  // window ends the run with status 0.
+  // argument that names no script is said, on standard error and in the
+  // window's error box, so that the person at the window knows why it is
+  // empty; closing the window ends the run with status 0.
   TempFolder folder;
   ASSERT_TRUE(MakeFolder(folder / "dir"));
-  const std::vector<std::string> cases[] = {
-      {},
-      {folder / "missing.sql"},
-      {folder / (kCyrillic + ".sql"), folder / "out.sql"},
-      {folder / "dir", folder / "out.sql"},
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string said;  // empty for nothing
   };
-  for (const std::vector<std::string>& arguments : cases) {
-    RunResult run = RunIbconv(arguments);
-    const std::string shown = testing::PrintToString(arguments);
+  const Case cases[] = {
+      {{}, ""},
+      {{folder / "missing.sql"}, folder / "missing.sql" + ": no such file; opening the window"},
+      {{folder / (kCyrillic + ".sql"), folder / "out.sql"},
+       folder / (kCyrillic + ".sql") + ": no such file; opening the window"},
+      {{folder / "dir", folder / "out.sql"}, folder / "dir" + ": is a folder, not a script; opening the window"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments);
+    const std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(run.status, 0) << shown;
     EXPECT_EQ(run.window, kWindowCaption) << shown;
-    EXPECT_EQ(run.boxes, std::vector<std::string>{}) << shown;
-    EXPECT_EQ(run.out + run.err, "") << shown;
+    EXPECT_EQ(run.boxes, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{ErrorBox(c.said)})
+        << shown;
+    EXPECT_EQ(run.err, c.said.empty() ? "" : "ibconv: " + c.said + "\n") << shown;
+    EXPECT_EQ(run.out, "") << shown;
   }
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"dir"});
 }
 
 TEST(WindowsCommandLineTest, HelpAndVersionPrintOnStandardOutput) {
-  RunResult help = RunIbconv({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, UsageText());
+  for (const char* option : {"--help", "-h", "/?"}) {
+    RunResult help = RunIbconv({option});
+    EXPECT_EQ(help.status, 0) << option;
+    EXPECT_EQ(help.out, UsageText()) << option;
+    EXPECT_EQ(help.err, "") << option;
+  }
+  RunResult short_version = RunIbconv({"-V"});
+  EXPECT_EQ(short_version.status, 0);
+  EXPECT_EQ(short_version.out.rfind("ibconv ", 0), 0u) << short_version.out;
   RunResult version = RunIbconv({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ibconv ", 0), 0u) << version.out;
   EXPECT_EQ(version.err, "");
 }
 
-TEST(WindowsCommandLineTest, AFileNamedLikeAnOptionIsConvertedInstead) {
+TEST(WindowsCommandLineTest, AFileNamedLikeAnOptionIsNamedPastTheOptionsEnd) {
   TempFolder folder;
-  for (const std::string option : {"--help", "--diff"}) {
-    ASSERT_TRUE(WriteBytes(folder / option, kScript));
-    RunResult run = RunIbconv({option}, folder.path());
-    EXPECT_EQ(run.status, 0) << option << ": " << run.err;
-    EXPECT_EQ(run.out, "") << option;
-    EXPECT_EQ(ReadBytes(folder / option), kConverted) << option;
+  for (const char* name : {"--help", "--diff", "x.sql"}) ASSERT_TRUE(WriteBytes(folder / name, kScript));
+  RunResult diff = RunIbconv({"--diff", "x.sql"}, folder.path());
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  RunResult help = RunIbconv({"--help"}, folder.path());
+  EXPECT_EQ(help.out, UsageText());
+  EXPECT_EQ(ReadBytes(folder / "--diff"), kScript);
+  EXPECT_EQ(ReadBytes(folder / "--help"), kScript);
+  EXPECT_EQ(ReadBytes(folder / "x.sql"), kScript);
+  RunResult past_the_end = RunIbconv({"--", "--diff"}, folder.path());
+  EXPECT_EQ(past_the_end.status, 0) << past_the_end.err;
+  EXPECT_EQ(ReadBytes(folder / "--diff"), kConverted);
+  RunResult by_path = RunIbconv({".\\--help"}, folder.path());
+  EXPECT_EQ(by_path.status, 0) << by_path.err;
+  EXPECT_EQ(ReadBytes(folder / "--help"), kConverted);
+}
+
+TEST(WindowsCommandLineTest, ArgumentsThatCannotBeMeantSafelyAreRefusedBeforeAnythingIsTouched) {
+  TempFolder folder;
+  for (const char* name : {"a.sql", "b.sql", "c.sql"}) ASSERT_TRUE(WriteBytes(folder / name, kScript));
+  const std::string too_many =
+      "ibconv: 3 arguments given; without -i ibconv takes one SCRIPT and at most one OUTPUT, so nothing was "
+      "converted\nibconv: to convert each in place, write: ibconv -i ";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-x"}, "ibconv: unknown option -x\n" + UsageText()},
+      {{"a.sql", "b.sql", "c.sql"}, too_many + "a.sql b.sql c.sql\n"},
+      {{folder / "a.sql", "b.sql", "my c.sql"}, too_many + folder / "a.sql" + " b.sql \"my c.sql\"\n"},
+      {{"--diff", "a.sql", "b.sql"}, "ibconv: --diff takes one SCRIPT; 2 given: a.sql b.sql\n" + UsageText()},
+      {{"-"}, "ibconv: - (standard input) cannot be converted in place; give an OUTPUT (- for standard output)\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments, folder.path());
+    const std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.boxes, std::vector<std::string>{}) << shown;  // said on the console the run shares
+    EXPECT_EQ(run.window, "") << shown;
   }
+  // Three scripts dropped on ibconv.exe: a console of its own, which goes
+  // when it ends, so the same text shows in an error box.
+  const std::vector<std::string> dropped = {folder / "a.sql", folder / "b.sql", folder / "c.sql"};
+  RunOptions drop;
+  drop.own_console = true;
+  RunResult run = RunIbconv(dropped, "", drop);
+  const std::string said = too_many + dropped[0] + " " + dropped[1] + " " + dropped[2] + "\n";
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, said);
+  EXPECT_EQ(run.boxes, std::vector<std::string>{std::string(kApplicationTitle) + ": " + said});
+  EXPECT_EQ(run.window, "");
+  for (const char* name : {"a.sql", "b.sql", "c.sql"}) EXPECT_EQ(ReadBytes(folder / name), kScript) << name;
+  EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"a.sql", "b.sql", "c.sql"}));
+}
+
+TEST(WindowsCommandLineTest, InPlaceConvertsEachScriptAndGoesOnPastAFailure) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "a.sql", kScript));
+  ASSERT_TRUE(WriteBytes(folder / "utf16.sql", kUtf16Script));
+  ASSERT_TRUE(WriteBytes(folder / (kCyrillic + ".sql"), kScript));
+  RunResult run = RunIbconv({"-i", "a.sql", "utf16.sql", "missing.sql", kCyrillic + ".sql"}, folder.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "ibconv: File utf16.sql is not a text script (NUL byte at offset 3)\n"
+            "ibconv: Cannot open file missing.sql\n");
+  EXPECT_EQ(run.boxes, std::vector<std::string>{});
+  EXPECT_EQ(run.window, "");
+  EXPECT_EQ(ReadBytes(folder / "a.sql"), kConverted);
+  EXPECT_EQ(ReadBytes(folder / (kCyrillic + ".sql")), kConverted);
+  EXPECT_EQ(ReadBytes(folder / "utf16.sql"), kUtf16Script);
+  EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"a.sql", "utf16.sql", kCyrillic + ".sql"}));
+}
+
+TEST(WindowsCommandLineTest, DashIsStandardInputAndStandardOutput) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "old.sql", kScript));
+  RunOptions from_script;
+  from_script.input_file = folder / "old.sql";
+  RunResult both = RunIbconv({"-", "-"}, folder.path(), from_script);
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.out, kConverted);
+  RunResult from_input = RunIbconv({"-", "new.sql"}, folder.path(), from_script);
+  EXPECT_EQ(from_input.status, 0) << from_input.err;
+  EXPECT_EQ(ReadBytes(folder / "new.sql"), kConverted);
+  RunResult to_output = RunIbconv({"old.sql", "-"}, folder.path());
+  EXPECT_EQ(to_output.status, 0) << to_output.err;
+  EXPECT_EQ(to_output.out, kConverted);
+  RunResult diff = RunIbconv({"--diff", "-"}, folder.path(), from_script);
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_EQ(diff.out.substr(0, diff.out.find("@@")), "--- -\n+++ -\n");
+  // A pipe's run that fails is said, and no window opens for it.
+  ASSERT_TRUE(WriteBytes(folder / "utf16.sql", kUtf16Script));
+  RunOptions from_utf16;
+  from_utf16.input_file = folder / "utf16.sql";
+  RunResult failed = RunIbconv({"-", "out.sql"}, folder.path(), from_utf16);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "ibconv: File - is not a text script (NUL byte at offset 3)\n");
+  EXPECT_EQ(failed.window, "");
+  EXPECT_EQ(ReadBytes(folder / "old.sql"), kScript);
+  EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"old.sql", "new.sql", "utf16.sql"}));
 }
 
 TEST(WindowsCommandLineTest, DiffShowsWhatWouldChangeAndWritesNothing) {
@@ -243,6 +352,157 @@ TEST(WindowsCommandLineTest, AScriptAnotherProgramIsWritingIsNotOpened) {
   EXPECT_EQ(run.boxes, std::vector<std::string>{ErrorBox("Cannot open file " + folder / "db.sql")});
   EXPECT_EQ(run.window, kWindowCaption);
   EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
+}
+
+TEST(WindowsCommandLineTest, AReservedDeviceNameIsNeverWrittenAsAFile) {
+  // aux.sql names a port in every folder, whatever its case and extension:
+  // the output would be lost with status 0, and reading one may never end.
+  // Refused as the output and as the script converted in place; only the
+  // bare NUL discards (TheNulDeviceTakesTheOutputAndNothingIsWritten).
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "db.sql", kScript));
+  ASSERT_TRUE(MakeFolder(folder / "sub"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string refused;  // the path in the message
+  };
+  const Case cases[] = {
+      {{"db.sql", "aux.sql"}, "aux.sql"},
+      {{"db.sql", "nul.sql"}, "nul.sql"},
+      {{"db.sql", "com1.sql"}, "com1.sql"},
+      {{"db.sql", "con.sql"}, "con.sql"},
+      {{"db.sql", "prn.sql"}, "prn.sql"},
+      {{"db.sql", "lpt1.txt"}, "lpt1.txt"},
+      {{"db.sql", "AUX.Sql"}, "AUX.Sql"},
+      {{"db.sql", "sub\\nul.sql"}, "sub\\nul.sql"},
+      {{"db.sql", folder / "sub\\Com9.txt"}, folder / "sub\\Com9.txt"},
+      {{"db.sql", "con"}, "con"},
+      {{"aux.sql"}, "aux.sql"},
+      {{"sub\\lpt2.sql"}, "sub\\lpt2.sql"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments, folder.path());
+    const std::string shown = testing::PrintToString(c.arguments);
+    const std::string message = "Cannot create file " + c.refused + " (a reserved device name on Windows)";
+    EXPECT_EQ(run.status, 1) << shown;
+    EXPECT_EQ(run.err, "ibconv: " + message + "\n") << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    // The failed run carries on in the window, with the script opened
+    // again; in place, that is the device, which is not opened either.
+    std::vector<std::string> boxes = {ErrorBox(message)};
+    if (c.arguments.size() == 1) {
+      boxes.push_back(ErrorBox("Cannot open file " + c.refused + " (a reserved device name on Windows)"));
+    }
+    EXPECT_EQ(run.boxes, boxes) << shown;
+    EXPECT_EQ(run.window, kWindowCaption) << shown;
+  }
+  EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
+  EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"db.sql", "sub"}));
+  EXPECT_TRUE(NamesIn(folder / "sub").empty());
+}
+
+/// How a console event is brought to a run.
+enum class Delivery {
+  // Through the console the run has, as a key pressed in it does: only
+  // Ctrl+C, since Wine's GenerateConsoleCtrlEvent gives no Ctrl+Break.
+  kConsole,
+  // In a thread of the run's own that calls kernel32's CtrlRoutine, as the
+  // console does on Windows: any event, the close event too, which Wine's
+  // console does not send when its window closes.
+  kCtrlRoutine,
+};
+
+/// Brings console event `event` to the process `process` (id `id`).
+bool SendConsoleEvent(HANDLE process, DWORD id, DWORD event, Delivery delivery) {
+  if (delivery == Delivery::kCtrlRoutine) {
+    const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+    if (routine == nullptr) return false;
+    const HANDLE thread =
+        ::CreateRemoteThread(process, nullptr, 0, routine, reinterpret_cast<void*>(ULONG_PTR{event}), 0, nullptr);
+    if (thread == nullptr) return false;
+    ::CloseHandle(thread);
+    return true;
+  }
+  // Joins the run's console for a moment, deaf to the event itself.
+  ::FreeConsole();
+  if (!::AttachConsole(id)) return false;
+  ::SetConsoleCtrlHandler(nullptr, TRUE);
+  const bool sent = ::GenerateConsoleCtrlEvent(event, 0);
+  ::FreeConsole();
+  ::SetConsoleCtrlHandler(nullptr, FALSE);
+  return sent;
+}
+
+/// The status of ibconv.exe run with `arguments` in `folder`, in a console of
+/// its own, interrupted by `event` as soon as a temporary file appears in
+/// `folder`; -3 when the run ended before one did, -2 when it did not end.
+long InterruptedRun(const std::vector<std::string>& arguments, const std::string& folder, DWORD event,
+                    Delivery delivery) {
+  const std::wstring program = Utf16FromUtf8(TestProgramFolder() + "\\ibconv.exe").value_or(L"");
+  std::wstring command_line = QuotedArgument(program);
+  for (const std::string& argument : arguments) command_line += L" " + QuotedArgument(*Utf16FromUtf8(argument));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION run = {};
+  const std::wstring working_folder = *Utf16FromUtf8(folder);
+  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                        working_folder.c_str(), &startup, &run)) {
+    return -1;
+  }
+  bool sent = false;
+  for (int step = 0; step < 60000 && !sent; ++step) {
+    if (::WaitForSingleObject(run.hProcess, 0) == WAIT_OBJECT_0) break;
+    for (const std::string& name : NamesIn(folder)) {
+      if (name.find(".ibconv-") != std::string::npos) sent = SendConsoleEvent(run.hProcess, run.dwProcessId, event, delivery);
+    }
+    if (!sent) ::Sleep(1);
+  }
+  const bool ended = ::WaitForSingleObject(run.hProcess, 60000) == WAIT_OBJECT_0;
+  if (!ended) ::TerminateProcess(run.hProcess, 255);
+  DWORD status = 0;
+  ::GetExitCodeProcess(run.hProcess, &status);
+  ::CloseHandle(run.hProcess);
+  ::CloseHandle(run.hThread);
+  if (!ended) return -2;
+  return sent ? static_cast<long>(status) : -3;
+}
+
+TEST(WindowsCommandLineTest, ARunEndedFromItsConsoleLeavesNothingAndSaysSo) {
+  // Ctrl+C, Ctrl+Break or the console's closing while the output is
+  // written: the temporary file is removed, the script kept, and the run
+  // ends with the status of a run ended so (Wine's default would give 0).
+  struct Case {
+    const char* what;
+    DWORD event;
+    Delivery delivery;
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"Ctrl+C in place", CTRL_C_EVENT, Delivery::kConsole, true},
+      {"Ctrl+C into a new file", CTRL_C_EVENT, Delivery::kConsole, false},
+      {"Ctrl+Break", CTRL_BREAK_EVENT, Delivery::kCtrlRoutine, true},
+      {"the console closed", CTRL_CLOSE_EVENT, Delivery::kCtrlRoutine, true},
+  };
+  const std::string line = "alter table T add foreign key FK (A) references U (B)\r\n  on delete restrict;\r\n";
+  for (const Case& c : cases) {
+    // Large enough to be caught in the middle of its save; larger again if
+    // a run was quicker than the event.
+    long status = -3;
+    for (std::size_t size = 8 << 20; status == -3 && size <= (32 << 20); size *= 2) {
+      TempFolder folder;
+      std::string script;
+      while (script.size() < size) script += line;
+      ASSERT_TRUE(WriteBytes(folder / "db.sql", script));
+      const std::vector<std::string> arguments =
+          c.in_place ? std::vector<std::string>{"db.sql"} : std::vector<std::string>{"db.sql", "out.sql"};
+      status = InterruptedRun(arguments, folder.path(), c.event, c.delivery);
+      if (status == -3) continue;
+      EXPECT_EQ(ReadBytes(folder / "db.sql"), script) << c.what;
+      EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"db.sql"}) << c.what;
+    }
+    EXPECT_EQ(status, static_cast<long>(STATUS_CONTROL_C_EXIT)) << c.what;
+  }
 }
 
 }  // namespace

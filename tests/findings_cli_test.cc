@@ -90,6 +90,14 @@ TEST_F(LinesThatNeedALookTest, DiffNamesThemTooAndCountsThemInItsSummary) {
   EXPECT_EQ(ReadBytes(folder_ / "needs-a-look.sql"), script_);
 }
 
+TEST_F(LinesThatNeedALookTest, EachScriptConvertedInPlaceIsNamedWithItsOwnLines) {
+  WriteBytes(folder_ / "orders.sql", ReadBytes(IBCONV_EXAMPLES_DIR "/orders.sql"));
+  const RunResult run = RunIbconv({"-i", "needs-a-look.sql", "orders.sql"}, in_folder_);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, ExampleFindings("needs-a-look.sql"));
+  EXPECT_EQ(ReadBytes(folder_ / "needs-a-look.sql"), reference::Convert(script_));
+}
+
 TEST_F(LinesThatNeedALookTest, AScriptInTheShapesTheRuleIsMadeForStaysQuiet) {
   WriteBytes(folder_ / "orders.sql", ReadBytes(IBCONV_EXAMPLES_DIR "/orders.sql"));
   for (const std::vector<std::string>& arguments :

@@ -11,12 +11,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -147,6 +149,25 @@ class PaintCounter : public QObject {
 
 // Runs `check` on the first visible window named Form1 other than `except`,
 // then closes that window whatever `check` found.
+// While it lives, the launcher in this process is told of a display. It
+// counts the offscreen platform as none, but the window it opens here is
+// drawn on this process's own offscreen application.
+class LauncherSeesADisplay {
+ public:
+  LauncherSeesADisplay() : platform_(qgetenv("QT_QPA_PLATFORM")), display_(qgetenv("DISPLAY")) {
+    qunsetenv("QT_QPA_PLATFORM");
+    qputenv("DISPLAY", ":0");
+  }
+  ~LauncherSeesADisplay() {
+    qputenv("QT_QPA_PLATFORM", platform_);
+    if (display_.isEmpty()) qunsetenv("DISPLAY"); else qputenv("DISPLAY", display_);
+  }
+
+ private:
+  QByteArray platform_;
+  QByteArray display_;
+};
+
 void WhenWindowShows(QWidget* except, std::function<void(QWidget* window)> check) {
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [timer, except, check] {
@@ -197,6 +218,10 @@ class Form1Test : public QObject {
   void rendersToPng();
   void dialogsAsDesigned();
   void pickStartSave();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
+  void droppedFileIsPicked_data();
+  void droppedFileIsPicked();
   void cancellingEitherDialogChangesNothing();
   void typedNameGetsTheSqlSuffix();
   void failedPickShowsTheErrorAndDisablesStartAndSave();
@@ -223,6 +248,17 @@ class Form1Test : public QObject {
   void SaveTo(const QString& name) {
     driver_->Then(ChooseFile(name));
     QTest::mouseClick(form_->btnEnd, Qt::LeftButton);
+  }
+  /// Drags `data` over the control `at` and drops it there, as a file
+  /// manager does; whether the window took the drag.
+  bool Drop(QWidget* at, QMimeData* data) {
+    const QPoint point = at->rect().center();
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(at, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(point), enter.dropAction(), data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(at, &drop);
+    return drop.isAccepted();
   }
   /// A path in this test's folder.
   QString Path(const QString& name) const { return folder_->filePath(name); }
@@ -387,6 +423,86 @@ void Form1Test::pickStartSave() {
   driver_->Then(ChooseFile(QString(), &proposed));
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
   QCOMPARE(proposed, script_);
+}
+
+void Form1Test::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<int>("key");
+  QTest::newRow("Return") << int(Qt::Key_Return);
+  QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+// Each button, given the focus, is pressed by the key through the window,
+// as a user's key reaches it: "...", then Start, then Save.
+void Form1Test::enterPressesTheFocusedButton() {
+  QFETCH(int, key);
+  const auto press = [&](QPushButton* button) {
+    // Back from a dialog, the window is the active one again.
+    QApplication::setActiveWindow(form_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    QTest::keyClick(form_->windowHandle(), Qt::Key(key));
+  };
+  driver_->Then(ChooseFile(script_));
+  press(form_->Button1);
+  QCOMPARE(driver_->pending(), 0);
+  QCOMPARE(form_->Edit1->text(), script_);
+  press(form_->btnStart);
+  QVERIFY(form_->btnEnd->isEnabled());
+  QCOMPARE(form_->PB->value(), 4);
+  driver_->Then(ChooseFile(Path(QStringLiteral("out.sql"))));
+  press(form_->btnEnd);
+  QCOMPARE(ReadFile(Path(QStringLiteral("out.sql"))), QByteArray(kConverted));
+}
+
+void Form1Test::droppedFileIsPicked_data() {
+  QTest::addColumn<QString>("dropped");  // file names in the folder, or an address
+  QTest::addColumn<bool>("taken");
+  QTest::addColumn<QString>("picked");
+  QTest::newRow("one script") << QStringLiteral("заказы.sql") << true << QStringLiteral("заказы.sql");
+  QTest::newRow("two files: the first") << QStringLiteral("заказы.sql,other.sql") << true
+                                        << QStringLiteral("заказы.sql");
+  QTest::newRow("a web address") << QStringLiteral("https://example.org/a.sql") << false << QString();
+  QTest::newRow("text, no file") << QString() << false << QString();
+}
+
+// A file dragged from a file manager onto the window is picked as "..."
+// picks it; anything else is refused at the door and changes nothing.
+void Form1Test::droppedFileIsPicked() {
+  QFETCH(QString, dropped);
+  QFETCH(bool, taken);
+  QFETCH(QString, picked);
+  WriteFile(Path(QStringLiteral("other.sql")), "a\n");
+  QList<QUrl> urls;
+  for (const QString& name : dropped.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    urls.append(name.contains(QLatin1Char(':')) ? QUrl(name) : QUrl::fromLocalFile(Path(name)));
+  }
+  // Dropped on the path box, which takes no drop itself, and on the bar.
+  for (QWidget* at : {static_cast<QWidget*>(form_->Edit1), static_cast<QWidget*>(form_->PB)}) {
+    QMimeData data;
+    if (urls.isEmpty()) data.setText(QStringLiteral("foreign key"));
+    data.setUrls(urls);
+    QCOMPARE(Drop(at, &data), taken);
+    if (!taken) {
+      QCoreApplication::processEvents();
+      QCOMPARE(form_->Edit1->text(), QString());
+      QVERIFY(!form_->btnStart->isEnabled());
+      continue;
+    }
+    QTRY_VERIFY(form_->btnStart->isEnabled());  // Start was run the time before
+    QCOMPARE(form_->Edit1->text(), Path(picked));
+    QCOMPARE(form_->PB->maximum(), 6);
+    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+    SaveTo(Path(QStringLiteral("out.sql")));
+    QCOMPARE(ReadFile(Path(QStringLiteral("out.sql"))), QByteArray(kConverted));
+    QVERIFY(QFile::remove(Path(QStringLiteral("out.sql"))));
+  }
+  if (!taken) return;
+  // The open dialog proposes the dropped file next.
+  QString proposed;
+  driver_->Then(ChooseFile(QString(), &proposed));
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  QCOMPARE(proposed, Path(picked));
 }
 
 void Form1Test::cancellingEitherDialogChangesNothing() {
@@ -648,10 +764,12 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow() {
     }
     window_checked = true;
   });
-  std::ostringstream errors;
+  std::ostringstream out, errors;
+  Messages messages(errors, false);
   char program[] = "ibconv";
   char* argv[] = {program, nullptr};
-  const int status = ConvertOrCarryOnInWindow(plan, 1, argv, errors);
+  const LauncherSeesADisplay display;
+  const int status = ConvertOrCarryOnInWindow(plan, 1, argv, out, messages);
 
   QCOMPARE(status, 1);
   QCOMPARE(QString::fromStdString(errors.str()),
@@ -666,9 +784,13 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow() {
 
 void Form1Test::windowRunEndsWithStatus0() {
   form_->close();
-  // A first argument naming no file opens the window without a word.
-  const LaunchPlan plan = PlanLaunch({QFile::encodeName(Path(QStringLiteral("nosuch.sql"))).toStdString()});
+  // A first argument naming no file opens the window, saying why it is empty.
+  const QString missing = Path(QStringLiteral("nosuch.sql"));
+  const LaunchPlan plan = PlanLaunch({QFile::encodeName(missing).toStdString()});
   QCOMPARE(plan.action, LaunchPlan::Action::kOpenWindow);
+  const QString said = missing + QStringLiteral(": no such file; opening the window");
+  ErrorBox box;
+  driver_->Then(ReadErrorBox(&box));
   bool window_checked = false;
   WhenWindowShows(form_.get(), [&](QWidget* window) {
     QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("btnStart"))->isEnabled());
@@ -676,11 +798,15 @@ void Form1Test::windowRunEndsWithStatus0() {
     window_checked = true;
   });
   std::ostringstream errors;
+  Messages messages(errors, false);
   char program[] = "ibconv";
   char* argv[] = {program, nullptr};
-  QCOMPARE(OpenWindow(plan, 1, argv, errors), 0);
+  const LauncherSeesADisplay display;
+  QCOMPARE(OpenWindow(plan, 1, argv, messages), 0);
   QVERIFY(window_checked);
-  QCOMPARE(QString::fromStdString(errors.str()), QString());
+  QCOMPARE(QString::fromStdString(errors.str()), QStringLiteral("ibconv: ") + said + QStringLiteral("\n"));
+  QCOMPARE(box.text, said + QLatin1Char('.'));
+  QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
 }
 
 }  // namespace ibconv

@@ -35,24 +35,29 @@ std::string FindingsBoxText(const FindingList& findings) {
   return text;
 }
 
-WindowLogic::WindowLogic(WindowView& view) : view_(view) {}
+WindowLogic::WindowLogic(WindowView& view, FileSystem& files) : view_(view), files_(files) {}
 
-void WindowLogic::FormCreate(const std::optional<FailedRun>& failed_run) {
+void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view startup_message) {
   script_.reset();
   EnableButtons(false, false);
-  if (!failed_run) return;
+  if (!startup_message.empty()) Report(startup_message);
+  if (failed_run == nullptr) return;
   SourceFileName = failed_run->source;
   TargetFileName = failed_run->target;
   Report(failed_run->message);
   // Nothing was read: an empty window. A failed save leaves a script that
   // converts and only needs saving elsewhere.
-  if (failed_run->step != FailedRun::Step::kSave) return;
+  if (failed_run->step != FailedRun::kSave) return;
   view_.ShowSourcePath(SourceFileName);
   Run(&WindowLogic::OpenSource);
   if (script_) Run(&WindowLogic::Convert);
 }
 
 void WindowLogic::Button1Click() { Run(&WindowLogic::PickSource); }
+
+void WindowLogic::FileDropped(const std::string& path) {
+  Run([this, &path] { PickPath(path); });
+}
 
 void WindowLogic::btnStartClick() { Run(&WindowLogic::Convert); }
 
@@ -61,8 +66,12 @@ void WindowLogic::btnEndClick() { Run(&WindowLogic::Save); }
 void WindowLogic::FormClose() { script_.reset(); }
 
 void WindowLogic::Run(void (WindowLogic::*action)()) {
+  Run([this, action] { (this->*action)(); });
+}
+
+void WindowLogic::Run(const std::function<void()>& action) {
   try {
-    (this->*action)();
+    action();
   } catch (const std::bad_alloc&) {
     Report("Out of memory");
   } catch (const std::exception& error) {
@@ -76,9 +85,12 @@ void WindowLogic::Report(std::string_view message) { view_.ShowError(ErrorBoxTex
 
 void WindowLogic::PickSource() {
   std::optional<std::string> chosen = view_.AskSourcePath(last_picked_);
-  if (!chosen) return;
-  last_picked_ = *chosen;
-  SourceFileName = *chosen;
+  if (chosen) PickPath(*chosen);
+}
+
+void WindowLogic::PickPath(const std::string& path) {
+  last_picked_ = path;
+  SourceFileName = path;
   view_.ShowSourcePath(SourceFileName);
   OpenSource();
   view_.EnableStart(true);
@@ -91,7 +103,7 @@ void WindowLogic::OpenSource() {
   converted_ = false;
   std::size_t lines = 0;
   try {
-    std::unique_ptr<ScriptFile> script = OpenScript(SourceFileName);
+    std::unique_ptr<ScriptFile> script = files_.OpenScript(SourceFileName);
     lines = CountScriptLines(*script, SourceFileName);
     script_ = std::move(script);
   } catch (...) {
@@ -126,46 +138,41 @@ void WindowLogic::Convert() {
 void WindowLogic::Save() {
   std::optional<std::string> chosen = view_.AskTargetPath(SourceFileName);
   if (!chosen || !script_) return;
+  std::unique_ptr<ReplacementFile> out = files_.OpenReplacement(*chosen);
   // A script picked after a conversion was not converted itself: it is saved
   // as it is, only with CR LF line ends, as Save enabled from before allows.
-  // Saved over itself, the script is closed just before the rename, as
-  // Windows replaces no open file, and the saved file is held from then on:
-  // its conversion, or its re-ending, gives it back as it is, so a second
-  // Save still writes the same text.
-  BeforeRename release;
-  if (*chosen == SourceFileName) release = [this] { script_.reset(); };
-  try {
-    WriteFileSafely(
-        *chosen,
-        [this](ByteSink& out) {
-          if (converted_) {
-            ConvertScript(*script_, SourceFileName, out);
-          } else {
-            ReendScript(*script_, SourceFileName, out);
-          }
-        },
-        release);
-  } catch (...) {
-    // The rename failed: the old file is still there. The save's error is the
-    // one shown; failing to reopen only disables the buttons.
-    if (!script_) {
-      try {
-        HoldSourceAgain();
-      } catch (...) {
-      }
-    }
-    throw;
+  if (converted_) {
+    ConvertScript(*script_, SourceFileName, *out);
+  } else {
+    ReendScript(*script_, SourceFileName, *out);
   }
-  if (!script_) HoldSourceAgain();
+  out->Close();
+  if (*chosen != SourceFileName) {
+    out->Commit();
+    return;
+  }
+  // Saved over itself, the script is let go just before the rename, as
+  // Windows replaces no open file, and held again after it: the saved file,
+  // whose conversion, or re-ending, gives it back as it is, so a second Save
+  // still writes the same text; or, the rename failed, the old file.
+  script_.reset();
+  std::exception_ptr save_error;
+  try {
+    out->Commit();
+  } catch (...) {
+    save_error = std::current_exception();
+  }
+  HoldSourceAgain(save_error);
 }
 
-void WindowLogic::HoldSourceAgain() {
+void WindowLogic::HoldSourceAgain(const std::exception_ptr& save_error) {
   try {
-    script_ = OpenScript(SourceFileName);
+    script_ = files_.OpenScript(SourceFileName);
   } catch (...) {
     EnableButtons(false, false);
-    throw;
+    if (!save_error) throw;
   }
+  if (save_error) std::rethrow_exception(save_error);
 }
 
 void WindowLogic::EnableButtons(bool start, bool save) {

@@ -9,13 +9,15 @@
 #define IBCONV_WINDOW_WINDOW_LOGIC_H_
 
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "conversion/finding.h"
-#include "files/files.h"
+#include "files/file_system.h"
 #include "window/window_launch.h"
 #include "window/window_view.h"
 
@@ -34,18 +36,23 @@ std::string FindingsBoxText(const FindingList& findings);
 /// place that turns an error into the error box, so none ever throws.
 class WindowLogic {
  public:
-  /// Behaviour for `view`, which must outlive it.
-  explicit WindowLogic(WindowView& view);
+  /// Behaviour for `view`, reading and saving through `files`; both must
+  /// outlive it.
+  explicit WindowLogic(WindowView& view, FileSystem& files = RealFileSystem());
 
-  /// Sets up a new window: no script, Start and Save disabled. When
-  /// `failed_run` is given, shows its message in the error box and carries on
-  /// in the state of the step that failed: after a failed save, with the
-  /// script opened again and converted, ready to be saved elsewhere.
-  void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt);
+  /// Sets up a new window: no script, Start and Save disabled. Shows
+  /// `startup_message` in the error box when there is one. When `failed_run`
+  /// is given, shows its message in the error box and carries on in the state
+  /// of the step that failed: after a failed save, with the script opened
+  /// again and converted, ready to be saved elsewhere.
+  void FormCreate(const FailedRun* failed_run = nullptr, std::string_view startup_message = {});
 
   /// "...": asks for a script and opens it in place of the one held, counting
   /// its lines for the bar.
   void Button1Click();
+
+  /// A file dropped on the window: opened as if chosen with "...".
+  void FileDropped(const std::string& path);
 
   /// Start: runs the conversion over the script, moving the progress bar to
   /// each foreign-key line; then lists the lines that need a look, if any.
@@ -64,11 +71,14 @@ class WindowLogic {
  private:
   /// Runs `action`, showing any error it raises in the error box.
   void Run(void (WindowLogic::*action)());
+  void Run(const std::function<void()>& action);
   /// Shows `message` in the error box.
   void Report(std::string_view message);
 
   /// Button1Click's work: may throw.
   void PickSource();
+  /// Takes `path` as the script, as a pick does: may throw.
+  void PickPath(const std::string& path);
   /// Opens SourceFileName as the script and sets the bar's range to its
   /// lines; on failure holds no script, with Start and Save disabled.
   void OpenSource();
@@ -76,9 +86,11 @@ class WindowLogic {
   void Convert();
   /// btnEndClick's work: may throw.
   void Save();
-  /// Opens SourceFileName again after Save released it; on failure holds no
-  /// script, with Start and Save disabled.
-  void HoldSourceAgain();
+  /// Opens SourceFileName again after a save over it let it go, then throws
+  /// `save_error` when the save failed: that is the error shown rather than
+  /// the opening's. A failed opening leaves no script, with Start and Save
+  /// disabled.
+  void HoldSourceAgain(const std::exception_ptr& save_error);
 
   /// Sets both buttons.
   void EnableButtons(bool start, bool save);
@@ -88,6 +100,7 @@ class WindowLogic {
   void MoveProgress(std::size_t position);
 
   WindowView& view_;
+  FileSystem& files_;
   // The script picked, kept open: Start and Save read it again from its start,
   // whatever becomes of its name meanwhile.
   std::unique_ptr<ScriptFile> script_;

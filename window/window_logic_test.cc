@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "conversion/script_error.h"
 #include "conversion/whole_lines.h"
+#include "tests/fault_injecting_file_system.h"
 #include "window/window_logic_test_support.h"
 
 namespace ibconv {
@@ -102,6 +104,36 @@ TEST_F(WindowLogicTest, FailedPickShowsThePathAndDisablesStartAndSave) {
   EXPECT_EQ(view_.maximum, 6u);  // the bar keeps its range
 }
 
+// A file dropped on the window is taken as a pick with "..." takes it,
+// without the dialog, and proposed by the dialog next time.
+TEST_F(WindowLogicTest, DroppedFileIsPickedAsTheDialogPicksIt) {
+  Pick(script_);
+  logic_.btnStartClick();
+  const std::string other = (folder_ / "other.sql").string();
+  WriteBytes(other, "a\nb\n");
+  logic_.FileDropped(other);
+  EXPECT_EQ(view_.path_box, other);
+  EXPECT_TRUE(view_.start);
+  EXPECT_TRUE(view_.save);  // as after a pick: the new text can be saved unconverted
+  EXPECT_EQ(view_.maximum, 2u);
+  EXPECT_EQ(view_.source_proposals.size(), 1u);  // no dialog for the drop
+  logic_.btnStartClick();
+  const std::string target = (folder_ / "out.sql").string();
+  SaveTo(target);
+  EXPECT_EQ(ReadBytes(target), "a\r\nb\r\n");
+
+  const std::string missing = (folder_ / "missing.sql").string();
+  logic_.FileDropped(missing);
+  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot open file " + missing + "."});
+  EXPECT_EQ(view_.path_box, missing);
+  EXPECT_FALSE(view_.start);
+  EXPECT_FALSE(view_.save);
+
+  view_.source_answers.push_back(std::nullopt);
+  logic_.Button1Click();
+  EXPECT_EQ(view_.source_proposals.back(), missing);
+}
+
 TEST_F(WindowLogicTest, PickingAgainDiscardsAnUnsavedConversion) {
   Pick(script_);
   logic_.btnStartClick();
@@ -178,6 +210,59 @@ TEST_F(WindowLogicTest, FailedSaveChangesNothing) {
   EXPECT_FALSE(fs::exists(target));
 }
 
+TEST_F(WindowLogicTest, AFaultWhileSavingShowsItsErrorAndChangesNothing) {
+  struct Case {
+    const char* what;
+    InjectedFault fault;
+    std::size_t at_byte;
+  };
+  const Case faults[] = {
+      {"the first write fails", InjectedFault::kWrite, 0},
+      {"a write fails part-way", InjectedFault::kWrite, std::string(kConverted).size() / 2},
+      {"the close fails", InjectedFault::kClose, 0},
+      {"the rename is refused", InjectedFault::kCommit, 0},
+  };
+  const std::string old_output = "an older output\r\n";
+  for (const Case& c : faults) {
+    for (const bool over_source : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (over_source ? ", over the source" : ", into another file"));
+      WriteBytes(script_, kScript);
+      WriteBytes((folder_ / "out.sql").string(), old_output);
+      const std::set<std::string> names = NamesIn(folder_.string());
+      FaultInjectingFileSystem files(c.fault, c.at_byte);
+      FakeView view;
+      WindowLogic logic(view, files);
+      logic.FormCreate();
+      view.source_answers.push_back(script_);
+      logic.Button1Click();
+      logic.btnStartClick();
+      const std::string target = over_source ? script_ : (folder_ / "out.sql").string();
+      view.target_answers.push_back(target);
+      logic.btnEndClick();
+      EXPECT_EQ(files.times_met(), 1);
+      EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(
+                                 c.fault == InjectedFault::kCommit ? "Cannot create file " + target
+                                                                   : "Stream write error")});
+      // The window stays converted, its bar where it was; no file changed.
+      EXPECT_FALSE(view.start);
+      EXPECT_TRUE(view.save);
+      EXPECT_EQ(view.path_box, script_);
+      EXPECT_EQ(view.position, 4u);
+      EXPECT_EQ(ReadBytes(script_), kScript);
+      EXPECT_EQ(ReadBytes((folder_ / "out.sql").string()), old_output);
+      EXPECT_EQ(NamesIn(folder_.string()), names);
+      // It still holds the script: once the fault is gone, Save writes the
+      // conversion.
+      files.Inject(InjectedFault::kNone);
+      view.target_answers.push_back(target);
+      logic.btnEndClick();
+      EXPECT_EQ(view.errors.size(), 1u);
+      EXPECT_EQ(ReadBytes(target), kConverted);
+      logic.FormClose();
+    }
+  }
+}
+
 TEST_F(WindowLogicTest, PassWithoutMatchesLeavesTheBarWhereItWas) {
   const std::string plain = (folder_ / "plain.sql").string();
   WriteBytes(plain, "create table T (ID integer);\n");
@@ -209,7 +294,7 @@ TEST_F(WindowLogicTest, LargePassMovesTheBarOnlyWhenItsDrawingChanges) {
 TEST_F(WindowLogicTest, APickOfAScriptWithANulSaysWhereAtEverySize) {
   // Sizes on both sides of the block a script is read in, a NUL early and late.
   const std::string line = "foreign key F (A) references T (ID)\n";
-  const std::string path = (folder_ / "nul.sql").string();
+  const std::string path = (folder_ / "with-nul.sql").string();  // "nul.sql" names a device on Windows
   for (const std::size_t size : {std::size_t{4} << 10, kStreamBlockSize + (5 << 10), std::size_t{5} << 20}) {
     for (const std::size_t offset : {std::size_t{240}, size - 2}) {
       std::string bytes;
@@ -246,6 +331,16 @@ TEST_F(WindowLogicTest, NoErrorEscapesAHandler) {
   }
 }
 
+TEST_F(WindowLogicTest, AStartupMessageShowsInTheErrorBoxOfAnEmptyWindow) {
+  FakeView view;
+  WindowLogic logic(view);
+  logic.FormCreate(nullptr, "ordrs.sql: no such file; opening the window");
+  EXPECT_EQ(view.errors, std::vector<std::string>{"ordrs.sql: no such file; opening the window."});
+  EXPECT_FALSE(view.start);
+  EXPECT_FALSE(view.save);
+  EXPECT_EQ(view.path_box, "");
+}
+
 TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
   struct Case {
     FailedRun::Step step;
@@ -261,7 +356,8 @@ TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
   for (const Case& c : cases) {
     FakeView view;
     WindowLogic logic(view);
-    logic.FormCreate(FailedRun{c.step, script_, "/nowhere/out.sql", c.message});
+    const FailedRun run{c.step, script_.c_str(), "/nowhere/out.sql", c.message};
+    logic.FormCreate(&run);
     SCOPED_TRACE(static_cast<int>(c.step));
     EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(c.message)});
     EXPECT_EQ(view.start, c.start);
