@@ -30,6 +30,8 @@ int RunDiff(const std::string& script, std::ostream& out, std::ostream& errors) 
     return 2;
   }
   try {
+    // A diff appended to its own script would read itself without end.
+    if (OutputIsScript("/dev/stdout", script)) throw ScriptError(ScriptError::kSameFile, script);
     StreamSink sink(out);
     ConversionSummary summary;
     OpenScript(script)->Read([&](ByteSource& in, std::size_t size) {

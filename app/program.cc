@@ -3,11 +3,13 @@
 #include "app/command_line.h"
 #include "app/diff_mode.h"
 #include "app/window_launcher.h"
+#include "files/save_warnings.h"
 
 namespace ibconv {
 
 int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, std::ostream& out,
                std::ostream& errors) {
+  ReportSaveWarningsTo([&errors](const std::string& warning) { errors << "ibconv: " << warning << '\n'; });
   const LaunchPlan plan = PlanLaunch(arguments);
   switch (plan.action) {
     case LaunchPlan::Action::kConvert:

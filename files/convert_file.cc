@@ -43,6 +43,8 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
 void ConvertFile(const std::string& source, const std::string& target) {
   const bool in_place = source == target;
   if (in_place) CheckConvertibleInPlace(source);
+  // Written into the script's own file, the run would read what it writes.
+  if (!in_place && OutputIsScript(target, source)) throw ScriptError(ScriptError::kSameFile, source);
   // Another program may write or replace the script while it is converted;
   // then the conversion starts over once. Not into a device or pipe, which
   // already took the first try's output.

@@ -43,10 +43,23 @@ class ScriptFile {
   virtual void CheckPathStillNamesIt() const = 0;
 };
 
-/// Opens the script at `path`. Throws "Cannot open file <path>" (with the
-/// reason where the plain message would mislead). A FIFO or device, which
-/// can be read only once, is read whole here.
-std::unique_ptr<ScriptFile> OpenScript(const std::string& path);
+/// How often an opened script is to be read.
+enum class ScriptReads {
+  kOnce,   // a FIFO or device is read as it comes; a second Read throws
+  kAgain,  // a FIFO or device is read whole at the opening, to be read again
+};
+
+/// Opens the script at `path`. Throws "Cannot open file <path> (<reason>)".
+/// A regular file is read as far as its size when opened; a FIFO or device,
+/// which can be read only once, as `reads` says.
+std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce);
+
+/// Whether writing to `output`, as WriteFileSafely would, writes into the
+/// regular file that `script` names rather than replacing it: `output` names
+/// one of this process's descriptors and that is open on the script itself
+/// (same device and inode), as in `ibconv s.sql /dev/stdout >> s.sql`. Such a
+/// run would read what it writes: it is refused.
+bool OutputIsScript(const std::string& output, const std::string& script);
 
 /// Throws "Cannot convert <path> in place: ..." unless the script at `path`
 /// is a regular file named by a path of its own: a pipe or device cannot be

@@ -214,8 +214,9 @@ TEST_F(CommandLineTest, DiffTroubleExitsTwoWithTheConversionsMessage) {
   };
   const Case cases[] = {
       {{"--diff", utf16}, "ibconv: File " + utf16 + " is not a text script (NUL byte at offset 3)\n"},
-      {{"--diff", folder_ / "missing.sql"}, "ibconv: Cannot open file " + folder_ / "missing.sql" + "\n"},
-      {{"--diff", folder_ / "dir"}, "ibconv: Cannot open file " + folder_ / "dir" + "\n"},
+      {{"--diff", folder_ / "missing.sql"},
+       "ibconv: Cannot open file " + folder_ / "missing.sql" + " (No such file or directory)\n"},
+      {{"--diff", folder_ / "dir"}, "ibconv: Cannot open file " + folder_ / "dir" + " (Is a directory)\n"},
       {{"--diff"}, "ibconv: --diff needs a SCRIPT\n" + UsageText()},
   };
   // A display that cannot be reached: a run that tried the window would say so.
@@ -290,7 +291,7 @@ TEST_F(CommandLineTest, AnUnreadableSourceFailsWithCannotOpen) {
   RunResult run = RunIbconv({socket_path, folder_ / "out.sql"});
   ::close(fd);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ibconv: Cannot open file " + socket_path + "\n");
+  EXPECT_EQ(run.err, "ibconv: Cannot open file " + socket_path + " (No such device or address)\n");
   EXPECT_EQ(::access((folder_ / "out.sql").c_str(), F_OK), -1);
 }
 

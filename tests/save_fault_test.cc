@@ -144,11 +144,13 @@ TEST_F(SaveFaultTest, ATargetFolderThatVanishesBeforeTheSaveGetsNothing) {
     bool folder_moved;  // moved aside (and kept) rather than removed
     const char* message;  // before the path; the script is looked for again
                           // after a failure, and one moved away is not found
+    const char* reason;   // after the path
   };
   const Case cases[] = {
-      {"the output's folder moved aside", "out", false, true, true, "Cannot create file "},
-      {"the output's folder removed with what it holds", "out", false, false, false, "Cannot create file "},
-      {"the script's own folder moved aside, in place", "src", true, true, true, "Cannot open file "},
+      {"the output's folder moved aside", "out", false, true, true, "Cannot create file ", ""},
+      {"the output's folder removed with what it holds", "out", false, false, false, "Cannot create file ", ""},
+      {"the script's own folder moved aside, in place", "src", true, true, true, "Cannot open file ",
+       " (No such file or directory)"},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -185,7 +187,7 @@ TEST_F(SaveFaultTest, ATargetFolderThatVanishesBeforeTheSaveGetsNothing) {
                               options);
     ASSERT_TRUE(vanished) << c.name << ": " << run.err;
     EXPECT_EQ(run.status, 1) << c.name;
-    EXPECT_EQ(run.err, "ibconv: " + (c.message + target) + "\n") << c.name;
+    EXPECT_EQ(run.err, "ibconv: " + (c.message + target + c.reason) + "\n") << c.name;
     EXPECT_EQ(Differences(expected, TreeOf(folder.path())), "") << c.name;
   }
 }

@@ -81,7 +81,7 @@ void WindowLogic::OpenSource() {
   converted_ = false;
   std::size_t lines = 0;
   try {
-    std::unique_ptr<ScriptFile> script = OpenScript(SourceFileName);
+    std::unique_ptr<ScriptFile> script = OpenScript(SourceFileName, ScriptReads::kAgain);
     lines = CountScriptLines(*script, SourceFileName);
     script_ = std::move(script);
   } catch (...) {
@@ -146,7 +146,7 @@ void WindowLogic::Save() {
 
 void WindowLogic::HoldSourceAgain() {
   try {
-    script_ = OpenScript(SourceFileName);
+    script_ = OpenScript(SourceFileName, ScriptReads::kAgain);
   } catch (...) {
     EnableButtons(false, false);
     throw;

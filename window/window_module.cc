@@ -7,11 +7,13 @@
 
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <type_traits>
 
 #include "window/window_launch.h"
+#include "files/save_warnings.h"
 #include "window/form1.h"
 
 namespace {
@@ -58,6 +60,7 @@ std::unique_ptr<QApplication> StartApplication(ibconv::WindowLaunch& launch) {
 extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v2(ibconv::WindowLaunch* given) {
   static_assert(std::is_same_v<decltype(&ibconv_window_main_v2), ibconv::WindowEntry>);
   ibconv::WindowLaunch& launch = *given;
+  ibconv::ReportSaveWarningsTo([](const std::string& warning) { std::cerr << "ibconv: " << warning << std::endl; });
   try {
     // A process that runs Qt already (a test) keeps its own application.
     std::unique_ptr<QApplication> application;
