@@ -13,6 +13,10 @@ packages="cmake g++ make pkg-config libgtest-dev qt6-base-dev qt6-qpa-plugins li
 # dpkg-dev: dpkg-shlibdeps, which works out the package's dependencies (make
 # package); man-db: man, with which the package test finds the installed page.
 packages="$packages groff-base desktop-file-utils dpkg-dev man-db"
+# strace: the save tests inject the failures that are otherwise hard to reach
+# (an ACL the disk has no room for, a file system that cannot swap names);
+# passwd and util-linux: groupadd and setpriv, for a run as a group member.
+packages="$packages strace passwd util-linux"
 # make fuzz: clang and its runtimes (libFuzzer, the sanitizers).
 packages="$packages clang libclang-rt-14-dev"
 # `install-deps.sh windows`, for make windows and make test-windows: the
