@@ -91,6 +91,17 @@ void WriteOwned(const std::string& path, const std::string& bytes, uid_t owner, 
   ::chmod(path.c_str(), mode);
 }
 
+/// Whether `got` is `expected`, said briefly when not: EXPECT_EQ on texts of
+/// megabytes would have GoogleTest diff them line by line, in memory that
+/// grows with the square of their lines.
+testing::AssertionResult SameBytes(const std::string& got, const std::string& expected) {
+  if (got == expected) return testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  return testing::AssertionFailure() << got.size() << " bytes where " << expected.size()
+                                     << " were expected, differing from byte " << at;
+}
+
 /// Runs the bash command `command` in `folder`, with $IBCONV naming the
 /// program `options` would run.
 RunResult RunShell(const std::string& command, const std::string& folder, RunOptions options = {}) {
@@ -164,7 +175,7 @@ TEST(SafeSaveTest, WhereNoTemporaryFileCanBeMadeTheRunIsRefusedAndTheFileKept) {
                            " (no temporary file can be made beside it: Permission denied)\n")
         << c.name;
     EXPECT_EQ(Bytes(target), old_target) << c.name << ": the target was written";
-    EXPECT_EQ(Bytes(source), *c.script) << c.name;
+    EXPECT_TRUE(SameBytes(Bytes(source), *c.script)) << c.name;
     EXPECT_EQ(NamesIn(locked), names) << c.name;
   }
 
@@ -186,7 +197,7 @@ TEST(SafeSaveTest, WhereNoTemporaryFileCanBeMadeTheRunIsRefusedAndTheFileKept) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "ibconv: Cannot create file " + source +
                          " (no temporary file can be made beside it: No space left on device)\n");
-  EXPECT_EQ(Bytes(source), kLarge);
+  EXPECT_TRUE(SameBytes(Bytes(source), kLarge));
   EXPECT_EQ(NamesIn(disk), names);
 }
 
@@ -326,7 +337,7 @@ TEST(SafeSaveTest, TheTemporaryFileIsPrivateWhileWrittenAndGetsItsModeAfter) {
     ASSERT_EQ(seen.size(), 1u) << c.name << ": no temporary file seen while writing";
     EXPECT_EQ(seen[0], 0600u) << c.name;
     EXPECT_EQ(ModeOf(target), c.target_exists ? c.target_mode : (0666 & ~umask_now)) << c.name;
-    EXPECT_EQ(Bytes(target), ConvertedText(kLarge)) << c.name;
+    EXPECT_TRUE(SameBytes(Bytes(target), ConvertedText(kLarge))) << c.name;
   }
 }
 
@@ -361,7 +372,7 @@ TEST(SafeSaveTest, AnInterruptedRunLeavesNothingBehindAndEndsByTheSignal) {
       ASSERT_TRUE(sent) << shown;
       EXPECT_EQ(run.status, 128 + signal_number) << shown << ": " << run.err;
       EXPECT_EQ(NamesIn(folder.path()), names) << shown << ": a file was left behind";
-      EXPECT_EQ(Bytes(source), kLarge) << shown;
+      EXPECT_TRUE(SameBytes(Bytes(source), kLarge)) << shown;
       EXPECT_EQ(Bytes(target), old_target) << shown;
     }
   }
@@ -380,7 +391,7 @@ TEST(SafeSaveTest, AnInterruptedRunLeavesNothingBehindAndEndsByTheSignal) {
   RunResult run = RunShell("trap '' USR1; exec \"$IBCONV\" \"$S\"", folder.path(), options);
   ASSERT_TRUE(sent);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Bytes(source), ConvertedText(kLarge));
+  EXPECT_TRUE(SameBytes(Bytes(source), ConvertedText(kLarge)));
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"db.sql"});
 }
 
@@ -518,7 +529,7 @@ TEST(SafeSaveTest, ARunThatWouldWriteIntoItsOwnScriptIsRefusedAtOnce) {
       RunResult run = RunShell(std::string("timeout 60 ") + c.shell, disk, as_nobody ? place.AsNobody() : RunOptions{});
       EXPECT_EQ(run.status, c.status) << shown;
       EXPECT_EQ(run.err, "ibconv: File " + std::string(c.named) + " is both input and output\n") << shown;
-      EXPECT_EQ(Bytes(disk + "/s.sql"), kLarge) << shown;
+      EXPECT_TRUE(SameBytes(Bytes(disk + "/s.sql"), kLarge)) << shown;
       EXPECT_EQ(NamesIn(disk), std::set<std::string>{"s.sql"}) << shown;
     }
   }
@@ -530,10 +541,10 @@ TEST(SafeSaveTest, ARunThatWouldWriteIntoItsOwnScriptIsRefusedAtOnce) {
   RunResult piped = RunShell("(timeout 60 \"$IBCONV\" s.sql /dev/stdout; echo $? > status) | cat >> s.sql", disk);
   const std::string status = Bytes(disk + "/status");
   const std::string now = Bytes(disk + "/s.sql");
-  EXPECT_EQ(now.substr(0, kLarge.size()), kLarge);
+  EXPECT_TRUE(SameBytes(now.substr(0, kLarge.size()), kLarge));
   EXPECT_LE(now.size(), kLarge.size() + ConvertedText(kLarge).size());
   if (status == "0\n") {
-    EXPECT_EQ(now, kLarge + ConvertedText(kLarge));
+    EXPECT_TRUE(SameBytes(now, kLarge + ConvertedText(kLarge)));
   } else {
     EXPECT_EQ(status, "1\n") << piped.err;
     EXPECT_EQ(piped.err, "ibconv: File s.sql changed while it was being read\n");
@@ -707,11 +718,11 @@ TEST(SafeSaveTest, AChangeJustBeforeTheNewFileGoesInIsNeverUndone) {
       ASSERT_TRUE(done) << shown << ": the moment never came; " << run.err;
       // Converted from the script as it now is, or refused with it kept.
       if (run.status == 0) {
-        EXPECT_EQ(Bytes(source), ConvertedText(changed)) << shown;
+        EXPECT_TRUE(SameBytes(Bytes(source), ConvertedText(changed))) << shown;
       } else {
         EXPECT_EQ(run.status, 1) << shown;
         EXPECT_EQ(run.err, "ibconv: File " + source + " changed while it was being read\n") << shown;
-        EXPECT_EQ(Bytes(source), changed) << shown;
+        EXPECT_TRUE(SameBytes(Bytes(source), changed)) << shown;
       }
       EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"db.sql"}) << shown;
     }
@@ -724,7 +735,7 @@ TEST(SafeSaveTest, AChangeJustBeforeTheNewFileGoesInIsNeverUndone) {
   WriteBytes(source, kLarge);
   RunResult run = RunInjected("renameat2:error=EINVAL", {source});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Bytes(source), ConvertedText(kLarge));
+  EXPECT_TRUE(SameBytes(Bytes(source), ConvertedText(kLarge)));
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"db.sql"});
 }
 
