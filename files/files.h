@@ -80,19 +80,26 @@ using BeforeRename = std::function<void()>;
 /// Replaces the file at `path` with what `produce` writes into the sink.
 ///
 /// A regular file (or a new one) is written to a temporary file in the same
-/// folder, readable by its owner only, then given the permission bits, owner
-/// and extended attributes of the file it replaces (or the mode a new file
-/// gets), flushed to disk (unless the file system itself writes it before a
-/// rename over another file: see rename_ordering.h), and renamed over it; a
-/// symbolic link keeps pointing at the replaced file. Interrupted by SIGINT,
-/// SIGTERM or SIGHUP, the temporary file is removed and the process ends by
-/// the signal. A regular file is never written in place: where no temporary
-/// file can be made beside it, the save is refused. A device or FIFO is
-/// written directly, and one of this process's own descriptors (/dev/stdout,
-/// /dev/fd/N...) is written through as it stands.
+/// folder, readable by its owner only, then given the permission bits, owner,
+/// group, POSIX ACL and other extended attributes of the file it replaces
+/// (or the mode a new file gets), never granting more than that file did;
+/// flushed to disk (unless the file system itself writes it before a rename
+/// over another file: see rename_ordering.h), and renamed over it; a
+/// symbolic link keeps pointing at the replaced file. Given `before_rename`,
+/// the new file is swapped in where the file system can swap two names, and
+/// swapped back when what came out is not the file as `before_rename` saw
+/// it. Interrupted by any signal whose default ends the process, the
+/// temporary file is removed and the process ends by the signal. A regular
+/// file is never written in place: where no temporary file can be made
+/// beside it, the save is refused. A device or FIFO is written directly, and
+/// one of this process's own descriptors (/dev/stdout, /dev/fd/N... however
+/// spelt) is written through as it stands. Extended attributes not kept are
+/// said through ReportSaveWarningsTo (save_warnings.h).
 ///
 /// Throws "Cannot create file <path>" (with the reason where no temporary
-/// file can be made) or "Stream write error"; on failure the old file is
+/// file can be made, the ACL or both owner and group cannot be kept, or the
+/// path is a loop of links), "File <path> changed while it was being read"
+/// (swapped back) or "Stream write error"; on failure the old file is
 /// untouched and no temporary file remains.
 void WriteFileSafely(const std::string& path, const Producer& produce, const BeforeRename& before_rename = {});
 
