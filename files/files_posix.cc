@@ -292,7 +292,7 @@ class SaveSignalGuard {
       // A signal the caller ignores (nohup, a background job) stays ignored;
       // one the caller handles (a sanitizer, say) stays theirs.
       if (!EndsTheProcess(signal_number) || ::sigaction(signal_number, nullptr, &current) != 0 ||
-          current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) {
+          current.sa_handler != SIG_DFL) {
         continue;
       }
       watched_[signal_number] = Set(signal_number, RemovePendingTemporaryAndEnd, &old_ending_[signal_number]);
