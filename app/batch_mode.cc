@@ -3,7 +3,7 @@
 #include <new>
 
 #include "files/convert_file.h"
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 
 namespace ibconv {
 

@@ -5,7 +5,7 @@
 #include "app/command_line.h"
 #include "conversion/conversion_diff.h"
 #include "files/files.h"
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 
 namespace ibconv {
 namespace {
@@ -37,9 +37,6 @@ int RunDiff(const std::string& script, std::ostream& out, std::ostream& errors) 
     OpenScript(script)->Read([&](ByteSource& in, std::size_t size) {
       summary = WriteConversionDiff(in, size, script, sink);
     });
-    if (summary.nul_offset != std::string::npos) {
-      throw ScriptError(ScriptError::kNotText, script, std::to_string(summary.nul_offset));
-    }
     if (!out.flush()) throw ScriptError(ScriptError::kWriteFailed);
     return summary.ChangesAnything() ? 1 : 0;
   } catch (const ScriptError& error) {

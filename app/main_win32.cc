@@ -11,7 +11,18 @@
 #include "app/program.h"
 #include "files/utf16.h"
 
+namespace {
+
+// Ctrl+C, Ctrl+Break or the console's closing end the run with the status
+// Windows gives it; Wine's own default ends it with 0, which reads as a
+// conversion done or a script with nothing to change. A save under way
+// removes its temporary file first, by a handler of its own.
+BOOL WINAPI EndAsInterrupted(DWORD /*event*/) { ::ExitProcess(STATUS_CONTROL_C_EXIT); }
+
+}  // namespace
+
 int wmain(int argc, wchar_t** wide_argv) {
+  ::SetConsoleCtrlHandler(EndAsInterrupted, TRUE);
   std::vector<std::string> all;
   for (int i = 0; i < argc; ++i) all.push_back(ibconv::Utf8FromUtf16(wide_argv[i]));
   std::vector<char*> argv;

@@ -16,6 +16,7 @@
 #include "bench/script_generator.h"
 #include "conversion/byte_scan.h"
 #include "conversion/case_fold.h"
+#include "conversion/conversion_diff.h"
 #include "conversion/foreign_key_rewrite.h"
 #include "conversion/stream_rewrite.h"
 #include "conversion/whole_lines.h"
@@ -117,7 +118,7 @@ void BM_RewriteStream(benchmark::State& state) {
   for (auto _ : state) {
     TextSource source(Script());
     NullSink sink;
-    if (RewriteStream(source, sink, Script().size(), progress, block) != std::string_view::npos) std::abort();
+    RewriteStream(source, sink, Script().size(), "bench.sql", progress, block);
     benchmark::DoNotOptimize(sink.written());
   }
   benchmark::DoNotOptimize(reports);
@@ -136,11 +137,22 @@ BENCHMARK(BM_RewriteStream)
 void BM_CountLines(benchmark::State& state) {
   for (auto _ : state) {
     TextSource source(Script());
-    benchmark::DoNotOptimize(CountLines(source, Script().size()).lines);
+    benchmark::DoNotOptimize(CountLines(source, Script().size(), "bench.sql"));
   }
   CountScriptBytes(state);
 }
 BENCHMARK(BM_CountLines)->Unit(benchmark::kMillisecond);
+
+/// What --diff does with the script, from memory into nowhere.
+void BM_WriteConversionDiff(benchmark::State& state) {
+  for (auto _ : state) {
+    TextSource source(Script());
+    NullSink sink;
+    benchmark::DoNotOptimize(WriteConversionDiff(source, Script().size(), "bench.sql", sink).lines_changed);
+  }
+  CountScriptBytes(state);
+}
+BENCHMARK(BM_WriteConversionDiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// Finding every occurrence of a pattern in the whole text, ignoring case.
 void BM_FindNoCase(benchmark::State& state, const char* pattern) {
@@ -246,14 +258,14 @@ const std::string& ConvertedScript() {
       void Write(const char* data, std::size_t size) override { text.append(data, size); }
       std::string text;
     } sink;
-    RewriteStream(source, sink, Script().size());
+    RewriteStream(source, sink, Script().size(), "bench.sql");
     return sink.text;
   }();
   return text;
 }
 
 /// Writing the output into a file without flushing it to disk: the floor
-/// under WriteFileSafely.
+/// under a replacement file's save.
 void BM_WriteFileUnsynced(benchmark::State& state) {
   const std::string& text = ConvertedScript();
   const std::string path = OutputFile();
@@ -271,16 +283,18 @@ BENCHMARK(BM_WriteFileUnsynced)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The real save of a converted text: a temporary file, flushed to disk
 /// where the file system needs it, renamed over the target.
-void BM_WriteFileSafely(benchmark::State& state) {
+void BM_ReplaceFile(benchmark::State& state) {
   const std::string& text = ConvertedScript();
   const std::string path = OutputFile();
   for (auto _ : state) {
-    WriteFileSafely(path, [&text](ByteSink& sink) { sink.Write(text.data(), text.size()); });
+    std::unique_ptr<ReplacementFile> out = OpenReplacement(path);
+    out->Write(text.data(), text.size());
+    out->Commit();
   }
   std::remove(path.c_str());
   CountScriptBytes(state);
 }
-BENCHMARK(BM_WriteFileSafely)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplaceFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 /// The command line's whole conversion of a file into another.
 void BM_ConvertFile(benchmark::State& state) {

@@ -10,7 +10,7 @@
 
 #include "files/convert_file.h"
 #include "files/files.h"
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 
 namespace {
 
@@ -26,17 +26,13 @@ void TimeConversion(const std::string& source, const std::string& target) {
   const Clock::time_point start = Clock::now();
   std::unique_ptr<ibconv::ScriptFile> script = ibconv::OpenScript(source);
   const Clock::time_point opened = Clock::now();
-  Clock::time_point producing;
-  Clock::time_point produced;
-  Clock::time_point flushed;
-  ibconv::WriteFileSafely(
-      target,
-      [&](ibconv::ByteSink& out) {
-        producing = Clock::now();
-        ibconv::ConvertScript(*script, source, out);
-        produced = Clock::now();
-      },
-      [&] { flushed = Clock::now(); });
+  std::unique_ptr<ibconv::ReplacementFile> out = ibconv::OpenReplacement(target);
+  const Clock::time_point producing = Clock::now();
+  ibconv::ConvertScript(*script, source, *out);
+  const Clock::time_point produced = Clock::now();
+  out->Close();
+  const Clock::time_point flushed = Clock::now();
+  out->Commit();
   const Clock::time_point end = Clock::now();
   std::printf(
       "command line: %.0f ms (open %.1f ms, temporary file %.1f ms, reading, rewriting and writing %.0f ms, "

@@ -68,6 +68,7 @@ if(BUILD_TESTING)
     conversion/byte_scan_test.cc
     conversion/case_fold_test.cc
     conversion/foreign_key_rewrite_test.cc
+    conversion/script_error_test.cc
     conversion/stream_rewrite_test.cc
     conversion/whole_lines_test.cc
   )
@@ -76,9 +77,9 @@ if(BUILD_TESTING)
   gtest_discover_tests(conversion_tests ${IBCONV_DISCOVERY})
 
   add_executable(files_tests
+    files/convert_file_fault_test.cc
     files/files_win32_test.cc
     files/rename_ordering_test.cc
-    files/script_error_test.cc
     files/utf16_test.cc
   )
   target_include_directories(files_tests PRIVATE ${CMAKE_SOURCE_DIR})

@@ -1,213 +1,270 @@
 #include "conversion/conversion_diff.h"
 
-#include <array>
-#include <string_view>
+#include <utility>
 
 #include "conversion/byte_scan.h"
-#include "conversion/foreign_key_rewrite.h"
 
 namespace ibconv {
 namespace {
 
-// Lines of context around each change, as diff -u shows by default.
-constexpr std::size_t kContext = 3;
 // A hunk body this large is written out even while its changes go on.
 constexpr std::size_t kLargestHunk = 1 << 20;
 // Output gathered before it goes to the sink.
 constexpr std::size_t kOutputBlock = 64 << 10;
 
-/// Builds the diff line by line, holding the open hunk and the last few
-/// unchanged lines before it. Lines that neither hold the key nor follow a
-/// key line are passed over a run at a time while no hunk is open.
-class DiffWriter {
- public:
-  DiffWriter(const std::string& name, ByteSink& out) : name_(name), out_(out) {}
+// `line`, one line and its own line end, split into its text and that end.
+std::pair<std::string_view, std::string_view> SplitLineEnd(std::string_view line) {
+  std::size_t ending = 0;
+  if (line.ends_with("\r\n")) {
+    ending = 2;
+  } else if (line.ends_with('\n') || line.ends_with('\r')) {
+    ending = 1;
+  }
+  return {line.substr(0, line.size() - ending), line.substr(line.size() - ending)};
+}
 
-  /// Takes the lines of [p, end) that start before `stop`, a line start.
-  void Lines(const char* p, const char* end, const char* stop) {
-    crlf_count_ += CountCrLf(p, stop);
-    while (p < stop) {
-      if (!follows_key_ && !hunk_open_) {
-        // Nothing before the next key line changes, nor shows but as context.
-        const std::size_t hit = ForeignKeyNeedle().FindIn(std::string_view(p, static_cast<std::size_t>(stop - p)));
-        const char* line = hit == std::string_view::npos ? stop : p + hit;
-        while (line > p && line[-1] != '\r' && line[-1] != '\n') --line;
-        PassOver(p, line, end);
-        p = line;
-        if (p == stop) break;
-      }
-      const char* const line_end = FindLineEnd(p, end);
-      const std::string_view line(p, static_cast<std::size_t>(line_end - p));
-      scratch_.assign(line);
-      const LineEdit edit = RewriteLine(scratch_, follows_key_);
-      follows_key_ = edit.holds_key;
-      summary_.clauses_rewritten += edit.key_rewritten;
-      summary_.lines_kept += edit.holds_key && !edit.key_rewritten;
-      summary_.restricts_replaced += static_cast<std::size_t>(edit.restricts);
-      ++line_count_;
-      if (edit.changed()) {
-        Changed(line, scratch_);
-      } else {
-        Unchanged(line);
-      }
-      p = SkipLineEnd(line_end, end);
+// What diff -u prints after a line's text for its line end `ending`: the end
+// itself, an LF after a lone CR (so that the diff stays one line a line), and
+// for none, that there is none.
+std::string_view PrintedLineEnd(std::string_view ending) {
+  if (ending.empty()) return "\n\\ No newline at end of file\n";
+  return ending == "\r" ? "\r\n" : ending;
+}
+
+// Adds `line`, which holds its own line end, marked, as diff -u prints it.
+void AddLine(std::string& text, char mark, std::string_view line) {
+  const auto [body, ending] = SplitLineEnd(line);
+  text += mark;
+  text += body;
+  text += PrintedLineEnd(ending);
+}
+
+}  // namespace
+
+void ConversionDiff::Untouched(const char* p, const char* end, const char* stop, std::size_t /*first*/) {
+  crlf_count_ += CountCrLf(p, stop);
+  // The first few lines after a change belong to its hunk; the rest are
+  // passed over but for the last few, context for a change to come.
+  while (p < stop && hunk_open_) {
+    const char* const next = SkipLineEnd(FindLineEnd(p, end), end);
+    Unchanged(std::string_view(p, static_cast<std::size_t>(next - p)));
+    p = next;
+  }
+  PassOver(p, stop);
+}
+
+void ConversionDiff::Ruled(std::size_t number, std::string_view before, std::string_view /*after*/,
+                           std::string_view line_end, const LineEdit& edit) {
+  crlf_count_ += line_end == "\r\n";
+  summary_.clauses_rewritten += edit.key_rewritten;
+  summary_.lines_kept += edit.holds_key && !edit.key_rewritten;
+  summary_.restricts_replaced += static_cast<std::size_t>(edit.restricts);
+  // The line as read is followed by its line end in the text.
+  const std::string_view line(before.data(), before.size() + line_end.size());
+  if (edit.changed()) {
+    Changed(number, line, edit);
+  } else {
+    Unchanged(line);
+  }
+}
+
+void ConversionDiff::Finish(std::size_t lines) {
+  if (hunk_open_) CloseHunk();
+  summary_.line_ends_changed = lines - crlf_count_;
+  text_ += SummaryLine(summary_);
+  Flush();
+}
+
+// Keeps the last kContext of the unchanged lines of [p, q), q a line start
+// or the end of the text, as context for a hunk to come.
+void ConversionDiff::PassOver(const char* p, const char* q) {
+  if (p == q) return;
+  // Back from q, line by line, to the last kContext lines.
+  const char* starts[kContext];
+  const char* ends[kContext];
+  std::size_t found = 0;
+  for (const char* after = q; found < kContext && after > p; after = starts[found++]) {
+    // Back over the line end before `after`: LF, CR LF, CR or, at the end
+    // of the text, none.
+    const char* text_end = after;
+    if (text_end[-1] == '\n') {
+      --text_end;
+      if (text_end > p && text_end[-1] == '\r') --text_end;
+    } else if (text_end[-1] == '\r') {
+      --text_end;
+    }
+    const char* start = text_end;
+    while (start > p && start[-1] != '\r' && start[-1] != '\n') --start;
+    starts[found] = start;
+    ends[found] = after;
+  }
+  while (found-- > 0) Remember(std::string_view(starts[found], static_cast<std::size_t>(ends[found] - starts[found])));
+}
+
+void ConversionDiff::Remember(std::string_view line) {
+  std::string& slot = before_[before_next_];
+  // A long line gets the room to be marked in place as context, later.
+  if (line.size() >= kOutputBlock) slot.reserve(line.size() + PrintedLineEnd("").size() + 1);
+  slot.assign(line);
+  before_next_ = (before_next_ + 1) % kContext;
+  if (before_count_ < kContext) ++before_count_;
+}
+
+// Adds the remembered lines to the hunk as context.
+void ConversionDiff::TakeRemembered() {
+  for (std::size_t i = 0; i < before_count_; ++i) {
+    std::string& line = before_[(before_next_ + kContext - before_count_ + i) % kContext];
+    if (line.size() < kOutputBlock) {
+      AddContext(line);
+    } else {
+      // Marked where it is and taken over whole: a long line is not copied again.
+      const auto [text, ending] = SplitLineEnd(line);
+      const std::string printed_end(PrintedLineEnd(ending));
+      line.resize(text.size());
+      line.insert(line.begin(), ' ');
+      line += printed_end;
+      AddToHunk(line);
     }
   }
+  hunk_lines_ += before_count_;
+  before_count_ = 0;
+}
 
-  /// Ends the diff with the last hunk and the summary.
-  ConversionSummary Finish() {
-    if (hunk_open_) CloseHunk();
-    summary_.line_ends_changed = line_count_ - crlf_count_;
-    text_ += SummaryLine(summary_);
-    Flush();
-    return summary_;
-  }
-
- private:
-  /// Counts the unchanged lines of [p, q), q a line start or `end`, and keeps
-  /// the last few of them as context.
-  void PassOver(const char* p, const char* q, const char* end) {
-    if (p == q) return;
-    line_count_ += CountLineEnds(p, q, end);
-    if (q[-1] != '\r' && q[-1] != '\n') ++line_count_;  // the last line, without a line end
-    // Back from q, line by line, to the last kContext lines.
-    const char* starts[kContext];
-    const char* ends[kContext];
-    std::size_t found = 0;
-    for (const char* after = q; found < kContext && after > p; after = starts[found++]) {
-      // Back over the line end before `after`: LF, CR LF, CR or, at the end
-      // of the text, none.
-      const char* line_end = after;
-      if (line_end[-1] == '\n') {
-        --line_end;
-        if (line_end > p && line_end[-1] == '\r') --line_end;
-      } else if (line_end[-1] == '\r') {
-        --line_end;
-      }
-      const char* start = line_end;
-      while (start > p && start[-1] != '\r' && start[-1] != '\n') --start;
-      starts[found] = start;
-      ends[found] = line_end;
-    }
-    while (found-- > 0) Remember(std::string_view(starts[found], static_cast<std::size_t>(ends[found] - starts[found])));
-  }
-
-  /// Keeps `line`, unchanged, as context for a hunk to come.
-  void Remember(std::string_view line) {
-    before_[before_next_].assign(line);
-    before_next_ = (before_next_ + 1) % kContext;
-    if (before_count_ < kContext) ++before_count_;
-  }
-
-  /// Adds the remembered lines to the hunk as context.
-  void TakeRemembered() {
-    for (std::size_t i = 0; i < before_count_; ++i) {
-      AddToHunk(' ', before_[(before_next_ + kContext - before_count_ + i) % kContext]);
-    }
-    hunk_lines_ += before_count_;
-    before_count_ = 0;
-  }
-
-  void Unchanged(std::string_view line) {
-    if (hunk_open_) TakeChanges();
-    if (hunk_open_ && trailing_ < kContext) {
-      AddToHunk(' ', line);
-      ++hunk_lines_;
-      ++trailing_;
-      return;
-    }
-    Remember(line);
-    // More unchanged lines than the context after one change and before
-    // the next: the hunk ends, and the next one starts afresh.
-    if (hunk_open_ && ++gap_ > kContext) CloseHunk();
-  }
-
-  void Changed(std::string_view before, std::string_view after) {
-    if (!hunk_open_) {
-      hunk_open_ = true;
-      hunk_first_ = line_count_ - before_count_;
-      hunk_lines_ = 0;
-    }
-    TakeRemembered();
-    AddLine(removed_, '-', before);
-    AddLine(added_, '+', after);
+void ConversionDiff::Unchanged(std::string_view line) {
+  if (hunk_open_) TakeChanges();
+  if (hunk_open_ && trailing_ < kContext) {
+    AddContext(line);
     ++hunk_lines_;
-    ++summary_.lines_changed;
-    trailing_ = 0;
-    gap_ = 0;
-    if (hunk_.size() + removed_.size() + added_.size() >= kLargestHunk) CloseHunk();
+    ++trailing_;
+    return;
   }
+  Remember(line);
+  // More unchanged lines than the context after one change and before
+  // the next: the hunk ends, and the next one starts afresh.
+  if (hunk_open_ && ++gap_ > kContext) CloseHunk();
+}
 
-  /// Adds the changed lines since the last unchanged one to the hunk: as
-  /// diff shows a run of them, all the old lines first, then all the new.
-  void TakeChanges() {
-    hunk_ += removed_;
-    hunk_ += added_;
+// Line `number` (from 0), `line` with its line end, changes by `edit`.
+void ConversionDiff::Changed(std::size_t number, std::string_view line, const LineEdit& edit) {
+  if (!hunk_open_) {
+    hunk_open_ = true;
+    hunk_first_ = number + 1 - before_count_;
+    hunk_lines_ = 0;
+  }
+  TakeRemembered();
+  ++hunk_lines_;
+  ++summary_.lines_changed;
+  trailing_ = 0;
+  gap_ = 0;
+  if (line.size() >= kLargestHunk) {
+    CloseHunk(line, &edit);
+    return;
+  }
+  AddLine(removed_, '-', line);
+  added_ += '+';
+  AppendEdited(SplitLineEnd(line).first, edit, added_);
+  added_ += "\r\n";  // as the conversion ends every line
+  if (hunk_size_ + removed_.size() + added_.size() >= kLargestHunk) CloseHunk();
+}
+
+// Adds the changed lines since the last unchanged one to the hunk: as diff
+// shows a run of them, all the old lines first, then all the new.
+void ConversionDiff::TakeChanges() {
+  AddToHunk(removed_);
+  AddToHunk(added_);
+  removed_.clear();
+  added_.clear();
+}
+
+// Adds `line`, with its line end, to the hunk as context.
+void ConversionDiff::AddContext(std::string_view line) {
+  if (line.size() < kOutputBlock) {
+    const std::size_t size = hunk_.back().size();
+    AddLine(hunk_.back(), ' ', line);
+    hunk_size_ += hunk_.back().size() - size;
+  } else {
+    std::string context;
+    AddLine(context, ' ', line);
+    AddToHunk(context);
+  }
+}
+
+// Adds marked lines to the hunk: a few short ones are copied into its last
+// piece; a long run is taken over whole, not copied, and `lines` left empty.
+void ConversionDiff::AddToHunk(std::string& lines) {
+  hunk_size_ += lines.size();
+  if (lines.size() < kOutputBlock) {
+    hunk_.back() += lines;
+    return;
+  }
+  hunk_.push_back(std::move(lines));
+  lines = std::string();
+  hunk_.emplace_back();  // the piece short lines go on in
+}
+
+// Writes the open hunk out, after the headers when it is the first; with
+// `last_line` (and its line end), changed by `last_edit`, last among its
+// changes, written from where it lies.
+void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_edit) {
+  if (last_edit == nullptr) TakeChanges();
+  if (!headers_written_) {
+    for (const char* side : {"--- ", "+++ "}) {
+      text_ += side;
+      text_ += name_;
+      text_ += '\n';
+    }
+    headers_written_ = true;
+  }
+  // The conversion keeps every line where it is: both sides span the same
+  // lines. diff leaves out a length of 1.
+  std::string range = std::to_string(hunk_first_);
+  if (hunk_lines_ != 1) range.append(",").append(std::to_string(hunk_lines_));
+  text_.append("@@ -").append(range).append(" +").append(range).append(" @@\n");
+  for (const std::string& lines : hunk_) Write(lines);
+  if (last_edit != nullptr) {
+    // As diff shows a run of changes: the old lines, then the new.
+    const auto [text, ending] = SplitLineEnd(last_line);
+    Write(removed_);
+    text_ += '-';
+    Write(text);
+    text_ += PrintedLineEnd(ending);
+    Write(added_);
+    text_ += '+';
+    std::size_t from = 0;
+    for (int i = 0; i < last_edit->splice_count; ++i) {
+      const Splice& splice = last_edit->splices[static_cast<std::size_t>(i)];
+      Write(text.substr(from, splice.at - from));
+      text_ += splice.text;
+      from = splice.at + splice.length;
+    }
+    Write(text.substr(from));
+    text_ += "\r\n";  // as the conversion ends every line
     removed_.clear();
     added_.clear();
   }
+  hunk_.resize(1);
+  hunk_.front().clear();
+  hunk_size_ = 0;
+  hunk_open_ = false;
+  trailing_ = 0;
+  gap_ = 0;
+  if (text_.size() >= kOutputBlock) Flush();
+}
 
-  void AddToHunk(char mark, std::string_view line) { AddLine(hunk_, mark, line); }
-
-  static void AddLine(std::string& text, char mark, std::string_view line) {
-    text += mark;
-    text += line;
-    text += '\n';
+// Adds `text` to the output; a long one goes out as it is, not copied.
+void ConversionDiff::Write(std::string_view text) {
+  if (text.size() < kOutputBlock) {
+    text_ += text;
+    return;
   }
+  Flush();
+  out_.Write(text.data(), text.size());
+}
 
-  /// Writes the open hunk out, after the headers when it is the first.
-  void CloseHunk() {
-    TakeChanges();
-    if (!headers_written_) {
-      for (const char* side : {"--- ", "+++ "}) {
-        text_ += side;
-        text_ += name_;
-        text_ += '\n';
-      }
-      headers_written_ = true;
-    }
-    // The conversion keeps every line where it is: both sides span the same
-    // lines. diff leaves out a length of 1.
-    std::string range = std::to_string(hunk_first_);
-    if (hunk_lines_ != 1) range.append(",").append(std::to_string(hunk_lines_));
-    text_.append("@@ -").append(range).append(" +").append(range).append(" @@\n");
-    text_ += hunk_;
-    hunk_.clear();
-    hunk_open_ = false;
-    trailing_ = 0;
-    gap_ = 0;
-    if (text_.size() >= kOutputBlock) Flush();
-  }
-
-  void Flush() {
-    out_.Write(text_.data(), text_.size());
-    text_.clear();
-  }
-
-  const std::string& name_;
-  ByteSink& out_;
-  ConversionSummary summary_;
-  std::size_t line_count_ = 0;  // lines taken so far
-  std::size_t crlf_count_ = 0;  // CR LF line ends among them
-  bool follows_key_ = false;
-  std::string scratch_;  // the line being edited
-  // The last unchanged lines outside the open hunk, a ring of kContext.
-  std::array<std::string, kContext> before_;
-  std::size_t before_next_ = 0;
-  std::size_t before_count_ = 0;
-  bool hunk_open_ = false;
-  std::size_t hunk_first_ = 0;  // the number, from 1, of the hunk's first line
-  std::size_t hunk_lines_ = 0;  // lines the hunk spans
-  std::size_t trailing_ = 0;    // unchanged lines after its last change, in it
-  std::size_t gap_ = 0;         // unchanged lines after those, remembered
-  std::string hunk_;            // the hunk's lines, marked
-  std::string removed_;         // the old and the new text of the changed lines
-  std::string added_;           // since the last unchanged one
-  bool headers_written_ = false;
-  std::string text_;            // output not yet written
-};
-
-}  // namespace
+void ConversionDiff::Flush() {
+  out_.Write(text_.data(), text_.size());
+  text_.clear();
+}
 
 std::string SummaryLine(const ConversionSummary& summary) {
   return "foreign-key clauses rewritten: " + std::to_string(summary.clauses_rewritten) +
@@ -218,17 +275,9 @@ std::string SummaryLine(const ConversionSummary& summary) {
 
 ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
                                       ByteSink& out, std::size_t block_size) {
-  DiffWriter diff(name, out);
-  const std::size_t nul = ReadWholeLines(in, expected_size, block_size,
-                                         [&diff](const char* begin, const char* end, const char* stop) {
-                                           diff.Lines(begin, end, stop);
-                                         });
-  if (nul != std::string_view::npos) {
-    ConversionSummary stopped;
-    stopped.nul_offset = nul;
-    return stopped;
-  }
-  return diff.Finish();
+  ConversionDiff diff(name, out);
+  WalkLines(in, expected_size, name, {&diff}, block_size);
+  return diff.summary();
 }
 
 }  // namespace ibconv

@@ -3,11 +3,14 @@
 #ifndef IBCONV_CONVERSION_CONVERSION_DIFF_H_
 #define IBCONV_CONVERSION_CONVERSION_DIFF_H_
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "conversion/byte_stream.h"
-#include "conversion/whole_lines.h"
+#include "conversion/line_walk.h"
 
 namespace ibconv {
 
@@ -18,7 +21,6 @@ struct ConversionSummary {
   std::size_t restricts_replaced = 0; // "restrict" made "No Action"
   std::size_t lines_kept = 0;         // foreign-key lines already in the IB 5.11 form
   std::size_t line_ends_changed = 0;  // line ends that become CR LF, a missing last one included
-  std::size_t nul_offset = std::string::npos;  // where a NUL byte stopped the diff; npos for none
   /// Whether the conversion writes other bytes than the script holds.
   bool ChangesAnything() const { return lines_changed > 0 || line_ends_changed > 0; }
 };
@@ -26,14 +28,69 @@ struct ConversionSummary {
 /// The line that sums `summary` up, ending in a newline.
 std::string SummaryLine(const ConversionSummary& summary);
 
-/// Writes into `out` what converting the script read from `in` (of about
-/// `expected_size` bytes) would change: the lines whose text changes as
-/// `diff -u` shows them, with three lines of context and `name` in the
-/// headers (none when no text changes), then SummaryLine. Line ends are only
-/// counted. Holds a few lines at a time, not the script; a run of changes
-/// too long to hold (about a megabyte of diff) is cut into hunks with less
-/// context between them. Stops at a NUL byte, having written part of the
-/// diff, with its offset in the summary.
+/// Writes into a sink what converting a script would change: the lines whose
+/// text changes as `diff -u` of the script and its conversion shows them, with
+/// three lines of context and a name in the headers (none when no text
+/// changes), then SummaryLine. Each line is printed with its own line end, the
+/// old and context lines with the script's, the new ones with CR LF, so that
+/// `patch` applies the diff to the script; other line ends are only counted.
+/// Holds a few lines at a time, not the script; a run of changes too long to
+/// hold (about a megabyte of diff) is cut into hunks with less context
+/// between them, and a changed line that long ends its hunk and is written
+/// straight from where it was read, never copied.
+class ConversionDiff : public LineVisitor {
+ public:
+  /// Writes into `out`, with `name` in the headers.
+  ConversionDiff(const std::string& name, ByteSink& out) : name_(name), out_(out) {}
+  void Untouched(const char* p, const char* end, const char* stop, std::size_t first) override;
+  void Ruled(std::size_t number, std::string_view before, std::string_view after, std::string_view line_end,
+             const LineEdit& edit) override;
+  /// Ends the diff with the last hunk and the summary.
+  void Finish(std::size_t lines) override;
+  /// What the conversion changes, complete once Finish has run.
+  const ConversionSummary& summary() const { return summary_; }
+  bool WantsEditedText() const override { return false; }
+
+ private:
+  static constexpr std::size_t kContext = 3;  // lines of context around each change, as diff -u shows
+
+  void PassOver(const char* p, const char* q);
+  void Remember(std::string_view line);
+  void TakeRemembered();
+  void Unchanged(std::string_view line);
+  void Changed(std::size_t number, std::string_view line, const LineEdit& edit);
+  void TakeChanges();
+  void AddContext(std::string_view line);
+  void AddToHunk(std::string& lines);
+  void CloseHunk(std::string_view last_line = {}, const LineEdit* last_edit = nullptr);
+  void Write(std::string_view text);
+  void Flush();
+
+  const std::string name_;
+  ByteSink& out_;
+  ConversionSummary summary_;
+  std::size_t crlf_count_ = 0;  // CR LF line ends so far
+  // The last unchanged lines outside the open hunk, each with its line end,
+  // a ring of kContext.
+  std::array<std::string, kContext> before_;
+  std::size_t before_next_ = 0;
+  std::size_t before_count_ = 0;
+  bool hunk_open_ = false;
+  std::size_t hunk_first_ = 0;  // the number, from 1, of the hunk's first line
+  std::size_t hunk_lines_ = 0;  // lines the hunk spans
+  std::size_t trailing_ = 0;    // unchanged lines after its last change, in it
+  std::size_t gap_ = 0;         // unchanged lines after those, remembered
+  std::vector<std::string> hunk_{1};  // the hunk's lines, marked, in pieces
+  std::size_t hunk_size_ = 0;      // and their length
+  std::string removed_;         // the old and the new text of the changed lines
+  std::string added_;           // since the last unchanged one
+  bool headers_written_ = false;
+  std::string text_;            // output not yet written
+};
+
+/// Writes into `out` the ConversionDiff of the script `name` read from `in`
+/// (of about `expected_size` bytes), with `name` in its headers. Throws at a
+/// NUL byte (see ReadWholeLines), having written part of the diff.
 ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
                                       ByteSink& out, std::size_t block_size = kStreamBlockSize);
 

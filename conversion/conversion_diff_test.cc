@@ -22,24 +22,33 @@ std::pair<std::string, ConversionSummary> Diff(const std::string& text, std::siz
   return {out.text, summary};
 }
 
-// The lines of `text` with LF after each, as diff reads them.
-std::string WithLfEnds(const std::string& text) {
-  std::string lines;
-  for (const std::string& line : reference::SplitLines(text)) lines += line + "\n";
-  return lines;
-}
-
 // Runs `command` in a shell in `folder` and returns its exit status.
 int RunIn(const TempFolder& folder, const std::string& command) {
   const int status = std::system(("cd '" + folder.path() + "' && " + command).c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// What `diff -u` prints for the lines of `before` and `after`, headers aside.
+// `lines`, each followed by the line end `ends` gives it in turn.
+std::string Joined(const std::vector<std::string>& lines, const std::vector<std::string>& ends) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i];
+  return text;
+}
+
+// What patch should make of `lines`, ended by `ends`: the lines the
+// conversion changes as it writes them, with CR LF; the others as they were.
+std::string Patched(const std::vector<std::string>& lines, const std::vector<std::string>& ends) {
+  const std::vector<std::string> converted = reference::SplitLines(ConvertedText(Joined(lines, ends)));
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += converted[i] == lines[i] ? lines[i] + ends[i] : converted[i] + "\r\n";
+  return text;
+}
+
+// What `diff -u` prints for `before` and `after`, headers aside.
 std::string DiffUnified(const std::string& before, const std::string& after) {
   TempFolder folder;
-  WriteBytes(folder / "a", WithLfEnds(before));
-  WriteBytes(folder / "b", WithLfEnds(after));
+  WriteBytes(folder / "a", before);
+  WriteBytes(folder / "b", after);
   EXPECT_LE(RunIn(folder, "diff -u a b > d"), 1);
   const std::string printed = ReadBytes(folder / "d");
   if (printed.empty()) return printed;
@@ -70,10 +79,16 @@ TEST(ConversionDiffTest, ShowsWhatDiffShowsForTheConvertedLines) {
   // may pair them otherwise, as minimal as this.
   std::mt19937 random(20261217);
   for (int round = 0; round < 200; ++round) {
-    const std::vector<std::string> lines = reference::SplitLines(RealisticScript(RandomChoices(random, 60)));
-    std::string script;
-    for (std::size_t i = 0; i < lines.size(); ++i) script += lines[i] + " -- " + std::to_string(i) + "\n";
-    const std::string expected = DiffUnified(script, ConvertedText(script));
+    std::vector<std::string> lines = reference::SplitLines(RealisticScript(RandomChoices(random, 60)));
+    std::vector<std::string> ends;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      lines[i] += " -- " + std::to_string(i);
+      ends.push_back(random() % 2 ? "\n" : "\r\n");
+    }
+    // The last line with and without its line end.
+    if (!ends.empty() && random() % 4 == 0) ends.back() = "";
+    const std::string script = Joined(lines, ends);
+    const std::string expected = DiffUnified(script, Patched(lines, ends));
     const auto [diff, summary] = Diff(script, 1 + random() % 80, 1 + random() % 100);
     EXPECT_EQ(Hunks(diff), expected) << script;
     EXPECT_EQ(diff.substr(diff.rfind('\n', diff.size() - 2) + 1), SummaryLine(summary));
@@ -81,22 +96,30 @@ TEST(ConversionDiffTest, ShowsWhatDiffShowsForTheConvertedLines) {
 }
 
 TEST(ConversionDiffTest, PatchAppliesItToGiveTheConvertedLines) {
-  // Equal lines near each other too: the hunks apply where they say, with
-  // all their context, and give the conversion's lines.
+  // Equal lines near each other too, on scripts with LF, CR LF and mixed
+  // line ends: the hunks apply to the script itself where they say, with all
+  // their context, and give the conversion's lines with its CR LF; the other
+  // lines keep their own line ends.
   std::mt19937 random(20261218);
-  for (int round = 0; round < 100; ++round) {
-    const std::string script = RealisticScript(RandomChoices(random, 80));
+  for (int round = 0; round < 150; ++round) {
+    const std::vector<std::string> lines = reference::SplitLines(RealisticScript(RandomChoices(random, 80)));
+    const int kind = round % 3;  // LF, CR LF, mixed
+    std::vector<std::string> ends;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ends.push_back(kind == 0 ? "\n" : kind == 1 ? "\r\n" : random() % 2 ? "\n" : "\r\n");
+    }
+    const std::string script = Joined(lines, ends);
     const auto [diff, summary] = Diff(script, 1 + random() % 80, 1 + random() % 100);
     TempFolder folder;
-    WriteBytes(folder / "a", WithLfEnds(script));
-    WriteBytes(folder / "d", Hunks(diff));
+    WriteBytes(folder / "s.sql", script);
+    WriteBytes(folder / "d", diff);
     if (summary.lines_changed > 0) {
-      ASSERT_EQ(RunIn(folder, "patch -F0 -o b a < d > log 2>&1"), 0) << ReadBytes(folder / "log");
+      ASSERT_EQ(RunIn(folder, "patch -F0 s.sql < d > log 2>&1"), 0) << ReadBytes(folder / "log");
       EXPECT_EQ(ReadBytes(folder / "log").find("offset"), std::string::npos) << ReadBytes(folder / "log");
-      EXPECT_EQ(ReadBytes(folder / "b"), WithLfEnds(ConvertedText(script))) << diff;
+      EXPECT_EQ(ReadBytes(folder / "s.sql"), Patched(lines, ends)) << diff;
     } else {
       EXPECT_EQ(Hunks(diff), "");
-      EXPECT_EQ(WithLfEnds(ConvertedText(script)), WithLfEnds(script));
+      EXPECT_EQ(Patched(lines, ends), script);
     }
   }
 }
@@ -178,13 +201,19 @@ TEST(ConversionDiffTest, ANulByteStopsTheDiffWithItsOffset) {
   text[5000] = '\0';
   text.replace(5001, 5, "AFTER");
   for (std::size_t block : {std::size_t{7}, std::size_t{64}, kStreamBlockSize}) {
-    const auto [diff, summary] = Diff(text, block, 100);
-    EXPECT_EQ(summary.nul_offset, 5000u) << block;
-    EXPECT_EQ(diff.find("AFTER"), std::string::npos) << block;
-    EXPECT_EQ(diff.find("foreign-key clauses"), std::string::npos) << block;
+    PieceSource in(text, 100);
+    StringSink out;
+    try {
+      WriteConversionDiff(in, text.size(), "db.sql", out, block);
+      ADD_FAILURE() << "no error at the NUL, block " << block;
+    } catch (const ScriptError& error) {
+      EXPECT_EQ(NulOffsetOf(error), 5000u) << block;
+      EXPECT_STREQ(error.what(), "File db.sql is not a text script (NUL byte at offset 5000)");
+    }
+    EXPECT_EQ(out.text.find("AFTER"), std::string::npos) << block;
+    EXPECT_EQ(out.text.find("foreign-key clauses"), std::string::npos) << block;
   }
-  const auto [diff, summary] = Diff(Repeated("foreign key F (A)\n", 3));
-  EXPECT_EQ(summary.nul_offset, std::string::npos);
+  EXPECT_NO_THROW(Diff(Repeated("foreign key F (A)\n", 3)));
 }
 
 }  // namespace

@@ -1,37 +1,82 @@
 #include "conversion/foreign_key_rewrite.h"
 
 namespace ibconv {
+namespace {
+
+constexpr std::string_view kAddConstraint = "Add Constraint ";
+constexpr std::string_view kKeyBeforeParenthesis = " Foreign Key (";
+constexpr std::string_view kNoAction = "No Action";
+
+const NoCaseNeedle& RestrictNeedle() {
+  static const NoCaseNeedle kRestrict("restrict");
+  return kRestrict;
+}
+
+// How many "restrict" the line after a key line gets changed.
+int RestrictsToChange(std::string_view line, Follows previous) {
+  if (previous == Follows::kNothing) return 0;
+  if (previous == Follows::kRewrittenKey) return 2;
+  // After a kept line: a line this program converted already holds its two.
+  static const NoCaseNeedle kNoActionNeedle(kNoAction);
+  int done = 0;
+  for (std::size_t at = kNoActionNeedle.FindIn(line); at != std::string_view::npos && done < 2;
+       at = kNoActionNeedle.FindIn(line, at + kNoAction.size())) {
+    ++done;
+  }
+  return 2 - done;
+}
+
+// Adds an edit, keeping them in the order of their places.
+void Add(LineEdit& edit, std::size_t at, std::size_t length, std::string_view text) {
+  std::size_t i = static_cast<std::size_t>(edit.splice_count++);
+  for (; i > 0 && edit.splices[i - 1].at > at; --i) edit.splices[i] = edit.splices[i - 1];
+  edit.splices[i] = Splice{at, length, text};
+}
+
+}  // namespace
 
 const NoCaseNeedle& ForeignKeyNeedle() {
   static const NoCaseNeedle kKey(ForeignKeyText);
   return kKey;
 }
 
-bool RewriteKeyLine(std::string& line) {
-  static const NoCaseNeedle kOpenParenthesis("(");
+// Every edit is found in the line as read: "No Action" and "Add Constraint "
+// hold neither "restrict", the key nor "(", and no occurrence of one can
+// straddle another's, so the places the plain step-by-step edits find are
+// the places here.
+LineEdit RuleFor(std::string_view line, Follows previous) {
+  LineEdit edit;
+  const int restricts = RestrictsToChange(line, previous);
+  for (std::size_t from = 0; edit.restricts < restricts; ++edit.restricts) {
+    const std::size_t at = RestrictNeedle().FindIn(line, from);
+    if (at == std::string_view::npos) break;
+    Add(edit, at, RestrictNeedle().size(), kNoAction);
+    from = at + RestrictNeedle().size();
+  }
   const std::size_t key = ForeignKeyNeedle().FindIn(line);
-  if (key != std::string::npos) {
+  edit.holds_key = key != std::string_view::npos;
+  if (edit.holds_key) {
     // "Foreign Key (" is what the rewrite itself makes of "foreign key NAME
     // (": a line holding it first is kept, so a second run changes nothing.
     const std::size_t next = line.find_first_not_of(" \t", key + ForeignKeyText.size());
-    if (next != std::string::npos && line[next] == '(') return false;
-    line.replace(key, ForeignKeyText.size(), "Add Constraint ");
+    edit.key_rewritten = next == std::string_view::npos || line[next] != '(';
   }
-  return ReplaceFirstNoCase(line, kOpenParenthesis, " Foreign Key (") || key != std::string::npos;
-}
-
-int RewriteLineAfterKey(std::string& line) {
-  static const NoCaseNeedle kRestrict("restrict");
-  if (!ReplaceFirstNoCase(line, kRestrict, "No Action")) return 0;
-  return ReplaceFirstNoCase(line, kRestrict, "No Action") ? 2 : 1;  // the second, if there is one
-}
-
-LineEdit RewriteLine(std::string& line, bool follows_key) {
-  LineEdit edit;
-  if (follows_key) edit.restricts = RewriteLineAfterKey(line);
-  edit.holds_key = ForeignKeyNeedle().FindIn(line) != std::string::npos;
-  if (edit.holds_key) edit.key_rewritten = RewriteKeyLine(line);
+  if (edit.key_rewritten) {
+    Add(edit, key, ForeignKeyText.size(), kAddConstraint);
+    const std::size_t parenthesis = line.find('(');
+    if (parenthesis != std::string_view::npos) Add(edit, parenthesis, 1, kKeyBeforeParenthesis);
+  }
   return edit;
+}
+
+void AppendEdited(std::string_view line, const LineEdit& edit, std::string& out) {
+  std::size_t from = 0;
+  for (int i = 0; i < edit.splice_count; ++i) {
+    const Splice& splice = edit.splices[static_cast<std::size_t>(i)];
+    out.append(line, from, splice.at - from).append(splice.text);
+    from = splice.at + splice.length;
+  }
+  out.append(line, from);
 }
 
 }  // namespace ibconv

@@ -2,6 +2,7 @@
 #ifndef IBCONV_CONVERSION_FOREIGN_KEY_REWRITE_H_
 #define IBCONV_CONVERSION_FOREIGN_KEY_REWRITE_H_
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -17,30 +18,50 @@ inline constexpr std::string_view ForeignKeyText = "Foreign Key";
 /// ForeignKeyText prepared for searching.
 const NoCaseNeedle& ForeignKeyNeedle();
 
-/// The edits of a line holding ForeignKeyText: its first occurrence becomes
-/// "Add Constraint ", then the first "(" becomes " Foreign Key (". A line in
-/// the IB 5.11 form already, whose first ForeignKeyText is followed by "("
-/// after nothing but blanks (spaces or tabs), keeps its text. Returns whether
-/// `line` changed: false exactly for such a line, when it holds the key.
-bool RewriteKeyLine(std::string& line);
-
-/// The edits of the line after one holding ForeignKeyText: its first two
-/// occurrences of "restrict" become "No Action". Returns how many did (0 to 2).
-int RewriteLineAfterKey(std::string& line);
-
-/// What the edits of one line did.
-struct LineEdit {
-  bool holds_key = false;      // the line holds ForeignKeyText, so the next one follows a key
-  bool key_rewritten = false;  // RewriteKeyLine changed it: false for a line kept in the IB 5.11 form
-  int restricts = 0;           // RewriteLineAfterKey's count
-  bool changed() const { return key_rewritten || restricts > 0; }
+/// What the line before a line was, as far as the rule goes.
+enum class Follows {
+  kNothing,       // no key line
+  kRewrittenKey,  // a key line in the IB 4 form, rewritten
+  kKeptKey,       // a key line already in the IB 5.11 form, kept
 };
 
-/// One line's edits in a pass: RewriteLineAfterKey when it `follows_key`,
-/// then RewriteKeyLine when it holds ForeignKeyText.
-LineEdit RewriteLine(std::string& line, bool follows_key);
+/// One edit of a line: `length` bytes at `at` in the line as read become `text`.
+struct Splice {
+  std::size_t at = 0;
+  std::size_t length = 0;
+  std::string_view text;
+};
 
-/// Called with the index of each line that was rewritten, in order.
+/// What the rule does to one line: its edits, as splices of the line as read
+/// in the order of their places (they never overlap), and what they are.
+struct LineEdit {
+  bool holds_key = false;      // the line holds ForeignKeyText, so the next one follows a key
+  bool key_rewritten = false;  // its key became "Add Constraint ": false for a line kept in the IB 5.11 form
+  int restricts = 0;           // "restrict" made "No Action" on it (0 to 2)
+  std::array<Splice, 4> splices{};
+  int splice_count = 0;
+  bool changed() const { return splice_count > 0; }
+  /// What the next line follows.
+  Follows next() const {
+    return !holds_key ? Follows::kNothing : key_rewritten ? Follows::kRewrittenKey : Follows::kKeptKey;
+  }
+};
+
+/// The rule for `line`, which follows what `previous` says:
+/// - after a key line, its first two "restrict" (any case) become "No Action";
+///   after one kept in the IB 5.11 form, only as many as make two with the
+///   "No Action" it holds already, so that converting the output again
+///   changes nothing;
+/// - then, when it holds ForeignKeyText, that becomes "Add Constraint " and
+///   its first "(" becomes " Foreign Key (", unless the key is followed by
+///   "(" after nothing but blanks (spaces or tabs): that is the IB 5.11 form,
+///   kept as it is.
+LineEdit RuleFor(std::string_view line, Follows previous);
+
+/// `line` with `edit` done, appended to `out`.
+void AppendEdited(std::string_view line, const LineEdit& edit, std::string& out);
+
+/// Called with the index of each line that holds the key, in order.
 using ProgressReport = std::function<void(std::size_t line_index)>;
 
 }  // namespace ibconv

@@ -11,6 +11,19 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// A key line's edits done on `line`, as if it followed no key line; whether
+// it changed (not when kept in the IB 5.11 form).
+bool RewriteKeyLine(std::string& line) {
+  const LineEdit edit = RuleFor(line, Follows::kNothing);
+  std::string edited;
+  AppendEdited(line, edit, edited);
+  line = edited;
+  return edit.changed();
+}
+
+// How many "restrict" of `line` become "No Action" after a rewritten key line.
+int RewriteLineAfterKey(const std::string& line) { return RuleFor(line, Follows::kRewrittenKey).restricts; }
+
 // The lines a conversion writes for `input` and its progress reports. The
 // lines are joined by each kind of line end, with the last line ended and
 // not, and read at several block sizes: all must give the same; the plain
@@ -157,8 +170,35 @@ TEST(ForeignKeyRewriteTest, RewriteLineAfterKeyCountsItsEdits) {
       {"on delete RESTRICT on update Restrict", 2}, {"restrict restrict restrict", 2}, {"restricted", 1},
   };
   for (const auto& [line, count] : cases) {
-    std::string edited = line;
-    EXPECT_EQ(RewriteLineAfterKey(edited), count) << line;
+    EXPECT_EQ(RewriteLineAfterKey(line), count) << line;
+  }
+}
+
+TEST(ForeignKeyRewriteTest, AfterAKeptLineRestrictMakesTwoNoActionsAtMost) {
+  // A converted key line is kept on the next run; its follower already holds
+  // the two "No Action" of the first run, so a third "restrict" stays.
+  struct Case {
+    const char* key_line;
+    const char* follower;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"foreign key F (A)", "on delete restrict on update restrict /* restrict */",
+       "on delete No Action on update No Action /* restrict */"},
+      {"Add Constraint  F  Foreign Key (A)", "on delete No Action on update No Action /* restrict */",
+       "on delete No Action on update No Action /* restrict */"},
+      {"Add Constraint  F  Foreign Key (A)", "on delete NO ACTION on update restrict restrict",
+       "on delete NO ACTION on update No Action restrict"},
+      {"alter table T add foreign key (A) references U (B)", "on delete restrict on update restrict",
+       "on delete No Action on update No Action"},
+      {"alter table T add foreign key (A) references U (B)", "no action no action restrict",
+       "no action no action restrict"},
+  };
+  for (const Case& c : cases) {
+    auto [lines, reports] = Rewrite({c.key_line, c.follower});
+    EXPECT_EQ(lines[1], c.expected) << c.key_line << " / " << c.follower;
+    const std::string once = ConvertedText(std::string(c.key_line) + "\n" + c.follower + "\n");
+    EXPECT_EQ(ConvertedText(once), once) << c.key_line << " / " << c.follower;
   }
 }
 

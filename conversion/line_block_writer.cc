@@ -33,6 +33,29 @@ void LineBlockWriter::Line(std::string_view line) {
   used_ += line.size() + 2;
 }
 
+void LineBlockWriter::Piece(std::string_view text) {
+  if (used_ + text.size() > block_size_) {
+    Finish();
+    if (text.size() > block_size_) {
+      sink_.Write(text.data(), text.size());
+      return;
+    }
+  }
+  if (!text.empty()) std::memcpy(block_.get() + used_, text.data(), text.size());
+  used_ += text.size();
+}
+
+void LineBlockWriter::EditedLine(std::string_view line, const LineEdit& edit) {
+  std::size_t from = 0;
+  for (int i = 0; i < edit.splice_count; ++i) {
+    const Splice& splice = edit.splices[static_cast<std::size_t>(i)];
+    Piece(line.substr(from, splice.at - from));
+    Piece(splice.text);
+    from = splice.at + splice.length;
+  }
+  Line(line.substr(from));
+}
+
 const char* LineBlockWriter::LinesBefore(const char* p, const char* end, const char* stop) {
   while (p < stop) {
     const char* const line_end = FindLineEnd(p, end);

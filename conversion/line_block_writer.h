@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "conversion/byte_stream.h"
+#include "conversion/foreign_key_rewrite.h"
 
 namespace ibconv {
 
@@ -22,6 +23,10 @@ class LineBlockWriter {
   /// Adds `line` and its CR LF; a line longer than a block goes out on its own.
   void Line(std::string_view line);
 
+  /// Adds `line` with `edit` done and its CR LF, piece by piece: a long line
+  /// is never copied whole.
+  void EditedLine(std::string_view line, const LineEdit& edit);
+
   /// Adds the lines of the text [p, end) that start before `stop`, a line
   /// start, each with CR LF in place of its own line end; returns `stop`.
   const char* LinesBefore(const char* p, const char* end, const char* stop);
@@ -30,6 +35,9 @@ class LineBlockWriter {
   void Finish();
 
  private:
+  /// Adds `text` with no line end.
+  void Piece(std::string_view text);
+
   ByteSink& sink_;
   const std::size_t block_size_;
   std::unique_ptr<char[]> block_;

@@ -5,30 +5,48 @@
 #define IBCONV_CONVERSION_STREAM_REWRITE_H_
 
 #include <cstddef>
-#include <string_view>
+#include <string>
 
 #include "conversion/byte_stream.h"
 #include "conversion/foreign_key_rewrite.h"
-#include "conversion/whole_lines.h"
+#include "conversion/line_block_writer.h"
+#include "conversion/line_walk.h"
 
 namespace ibconv {
 
-/// Writes into `out` the script read from `in` (of about `expected_size`
-/// bytes), converted: split into lines at CR, LF or CR LF (a line end at the
-/// very end adds no line), every line that holds ForeignKeyText rewritten by
-/// RewriteKeyLine and the line after it by RewriteLineAfterKey, in one pass
-/// from the first line to the last, and every line ended by CR LF. Calls
-/// `progress`, when given, with the index of each line holding the key.
-/// Returns the offset of the first NUL byte, where it stops, having written a
-/// part of the output that must not be used; npos when there is none.
-std::size_t RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size,
-                          const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize);
+/// Writes the converted script into a sink, every line ended by CR LF, and
+/// reports the index of each line holding the key to `progress`, when given.
+class ConvertedOutput : public LineVisitor {
+ public:
+  /// Writes about `expected_size` bytes (the script's size) into `sink`.
+  ConvertedOutput(ByteSink& sink, std::size_t expected_size, const ProgressReport& progress = {});
+  void Untouched(const char* p, const char* end, const char* stop, std::size_t first) override;
+  void Ruled(std::size_t number, std::string_view before, std::string_view after, std::string_view line_end,
+             const LineEdit& edit) override;
+  void Finish(std::size_t lines) override;
+  bool WantsEditedText() const override { return false; }
+  bool WantsLineNumbers() const override { return static_cast<bool>(progress_); }
 
-/// Writes into `out` the script read from `in` with its lines split as
-/// RewriteStream splits them and ended by CR LF, and no other change. Returns
+ private:
+  LineBlockWriter out_;
+  ProgressReport progress_;
+};
+
+/// Writes into `out` the script `name` read from `in` (of about
+/// `expected_size` bytes), converted: split into lines at CR, LF or CR LF (a
+/// line end at the very end adds no line), each line ruled by RuleFor in one
+/// pass from the first line to the last, and every line ended by CR LF. Calls
+/// `progress`, when given, with the index of each line holding the key.
+/// Throws at a NUL byte (see ReadWholeLines), having written a part of the
+/// output that must not be used.
+void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const std::string& name,
+                   const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize);
+
+/// Writes into `out` the script `name` read from `in` with its lines split as
+/// RewriteStream splits them and ended by CR LF, and no other change. Throws
 /// as RewriteStream does.
-std::size_t ReendLines(ByteSource& in, ByteSink& out, std::size_t expected_size,
-                       std::size_t block_size = kStreamBlockSize);
+void ReendLines(ByteSource& in, ByteSink& out, std::size_t expected_size, const std::string& name,
+                std::size_t block_size = kStreamBlockSize);
 
 }  // namespace ibconv
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "conversion/byte_scan.h"
+#include "conversion/script_error.h"
 
 namespace ibconv {
 namespace {
@@ -53,8 +54,8 @@ class LineRoom {
 
 }  // namespace
 
-std::size_t ReadWholeLines(ByteSource& in, std::size_t expected_size, std::size_t block_size,
-                           const WholeLinesConsumer& consume) {
+void ReadWholeLines(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size,
+                    const WholeLinesConsumer& consume) {
   // A small script needs no more room than its size (and a line end past it).
   LineRoom buffer(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)));
   std::size_t held = 0;         // the start of a line, first in the room
@@ -64,7 +65,8 @@ std::size_t ReadWholeLines(ByteSource& in, std::size_t expected_size, std::size_
     at_end = got == 0;
     const char* const fresh = buffer.data() + held;
     if (const void* nul = std::memchr(fresh, '\0', got)) {
-      return read_before + static_cast<std::size_t>(static_cast<const char*>(nul) - fresh);
+      const std::size_t offset = read_before + static_cast<std::size_t>(static_cast<const char*>(nul) - fresh);
+      throw ScriptError(ScriptError::kNotText, name, std::to_string(offset));
     }
     read_before += got;
     const char* const begin = buffer.data();
@@ -78,18 +80,16 @@ std::size_t ReadWholeLines(ByteSource& in, std::size_t expected_size, std::size_
     held = rest;
     if (held == buffer.capacity()) buffer.Grow(2 * held);  // one line filling the room
   }
-  return std::string_view::npos;
 }
 
-LineCount CountLines(ByteSource& in, std::size_t expected_size, std::size_t block_size) {
-  LineCount count;
-  count.nul_offset = ReadWholeLines(in, expected_size, block_size,
-                                    [&count](const char* begin, const char* end, const char* stop) {
-                                      count.lines += CountLineEnds(begin, stop, end);
-                                      // The last line without a line end, once all are whole.
-                                      if (stop == end && stop != begin && !EndsLineAt(end - 1, end)) ++count.lines;
-                                    });
-  return count;
+std::size_t CountLines(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size) {
+  std::size_t lines = 0;
+  ReadWholeLines(in, expected_size, name, block_size, [&lines](const char* begin, const char* end, const char* stop) {
+    lines += CountLineEnds(begin, stop, end);
+    // The last line without a line end, once all are whole.
+    if (stop == end && stop != begin && !EndsLineAt(end - 1, end)) ++lines;
+  });
+  return lines;
 }
 
 }  // namespace ibconv

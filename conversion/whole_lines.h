@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <string_view>
+#include <string>
 
 #include "conversion/byte_stream.h"
 
@@ -19,21 +19,19 @@ inline constexpr std::size_t kStreamBlockSize = std::size_t{1} << 20;
 /// Line ends are CR, LF or CR LF; a CR LF is never cut.
 using WholeLinesConsumer = std::function<void(const char* begin, const char* end, const char* stop)>;
 
-/// Reads `in` (of about `expected_size` bytes) into a block of `block_size`
-/// bytes (less for a smaller script) and hands each run of whole lines to
-/// `consume`, the last one with every line whole. Returns the offset of the
-/// first NUL byte, where it stops, or npos when there is none.
-std::size_t ReadWholeLines(ByteSource& in, std::size_t expected_size, std::size_t block_size,
-                           const WholeLinesConsumer& consume);
+/// Reads the script `name` from `in` (of about `expected_size` bytes) into a
+/// block of `block_size` bytes (less for a smaller script) and hands each run
+/// of whole lines to `consume`, the last one with every line whole. A NUL
+/// byte, which no script holds, ends the reading where it is met: throws
+/// "File <name> is not a text script (NUL byte at offset N)", before any line
+/// of its block is handed on.
+void ReadWholeLines(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size,
+                    const WholeLinesConsumer& consume);
 
-/// The number of lines of the script read from `in` (of about
-/// `expected_size` bytes), as RewriteStream splits it, and the offset of its
-/// first NUL byte (npos when there is none; the count then stops there).
-struct LineCount {
-  std::size_t lines = 0;
-  std::size_t nul_offset = std::string_view::npos;
-};
-LineCount CountLines(ByteSource& in, std::size_t expected_size, std::size_t block_size = kStreamBlockSize);
+/// The number of lines of the script `name` read from `in` (of about
+/// `expected_size` bytes), as the conversion splits it. Throws as ReadWholeLines.
+std::size_t CountLines(ByteSource& in, std::size_t expected_size, const std::string& name,
+                       std::size_t block_size = kStreamBlockSize);
 
 }  // namespace ibconv
 

@@ -11,11 +11,23 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// What CountLines made of a text: its lines, or where a NUL stopped it.
+struct LineCount {
+  std::size_t lines = 0;
+  std::size_t nul_offset = std::string_view::npos;
+};
+
 // CountLines over `text`, read into blocks of `block` bytes, `piece` bytes at
 // most a read.
 LineCount Counted(const std::string& text, std::size_t block, std::size_t piece) {
   PieceSource in(text, piece);
-  return CountLines(in, text.size(), block);
+  LineCount count;
+  try {
+    count.lines = CountLines(in, text.size(), "test.sql", block);
+  } catch (const ScriptError& error) {
+    count.nul_offset = NulOffsetOf(error);
+  }
+  return count;
 }
 
 // `lines`, each followed by CR LF: what the conversion writes for them.

@@ -7,7 +7,7 @@
 
 #include "conversion/byte_stream.h"
 #include "conversion/foreign_key_rewrite.h"
-#include "files/files.h"
+#include "files/file_system.h"
 
 namespace ibconv {
 
@@ -28,7 +28,8 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path);
 /// place, the script is replaced only if its path still names the file that
 /// was read; a script that another program changed or replaced meanwhile is
 /// read again, once, and converted from what it now is. Throws ScriptError.
-void ConvertFile(const std::string& source, const std::string& target);
+/// Goes through `files`, which tests stand in for.
+void ConvertFile(const std::string& source, const std::string& target, FileSystem& files = RealFileSystem());
 
 }  // namespace ibconv
 

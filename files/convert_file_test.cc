@@ -8,7 +8,7 @@
 #include <set>
 
 #include "tests/test_support.h"
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 
 namespace ibconv {
 namespace {

@@ -2,7 +2,9 @@
 // time and as often as needed, with a check that it did not change meanwhile,
 // and writing a file without ever leaving a half-written one in place of a
 // good one. One implementation a platform (files_posix.cc, files_win32.cc); nothing else of
-// the program outside the window calls the system.
+// the program outside the window calls the system. file_system.h puts the
+// parts that the conversion of a file and the window use behind an interface
+// that tests can stand in for.
 #ifndef IBCONV_FILES_FILES_H_
 #define IBCONV_FILES_FILES_H_
 
@@ -54,7 +56,7 @@ enum class ScriptReads {
 /// which can be read only once, as `reads` says.
 std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce);
 
-/// Whether writing to `output`, as WriteFileSafely would, writes into the
+/// Whether writing to `output`, as OpenReplacement would, writes into the
 /// regular file that `script` names rather than replacing it: `output` names
 /// one of this process's descriptors and that is open on the script itself
 /// (same device and inode), as in `ibconv s.sql /dev/stdout >> s.sql`. Such a
@@ -67,41 +69,59 @@ bool OutputIsScript(const std::string& output, const std::string& script);
 /// written where it is being read.
 void CheckConvertibleInPlace(const std::string& path);
 
-/// Whether WriteFileSafely writes `path` directly rather than replacing it: a
-/// device, a FIFO or one of this process's descriptors.
-bool WritesDirectly(const std::string& path);
-
-/// Produces a file's text into the sink it is given.
-using Producer = std::function<void(ByteSink&)>;
-/// Called when the new file is complete, just before it is renamed into place;
-/// throws to leave the old file as it is.
-using BeforeRename = std::function<void()>;
-
-/// Replaces the file at `path` with what `produce` writes into the sink.
+/// A new file written for a path, to take the place of what the path names
+/// only once it is complete: written into as a sink, closed, then committed.
+/// Destroyed without a commit, it leaves the path as it was and removes its
+/// temporary file; once a write or the close has failed, it is never
+/// committed. One is open at a time: what removes a temporary file on a
+/// signal or console event knows of one.
 ///
 /// A regular file (or a new one) is written to a temporary file in the same
-/// folder, readable by its owner only, then given the permission bits, owner,
-/// group, POSIX ACL and other extended attributes of the file it replaces
-/// (or the mode a new file gets), never granting more than that file did;
-/// flushed to disk (unless the file system itself writes it before a rename
-/// over another file: see rename_ordering.h), and renamed over it; a
-/// symbolic link keeps pointing at the replaced file. Given `before_rename`,
-/// the new file is swapped in where the file system can swap two names, and
-/// swapped back when what came out is not the file as `before_rename` saw
-/// it. Interrupted by any signal whose default ends the process, the
-/// temporary file is removed and the process ends by the signal. A regular
-/// file is never written in place: where no temporary file can be made
-/// beside it, the save is refused. A device or FIFO is written directly, and
-/// one of this process's own descriptors (/dev/stdout, /dev/fd/N... however
-/// spelt) is written through as it stands. Extended attributes not kept are
-/// said through ReportSaveWarningsTo (save_warnings.h).
-///
-/// Throws "Cannot create file <path>" (with the reason where no temporary
-/// file can be made, the ACL or both owner and group cannot be kept, or the
-/// path is a loop of links), "File <path> changed while it was being read"
-/// (swapped back) or "Stream write error"; on failure the old file is
-/// untouched and no temporary file remains.
-void WriteFileSafely(const std::string& path, const Producer& produce, const BeforeRename& before_rename = {});
+/// folder, readable by its owner only, which at Close gets the permission
+/// bits, owner, group, POSIX ACL and other extended attributes of the file it
+/// replaces (or the mode a new file gets), never granting more than that
+/// file did, and is flushed to disk (unless the file system itself writes it
+/// before a rename over another file: see rename_ordering.h); the commit puts
+/// it in place of the old file: where the file system can swap two names it
+/// is swapped in, and swapped back if what came out is not the file as it was
+/// at Close (an editor's save or an append came in between); elsewhere it is
+/// renamed over it. A symbolic link keeps pointing at the replaced file.
+/// Interrupted by any signal whose default action ends the process, the
+/// temporary file is removed and the process ends by the signal; on Windows,
+/// by the console's Ctrl+C, Ctrl+Break or close event, it is removed and the
+/// process ends with STATUS_CONTROL_C_EXIT. A regular file is never written
+/// in place: where no temporary file can be made beside it, the save is
+/// refused. A device or FIFO is written directly, and one of this process's
+/// own descriptors (/dev/stdout, /dev/fd/N... however spelt) is written
+/// through as it stands. Extended attributes not kept are said through
+/// ReportSaveWarningsTo (save_warnings.h).
+class ReplacementFile : public ByteSink {
+ public:
+  /// Throws "Stream write error" when the text cannot all be written.
+  void Write(const char* data, std::size_t size) override = 0;
+  /// Ends the writing: the new file gets its rights, goes to disk where it
+  /// must, and is closed; only the commit is left. A caller with a last check
+  /// to make before the commit closes first, so that the check comes as late
+  /// as it can. Throws "Stream write error", or "Cannot create file <path>
+  /// (<reason>)" where the new file cannot get the old one's ACL, or neither
+  /// its owner nor its group while its mode shares it.
+  virtual void Close() = 0;
+  /// Puts the new file in place of the old one, closing it first if it is
+  /// not yet. Throws "Cannot create file <path>", "File <path> changed while
+  /// it was being read" (swapped back) or "Stream write error", leaving the
+  /// old file as it was.
+  virtual void Commit() = 0;
+  /// Whether what is written goes straight to what the path names (a device,
+  /// a FIFO, one of this process's descriptors): it is taken whether or not
+  /// a commit follows.
+  virtual bool WritesDirectly() const = 0;
+};
+
+/// Opens a replacement for the file at `path`. Throws "Cannot create file
+/// <path>" (with the reason where no temporary file can be made, where the
+/// path is a loop of symbolic links, or, on Windows, where the path uses a
+/// reserved device name such as aux.sql).
+std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path);
 
 }  // namespace ibconv
 

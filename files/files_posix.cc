@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "files/rename_ordering.h"
+#include "conversion/script_error.h"
 #include "files/save_warnings.h"
-#include "files/script_error.h"
 
 namespace ibconv {
 
@@ -343,27 +343,24 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// Writes `produce` straight into `path`, a device or FIFO that cannot be
-// renamed over; nothing of a regular file is lost this way.
-void WriteDirectly(const std::string& path, const Producer& produce) {
+// Opens `path`, a device or FIFO that cannot be renamed over, to be written
+// directly; nothing of a regular file is lost this way.
+int OpenDirectly(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
   struct stat st;
   // Made a regular file since it was looked at: that one is not written in place.
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || S_ISREG(st.st_mode)) {
     throw ScriptError(ScriptError::kCannotCreate, path);
   }
-  FileSink sink(fd.get());
-  produce(sink);
-  if (!fd.Close()) throw ScriptError(ScriptError::kWriteFailed);
+  return fd.Release();
 }
 
-// Writes `produce` through this process's descriptor `fd`, named by `path`, as
-// it stands: at its offset, appending if it appends, truncating nothing.
-void WriteThroughDescriptor(int fd, const std::string& path, const Producer& produce) {
+// Throws unless this process's descriptor `fd`, named by `path`, can be
+// written through as it stands: at its offset, appending if it appends,
+// truncating nothing.
+void CheckWritableDescriptor(int fd, const std::string& path) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw ScriptError(ScriptError::kCannotCreate, path);
-  FileSink sink(fd);
-  produce(sink);
 }
 
 // The mode a new file gets here: 0666 less the umask.
@@ -524,6 +521,160 @@ class PosixScriptFile : public ScriptFile {
   bool read_already_ = false;
 };
 
+// A file written in place of another (see ReplacementFile), one of three
+// ways chosen at the opening: through one of this process's descriptors,
+// directly into a device or FIFO, or into a temporary file beside the
+// target that the commit renames over it.
+class PosixReplacementFile : public ReplacementFile {
+ public:
+  static std::unique_ptr<ReplacementFile> Open(const std::string& path);
+
+  // Written directly into `fd`, closed at the end when `owned`.
+  PosixReplacementFile(std::string path, int fd, bool owned)
+      : path_(std::move(path)), owned_(owned ? fd : -1), sink_(fd) {}
+  // Written into the temporary file `temp_name`, open at `fd`, in `folder`.
+  PosixReplacementFile(std::string path, std::string target, int folder, std::string temp_name, int fd,
+                       const struct stat* old_file)
+      : path_(std::move(path)), target_(std::move(target)), folder_(folder), temp_name_(std::move(temp_name)),
+        owned_(fd), sink_(fd), replaces_file_(old_file != nullptr) {
+    if (old_file != nullptr) old_file_ = *old_file;
+    signals_.Watch(folder_.get(), temp_name_);
+  }
+  ~PosixReplacementFile() override {
+    if (!committed_ && !temp_name_.empty()) ::unlinkat(folder_.get(), temp_name_.c_str(), 0);
+    signals_.Forget();
+  }
+
+  void Write(const char* data, std::size_t size) override {
+    if (state_ != State::kOpen) throw ScriptError(ScriptError::kWriteFailed);
+    state_ = State::kFailed;  // until the write is whole
+    sink_.Write(data, size);
+    state_ = State::kOpen;
+  }
+  void Close() override;
+  void Commit() override;
+  bool WritesDirectly() const override { return temp_name_.empty(); }
+
+ private:
+  // A file whose writing or closing failed is never committed: what it holds
+  // may be short, and a second fsync may not report the first one's failure.
+  enum class State { kOpen, kFailed, kClosed };
+
+  SaveSignalGuard signals_;
+  std::string path_;    // as given, for the messages
+  std::string target_;  // the file replaced, links followed
+  FileDescriptor folder_{-1};
+  std::string temp_name_;  // in folder_; empty when written directly
+  FileDescriptor owned_;
+  FileSink sink_;
+  bool replaces_file_ = false;
+  struct stat old_file_ = {};
+  struct stat written_ = {};   // the new file, once closed
+  struct stat expected_ = {};  // the file it replaces, as it was then
+  bool expected_known_ = false;
+  bool flush_ = true;
+  State state_ = State::kOpen;
+  bool committed_ = false;
+};
+
+std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& path) {
+  if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path);
+  // A loop of links, or a chain longer than the system follows, leads to no
+  // file: none is made at the end of it.
+  if (struct stat st; ::stat(path.c_str(), &st) != 0 && errno == ELOOP) {
+    throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(ELOOP));
+  }
+  const std::string target = FollowLinks(path);
+  if (const int fd = OwnDescriptorNamedBy(target); fd >= 0) {
+    CheckWritableDescriptor(fd, path);
+    return std::make_unique<PosixReplacementFile>(path, fd, false);
+  }
+  struct stat old_file;
+  const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
+  if (replaces_file && !S_ISREG(old_file.st_mode)) {
+    if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path);
+    return std::make_unique<PosixReplacementFile>(path, OpenDirectly(path), true);
+  }
+  // Replacing goes by the folder's rights, writing by the file's: a file its
+  // user may not write (root may) is not replaced behind their back either.
+  if (replaces_file && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw ScriptError(ScriptError::kCannotCreate, path);
+  }
+
+  // The temporary file is made and, on failure, removed through its folder,
+  // so that it goes even when the folder was moved meanwhile. The rename goes
+  // by path: a target whose folder moved is no longer there to replace.
+  FileDescriptor folder(OpenFolderOf(target));
+  std::string temp_name;
+  FileDescriptor fd(folder.valid() ? CreateTemporaryBeside(target, folder.get(), &temp_name) : -1);
+  if (!fd.valid()) {
+    // Writing the file in place instead could leave it half-written: refused.
+    // A folder that is not there needs no more words.
+    if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path);
+    throw ScriptError(ScriptError::kCannotCreate, path, std::string("no temporary file can be made beside it: ") +
+                                          std::strerror(errno));
+  }
+  return std::make_unique<PosixReplacementFile>(path, target, folder.Release(), temp_name, fd.Release(),
+                                                replaces_file ? &old_file : nullptr);
+}
+
+void PosixReplacementFile::Close() {
+  if (state_ == State::kClosed) return;
+  if (state_ == State::kFailed) throw ScriptError(ScriptError::kWriteFailed);
+  state_ = State::kFailed;  // until it is closed whole
+  if (temp_name_.empty()) {
+    // A device is closed, its failure reported; a descriptor of this process
+    // stays open as it was.
+    if (owned_.valid() && !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
+    state_ = State::kClosed;
+    return;
+  }
+  // Only now, with the text complete, the file gets the rights it is to
+  // have, never more than the old one gave. Owner and group first: changing
+  // them clears set-id bits that fchmod then restores.
+  if (replaces_file_) {
+    KeepOwnerAndGroup(owned_.get(), old_file_, path_);
+    ::fchmod(owned_.get(), old_file_.st_mode & 07777);
+    CopyAccessControl(target_, owned_.get(), path_);
+    CopyExtendedAttributes(target_, owned_.get(), path_);
+  } else {
+    ::fchmod(owned_.get(), NewFileMode());
+  }
+  // A crash must never leave an empty or partial file where a script was.
+  // ext4 in its usual modes writes a file's data before a rename of it over
+  // another takes effect, so there a replaced file needs no flush: a crash
+  // may undo the conversion, never lose the script. Elsewhere, and for a new
+  // file (whose script may be deleted as soon as ibconv is done), the data
+  // goes to disk before the rename, and the rename after it.
+  flush_ = !(replaces_file_ && FileSystemOrdersDataBeforeRename(owned_.get()));
+  if (flush_ && ::fsync(owned_.get()) != 0) throw ScriptError(ScriptError::kWriteFailed);
+  // ext4 starts writing a file's data at a rename of it over another, not
+  // at the exchange that Commit makes: that start is made here.
+  if (!flush_) ::sync_file_range(owned_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (::fstat(owned_.get(), &written_) != 0 || !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
+  // The file to be replaced, as it is now: the caller's last check comes
+  // after this, and what the commit swaps out must still be this file.
+  expected_known_ = replaces_file_ && ::stat(target_.c_str(), &expected_) == 0;
+  state_ = State::kClosed;
+}
+
+void PosixReplacementFile::Commit() {
+  if (committed_) return;
+  Close();
+  if (temp_name_.empty()) {
+    committed_ = true;
+    return;
+  }
+  const std::string temp_path = DirectoryOf(target_) + "/" + temp_name_;
+  if (!(expected_known_ && ExchangeInto(temp_path, target_, written_, expected_, path_)) &&
+      ::rename(temp_path.c_str(), target_.c_str()) != 0) {
+    throw ScriptError(ScriptError::kCannotCreate, path_);
+  }
+  committed_ = true;
+  signals_.Forget();
+  if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
+}
+
 }  // namespace
 
 PathKind KindOfPath(const std::string& path) {
@@ -612,98 +763,8 @@ bool OutputIsScript(const std::string& output, const std::string& script) {
          out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
-bool WritesDirectly(const std::string& path) {
-  const std::string target = FollowLinks(path);
-  struct stat st;
-  return OwnDescriptorNamedBy(target) >= 0 ||
-         (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
-}
-
-void WriteFileSafely(const std::string& path, const Producer& produce, const BeforeRename& before_rename) {
-  if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path);
-  // A loop of links, or a chain longer than the system follows, leads to no
-  // file: none is made at the end of it.
-  if (struct stat st; ::stat(path.c_str(), &st) != 0 && errno == ELOOP) {
-    throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(ELOOP));
-  }
-  const std::string target = FollowLinks(path);
-  SaveSignalGuard signals;
-  if (const int fd = OwnDescriptorNamedBy(target); fd >= 0) {
-    WriteThroughDescriptor(fd, path, produce);
-    return;
-  }
-  struct stat old_file;
-  const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
-  if (replaces_file && !S_ISREG(old_file.st_mode)) {
-    if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path);
-    WriteDirectly(path, produce);
-    return;
-  }
-  // Replacing goes by the folder's rights, writing by the file's: a file its
-  // user may not write (root may) is not replaced behind their back either.
-  if (replaces_file && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    throw ScriptError(ScriptError::kCannotCreate, path);
-  }
-
-  // The temporary file is made and, on failure, removed through its folder,
-  // so that it goes even when the folder was moved meanwhile. The rename goes
-  // by path: a target whose folder moved is no longer there to replace.
-  FileDescriptor folder(OpenFolderOf(target));
-  std::string temp_name;
-  FileDescriptor fd(folder.valid() ? CreateTemporaryBeside(target, folder.get(), &temp_name) : -1);
-  if (!fd.valid()) {
-    // Writing the file in place instead could leave it half-written: refused.
-    // A folder that is not there needs no more words.
-    if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path);
-    throw ScriptError(ScriptError::kCannotCreate, path, std::string("no temporary file can be made beside it: ") +
-                                          std::strerror(errno));
-  }
-  signals.Watch(folder.get(), temp_name);
-  const std::string temp_path = DirectoryOf(target) + "/" + temp_name;
-  bool flush = true;
-  try {
-    FileSink sink(fd.get());
-    produce(sink);
-    // Only now, with the text complete, the file gets the rights it is to
-    // have, never more than the old one gave. Owner and group first:
-    // changing them clears set-id bits that fchmod then restores.
-    if (replaces_file) {
-      KeepOwnerAndGroup(fd.get(), old_file, path);
-      ::fchmod(fd.get(), old_file.st_mode & 07777);
-      CopyAccessControl(target, fd.get(), path);
-      CopyExtendedAttributes(target, fd.get(), path);
-    } else {
-      ::fchmod(fd.get(), NewFileMode());
-    }
-    // A crash must never leave an empty or partial file where a script was.
-    // ext4 in its usual modes writes a file's data before a rename of it over
-    // another takes effect, so there a replaced file needs no flush: a crash
-    // may undo the conversion, never lose the script. Elsewhere, and for a new
-    // file (whose script may be deleted as soon as ibconv is done), the data
-    // goes to disk before the rename, and the rename after it.
-    flush = !(replaces_file && FileSystemOrdersDataBeforeRename(fd.get()));
-    if (flush && ::fsync(fd.get()) != 0) throw ScriptError(ScriptError::kWriteFailed);
-    // ext4 starts writing a file's data at a rename of it over another, not
-    // at an exchange: that start is made here.
-    if (!flush) ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    struct stat written;
-    if (::fstat(fd.get(), &written) != 0 || !fd.Close()) throw ScriptError(ScriptError::kWriteFailed);
-    // Where the caller checks what is replaced, the new file is swapped in
-    // and what came out checked again; elsewhere it is renamed over.
-    struct stat expected;
-    const bool exchange = before_rename && replaces_file && ::stat(target.c_str(), &expected) == 0;
-    if (before_rename) before_rename();
-    if (!(exchange && ExchangeInto(temp_path, target, written, expected, path)) &&
-        ::rename(temp_path.c_str(), target.c_str()) != 0) {
-      throw ScriptError(ScriptError::kCannotCreate, path);
-    }
-  } catch (...) {
-    ::unlinkat(folder.get(), temp_name.c_str(), 0);
-    signals.Forget();
-    throw;
-  }
-  signals.Forget();
-  if (flush) ::fsync(folder.get());  // best effort: the rename itself has already happened
+std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {
+  return PosixReplacementFile::Open(path);
 }
 
 }  // namespace ibconv

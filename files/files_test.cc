@@ -10,8 +10,10 @@
 
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 #include "tests/test_support.h"
 
 namespace ibconv {
@@ -20,7 +22,9 @@ namespace {
 // Saves `text` to `path` and returns the error message, or "" on success.
 std::string SaveText(const std::string& path, const std::string& text) {
   try {
-    WriteFileSafely(path, [&](ByteSink& sink) { sink.Write(text.data(), text.size()); });
+    std::unique_ptr<ReplacementFile> out = OpenReplacement(path);
+    out->Write(text.data(), text.size());
+    out->Commit();
     return "";
   } catch (const ScriptError& e) {
     return e.what();
@@ -33,7 +37,7 @@ mode_t ModeOf(const std::string& path) {
   return st.st_mode;
 }
 
-TEST(WriteFileSafelyTest, ReplacesAFileAndLeavesNothingElseBehind) {
+TEST(ReplacementFileTest, ReplacesAFileAndLeavesNothingElseBehind) {
   TempFolder folder;
   WriteBytes(folder / "t.sql", "old content that is longer");
   EXPECT_EQ(SaveText(folder / "t.sql", "new"), "");
@@ -41,7 +45,7 @@ TEST(WriteFileSafelyTest, ReplacesAFileAndLeavesNothingElseBehind) {
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"});
 }
 
-TEST(WriteFileSafelyTest, KeepsThePermissionBitsOfTheReplacedFile) {
+TEST(ReplacementFileTest, KeepsThePermissionBitsOfTheReplacedFile) {
   TempFolder folder;
   const mode_t modes[] = {0600, 0640, 0755, 0444, 02755};
   for (mode_t mode : modes) {
@@ -54,7 +58,7 @@ TEST(WriteFileSafelyTest, KeepsThePermissionBitsOfTheReplacedFile) {
   }
 }
 
-TEST(WriteFileSafelyTest, ANewFileGetsTheUsualModeNotATemporaryFilesMode) {
+TEST(ReplacementFileTest, ANewFileGetsTheUsualModeNotATemporaryFilesMode) {
   TempFolder folder;
   const mode_t masks[] = {022, 077, 002};
   for (mode_t mask : masks) {
@@ -67,7 +71,7 @@ TEST(WriteFileSafelyTest, ANewFileGetsTheUsualModeNotATemporaryFilesMode) {
   }
 }
 
-TEST(WriteFileSafelyTest, ReplacesTheFileASymbolicLinkPointsToAndKeepsTheLink) {
+TEST(ReplacementFileTest, ReplacesTheFileASymbolicLinkPointsToAndKeepsTheLink) {
   TempFolder folder;
   ASSERT_EQ(::mkdir((folder / "real").c_str(), 0755), 0);
   WriteBytes(folder / "real/t.sql", "old");
@@ -88,7 +92,7 @@ TEST(WriteFileSafelyTest, ReplacesTheFileASymbolicLinkPointsToAndKeepsTheLink) {
   EXPECT_EQ(ReadBytes(folder / "real/new.sql"), "made");
 }
 
-TEST(WriteFileSafelyTest, UncreatableTargetsFailWithCannotCreate) {
+TEST(ReplacementFileTest, UncreatableTargetsFailWithCannotCreate) {
   TempFolder folder;
   ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
   const std::string targets[] = {folder / "missing/t.sql", folder / "sub", "",
@@ -100,16 +104,16 @@ TEST(WriteFileSafelyTest, UncreatableTargetsFailWithCannotCreate) {
   EXPECT_TRUE(NamesIn(folder / "sub").empty());
 }
 
-TEST(WriteFileSafelyTest, AFullDeviceGivesStreamWriteError) {
+TEST(ReplacementFileTest, AFullDeviceGivesStreamWriteError) {
   EXPECT_EQ(SaveText("/dev/full", "x"), "Stream write error");
 }
 
-TEST(WriteFileSafelyTest, ADeviceIsWrittenDirectly) {
+TEST(ReplacementFileTest, ADeviceIsWrittenDirectly) {
   EXPECT_EQ(SaveText("/dev/null", "x"), "");
   EXPECT_TRUE(S_ISCHR(ModeOf("/dev/null")));
 }
 
-TEST(WriteFileSafelyTest, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
+TEST(ReplacementFileTest, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
   // A file-size limit makes the write fail part-way, as a full disk would.
   TempFolder folder;
   const std::string path = folder / "t.sql";
@@ -137,16 +141,60 @@ TEST(WriteFileSafelyTest, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"});
 }
 
-TEST(WriteFileSafelyTest, AnErrorWhileProducingKeepsTheOldFile) {
+TEST(ReplacementFileTest, AReplacementLeftUncommittedKeepsTheOldFile) {
+  // Dropped while written (an error on the way) or once closed (the
+  // caller's last check refused it): the temporary file goes either way.
+  for (const bool closed : {false, true}) {
+    TempFolder folder;
+    WriteBytes(folder / "t.sql", "old");
+    {
+      std::unique_ptr<ReplacementFile> out = OpenReplacement(folder / "t.sql");
+      out->Write("partial", 7);
+      EXPECT_EQ(NamesIn(folder.path()).size(), 2u);
+      if (closed) out->Close();
+    }
+    EXPECT_EQ(ReadBytes(folder / "t.sql"), "old") << closed;
+    EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"}) << closed;
+  }
+}
+
+TEST(ReplacementFileTest, AFileWhoseWriteFailedIsNeverCommitted) {
+  // A file-size limit cuts the write short; a caller that went on to the
+  // commit anyway would put a short file in place of the old one.
   TempFolder folder;
-  WriteBytes(folder / "t.sql", "old");
-  EXPECT_THROW(WriteFileSafely(folder / "t.sql",
-                               [](ByteSink& sink) {
-                                 sink.Write("partial", 7);
-                                 throw ScriptError(ScriptError::kWriteFailed);
-                               }),
-               ScriptError);
-  EXPECT_EQ(ReadBytes(folder / "t.sql"), "old");
+  const std::string path = folder / "t.sql";
+  WriteBytes(path, std::string(5000, 'o'));
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string errors;
+    std::unique_ptr<ReplacementFile> out = OpenReplacement(path);
+    const std::string text(100000, 'n');
+    for (const std::function<void()>& step : std::initializer_list<std::function<void()>>{
+             [&] { out->Write(text.data(), text.size()); }, [&] { out->Close(); }, [&] { out->Commit(); }}) {
+      try {
+        step();
+        errors += "ok;";
+      } catch (const ScriptError& e) {
+        errors += std::string(e.what()) + ";";
+      }
+    }
+    out.reset();
+    ssize_t ignored = ::write(pipe_ends[1], errors.data(), errors.size());
+    (void)ignored;
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  char message[200] = {};
+  ssize_t got = ::read(pipe_ends[0], message, sizeof(message) - 1);
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(std::string(message, got > 0 ? got : 0), "Stream write error;Stream write error;Stream write error;");
+  EXPECT_EQ(ReadBytes(path), std::string(5000, 'o'));
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"});
 }
 

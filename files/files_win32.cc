@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "files/files.h"
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 #include "files/utf16.h"
 
 namespace ibconv {
@@ -131,6 +131,45 @@ bool NamesTheConsole(std::wstring_view path) {
                                                                 TRUE) == CSTR_EQUAL;
   });
 }
+
+// How a path uses one of the names Windows keeps for its devices in every
+// folder: not at all, bare (the whole path is the name), or as a file's name.
+enum class DeviceName { kNone, kBare, kAsFileName };
+
+// Whether `a` and `b` are the same text but for case.
+bool SameNoCase(std::wstring_view a, std::wstring_view b) {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// How `path` uses a reserved device name (CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9), in any case, with any extension, in any folder: aux.sql and
+// C:\x\nul.txt name a device, not a file. A path that starts \\?\ or \\.\ (a
+// file or a device by its own name) is left alone.
+DeviceName ReservedDeviceNameIn(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return DeviceName::kNone;
+  std::wstring_view name = path.substr(path.find_last_of(L"\\/") + 1);
+  if (name.size() == path.size() && name.size() >= 2 && name[1] == L':') name.remove_prefix(2);  // C:aux.sql
+  // The device's name runs to the first dot or colon, less the spaces
+  // before it; the digit of COM and LPT may be a superscript one.
+  std::wstring_view base = name.substr(0, name.find_first_of(L".:"));
+  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+  static constexpr std::wstring_view kNames[] = {L"CON", L"PRN", L"AUX", L"NUL"};
+  static constexpr std::wstring_view kNumbered[] = {L"COM", L"LPT"};
+  static constexpr std::wstring_view kDigits = L"123456789\u00B9\u00B2\u00B3";
+  const auto is = [base](std::wstring_view device) { return SameNoCase(base, device); };
+  const auto is_numbered = [base](std::wstring_view device) {
+    return base.size() == 4 && SameNoCase(base.substr(0, 3), device) && kDigits.find(base[3]) != kDigits.npos;
+  };
+  if (std::none_of(std::begin(kNames), std::end(kNames), is) &&
+      std::none_of(std::begin(kNumbered), std::end(kNumbered), is_numbered)) {
+    return DeviceName::kNone;
+  }
+  return base.size() == path.size() ? DeviceName::kBare : DeviceName::kAsFileName;
+}
+
+// The reason given for refusing a path that uses a reserved device name.
+constexpr const char kReservedDeviceName[] = "a reserved device name on Windows";
 
 // Whether `path` names something that is not a file on a disk: a device (NUL,
 // CON, COM1...) or a pipe. A named pipe is told by its name: opening it would
@@ -254,7 +293,7 @@ class Win32ScriptFile : public ScriptFile {
 // The temporary file being written, for the console's Ctrl+C, Ctrl+Break and
 // close events to remove before the process ends; one at a time, since saves
 // are not run side by side. The handler runs on a thread of its own, so a
-// mutex keeps it from meeting the file half-closed.
+// mutex keeps it from meeting the file half-closed or half-renamed.
 struct PendingTemporary {
   std::mutex mutex;
   HANDLE handle = INVALID_HANDLE_VALUE;  // while the file is open
@@ -270,16 +309,18 @@ bool DeleteOnClose(HANDLE handle) {
   return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-BOOL WINAPI RemovePendingTemporary(DWORD /*event*/) {
-  std::lock_guard lock(pending.mutex);
+// Removes the temporary file and ends the process with the status Windows
+// gives a run ended from its console (Wine's own default ends it with 0,
+// which would read as success). The lock is kept to the end: the save stops
+// where it stands.
+BOOL WINAPI RemovePendingTemporaryAndEnd(DWORD /*event*/) {
+  pending.mutex.lock();
   if (pending.handle != INVALID_HANDLE_VALUE) {
     DeleteOnClose(pending.handle);  // the ending process closes it
   } else if (!pending.path.empty()) {
     ::DeleteFileW(pending.path.c_str());
   }
-  pending.path.clear();
-  // Not handled here: the default handler ends the process as usual.
-  return FALSE;
+  ::ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 // A temporary file from its creation until it is renamed into place or
@@ -292,19 +333,18 @@ class TemporaryFile {
       pending.handle = handle_;
       pending.path = path_;
     }
-    ::SetConsoleCtrlHandler(RemovePendingTemporary, TRUE);
+    ::SetConsoleCtrlHandler(RemovePendingTemporaryAndEnd, TRUE);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
     if (!renamed_) Remove();
-    ::SetConsoleCtrlHandler(RemovePendingTemporary, FALSE);
+    ::SetConsoleCtrlHandler(RemovePendingTemporaryAndEnd, FALSE);
     std::lock_guard lock(pending.mutex);
     pending.handle = INVALID_HANDLE_VALUE;
     pending.path.clear();
   }
   HANDLE handle() const { return handle_; }
-  const std::wstring& path() const { return path_; }
   /// Closes the file, which stays for the rename; false when the close failed.
   bool Close() {
     std::lock_guard lock(pending.mutex);
@@ -313,11 +353,14 @@ class TemporaryFile {
     handle_ = INVALID_HANDLE_VALUE;
     return ::CloseHandle(handle) != 0;
   }
-  /// The file now has the target's name: nothing left to remove.
-  void Renamed() {
+  /// Renames the closed file to `target`, replacing what is there; false
+  /// when that failed. Once renamed, there is nothing left to remove.
+  bool RenameTo(const std::wstring& target) {
     std::lock_guard lock(pending.mutex);
-    pending.path.clear();
-    renamed_ = true;
+    renamed_ = ::MoveFileExW(SystemPath(path_).c_str(), SystemPath(target).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (renamed_) pending.path.clear();
+    return renamed_;
   }
 
  private:
@@ -370,22 +413,92 @@ HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring* temp_path
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes `produce` straight into the device or pipe `wide` (named `path`).
-void WriteDirectly(const std::string& path, const std::wstring& wide, const Producer& produce) {
+// Opens the device or pipe `wide` (named `path`) to be written directly.
+HANDLE OpenDirectly(const std::string& path, const std::wstring& wide) {
   Handle handle(::CreateFileW(SystemPath(wide).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr));
   // Made a file on disk since it was looked at: that one is not written in place.
   if (!handle.valid() || ::GetFileType(handle.get()) == FILE_TYPE_DISK) {
     throw ScriptError(ScriptError::kCannotCreate, path);
   }
-  HandleSink sink(handle.get());
-  produce(sink);
-  if (!handle.Close()) throw ScriptError(ScriptError::kWriteFailed);
+  return handle.Release();
 }
 
 // The attributes a replacing file takes over from the file it replaces.
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// A file written in place of another (see ReplacementFile): directly into a
+// device or pipe, or into a temporary file beside the target that the commit
+// renames over it.
+class Win32ReplacementFile : public ReplacementFile {
+ public:
+  static std::unique_ptr<ReplacementFile> Open(const std::string& path);
+
+  // Written directly into the device or pipe open at `device`.
+  Win32ReplacementFile(std::string path, HANDLE device)
+      : path_(std::move(path)), device_(device), sink_(device) {}
+  // Written into the temporary file `temp` in place of `target`, whose
+  // attributes were `old_attributes` (INVALID_FILE_ATTRIBUTES for none).
+  Win32ReplacementFile(std::string path, std::wstring target, std::unique_ptr<TemporaryFile> temp,
+                       DWORD old_attributes)
+      : path_(std::move(path)), target_(std::move(target)), temp_(std::move(temp)), sink_(temp_->handle()),
+        old_attributes_(old_attributes) {}
+
+  void Write(const char* data, std::size_t size) override {
+    if (state_ != State::kOpen) throw ScriptError(ScriptError::kWriteFailed);
+    state_ = State::kFailed;  // until the write is whole
+    sink_.Write(data, size);
+    state_ = State::kOpen;
+  }
+  void Close() override;
+  void Commit() override;
+  bool WritesDirectly() const override { return temp_ == nullptr; }
+
+ private:
+  // A file whose writing or closing failed is never committed: what it
+  // holds may be short.
+  enum class State { kOpen, kFailed, kClosed };
+
+  std::string path_;     // as given, for the messages
+  std::wstring target_;  // full path of the file replaced
+  Handle device_;
+  std::unique_ptr<TemporaryFile> temp_;  // null when written directly
+  HandleSink sink_;
+  DWORD old_attributes_ = INVALID_FILE_ATTRIBUTES;
+  State state_ = State::kOpen;
+  bool committed_ = false;
+};
+
+void Win32ReplacementFile::Close() {
+  if (state_ == State::kClosed) return;
+  if (state_ == State::kFailed) throw ScriptError(ScriptError::kWriteFailed);
+  state_ = State::kFailed;  // until it is closed whole
+  if (temp_ == nullptr) {
+    if (!device_.Close()) throw ScriptError(ScriptError::kWriteFailed);
+    state_ = State::kClosed;
+    return;
+  }
+  if (old_attributes_ != INVALID_FILE_ATTRIBUTES && (old_attributes_ & kKeptAttributes)) {
+    FILE_BASIC_INFO basic = {};  // times left at zero: unchanged
+    basic.FileAttributes = old_attributes_ & kKeptAttributes;
+    ::SetFileInformationByHandle(temp_->handle(), FileBasicInfo, &basic, sizeof basic);
+  }
+  // A crash must never leave an empty or partial file where a script was.
+  // Windows gives no way to tell whether a file system writes a file's data
+  // before a rename of it, so it is always flushed first; the rename itself
+  // is written through.
+  if (!::FlushFileBuffers(temp_->handle())) throw ScriptError(ScriptError::kWriteFailed);
+  if (!temp_->Close()) throw ScriptError(ScriptError::kWriteFailed);
+  state_ = State::kClosed;
+}
+
+void Win32ReplacementFile::Commit() {
+  if (committed_) return;
+  Close();
+  if (temp_ != nullptr && !temp_->RenameTo(target_)) throw ScriptError(ScriptError::kCannotCreate, path_);
+  committed_ = true;
+}
 
 }  // namespace
 
@@ -403,6 +516,10 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   // A name that is not UTF-8 names no file here.
   if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path, "No such file or directory");
+  // What aux.sql or com1.sql opens is a port whose reading may never end.
+  if (ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
+    throw ScriptError(ScriptError::kCannotOpen, path, kReservedDeviceName);
+  }
   // Shared for reading only: no other program may write the script while it
   // is open, as with the program this one replaces.
   Handle handle(::CreateFileW(SystemPath(*wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -433,6 +550,9 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads) {
 
 void CheckConvertibleInPlace(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
+  if (wide && ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
+    throw ScriptError(ScriptError::kCannotCreate, path, kReservedDeviceName);
+  }
   if (wide && IsDevice(*wide)) {
     throw ScriptError(ScriptError::kNotInPlace, path, "it is not a regular file; give an output path");
   }
@@ -442,25 +562,28 @@ void CheckConvertibleInPlace(const std::string& path) {
 // writing, the one way to write into it here, makes that opening fail.
 bool OutputIsScript(const std::string&, const std::string&) { return false; }
 
-bool WritesDirectly(const std::string& path) {
-  const std::optional<std::wstring> wide = Utf16FromUtf8(path);
-  return wide && IsDevice(*wide);
+std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {
+  return Win32ReplacementFile::Open(path);
 }
 
-void WriteFileSafely(const std::string& path, const Producer& produce, const BeforeRename& before_rename) {
+std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotCreate, path);
-  if (IsDevice(*wide)) {
-    WriteDirectly(path, *wide, produce);
-    return;
+  // A device is written only when named on purpose: the bare NUL discards
+  // the output; aux.sql or CON as an output is a slip that would lose it.
+  const DeviceName device_name = ReservedDeviceNameIn(*wide);
+  if (device_name == DeviceName::kAsFileName ||
+      (device_name == DeviceName::kBare && !SameNoCase(*wide, L"NUL"))) {
+    throw ScriptError(ScriptError::kCannotCreate, path, kReservedDeviceName);
   }
+  if (IsDevice(*wide)) return std::make_unique<Win32ReplacementFile>(path, OpenDirectly(path, *wide));
   const std::wstring target = FullPath(*wide);
   if (target.empty() || target.back() == L'\\') throw ScriptError(ScriptError::kCannotCreate, path);
   const DWORD old_attributes = ::GetFileAttributesW(SystemPath(target).c_str());
-  const bool replaces_file = old_attributes != INVALID_FILE_ATTRIBUTES;
   // A read-only file is not replaced behind its owner's back, although its
   // folder would allow it; a folder is not a file to write.
-  if (replaces_file && (old_attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+  if (old_attributes != INVALID_FILE_ATTRIBUTES &&
+      (old_attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
     throw ScriptError(ScriptError::kCannotCreate, path);
   }
 
@@ -477,26 +600,8 @@ void WriteFileSafely(const std::string& path, const Producer& produce, const Bef
     throw ScriptError(ScriptError::kCannotCreate, path,
                       "no temporary file can be made beside it: " + ErrorText(error));
   }
-  TemporaryFile temp(created, temp_path);
-  HandleSink sink(temp.handle());
-  produce(sink);
-  if (replaces_file && (old_attributes & kKeptAttributes)) {
-    FILE_BASIC_INFO basic = {};  // times left at zero: unchanged
-    basic.FileAttributes = old_attributes & kKeptAttributes;
-    ::SetFileInformationByHandle(temp.handle(), FileBasicInfo, &basic, sizeof basic);
-  }
-  // A crash must never leave an empty or partial file where a script was.
-  // Windows gives no way to tell whether a file system writes a file's data
-  // before a rename of it, so it is always flushed first; the rename itself
-  // is written through.
-  if (!::FlushFileBuffers(temp.handle())) throw ScriptError(ScriptError::kWriteFailed);
-  if (!temp.Close()) throw ScriptError(ScriptError::kWriteFailed);
-  if (before_rename) before_rename();
-  if (!::MoveFileExW(SystemPath(temp.path()).c_str(), SystemPath(target).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw ScriptError(ScriptError::kCannotCreate, path);
-  }
-  temp.Renamed();
+  return std::make_unique<Win32ReplacementFile>(path, target, std::make_unique<TemporaryFile>(created, temp_path),
+                                                old_attributes);
 }
 
 }  // namespace ibconv

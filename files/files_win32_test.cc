@@ -7,7 +7,7 @@
 
 #include "files/convert_file.h"
 #include "files/files.h"
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 #include "tests/mixed_ends_script.h"
 #include "tests/windows_test_support.h"
 
@@ -20,7 +20,9 @@ const std::string kConverted = kMixedEndsConverted;
 // Saves `text` to `path` and returns the error message, or "" on success.
 std::string SaveText(const std::string& path, const std::string& text) {
   try {
-    WriteFileSafely(path, [&](ByteSink& sink) { sink.Write(text.data(), text.size()); });
+    std::unique_ptr<ReplacementFile> out = OpenReplacement(path);
+    out->Write(text.data(), text.size());
+    out->Commit();
     return "";
   } catch (const ScriptError& e) {
     return e.what();
@@ -157,19 +159,19 @@ TEST(WindowsFilesTest, WhatCannotBeOpenedOrCreatedSaysSo) {
 }
 
 TEST(WindowsFilesTest, AFailedSaveKeepsTheOldFileAndRemovesTheTemporary) {
+  // Dropped while written (an error on the way) or once closed (the
+  // caller's last check refused it): the temporary file goes either way.
   TempFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "t.sql", "old"));
-  EXPECT_THROW(WriteFileSafely(folder / "t.sql",
-                               [](ByteSink& sink) {
-                                 sink.Write("partial", 7);
-                                 throw ScriptError(ScriptError::kWriteFailed);
-                               }),
-               ScriptError);
-  EXPECT_THROW(WriteFileSafely(folder / "t.sql", [](ByteSink& sink) { sink.Write("new", 3); },
-                               [] { throw ScriptError(ScriptError::kChanged, "t.sql"); }),
-               ScriptError);
-  EXPECT_EQ(ReadBytes(folder / "t.sql"), "old");
-  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"});
+  for (const bool closed : {false, true}) {
+    std::unique_ptr<ReplacementFile> out = OpenReplacement(folder / "t.sql");
+    out->Write("partial", 7);
+    EXPECT_EQ(NamesIn(folder.path()).size(), 2u);
+    if (closed) out->Close();
+    out.reset();
+    EXPECT_EQ(ReadBytes(folder / "t.sql"), "old") << closed;
+    EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"t.sql"}) << closed;
+  }
 }
 
 TEST(WindowsFilesTest, AReplacedFileKeepsItsAttributes) {
@@ -194,7 +196,11 @@ TEST(WindowsFilesTest, DevicesAreWrittenDirectlyAndNeverConvertedInPlace) {
   const Case cases[] = {{"NUL", true}, {"nul", true}, {"\\\\.\\NUL", true}, {"CON", true},
                         {folder / "db.sql", false}, {folder / "missing.sql", false}};
   for (const Case& c : cases) {
-    EXPECT_EQ(WritesDirectly(c.path), c.device) << c.path;
+    // CON, a device too, is refused as an output: only NUL is a device named
+    // bare on purpose (see ReservedDeviceNamesAreNeverAFile).
+    if (c.path != "CON") {
+      EXPECT_EQ(OpenReplacement(c.path)->WritesDirectly(), c.device) << c.path;
+    }
     EXPECT_EQ(ErrorOf([&] { CheckConvertibleInPlace(c.path); }),
               c.device ? "Cannot convert " + c.path + " in place: it is not a regular file; give an output path" : "")
         << c.path;
@@ -209,6 +215,38 @@ TEST(WindowsFilesTest, DevicesAreWrittenDirectlyAndNeverConvertedInPlace) {
             "Cannot convert NUL in place: it is not a regular file; give an output path");
   EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"db.sql"});
+}
+
+TEST(WindowsFilesTest, ReservedDeviceNamesAreNeverAFile) {
+  // aux.sql, in any folder and any case, names a port or printer, not a
+  // file: written, the output would be lost; read, it may never end. Only
+  // the bare NUL discards the output on purpose.
+  TempFolder folder;
+  ASSERT_TRUE(MakeFolder(folder / "sub"));
+  const std::string reason = " (a reserved device name on Windows)";
+  const std::string refused[] = {"aux.sql", "nul.sql", "com1.sql", "con.sql", "prn.sql", "lpt1.txt",
+                                 "AUX.SQL", "Nul.Txt", "cOm9.x.y", "LPT\xC2\xB9.sql", "nul .sql", "nul.",
+                                 "con:", "C:aux.sql", folder / "aux.sql", folder / "sub\\NUL.txt",
+                                 folder / "sub/com3.sql", "con", "prn", "aux", "com1", "lpt9"};
+  for (const std::string& path : refused) {
+    EXPECT_EQ(ErrorOf([&] { OpenReplacement(path); }), "Cannot create file " + path + reason) << path;
+    const bool bare = path.find_first_of(".:\\/") == std::string::npos;
+    if (bare) continue;  // a device named bare is read as the device it is
+    EXPECT_EQ(ErrorOf([&] { CheckConvertibleInPlace(path); }), "Cannot create file " + path + reason) << path;
+    EXPECT_EQ(ErrorOf([&] { OpenScript(path); }), "Cannot open file " + path + reason) << path;
+  }
+  // Names that only look like them are files; NUL and \\.\ paths devices.
+  const std::string files[] = {folder / "com0.sql", folder / "com10.sql", folder / "auxiliary.sql",
+                               folder / "console.sql", folder / "nul-out.sql", folder / "xaux.sql"};
+  for (const std::string& path : files) {
+    EXPECT_FALSE(OpenReplacement(path)->WritesDirectly()) << path;
+    EXPECT_EQ(ErrorOf([&] { CheckConvertibleInPlace(path); }), "") << path;
+  }
+  for (const std::string device : {"NUL", "nul", "\\\\.\\NUL", "\\\\.\\nul"}) {
+    EXPECT_TRUE(OpenReplacement(device)->WritesDirectly()) << device;
+  }
+  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"sub"});
+  EXPECT_TRUE(NamesIn(folder / "sub").empty());
 }
 
 }  // namespace

@@ -34,14 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t nul = text.find('\0');
 
   PieceSource counted_in(text, piece);
-  const LineCount count = CountLines(counted_in, text.size(), block);
-  FUZZ_CHECK(count.nul_offset == nul);
+  std::size_t counted_lines = 0;
+  std::size_t counted_nul = std::string::npos;
+  try {
+    counted_lines = CountLines(counted_in, text.size(), "fuzz.sql", block);
+  } catch (const ScriptError& error) {
+    counted_nul = NulOffsetOf(error);
+  }
+  FUZZ_CHECK(counted_nul == nul);
   const StreamRun run = Streamed(text, block, piece);
   FUZZ_CHECK(run.nul_offset == nul);
   if (nul != std::string::npos) return 0;
 
   const std::vector<std::string> lines = reference::SplitLines(text);
-  FUZZ_CHECK(count.lines == lines.size());
+  FUZZ_CHECK(counted_lines == lines.size());
   // Every CR and LF of the output is in a CR LF, one a line.
   std::size_t crlfs = 0;
   for (std::size_t at = 0; at < run.text.size(); ++at) {

@@ -233,6 +233,37 @@ TEST_F(CommandLineTest, DiffTroubleExitsTwoWithTheConversionsMessage) {
   EXPECT_EQ(NamesIn(folder_.path()), (std::set<std::string>{"utf16.sql", "dir"}));
 }
 
+TEST_F(CommandLineTest, ANulByteIsRefusedAlikeByEveryFaceAtEverySize) {
+  // Sizes on both sides of the block a script is read in, a NUL early and
+  // late: the conversion (in place and into an output) and --diff say the
+  // same, and nothing is written.
+  const std::string line = "foreign key F (A) references T (ID)\n";
+  for (const std::size_t size : {std::size_t{4} << 10, kStreamBlockSize + (5 << 10), std::size_t{5} << 20}) {
+    for (const std::size_t offset : {std::size_t{240}, size - 2}) {
+      std::string bytes = Repeated(line, size / line.size() + 1).substr(0, size);
+      bytes[offset] = '\0';
+      const std::string script = folder_ / "nul.sql";
+      WriteBytes(script, bytes);
+      const std::string message =
+          "ibconv: File " + script + " is not a text script (NUL byte at offset " + std::to_string(offset) + ")\n";
+      struct Face {
+        std::vector<std::string> arguments;
+        int status;
+      };
+      const Face faces[] = {{{script}, 1}, {{script, folder_ / "out.sql"}, 1}, {{"--diff", script}, 2}};
+      for (const Face& face : faces) {
+        const RunResult run = RunIbconv(face.arguments);
+        const std::string where = testing::PrintToString(face.arguments) + ", size " + std::to_string(size) +
+                                  ", NUL at " + std::to_string(offset);
+        EXPECT_EQ(run.status, face.status) << where;
+        EXPECT_EQ(run.err, message) << where;
+      }
+      EXPECT_EQ(ReadBytes(script), bytes);
+      EXPECT_EQ(NamesIn(folder_.path()), std::set<std::string>{"nul.sql"});
+    }
+  }
+}
+
 TEST_F(CommandLineTest, DiffReadsAScriptThatIsNoRegularFile) {
   // A FIFO is read whole, as a conversion reads it.
   const std::string fifo = folder_ / "fifo.sql";
@@ -241,7 +272,7 @@ TEST_F(CommandLineTest, DiffReadsAScriptThatIsNoRegularFile) {
   WriteBytes(fifo, "foreign key F (A)\n");
   RunResult run = FinishIbconv(started);
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.out, "--- " + fifo + "\n+++ " + fifo + "\n@@ -1 +1 @@\n-foreign key F (A)\n+Add Constraint  F  Foreign Key (A)\n"
+  EXPECT_EQ(run.out, "--- " + fifo + "\n+++ " + fifo + "\n@@ -1 +1 @@\n-foreign key F (A)\n+Add Constraint  F  Foreign Key (A)\r\n"
             "foreign-key clauses rewritten: 1, restrict made No Action: 0, lines kept in the IB 5.11 form: 0, "
             "line ends made CR LF: 1\n");
 }

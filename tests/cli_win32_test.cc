@@ -228,5 +228,156 @@ TEST(WindowsCommandLineTest, AScriptAnotherProgramIsWritingIsNotOpened) {
   EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
 }
 
+TEST(WindowsCommandLineTest, AReservedDeviceNameIsNeverWrittenAsAFile) {
+  // aux.sql names a port in every folder, whatever its case and extension:
+  // the output would be lost with status 0, and reading one may never end.
+  // Refused as the output and as the script converted in place; only the
+  // bare NUL discards (TheNulDeviceTakesTheOutputAndNothingIsWritten).
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "db.sql", kScript));
+  ASSERT_TRUE(MakeFolder(folder / "sub"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string refused;  // the path in the message
+  };
+  const Case cases[] = {
+      {{"db.sql", "aux.sql"}, "aux.sql"},
+      {{"db.sql", "nul.sql"}, "nul.sql"},
+      {{"db.sql", "com1.sql"}, "com1.sql"},
+      {{"db.sql", "con.sql"}, "con.sql"},
+      {{"db.sql", "prn.sql"}, "prn.sql"},
+      {{"db.sql", "lpt1.txt"}, "lpt1.txt"},
+      {{"db.sql", "AUX.Sql"}, "AUX.Sql"},
+      {{"db.sql", "sub\\nul.sql"}, "sub\\nul.sql"},
+      {{"db.sql", folder / "sub\\Com9.txt"}, folder / "sub\\Com9.txt"},
+      {{"db.sql", "con"}, "con"},
+      {{"aux.sql"}, "aux.sql"},
+      {{"sub\\lpt2.sql"}, "sub\\lpt2.sql"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments, folder.path());
+    const std::string shown = testing::PrintToString(c.arguments);
+    const std::string message = "Cannot create file " + c.refused + " (a reserved device name on Windows)";
+    EXPECT_EQ(run.status, 1) << shown;
+    EXPECT_EQ(run.err, "ibconv: " + message + "\n") << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    // The failed run carries on in the window, with the script opened
+    // again; in place, that is the device, which is not opened either.
+    std::vector<std::string> boxes = {ErrorBox(message)};
+    if (c.arguments.size() == 1) {
+      boxes.push_back(ErrorBox("Cannot open file " + c.refused + " (a reserved device name on Windows)"));
+    }
+    EXPECT_EQ(run.boxes, boxes) << shown;
+    EXPECT_EQ(run.window, kWindowCaption) << shown;
+  }
+  EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
+  EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"db.sql", "sub"}));
+  EXPECT_TRUE(NamesIn(folder / "sub").empty());
+}
+
+/// How a console event is brought to a run.
+enum class Delivery {
+  // Through the console the run has, as a key pressed in it does: only
+  // Ctrl+C, since Wine's GenerateConsoleCtrlEvent gives no Ctrl+Break.
+  kConsole,
+  // In a thread of the run's own that calls kernel32's CtrlRoutine, as the
+  // console does on Windows: any event, the close event too, which Wine's
+  // console does not send when its window closes.
+  kCtrlRoutine,
+};
+
+/// Brings console event `event` to the process `process` (id `id`).
+bool SendConsoleEvent(HANDLE process, DWORD id, DWORD event, Delivery delivery) {
+  if (delivery == Delivery::kCtrlRoutine) {
+    const auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+    if (routine == nullptr) return false;
+    const HANDLE thread =
+        ::CreateRemoteThread(process, nullptr, 0, routine, reinterpret_cast<void*>(ULONG_PTR{event}), 0, nullptr);
+    if (thread == nullptr) return false;
+    ::CloseHandle(thread);
+    return true;
+  }
+  // Joins the run's console for a moment, deaf to the event itself.
+  ::FreeConsole();
+  if (!::AttachConsole(id)) return false;
+  ::SetConsoleCtrlHandler(nullptr, TRUE);
+  const bool sent = ::GenerateConsoleCtrlEvent(event, 0);
+  ::FreeConsole();
+  ::SetConsoleCtrlHandler(nullptr, FALSE);
+  return sent;
+}
+
+/// The status of ibconv.exe run with `arguments` in `folder`, in a console of
+/// its own, interrupted by `event` as soon as a temporary file appears in
+/// `folder`; -3 when the run ended before one did, -2 when it did not end.
+long InterruptedRun(const std::vector<std::string>& arguments, const std::string& folder, DWORD event,
+                    Delivery delivery) {
+  const std::wstring program = Utf16FromUtf8(TestProgramFolder() + "\\ibconv.exe").value_or(L"");
+  std::wstring command_line = QuotedArgument(program);
+  for (const std::string& argument : arguments) command_line += L" " + QuotedArgument(*Utf16FromUtf8(argument));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION run = {};
+  const std::wstring working_folder = *Utf16FromUtf8(folder);
+  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                        working_folder.c_str(), &startup, &run)) {
+    return -1;
+  }
+  bool sent = false;
+  for (int step = 0; step < 60000 && !sent; ++step) {
+    if (::WaitForSingleObject(run.hProcess, 0) == WAIT_OBJECT_0) break;
+    for (const std::string& name : NamesIn(folder)) {
+      if (name.find(".ibconv-") != std::string::npos) sent = SendConsoleEvent(run.hProcess, run.dwProcessId, event, delivery);
+    }
+    if (!sent) ::Sleep(1);
+  }
+  const bool ended = ::WaitForSingleObject(run.hProcess, 60000) == WAIT_OBJECT_0;
+  if (!ended) ::TerminateProcess(run.hProcess, 255);
+  DWORD status = 0;
+  ::GetExitCodeProcess(run.hProcess, &status);
+  ::CloseHandle(run.hProcess);
+  ::CloseHandle(run.hThread);
+  if (!ended) return -2;
+  return sent ? static_cast<long>(status) : -3;
+}
+
+TEST(WindowsCommandLineTest, ARunEndedFromItsConsoleLeavesNothingAndSaysSo) {
+  // Ctrl+C, Ctrl+Break or the console's closing while the output is
+  // written: the temporary file is removed, the script kept, and the run
+  // ends with the status of a run ended so (Wine's default would give 0).
+  struct Case {
+    const char* what;
+    DWORD event;
+    Delivery delivery;
+    bool in_place;
+  };
+  const Case cases[] = {
+      {"Ctrl+C in place", CTRL_C_EVENT, Delivery::kConsole, true},
+      {"Ctrl+C into a new file", CTRL_C_EVENT, Delivery::kConsole, false},
+      {"Ctrl+Break", CTRL_BREAK_EVENT, Delivery::kCtrlRoutine, true},
+      {"the console closed", CTRL_CLOSE_EVENT, Delivery::kCtrlRoutine, true},
+  };
+  const std::string line = "alter table T add foreign key FK (A) references U (B)\r\n  on delete restrict;\r\n";
+  for (const Case& c : cases) {
+    // Large enough to be caught in the middle of its save; larger again if
+    // a run was quicker than the event.
+    long status = -3;
+    for (std::size_t size = 8 << 20; status == -3 && size <= (32 << 20); size *= 2) {
+      TempFolder folder;
+      std::string script;
+      while (script.size() < size) script += line;
+      ASSERT_TRUE(WriteBytes(folder / "db.sql", script));
+      const std::vector<std::string> arguments =
+          c.in_place ? std::vector<std::string>{"db.sql"} : std::vector<std::string>{"db.sql", "out.sql"};
+      status = InterruptedRun(arguments, folder.path(), c.event, c.delivery);
+      if (status == -3) continue;
+      EXPECT_EQ(ReadBytes(folder / "db.sql"), script) << c.what;
+      EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"db.sql"}) << c.what;
+    }
+    EXPECT_EQ(status, static_cast<long>(STATUS_CONTROL_C_EXIT)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace ibconv

@@ -3,6 +3,7 @@
 #ifndef IBCONV_TESTS_REFERENCE_CONVERSION_H_
 #define IBCONV_TESTS_REFERENCE_CONVERSION_H_
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,20 +54,33 @@ inline bool IsInTargetForm(std::string_view line, std::size_t key) {
   return next < line.size() && line[next] == '(';
 }
 
+/// How many times `pattern` occurs in `text`, ignoring case.
+inline int CountNoCase(std::string_view text, std::string_view pattern) {
+  int count = 0;
+  for (std::size_t at = FindNoCase(text, pattern); at != std::string::npos;
+       at = FindNoCase(text, pattern, at + pattern.size())) {
+    ++count;
+  }
+  return count;
+}
+
 /// The rewrite pass done step by step on a vector, with the progress reports.
+/// After a line kept in the IB 5.11 form, the next line's "restrict" changes
+/// only as often as makes two with the "No Action" it holds already.
 inline std::vector<std::size_t> RewriteForeignKeys(std::vector<std::string>& lines) {
   std::vector<std::size_t> reports;
   const std::size_t n = lines.size();
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t key = FindNoCase(lines[i], ForeignKeyText);
     if (key == std::string::npos) continue;
-    if (!IsInTargetForm(lines[i], key)) {
+    const bool kept = IsInTargetForm(lines[i], key);
+    if (!kept) {
       lines[i] = ReplaceFirstNoCase(lines[i], ForeignKeyText, "Add Constraint ");
       lines[i] = ReplaceFirstNoCase(lines[i], "(", " Foreign Key (");
     }
     if (i + 1 < n) {
-      lines[i + 1] = ReplaceFirstNoCase(lines[i + 1], "restrict", "No Action");
-      lines[i + 1] = ReplaceFirstNoCase(lines[i + 1], "restrict", "No Action");
+      const int edits = kept ? 2 - std::min(2, CountNoCase(lines[i + 1], "No Action")) : 2;
+      for (int e = 0; e < edits; ++e) lines[i + 1] = ReplaceFirstNoCase(lines[i + 1], "restrict", "No Action");
     }
     reports.push_back(i);
   }

@@ -19,6 +19,7 @@
 #include "conversion/byte_stream.h"
 #include "conversion/foreign_key_rewrite.h"
 #include "tests/reference_conversion.h"
+#include "conversion/script_error.h"
 #include "conversion/stream_rewrite.h"
 
 // Set in a build under AddressSanitizer, which adds memory of its own and
@@ -114,13 +115,18 @@ inline std::string ConvertedText(const std::string& text, std::vector<std::size_
   StringSink out;
   ProgressReport report;
   if (progress != nullptr) report = [progress](std::size_t line) { progress->push_back(line); };
-  if (RewriteStream(in, out, text.size(), report) != std::string_view::npos) return {};
+  try {
+    RewriteStream(in, out, text.size(), "test.sql", report);
+  } catch (const ScriptError&) {
+    return {};
+  }
   return out.text;
 }
 
 /// Lines of the kinds real scripts hold, foreign keys in both forms among
-/// them: none holds the key twice or "restrict" more than twice, so their
-/// conversion converts to itself.
+/// them: none holds the key twice, so their conversion converts to itself
+/// (a third "restrict" after a key line too: once the key line is converted,
+/// its follower holds its two "No Action").
 inline constexpr std::string_view kRealisticLines[] = {
     "/* Orders database, written for IB 4 */",
     "create table ORDERS (",
@@ -133,6 +139,7 @@ inline constexpr std::string_view kRealisticLines[] = {
     "        on delete restrict on update restrict",
     "        ON DELETE RESTRICT ON UPDATE RESTRICT",
     "        on delete cascade",
+    "        on delete restrict on update restrict /* restrict: see the loader */",
     "    Add Constraint  FK_ORD_CUST  Foreign Key (CUST_ID) references CUSTOMERS (ID)",
     "alter table ORDERS add constraint FK_O foreign key (CUST_ID) references CUSTOMERS (ID);",
     "ALTER TABLE T ADD FOREIGN KEY\t(A) REFERENCES U (B);",
@@ -165,6 +172,11 @@ inline constexpr std::size_t kCuttingBlockSizes[] = {1, 2, 3, 5, 16, 64, kStream
 /// Longest reads a source hands out: a byte, a few, and plenty.
 inline constexpr std::size_t kPieceSizes[] = {1, 3, 1000, kStreamBlockSize};
 
+/// The offset of the NUL byte that `error` is about; npos for another error.
+inline std::size_t NulOffsetOf(const ScriptError& error) {
+  return error.kind() == ScriptError::kNotText ? std::stoul(error.detail()) : std::string_view::npos;
+}
+
 /// What one RewriteStream run did: the bytes written, the progress reports,
 /// and the offset of the NUL that stopped it (npos for none).
 struct StreamRun {
@@ -179,8 +191,12 @@ inline StreamRun Streamed(const std::string& text, std::size_t block, std::size_
   PieceSource in(text, piece);
   StringSink out;
   StreamRun run;
-  run.nul_offset = RewriteStream(
-      in, out, text.size(), [&run](std::size_t line) { run.progress.push_back(line); }, block);
+  try {
+    RewriteStream(
+        in, out, text.size(), "test.sql", [&run](std::size_t line) { run.progress.push_back(line); }, block);
+  } catch (const ScriptError& error) {
+    run.nul_offset = NulOffsetOf(error);
+  }
   run.text = std::move(out.text);
   return run;
 }

@@ -25,7 +25,7 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
-WindowLogic::WindowLogic(WindowView& view) : view_(view) {}
+WindowLogic::WindowLogic(WindowView& view, FileSystem& files) : view_(view), files_(files) {}
 
 void WindowLogic::FormCreate(const std::optional<FailedRun>& failed_run) {
   script_.reset();
@@ -81,7 +81,7 @@ void WindowLogic::OpenSource() {
   converted_ = false;
   std::size_t lines = 0;
   try {
-    std::unique_ptr<ScriptFile> script = OpenScript(SourceFileName, ScriptReads::kAgain);
+    std::unique_ptr<ScriptFile> script = files_.OpenScript(SourceFileName, ScriptReads::kAgain);
     lines = CountScriptLines(*script, SourceFileName);
     script_ = std::move(script);
   } catch (...) {
@@ -111,46 +111,41 @@ void WindowLogic::Convert() {
 void WindowLogic::Save() {
   std::optional<std::string> chosen = view_.AskTargetPath(SourceFileName);
   if (!chosen || !script_) return;
+  std::unique_ptr<ReplacementFile> out = files_.OpenReplacement(*chosen);
   // A script picked after a conversion was not converted itself: it is saved
   // as it is, only with CR LF line ends, as Save enabled from before allows.
-  // Saved over itself, the script is closed just before the rename, as
-  // Windows replaces no open file, and the saved file is held from then on:
-  // its conversion, or its re-ending, gives it back as it is, so a second
-  // Save still writes the same text.
-  BeforeRename release;
-  if (*chosen == SourceFileName) release = [this] { script_.reset(); };
-  try {
-    WriteFileSafely(
-        *chosen,
-        [this](ByteSink& out) {
-          if (converted_) {
-            ConvertScript(*script_, SourceFileName, out);
-          } else {
-            ReendScript(*script_, SourceFileName, out);
-          }
-        },
-        release);
-  } catch (...) {
-    // The rename failed: the old file is still there. The save's error is the
-    // one shown; failing to reopen only disables the buttons.
-    if (!script_) {
-      try {
-        HoldSourceAgain();
-      } catch (...) {
-      }
-    }
-    throw;
+  if (converted_) {
+    ConvertScript(*script_, SourceFileName, *out);
+  } else {
+    ReendScript(*script_, SourceFileName, *out);
   }
-  if (!script_) HoldSourceAgain();
+  out->Close();
+  if (*chosen != SourceFileName) {
+    out->Commit();
+    return;
+  }
+  // Saved over itself, the script is let go just before the rename, as
+  // Windows replaces no open file, and held again after it: the saved file,
+  // whose conversion, or re-ending, gives it back as it is, so a second Save
+  // still writes the same text; or, the rename failed, the old file.
+  script_.reset();
+  std::exception_ptr save_error;
+  try {
+    out->Commit();
+  } catch (...) {
+    save_error = std::current_exception();
+  }
+  HoldSourceAgain(save_error);
 }
 
-void WindowLogic::HoldSourceAgain() {
+void WindowLogic::HoldSourceAgain(const std::exception_ptr& save_error) {
   try {
-    script_ = OpenScript(SourceFileName, ScriptReads::kAgain);
+    script_ = files_.OpenScript(SourceFileName, ScriptReads::kAgain);
   } catch (...) {
     EnableButtons(false, false);
-    throw;
+    if (!save_error) throw;
   }
+  if (save_error) std::rethrow_exception(save_error);
 }
 
 void WindowLogic::EnableButtons(bool start, bool save) {

@@ -9,12 +9,13 @@
 #define IBCONV_WINDOW_WINDOW_LOGIC_H_
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "files/files.h"
+#include "files/file_system.h"
 #include "window/window_launch.h"
 #include "window/window_view.h"
 
@@ -29,8 +30,9 @@ std::string ErrorBoxText(std::string_view message);
 /// place that turns an error into the error box, so none ever throws.
 class WindowLogic {
  public:
-  /// Behaviour for `view`, which must outlive it.
-  explicit WindowLogic(WindowView& view);
+  /// Behaviour for `view`, reading and saving through `files`; both must
+  /// outlive it.
+  explicit WindowLogic(WindowView& view, FileSystem& files = RealFileSystem());
 
   /// Sets up a new window: no script, Start and Save disabled. When
   /// `failed_run` is given, shows its message in the error box and carries on
@@ -71,9 +73,11 @@ class WindowLogic {
   void Convert();
   /// btnEndClick's work: may throw.
   void Save();
-  /// Opens SourceFileName again after Save released it; on failure holds no
-  /// script, with Start and Save disabled.
-  void HoldSourceAgain();
+  /// Opens SourceFileName again after a save over it let it go, then throws
+  /// `save_error` when the save failed: that is the error shown rather than
+  /// the opening's. A failed opening leaves no script, with Start and Save
+  /// disabled.
+  void HoldSourceAgain(const std::exception_ptr& save_error);
 
   /// Sets both buttons.
   void EnableButtons(bool start, bool save);
@@ -83,6 +87,7 @@ class WindowLogic {
   void MoveProgress(std::size_t position);
 
   WindowView& view_;
+  FileSystem& files_;
   // The script picked, kept open: Start and Save read it again from its start,
   // whatever becomes of its name meanwhile.
   std::unique_ptr<ScriptFile> script_;

@@ -4,12 +4,15 @@
 #include <deque>
 #include <filesystem>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "files/script_error.h"
+#include "conversion/script_error.h"
+#include "conversion/whole_lines.h"
+#include "tests/fault_injecting_file_system.h"
 #include "window/window_logic_test_support.h"
 
 namespace ibconv {
@@ -178,6 +181,59 @@ TEST_F(WindowLogicTest, FailedSaveChangesNothing) {
   EXPECT_FALSE(fs::exists(target));
 }
 
+TEST_F(WindowLogicTest, AFaultWhileSavingShowsItsErrorAndChangesNothing) {
+  struct Case {
+    const char* what;
+    InjectedFault fault;
+    std::size_t at_byte;
+  };
+  const Case faults[] = {
+      {"the first write fails", InjectedFault::kWrite, 0},
+      {"a write fails part-way", InjectedFault::kWrite, std::string(kConverted).size() / 2},
+      {"the close fails", InjectedFault::kClose, 0},
+      {"the rename is refused", InjectedFault::kCommit, 0},
+  };
+  const std::string old_output = "an older output\r\n";
+  for (const Case& c : faults) {
+    for (const bool over_source : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (over_source ? ", over the source" : ", into another file"));
+      WriteBytes(script_, kScript);
+      WriteBytes((folder_ / "out.sql").string(), old_output);
+      const std::set<std::string> names = NamesIn(folder_.string());
+      FaultInjectingFileSystem files(c.fault, c.at_byte);
+      FakeView view;
+      WindowLogic logic(view, files);
+      logic.FormCreate();
+      view.source_answers.push_back(script_);
+      logic.Button1Click();
+      logic.btnStartClick();
+      const std::string target = over_source ? script_ : (folder_ / "out.sql").string();
+      view.target_answers.push_back(target);
+      logic.btnEndClick();
+      EXPECT_EQ(files.times_met(), 1);
+      EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(
+                                 c.fault == InjectedFault::kCommit ? "Cannot create file " + target
+                                                                   : "Stream write error")});
+      // The window stays converted, its bar where it was; no file changed.
+      EXPECT_FALSE(view.start);
+      EXPECT_TRUE(view.save);
+      EXPECT_EQ(view.path_box, script_);
+      EXPECT_EQ(view.position, 4u);
+      EXPECT_EQ(ReadBytes(script_), kScript);
+      EXPECT_EQ(ReadBytes((folder_ / "out.sql").string()), old_output);
+      EXPECT_EQ(NamesIn(folder_.string()), names);
+      // It still holds the script: once the fault is gone, Save writes the
+      // conversion.
+      files.Inject(InjectedFault::kNone);
+      view.target_answers.push_back(target);
+      logic.btnEndClick();
+      EXPECT_EQ(view.errors.size(), 1u);
+      EXPECT_EQ(ReadBytes(target), kConverted);
+      logic.FormClose();
+    }
+  }
+}
+
 TEST_F(WindowLogicTest, PassWithoutMatchesLeavesTheBarWhereItWas) {
   const std::string plain = (folder_ / "plain.sql").string();
   WriteBytes(plain, "create table T (ID integer);\n");
@@ -204,6 +260,26 @@ TEST_F(WindowLogicTest, LargePassMovesTheBarOnlyWhenItsDrawingChanges) {
   EXPECT_EQ(view_.position, 9999u);
   EXPECT_GE(view_.position_moves, 99u);   // it visibly moves...
   EXPECT_LE(view_.position_moves, 101u);  // ...without a redraw per line
+}
+
+TEST_F(WindowLogicTest, APickOfAScriptWithANulSaysWhereAtEverySize) {
+  // Sizes on both sides of the block a script is read in, a NUL early and late.
+  const std::string line = "foreign key F (A) references T (ID)\n";
+  const std::string path = (folder_ / "with-nul.sql").string();  // "nul.sql" names a device on Windows
+  for (const std::size_t size : {std::size_t{4} << 10, kStreamBlockSize + (5 << 10), std::size_t{5} << 20}) {
+    for (const std::size_t offset : {std::size_t{240}, size - 2}) {
+      std::string bytes;
+      while (bytes.size() < size) bytes += line;
+      bytes.resize(size);
+      bytes[offset] = '\0';
+      WriteBytes(path, bytes);
+      view_.errors.clear();
+      Pick(path);
+      EXPECT_EQ(view_.errors, std::vector<std::string>{"File " + path + " is not a text script (NUL byte at offset " +
+                                                       std::to_string(offset) + ")"})
+          << size << ", " << offset;
+    }
+  }
 }
 
 TEST_F(WindowLogicTest, NoErrorEscapesAHandler) {

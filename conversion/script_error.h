@@ -1,7 +1,7 @@
 // Errors met reading a script and writing its conversion: each carries the
 // message shown to the user.
-#ifndef IBCONV_FILES_SCRIPT_ERROR_H_
-#define IBCONV_FILES_SCRIPT_ERROR_H_
+#ifndef IBCONV_CONVERSION_SCRIPT_ERROR_H_
+#define IBCONV_CONVERSION_SCRIPT_ERROR_H_
 
 #include <stdexcept>
 #include <string>
@@ -19,13 +19,16 @@ class ScriptError : public std::runtime_error {
   /// after it in parentheses, where the usual cause would mislead.
   explicit ScriptError(Kind kind, const std::string& path = {}, const std::string& detail = {});
   Kind kind() const { return kind_; }
+  /// What filled the message's detail (a NUL's offset...), or empty.
+  const std::string& detail() const { return detail_; }
   /// Whether the output was at fault rather than the script.
   bool about_output() const { return kind_ == kSameFile || kind_ == kCannotCreate || kind_ == kWriteFailed; }
 
  private:
   Kind kind_;
+  std::string detail_;
 };
 
 }  // namespace ibconv
 
-#endif  // IBCONV_FILES_SCRIPT_ERROR_H_
+#endif  // IBCONV_CONVERSION_SCRIPT_ERROR_H_

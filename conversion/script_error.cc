@@ -1,4 +1,4 @@
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 
 #include <iterator>
 #include <string_view>
@@ -36,6 +36,6 @@ std::string Message(ScriptError::Kind kind, const std::string& path, const std::
 }  // namespace
 
 ScriptError::ScriptError(Kind kind, const std::string& path, const std::string& detail)
-    : std::runtime_error(Message(kind, path, detail)), kind_(kind) {}
+    : std::runtime_error(Message(kind, path, detail)), kind_(kind), detail_(detail) {}
 
 }  // namespace ibconv

@@ -1,4 +1,4 @@
-#include "files/script_error.h"
+#include "conversion/script_error.h"
 
 #include <gtest/gtest.h>
 
