@@ -20,9 +20,12 @@ build: configure
 # make run                      converts the bundled example and shows the changes
 # make run SCRIPT=a.sql         converts a.sql in place
 # make run SCRIPT=a.sql OUTPUT=b.sql
+# make run SCRIPTS="a.sql b.sql"  converts each in place (ibconv -i)
 run: build
-ifdef SCRIPT
-	$(BUILD_DIR)/ibconv "$(SCRIPT)" $(if $(OUTPUT),"$(OUTPUT)")
+ifdef SCRIPTS
+	$(BUILD_DIR)/ibconv -i -- $(SCRIPTS)
+else ifdef SCRIPT
+	$(BUILD_DIR)/ibconv -- "$(SCRIPT)" $(if $(OUTPUT),"$(OUTPUT)")
 else
 	$(BUILD_DIR)/ibconv $(EXAMPLE) $(EXAMPLE_OUTPUT)
 	@echo "Converted $(EXAMPLE) into $(EXAMPLE_OUTPUT); the lines that changed:"

@@ -2,25 +2,34 @@
 
 #include <new>
 
-#include "files/convert_file.h"
+#include "app/standard_streams.h"
 #include "conversion/script_error.h"
 
 namespace ibconv {
 
-std::optional<FailedRun> TryBatchRun(const std::string& source, const std::string& target) {
-  FailedRun run;
-  run.source = source;
-  run.target = target;
+std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, std::ostream& out,
+                                           std::string& message) {
   try {
-    ConvertFile(source, target);
+    ConvertNamingStandardStreams(source, target, out);
     return std::nullopt;
   } catch (const ScriptError& error) {
-    run.step = error.about_output() ? FailedRun::Step::kSave : FailedRun::Step::kLoad;
-    run.message = error.what();
+    message = error.what();
+    return error.about_output() ? FailedRun::kSave : FailedRun::kLoad;
   } catch (const std::bad_alloc&) {
-    run.message = "out of memory";
+    message = "out of memory";
+    return FailedRun::kLoad;
   }
-  return run;
+}
+
+int ConvertEach(const std::vector<std::string>& scripts, std::ostream& out, Messages& messages) {
+  int status = 0;
+  for (const std::string& script : scripts) {
+    std::string message;
+    if (!TryBatchRun(script, script, out, message)) continue;
+    messages.Say(message, {script});
+    status = 1;
+  }
+  return status;
 }
 
 }  // namespace ibconv

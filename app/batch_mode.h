@@ -1,17 +1,27 @@
-// Converting a script named on the command line, without any interaction.
+// Converting scripts named on the command line, without any interaction.
 #ifndef IBCONV_APP_BATCH_MODE_H_
 #define IBCONV_APP_BATCH_MODE_H_
 
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "app/messages.h"
 #include "window/window_launch.h"
 
 namespace ibconv {
 
-/// Converts `source` into `target`; nothing when that worked, else where it
-/// stopped and why.
-std::optional<FailedRun> TryBatchRun(const std::string& source, const std::string& target);
+/// Converts `source` into `target` ("-" for standard input, or standard
+/// output `out`). Nothing when that worked; else the step where it stopped,
+/// with `message` set to why.
+std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, std::ostream& out,
+                                           std::string& message);
+
+/// Converts each of `scripts` in place, one after another; a script that
+/// fails is said on `messages` and the next is still converted. Returns the
+/// exit status: 1 when any failed, else 0.
+int ConvertEach(const std::vector<std::string>& scripts, std::ostream& out, Messages& messages);
 
 }  // namespace ibconv
 

@@ -1,47 +1,181 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "app/quoting.h"
+
 namespace ibconv {
+namespace {
+
+enum class Option { kHelp, kVersion, kDiff, kInPlace };
+
+struct Spelling {
+  std::string_view text;
+  Option option;
+};
+
+constexpr Spelling kOptions[] = {
+    {"-h", Option::kHelp},         {"--help", Option::kHelp},   {"-V", Option::kVersion},
+    {"--version", Option::kVersion}, {"--diff", Option::kDiff}, {"-i", Option::kInPlace},
+    {"--in-place", Option::kInPlace},
+#ifdef _WIN32
+    {"/?", Option::kHelp},  // as Windows' own programs take it
+#endif
+};
+
+LaunchPlan Refused(Refusal refusal, std::vector<std::string> refused = {}) {
+  LaunchPlan plan;
+  plan.action = LaunchPlan::Action::kRefuse;
+  plan.refusal = refusal;
+  plan.refused = std::move(refused);
+  return plan;
+}
+
+LaunchPlan Shown(LaunchPlan::Action action) {
+  LaunchPlan plan;
+  plan.action = action;
+  return plan;
+}
+
+// What the user gave, as one command line: `names` after `command`.
+std::string CommandFor(const std::string& command, const std::vector<std::string>& names) {
+  const bool dash_leads = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+    return name.size() > 1 && name[0] == '-';
+  });
+  std::string line = command + (dash_leads ? " --" : "");
+  for (const std::string& name : names) {
+    line += ' ';
+    line += NameForCommandLine(name);
+  }
+  return line;
+}
+
+// `names`, each as `shown` shows it, between blanks.
+std::string Joined(const std::vector<std::string>& names, const std::function<std::string(const std::string&)>& shown) {
+  std::string joined;
+  for (const std::string& name : names) {
+    if (!joined.empty()) joined += ' ';
+    joined += shown(name);
+  }
+  return joined;
+}
+
+}  // namespace
 
 LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
                       const std::function<PathKind(const std::string&)>& kind_of) {
+  bool diff = false;
+  bool in_place = false;
+  bool options_ended = false;
+  std::vector<std::string> names;
+  for (const std::string& argument : arguments) {
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    const auto spelled = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                      [&argument](const Spelling& spelling) { return spelling.text == argument; });
+    if (options_ended || (spelled == std::end(kOptions) && (argument.size() < 2 || argument[0] != '-'))) {
+      names.push_back(argument);
+      continue;
+    }
+    if (spelled == std::end(kOptions)) return Refused(Refusal::kUnknownOption, {argument});
+    switch (spelled->option) {
+      case Option::kHelp: return Shown(LaunchPlan::Action::kShowHelp);
+      case Option::kVersion: return Shown(LaunchPlan::Action::kShowVersion);
+      case Option::kDiff: diff = true; break;
+      case Option::kInPlace: in_place = true; break;
+    }
+  }
+
   LaunchPlan plan;
-  if (arguments.empty()) return plan;
-  const std::string& first = arguments[0];
-  const PathKind kind = kind_of(first);
-  if (kind == PathKind::kFile) {
-    plan.action = LaunchPlan::Action::kConvert;
-    plan.source = first;
-    plan.target = arguments.size() >= 2 ? arguments[1] : first;
+  const bool standard_input = std::find(names.begin(), names.end(), kStandardStream) != names.end();
+  if (diff && in_place) return Refused(Refusal::kDiffAndInPlace);
+  if (diff) {
+    if (names.empty()) return Refused(Refusal::kDiffNeedsScript);
+    if (names.size() > 1) return Refused(Refusal::kDiffTakesOneScript, names);
+    plan.action = LaunchPlan::Action::kDiff;
+    plan.source = names[0];
     return plan;
   }
-  if (first == "--diff") {
-    plan.action = LaunchPlan::Action::kDiff;
-    if (arguments.size() >= 2) plan.source = arguments[1];
-  } else if (first == "--help") {
-    plan.action = LaunchPlan::Action::kShowHelp;
-  } else if (first == "--version") {
-    plan.action = LaunchPlan::Action::kShowVersion;
-  } else {
-    plan.ignored_argument = first;
-    plan.ignored_argument_kind = kind;
+  if (in_place) {
+    if (names.empty()) return Refused(Refusal::kInPlaceNeedsScript);
+    if (standard_input) return Refused(Refusal::kStandardInputInPlace);
+    plan.action = LaunchPlan::Action::kConvertEach;
+    plan.scripts = names;
+    return plan;
   }
+  if (names.empty()) return plan;
+  // `ibconv *.sql` would write the first script's conversion over the second.
+  if (names.size() > 2) return Refused(Refusal::kTooManyArguments, names);
+  if (names.size() == 1 && names[0] == kStandardStream) return Refused(Refusal::kStandardInputInPlace);
+  plan.source = names[0];
+  plan.target = names.back();
+  const PathKind kind = kind_of(plan.source);
+  // A run on standard input or output is a pipe's: it never opens the window.
+  if (kind == PathKind::kFile || plan.source == kStandardStream || plan.target == kStandardStream) {
+    plan.action = LaunchPlan::Action::kConvert;
+    return plan;
+  }
+  plan.ignored_argument = plan.source;
+  plan.ignored_argument_kind = kind;
+  plan.source.clear();
+  plan.target.clear();
   return plan;
+}
+
+std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(const std::string&)>& shown) {
+  const std::vector<std::string>& given = plan.refused;
+  switch (plan.refusal) {
+    case Refusal::kUnknownOption:
+      return std::string("ibconv: unknown option ") + shown(given.at(0)) + "\n" + UsageText();
+    case Refusal::kTooManyArguments:
+      return std::string("ibconv: ") + std::to_string(given.size()) +
+             " arguments given; without -i ibconv takes one SCRIPT and at most one OUTPUT, so nothing was "
+             "converted\nibconv: to convert each in place, write: " +
+             CommandFor("ibconv -i", given) + "\n";
+    case Refusal::kDiffNeedsScript:
+      return std::string("ibconv: --diff needs a SCRIPT\n") + UsageText();
+    case Refusal::kDiffTakesOneScript:
+      return std::string("ibconv: --diff takes one SCRIPT; ") + std::to_string(given.size()) + " given: " +
+             Joined(given, shown) + "\n" + UsageText();
+    case Refusal::kInPlaceNeedsScript:
+      return std::string("ibconv: -i needs a SCRIPT\n") + UsageText();
+    case Refusal::kDiffAndInPlace:
+      return std::string("ibconv: --diff and -i cannot be used together\n") + UsageText();
+    case Refusal::kStandardInputInPlace:
+      return "ibconv: - (standard input) cannot be converted in place; give an OUTPUT (- for standard output)\n";
+  }
+  return {};
 }
 
 std::string UsageText() {
   return "usage: ibconv SCRIPT [OUTPUT]\n"
+         "       ibconv -i SCRIPT...\n"
          "       ibconv --diff SCRIPT\n"
          "       ibconv            (opens the window)\n"
          "Converts an IB 4 database-definition script for IB 5.11: foreign-key\n"
          "clauses become 'Add Constraint NAME Foreign Key (...)', and 'restrict'\n"
          "on the line after one becomes 'No Action'. Every line of the output\n"
          "ends in CR LF. With no OUTPUT the script is replaced by its conversion.\n"
-         "Lines already in the IB 5.11 form are kept as they are.\n"
-         "Exit status: 0 converted, 1 failed, 2 nothing to convert.\n"
-         "--diff writes nothing: it prints a unified diff of the lines the\n"
-         "conversion would change and a summary line (line ends are only\n"
-         "counted); exit status 0 nothing would change, 1 something would,\n"
-         "2 trouble.\n";
+         "Lines already in the IB 5.11 form are kept as they are. A SCRIPT of -\n"
+         "is standard input, an OUTPUT of - standard output.\n"
+         "  -i, --in-place  convert each SCRIPT in place; a script that fails is\n"
+         "                  said and the others are still converted\n"
+         "      --diff      write nothing: print a unified diff of the lines the\n"
+         "                  conversion would change and a summary line (line\n"
+         "                  ends are only counted)\n"
+#ifdef _WIN32
+         "  -h, --help, /?  print this help\n"
+#else
+         "  -h, --help      print this help\n"
+#endif
+         "  -V, --version   print the version\n"
+         "  --              end the options: what follows is a name, even\n"
+         "                  --diff (./--diff names that file too)\n"
+         "Exit status: 0 converted, 1 failed, 2 nothing to convert or a usage\n"
+         "error. --diff: 0 nothing would change, 1 something would, 2 trouble.\n";
 }
 
 }  // namespace ibconv

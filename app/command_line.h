@@ -10,25 +10,48 @@
 
 namespace ibconv {
 
+/// "-": standard input as a SCRIPT, standard output as an OUTPUT.
+inline constexpr char kStandardStream[] = "-";
+
+/// Why a command line is refused before anything is read or written.
+enum class Refusal {
+  kUnknownOption,         // an argument that starts with '-' and is no option
+  kTooManyArguments,      // three or more names without -i
+  kDiffNeedsScript,       // --diff with no name
+  kDiffTakesOneScript,    // --diff with two names or more
+  kInPlaceNeedsScript,    // -i with no name
+  kDiffAndInPlace,        // --diff and -i together
+  kStandardInputInPlace,  // "-" to convert in place
+};
+
 /// The decision for one run.
 struct LaunchPlan {
-  enum class Action { kConvert, kDiff, kShowHelp, kShowVersion, kOpenWindow };
+  enum class Action { kConvert, kConvertEach, kDiff, kShowHelp, kShowVersion, kOpenWindow, kRefuse };
   Action action = Action::kOpenWindow;
-  std::string source;  // kConvert, kDiff: the script to convert (kDiff: empty when none was given)
-  std::string target;  // kConvert: where the conversion goes (the source itself by default)
+  std::string source;  // kConvert, kDiff: the script to convert (or "-")
+  std::string target;  // kConvert: where the conversion goes (the source itself by default, or "-")
+  std::vector<std::string> scripts;  // kConvertEach: the scripts to convert in place, in order
   // kOpenWindow: the first argument, when one was given but named no script,
   // and what it names instead.
   std::string ignored_argument;
   PathKind ignored_argument_kind = PathKind::kMissing;
+  // kRefuse: why, and the arguments that tell it (the option, or the names).
+  Refusal refusal = Refusal::kUnknownOption;
+  std::vector<std::string> refused;
 };
 
-/// Decides from the arguments (program name excluded): a first argument naming
-/// an existing file converts it, into the second argument when there is one;
-/// --diff SCRIPT shows what converting SCRIPT would change, and --help and
-/// --version ask for those texts, unless a file of that name exists;
-/// anything else opens the window. Arguments past the second are ignored.
+/// Decides from the arguments (program name excluded). An argument that
+/// starts with '-' is an option, wherever it stands, until "--" ends them;
+/// "-" alone is a name. One name converts it in place and two convert the
+/// first into the second, when the first names an existing file (or is "-");
+/// else the window opens. -i converts each name in place; --diff shows what
+/// converting its one name would change. Anything else is refused.
 LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
                       const std::function<PathKind(const std::string&)>& kind_of = KindOfPath);
+
+/// What a refused `plan` says, each line starting "ibconv: ", then the usage
+/// where it helps; names are shown with `shown` (see quoting.h).
+std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(const std::string&)>& shown);
 
 /// The usage text, ending in a newline.
 std::string UsageText();

@@ -9,14 +9,17 @@ namespace {
 
 using Action = LaunchPlan::Action;
 
+// What the disk holds for these tests: files named like options too.
+PathKind KindOnDisk(const std::string& path) {
+  static const std::map<std::string, PathKind> disk = {
+      {"a.sql", PathKind::kFile},    {"dir", PathKind::kFolder},     {"--help", PathKind::kFile},
+      {"--version", PathKind::kFile}, {"--diff", PathKind::kFile},   {"-x.sql", PathKind::kFile},
+      {"-i", PathKind::kFile},       {"./--diff", PathKind::kFile}, {"-", PathKind::kFile}};
+  auto found = disk.find(path);
+  return found == disk.end() ? PathKind::kMissing : found->second;
+}
+
 TEST(PlanLaunchTest, ChoosesTheModeFromTheArguments) {
-  const std::map<std::string, PathKind> disk = {
-      {"a.sql", PathKind::kFile}, {"dir", PathKind::kFolder}, {"--help", PathKind::kMissing},
-      {"--version", PathKind::kMissing}, {"--diff", PathKind::kMissing}, {"-x.sql", PathKind::kFile}};
-  auto kind_of = [&](const std::string& path) {
-    auto found = disk.find(path);
-    return found == disk.end() ? PathKind::kMissing : found->second;
-  };
   struct Case {
     std::vector<std::string> arguments;
     Action action;
@@ -24,22 +27,36 @@ TEST(PlanLaunchTest, ChoosesTheModeFromTheArguments) {
   };
   const Case cases[] = {
       {{}, Action::kOpenWindow, "", "", ""},
+      {{"--"}, Action::kOpenWindow, "", "", ""},
       {{"a.sql"}, Action::kConvert, "a.sql", "a.sql", ""},
       {{"a.sql", "out.sql"}, Action::kConvert, "a.sql", "out.sql", ""},
-      {{"a.sql", "out.sql", "third"}, Action::kConvert, "a.sql", "out.sql", ""},
-      {{"-x.sql"}, Action::kConvert, "-x.sql", "-x.sql", ""},
       {{"missing.sql"}, Action::kOpenWindow, "", "", "missing.sql"},
       {{"missing.sql", "out.sql"}, Action::kOpenWindow, "", "", "missing.sql"},
       {{"dir", "out.sql"}, Action::kOpenWindow, "", "", "dir"},
       {{"--diff", "a.sql"}, Action::kDiff, "a.sql", "", ""},
-      {{"--diff", "missing.sql", "x"}, Action::kDiff, "missing.sql", "", ""},
-      {{"--diff"}, Action::kDiff, "", "", ""},
-      {{"a.sql", "--diff"}, Action::kConvert, "a.sql", "--diff", ""},
+      {{"a.sql", "--diff"}, Action::kDiff, "a.sql", "", ""},  // an option wherever it stands
+      {{"--diff", "missing.sql"}, Action::kDiff, "missing.sql", "", ""},
+      {{"--diff", "-"}, Action::kDiff, "-", "", ""},
       {{"--help"}, Action::kShowHelp, "", "", ""},
+      {{"-h"}, Action::kShowHelp, "", "", ""},
+      {{"a.sql", "b.sql", "c.sql", "--help"}, Action::kShowHelp, "", "", ""},
       {{"--version", "x"}, Action::kShowVersion, "", "", ""},
+      {{"-V"}, Action::kShowVersion, "", "", ""},
+      // Files named like options, reached past "--" or by a path.
+      {{"--", "--diff"}, Action::kConvert, "--diff", "--diff", ""},
+      {{"./--diff", "a.sql"}, Action::kConvert, "./--diff", "a.sql", ""},
+      {{"--", "-x.sql", "--help"}, Action::kConvert, "-x.sql", "--help", ""},
+      {{"--", "-i"}, Action::kConvert, "-i", "-i", ""},
+      {{"--diff", "--", "--version"}, Action::kDiff, "--version", "", ""},
+      {{"a.sql", "--", "--"}, Action::kConvert, "a.sql", "--", ""},
+      // Standard input and output; a pipe's run never opens the window.
+      {{"-", "-"}, Action::kConvert, "-", "-", ""},
+      {{"-", "out.sql"}, Action::kConvert, "-", "out.sql", ""},
+      {{"a.sql", "-"}, Action::kConvert, "a.sql", "-", ""},
+      {{"missing.sql", "-"}, Action::kConvert, "missing.sql", "-", ""},
   };
   for (const Case& c : cases) {
-    LaunchPlan plan = PlanLaunch(c.arguments, kind_of);
+    LaunchPlan plan = PlanLaunch(c.arguments, KindOnDisk);
     std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(plan.action, c.action) << shown;
     EXPECT_EQ(plan.source, c.source) << shown;
@@ -48,14 +65,121 @@ TEST(PlanLaunchTest, ChoosesTheModeFromTheArguments) {
   }
 }
 
-TEST(PlanLaunchTest, AFileNamedLikeAnOptionIsConverted) {
-  auto everything_exists = [](const std::string&) { return PathKind::kFile; };
-  for (const char* option : {"--help", "--version", "--diff"}) {
-    LaunchPlan plan = PlanLaunch({option, "a.sql"}, everything_exists);
-    EXPECT_EQ(plan.action, Action::kConvert) << option;
-    EXPECT_EQ(plan.source, option);
-    EXPECT_EQ(plan.target, "a.sql");
+TEST(PlanLaunchTest, InPlaceTakesEveryName) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> scripts;
+  };
+  const Case cases[] = {
+      {{"-i", "a.sql"}, {"a.sql"}},
+      {{"--in-place", "a.sql", "missing.sql", "dir"}, {"a.sql", "missing.sql", "dir"}},
+      {{"a.sql", "-i", "b.sql"}, {"a.sql", "b.sql"}},
+      {{"-i", "--", "-x.sql", "--diff"}, {"-x.sql", "--diff"}},
+  };
+  for (const Case& c : cases) {
+    LaunchPlan plan = PlanLaunch(c.arguments, KindOnDisk);
+    EXPECT_EQ(plan.action, Action::kConvertEach) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(plan.scripts, c.scripts) << testing::PrintToString(c.arguments);
   }
+}
+
+TEST(PlanLaunchTest, AnOptionIsAnOptionEvenWhereAFileHasItsName) {
+  // Every name exists as a file: none of them is converted.
+  auto everything_exists = [](const std::string&) { return PathKind::kFile; };
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+  };
+  const Case cases[] = {
+      {{"--help", "a.sql"}, Action::kShowHelp},
+      {{"--version", "a.sql"}, Action::kShowVersion},
+      {{"--diff", "a.sql"}, Action::kDiff},
+      {{"-x.sql"}, Action::kRefuse},
+      {{"-n"}, Action::kRefuse},
+  };
+  for (const Case& c : cases) {
+    LaunchPlan plan = PlanLaunch(c.arguments, everything_exists);
+    EXPECT_EQ(plan.action, c.action) << testing::PrintToString(c.arguments);
+    EXPECT_NE(plan.source, c.arguments[0]);
+    EXPECT_NE(plan.target, "a.sql");
+  }
+}
+
+TEST(PlanLaunchTest, RefusesWhatCannotBeMeantSafely) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Refusal refusal;
+    std::vector<std::string> refused;
+  };
+  const Case cases[] = {
+      {{"-x"}, Refusal::kUnknownOption, {"-x"}},
+      {{"a.sql", "--in-place=yes"}, Refusal::kUnknownOption, {"--in-place=yes"}},
+      {{"-x", "--help"}, Refusal::kUnknownOption, {"-x"}},
+      {{"-iV"}, Refusal::kUnknownOption, {"-iV"}},
+      {{"a.sql", "b.sql", "c.sql"}, Refusal::kTooManyArguments, {"a.sql", "b.sql", "c.sql"}},
+      {{"--", "a.sql", "-x.sql", "c.sql", "d.sql"}, Refusal::kTooManyArguments, {"a.sql", "-x.sql", "c.sql", "d.sql"}},
+      {{"--diff"}, Refusal::kDiffNeedsScript, {}},
+      {{"--diff", "a.sql", "b.sql"}, Refusal::kDiffTakesOneScript, {"a.sql", "b.sql"}},
+      {{"-i"}, Refusal::kInPlaceNeedsScript, {}},
+      {{"-i", "--diff", "a.sql"}, Refusal::kDiffAndInPlace, {}},
+      {{"-"}, Refusal::kStandardInputInPlace, {}},
+      {{"-i", "a.sql", "-"}, Refusal::kStandardInputInPlace, {}},
+  };
+  for (const Case& c : cases) {
+    LaunchPlan plan = PlanLaunch(c.arguments, KindOnDisk);
+    std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(plan.action, Action::kRefuse) << shown;
+    EXPECT_EQ(plan.refusal, c.refusal) << shown;
+    EXPECT_EQ(plan.refused, c.refused) << shown;
+  }
+  // "/?" asks Windows programs for their help; on Linux it is a path.
+  const LaunchPlan question = PlanLaunch({"/?"}, KindOnDisk);
+#ifdef _WIN32
+  EXPECT_EQ(question.action, Action::kShowHelp);
+#else
+  EXPECT_EQ(question.action, Action::kOpenWindow);
+  EXPECT_EQ(question.ignored_argument, "/?");
+#endif
+}
+
+TEST(RefusalTextTest, SaysWhatWasGivenAndWhatToWriteInstead) {
+  const auto as_is = [](const std::string& name) { return name; };
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string text;  // the lines before the usage, if any
+    bool usage;
+  };
+  const Case cases[] = {
+      {{"-x"}, "ibconv: unknown option -x\n", true},
+      {{"a.sql", "b.sql", "c.sql"},
+       "ibconv: 3 arguments given; without -i ibconv takes one SCRIPT and at most one OUTPUT, so nothing was "
+       "converted\nibconv: to convert each in place, write: ibconv -i a.sql b.sql c.sql\n",
+       false},
+#ifndef _WIN32
+      // The command offered is one to type: quoted for the shell, with "--"
+      // before a name that starts with '-'.
+      {{"--", "my script.sql", "-b.sql", "it's.sql"},
+       "ibconv: 3 arguments given; without -i ibconv takes one SCRIPT and at most one OUTPUT, so nothing was "
+       "converted\nibconv: to convert each in place, write: ibconv -i -- 'my script.sql' -b.sql \"it's.sql\"\n",
+       false},
+#endif
+      {{"--diff"}, "ibconv: --diff needs a SCRIPT\n", true},
+      {{"--diff", "a.sql", "b.sql"}, "ibconv: --diff takes one SCRIPT; 2 given: a.sql b.sql\n", true},
+      {{"-i"}, "ibconv: -i needs a SCRIPT\n", true},
+      {{"-i", "--diff", "a.sql"}, "ibconv: --diff and -i cannot be used together\n", true},
+      {{"-"},
+       "ibconv: - (standard input) cannot be converted in place; give an OUTPUT (- for standard output)\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = RefusalText(PlanLaunch(c.arguments, KindOnDisk), as_is);
+    EXPECT_EQ(text, c.text + (c.usage ? UsageText() : "")) << testing::PrintToString(c.arguments);
+  }
+  // Names go through the function given, for a terminal say.
+  const std::string shown = RefusalText(PlanLaunch({"-\x1b[2J"}, KindOnDisk), [](const std::string& name) {
+    return std::string("<") + name.substr(1, 1) + ">";
+  });
+  EXPECT_EQ(shown.substr(0, shown.find('\n')), "ibconv: unknown option <\x1b>");
 }
 
 TEST(KindOfPathTest, TellsFilesFoldersAndMissingPathsApart) {

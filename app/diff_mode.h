@@ -5,13 +5,16 @@
 #include <ostream>
 #include <string>
 
+#include "app/messages.h"
+
 namespace ibconv {
 
-/// Prints on `out` what converting `script` would change (see
-/// WriteConversionDiff) and returns diff's exit status: 0 when the conversion
-/// would write the script's own bytes, 1 when it would change them, 2 on
-/// trouble, said on `errors` as "ibconv: <message>".
-int RunDiff(const std::string& script, std::ostream& out, std::ostream& errors);
+/// Prints on `out` what converting `script` ("-" for standard input) would
+/// change (see WriteConversionDiff; the headers name it as GNU diff would)
+/// and returns diff's exit status: 0 when the conversion would write the
+/// script's own bytes, 1 when it would change them, 2 on trouble, said on
+/// `messages`.
+int RunDiff(const std::string& script, std::ostream& out, Messages& messages);
 
 }  // namespace ibconv
 

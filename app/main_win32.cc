@@ -35,7 +35,8 @@ int wmain(int argc, wchar_t** wide_argv) {
   std::ostream out(&out_buffer);
   std::ostream errors(&error_buffer);
   errors << std::unitbuf;
-  const int status = ibconv::RunProgram(arguments, argc, argv.data(), out, errors);
+  const int status =
+      ibconv::RunProgram(arguments, argc, argv.data(), out, errors, error_buffer.console());
   out.flush();
   return status;
 }

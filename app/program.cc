@@ -1,29 +1,68 @@
 #include "app/program.h"
 
+#include "app/batch_mode.h"
 #include "app/command_line.h"
 #include "app/diff_mode.h"
+#include "app/messages.h"
+#include "app/window_host.h"
 #include "app/window_launcher.h"
 #include "files/save_warnings.h"
 
 namespace ibconv {
+namespace {
+
+// Writes `text` on `out` and makes sure it got there, as GNU tools check
+// their standard output at its close: a full disk or a closed descriptor
+// ends the run with status 2.
+int Print(const std::string& text, std::ostream& out, Messages& messages) {
+  if (out << text << std::flush) return 0;
+  messages.Say("Stream write error");
+  return 2;
+}
+
+// Says why `plan` is refused (also in an error box to a user who has no
+// console) and returns the status for it.
+int Refuse(const LaunchPlan& plan, Messages& messages) {
+  const std::string text = RefusalText(plan, [&messages](const std::string& name) { return messages.Name(name); });
+  messages.Write(text);
+  ShowWhereNoConsole(text);
+  return 2;
+}
+
+// Says what saves went on without among the run's messages, while the run lasts.
+class SaveWarningsSaid {
+ public:
+  explicit SaveWarningsSaid(Messages& messages) {
+    ReportSaveWarningsTo(
+        [&messages](const std::string& warning, const std::string& path) { messages.Say(warning, {path}); });
+  }
+  ~SaveWarningsSaid() { ReportSaveWarningsTo({}); }
+  SaveWarningsSaid(const SaveWarningsSaid&) = delete;
+  SaveWarningsSaid& operator=(const SaveWarningsSaid&) = delete;
+};
+
+}  // namespace
 
 int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, std::ostream& out,
-               std::ostream& errors) {
-  ReportSaveWarningsTo([&errors](const std::string& warning) { errors << "ibconv: " << warning << '\n'; });
+               std::ostream& errors, bool errors_on_terminal) {
+  Messages messages(errors, errors_on_terminal);
+  const SaveWarningsSaid warnings(messages);
   const LaunchPlan plan = PlanLaunch(arguments);
   switch (plan.action) {
     case LaunchPlan::Action::kConvert:
-      return ConvertOrCarryOnInWindow(plan, argc, argv, errors);
+      return ConvertOrCarryOnInWindow(plan, argc, argv, out, messages);
+    case LaunchPlan::Action::kConvertEach:
+      return ConvertEach(plan.scripts, out, messages);
     case LaunchPlan::Action::kDiff:
-      return RunDiff(plan.source, out, errors);
+      return RunDiff(plan.source, out, messages);
     case LaunchPlan::Action::kShowHelp:
-      out << UsageText() << std::flush;
-      return 0;
+      return Print(UsageText(), out, messages);
     case LaunchPlan::Action::kShowVersion:
-      out << "ibconv " IBCONV_VERSION "\n" << std::flush;
-      return 0;
+      return Print("ibconv " IBCONV_VERSION "\n", out, messages);
     case LaunchPlan::Action::kOpenWindow:
-      return OpenWindow(plan, argc, argv, errors);
+      return OpenWindow(plan, argc, argv, messages);
+    case LaunchPlan::Action::kRefuse:
+      return Refuse(plan, messages);
   }
   return 1;
 }

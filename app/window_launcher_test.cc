@@ -1,4 +1,4 @@
-#include "app/window_launcher.h"
+#include "app/window_host.h"
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -33,7 +33,13 @@ TEST(WhyNoDisplayTest, NeedsADisplayUnlessThePlatformDrawsWithoutOne) {
       {{{"DISPLAY", ""}}, false},
       {{{"DISPLAY", ":0"}}, true},
       {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
-      {{{"QT_QPA_PLATFORM", "offscreen"}}, true},
+      // Platforms that show nothing count as no display: a window there
+      // would wait for a user who cannot see it.
+      {{{"QT_QPA_PLATFORM", "offscreen"}}, false},
+      {{{"QT_QPA_PLATFORM", "minimal"}, {"DISPLAY", ":1"}}, false},
+      {{{"QT_QPA_PLATFORM", "offscreen;xcb"}, {"DISPLAY", ":1"}}, false},  // Qt takes the first it can start
+      {{{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", ":1"}}, true},
+      {{{"QT_QPA_PLATFORM", "xcb;offscreen"}}, false},
       {{{"QT_QPA_PLATFORM", "vnc:size=800x600"}}, true},
       {{{"QT_QPA_PLATFORM", "xcb"}}, false},
       {{{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-0"}}, false},
@@ -50,6 +56,17 @@ TEST(WhyNoDisplayTest, NeedsADisplayUnlessThePlatformDrawsWithoutOne) {
     std::string described;
     for (const auto& [name, value] : c.environment) described += name + "=" + value + " ";
     EXPECT_EQ(why.empty(), c.can_show) << described << "-> " << why;
+  }
+}
+
+TEST(ModuleLoadFailureTest, NamesWhatToInstallWhenQtIsMissing) {
+  const std::string advice = "; Qt 6 is not installed: apt-get install libqt6widgets6 qt6-qpa-plugins";
+  const std::string missing = "libQt6Widgets.so.6: cannot open shared object file: No such file or directory";
+  EXPECT_EQ(ModuleLoadFailure(missing), missing + advice);
+  for (const std::string other : {"/x/libibconv-window.so: invalid ELF header",
+                                  "libxkbcommon.so.0: cannot open shared object file: No such file or directory",
+                                  "libQt6Gui.so.6: version `Qt_6.4' not found"}) {
+    EXPECT_EQ(ModuleLoadFailure(other), other);
   }
 }
 
@@ -86,6 +103,31 @@ class IbconvRunTest : public testing::Test {
 // A display that no server answers.
 const std::map<std::string, std::string> kDeadDisplay = {{"DISPLAY", ":59999"}};
 
+// Runs `arguments` with `environment` like RunIn, but gives up after
+// `seconds`: a run still going then is ended, and reported as status -1.
+RunResult RunWithin(int seconds, const fs::path& folder, const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& environment) {
+  RunOptions options;
+  options.working_directory = folder.string();
+  options.environment.assign(environment.begin(), environment.end());
+  const StartedRun run = StartIbconv(arguments, options);
+  int status = 0;
+  for (int tenths = 0; tenths < seconds * 10; ++tenths) {
+    if (::waitpid(run.child, &status, WNOHANG) == run.child) return FinishIbconv(run, status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::kill(run.child, SIGKILL);
+  RunResult result = FinishIbconv(run);
+  result.status = -1;
+  return result;
+}
+
+// Platforms that show nothing, as a test or a server's environment may set.
+const std::map<std::string, std::string> kInvisible[] = {
+    {{"QT_QPA_PLATFORM", "offscreen"}},
+    {{"QT_QPA_PLATFORM", "minimal"}, {"DISPLAY", ":59999"}},
+};
+
 TEST_F(IbconvRunTest, WithoutADisplayTheWindowRunEndsWithTheUsage) {
   struct Case {
     std::vector<std::string> arguments;
@@ -100,9 +142,14 @@ TEST_F(IbconvRunTest, WithoutADisplayTheWindowRunEndsWithTheUsage) {
       {{}, {{"QT_QPA_PLATFORM", "xcb"}}, "ibconv: cannot open the window: no display"},
       // The module loads, then Qt cannot reach the display.
       {{}, kDeadDisplay, "ibconv: cannot open the window: "},
+      {{"nosuch.sql"}, kDeadDisplay, "ibconv: nosuch.sql: no such file; opening the window\n"},
+      // A window nobody could see would wait for ever.
+      {{}, kInvisible[0], "ibconv: cannot open the window: no display for QT_QPA_PLATFORM=offscreen\n"},
+      {{"nosuch.sql"}, kInvisible[0], "ibconv: nosuch.sql: no such file\n"},
+      {{"nosuch.sql"}, kInvisible[1], "ibconv: cannot open the window: no display for QT_QPA_PLATFORM=minimal\n"},
   };
   for (const Case& c : cases) {
-    const RunResult run = RunIn(folder_, c.arguments, c.environment);
+    const RunResult run = RunWithin(60, folder_, c.arguments, c.environment);
     SCOPED_TRACE(c.first_line);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find(c.first_line), std::string::npos) << run.err;
@@ -110,6 +157,16 @@ TEST_F(IbconvRunTest, WithoutADisplayTheWindowRunEndsWithTheUsage) {
     EXPECT_EQ(run.err.find("not found in"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(folder_ / "out.sql"));
   }
+}
+
+// The real window module with one of the Qt libraries it needs renamed to
+// one that no system has: as on a machine without Qt.
+std::string ModuleWithoutQt() {
+  std::string module = ReadBytes(fs::path(IBCONV_EXECUTABLE).parent_path() / "libibconv-window.so");
+  const std::string needed("libQt6Widgets.so.6\0", 19);
+  const std::size_t at = module.find(needed);
+  if (at != std::string::npos) module[at + std::string("libQt6Widget").size()] = 'z';
+  return module;
 }
 
 TEST_F(IbconvRunTest, AModuleThatDoesNotLoadEndsTheWindowRunWithTheUsage) {
@@ -120,6 +177,9 @@ TEST_F(IbconvRunTest, AModuleThatDoesNotLoadEndsTheWindowRunWithTheUsage) {
   const Case cases[] = {
       {"garbage", "invalid ELF header"},
       {"libstdc++", "is not this version's window module"},
+      {"without Qt",
+       "libQt6Widgetz.so.6: cannot open shared object file: No such file or directory; Qt 6 is not installed: "
+       "apt-get install libqt6widgets6 qt6-qpa-plugins\n"},
   };
   for (const Case& c : cases) {
     const fs::path bin = folder_ / c.module;
@@ -128,6 +188,8 @@ TEST_F(IbconvRunTest, AModuleThatDoesNotLoadEndsTheWindowRunWithTheUsage) {
     const fs::path module = bin / "libibconv-window.so";
     if (std::string(c.module) == "garbage") {
       std::ofstream(module) << std::string(1024, 'x');
+    } else if (std::string(c.module) == "without Qt") {
+      WriteBytes(module, ModuleWithoutQt());
     } else {
       // A real shared library, but not the window: the C++ library this test uses.
       Dl_info library;
@@ -145,9 +207,13 @@ TEST_F(IbconvRunTest, AModuleThatDoesNotLoadEndsTheWindowRunWithTheUsage) {
 
 TEST_F(IbconvRunTest, FailedBatchRunWithoutADisplayReportsAndEnds) {
   const std::string target = (folder_ / "missing" / "out.sql").string();
-  const RunResult run = RunIn(folder_, {"in.sql", target}, {});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + "\n");
+  const std::map<std::string, std::string> environments[] = {{}, kInvisible[0], kInvisible[1]};
+  for (const auto& environment : environments) {
+    const RunResult run = RunWithin(60, folder_, {"in.sql", target}, environment);
+    SCOPED_TRACE(testing::PrintToString(environment));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + "\n");
+  }
 }
 
 TEST_F(IbconvRunTest, FailedBatchRunSaysWhyTheWindowCouldNotCarryOn) {
@@ -159,34 +225,48 @@ TEST_F(IbconvRunTest, FailedBatchRunSaysWhyTheWindowCouldNotCarryOn) {
   EXPECT_EQ(run.err.find("usage:"), std::string::npos);
 }
 
-TEST_F(IbconvRunTest, AFailedBatchRunCarriesOnInTheRealProgramsWindow) {
+TEST_F(IbconvRunTest, TheRealProgramsWindowCarriesOnAndWaitsForTheUser) {
+  // The window is drawn for a VNC viewer: a display nobody connects to here.
   // The program hands the window module where its failed run stopped; the
-  // module opens the script again itself, here one of several blocks. The
-  // window then waits for the user, so the run is ended from outside once
-  // the window has been up a while; it must not end before.
+  // module opens the script again itself, here one of several blocks. A
+  // mistyped name opens it too, having said so. The window then waits for
+  // the user, so the run is ended from outside once the window has been up a
+  // while; it must not end before.
   WriteBytes(folder_ / "big.sql",
              Repeated("alter table T\n  foreign key F (A) references U (A)\n  on delete restrict;\n", 40000));
   const std::string target = (folder_ / "missing" / "out.sql").string();
-  RunOptions options;
-  options.working_directory = folder_.string();
-  options.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
-  const StartedRun run = StartIbconv({"big.sql", target}, options);
-  ASSERT_GT(run.child, 0);
-  int status = 0;
-  bool ended = false;
-  std::string maps;
-  for (int tenths = 0; tenths < 50 && !ended; ++tenths) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ended = ::waitpid(run.child, &status, WNOHANG) == run.child;
-    if (!ended) maps = ReadBytes("/proc/" + std::to_string(run.child) + "/maps");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {{"big.sql", target}, "ibconv: Cannot create file " + target + "\n"},
+      {{"ordrs.sql", "out.sql"}, "ibconv: ordrs.sql: no such file; opening the window\n"},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.working_directory = folder_.string();
+    options.environment = {{"QT_QPA_PLATFORM", "vnc:port=0"}};
+    const StartedRun run = StartIbconv(c.arguments, options);
+    ASSERT_GT(run.child, 0);
+    int status = 0;
+    bool ended = false;
+    std::string maps;
+    for (int tenths = 0; tenths < 50 && !ended; ++tenths) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ended = ::waitpid(run.child, &status, WNOHANG) == run.child;
+      if (!ended) maps = ReadBytes("/proc/" + std::to_string(run.child) + "/maps");
+    }
+    if (!ended) ::kill(run.child, SIGTERM);
+    const RunResult result = FinishIbconv(run, ended ? std::optional<int>(status) : std::nullopt);
+    SCOPED_TRACE(c.first_line);
+    EXPECT_FALSE(ended) << "the window run ended by itself: " << result.err;
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+    EXPECT_EQ(result.err.rfind(c.first_line, 0), 0u) << result.err;
+    EXPECT_NE(maps.find("libibconv-window.so"), std::string::npos) << "no window module in the running program";
+    EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos) << "no Qt in the running program";
+    EXPECT_FALSE(fs::exists(folder_ / "out.sql"));
   }
-  if (!ended) ::kill(run.child, SIGTERM);
-  const RunResult result = FinishIbconv(run, ended ? std::optional<int>(status) : std::nullopt);
-  EXPECT_FALSE(ended) << "the window run ended by itself: " << result.err;
-  EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
-  EXPECT_EQ(result.err.rfind("ibconv: Cannot create file " + target + "\n", 0), 0u) << result.err;
-  EXPECT_NE(maps.find("libibconv-window.so"), std::string::npos) << "no window module in the running program";
-  EXPECT_NE(maps.find("libQt6Widgets"), std::string::npos) << "no Qt in the running program";
 }
 
 TEST_F(IbconvRunTest, SuccessfulBatchRunLoadsNoWindowModuleNorQt) {

@@ -25,7 +25,8 @@ target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic comctl32 com
 # The window's entry points; the console's output.
 add_library(ibconv_launcher STATIC
   app/console_output.cc
-  app/window_launcher_win32.cc
+  app/window_host_win32.cc
+  app/window_launcher.cc
 )
 target_link_libraries(ibconv_launcher PUBLIC ibconv_shell ibconv_window_form)
 
@@ -102,6 +103,7 @@ if(BUILD_TESTING)
   add_executable(app_tests
     app/command_line_test.cc
     app/console_output_test.cc
+    app/quoting_test.cc
     tests/cli_win32_test.cc
   )
   target_link_libraries(app_tests PRIVATE ibconv_launcher gtest_main)

@@ -427,7 +427,7 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
       }
       if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) continue;
     }
-    WarnAboutSave(path + ": extended attribute " + name + " not kept (" + std::strerror(errno) + ")");
+    WarnAboutSave(path + ": extended attribute " + name + " not kept (" + std::strerror(errno) + ")", path);
   }
 }
 

@@ -14,8 +14,8 @@ SaveWarningReport& CurrentReport() {
 
 void ReportSaveWarningsTo(SaveWarningReport report) { CurrentReport() = std::move(report); }
 
-void WarnAboutSave(const std::string& warning) {
-  if (CurrentReport()) CurrentReport()(warning);
+void WarnAboutSave(const std::string& warning, const std::string& path) {
+  if (CurrentReport()) CurrentReport()(warning, path);
 }
 
 }  // namespace ibconv

@@ -8,15 +8,16 @@
 
 namespace ibconv {
 
-/// Takes one warning, as "<path>: extended attribute <name> not kept (<reason>)".
-using SaveWarningReport = std::function<void(const std::string& warning)>;
+/// Takes one warning, as "<path>: extended attribute <name> not kept
+/// (<reason>)", and the path in it, for a report that shows names its own way.
+using SaveWarningReport = std::function<void(const std::string& warning, const std::string& path)>;
 
 /// Makes `report` take every save's warnings from now on; until it is set,
 /// they are said nowhere.
 void ReportSaveWarningsTo(SaveWarningReport report);
 
-/// Hands `warning` to the report set, if any.
-void WarnAboutSave(const std::string& warning);
+/// Hands `warning`, about the file at `path`, to the report set, if any.
+void WarnAboutSave(const std::string& warning, const std::string& path);
 
 }  // namespace ibconv
 

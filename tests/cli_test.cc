@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,20 +58,12 @@ TEST_F(CommandLineTest, TwoArgumentsLeaveTheSourceAndReplaceTheOutput) {
   }
 }
 
-TEST_F(CommandLineTest, AThirdArgumentChangesNothing) {
-  const std::string script = folder_ / "db.sql";
-  WriteBytes(script, kScript);
-  RunResult run = RunIbconv({script, folder_ / "out.sql", folder_ / "third.sql"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadBytes(folder_ / "out.sql"), kConverted);
-  EXPECT_EQ(::access((folder_ / "third.sql").c_str(), F_OK), -1);
-}
-
 TEST_F(CommandLineTest, PathsPassThroughAsTheyAre) {
   // No shell anywhere: blanks, quotes, dashes, non-ASCII bytes and shell
   // metacharacters are just part of the names. Each script is converted into
   // a second file by its full path, then in place by its bare name from its
-  // folder, so that a leading dash leads the argument.
+  // folder, so that a leading dash leads the argument: after "--", which ends
+  // the options ("-" is standard input even there, so that one is ./-).
   const std::string names[] = {"with blank.sql", "-dash.sql", "-", "--", "-n",
                                "quote\"'s.sql", "$(touch x); `y` *.sql", "a;b|c&d>e<f",
                                "~", "back\\slash", "tab\there", "new\nline", "?[a]*",
@@ -86,7 +79,8 @@ TEST_F(CommandLineTest, PathsPassThroughAsTheyAre) {
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(ReadBytes(script + ".out"), kConverted) << name;
     EXPECT_EQ(ReadBytes(script), kScript) << name;
-    RunResult in_place = RunIbconv({name}, from_folder);
+    RunResult in_place = RunIbconv(name == "-" ? std::vector<std::string>{"./-"} : std::vector<std::string>{"--", name},
+                                   from_folder);
     EXPECT_EQ(in_place.status, 0) << name << ": " << in_place.err;
     EXPECT_EQ(ReadBytes(script), kConverted) << name;
     expected_names.insert({name, name + ".out"});
@@ -146,16 +140,253 @@ TEST_F(CommandLineTest, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_EQ(version.out.rfind("ibconv ", 0), 0u) << version.out;
 }
 
-TEST_F(CommandLineTest, AFileNamedLikeAnOptionIsConvertedInstead) {
-  RunOptions from_folder;
-  from_folder.working_directory = folder_.path();
-  for (const std::string option : {"--help", "--diff"}) {
-    WriteBytes(folder_ / option, kScript);
-    RunResult run = RunIbconv({option}, from_folder);
-    EXPECT_EQ(run.status, 0) << option << ": " << run.err;
-    EXPECT_EQ(run.out, "") << option;
-    EXPECT_EQ(ReadBytes(folder_ / option), kConverted) << option;
+// The bytes and modification time of each file in a folder, to tell that a
+// run touched none of them.
+std::map<std::string, std::pair<std::string, long long>> Snapshot(const std::string& folder) {
+  std::map<std::string, std::pair<std::string, long long>> files;
+  for (const std::string& name : NamesIn(folder)) {
+    struct stat st = {};
+    ::lstat((folder + "/" + name).c_str(), &st);
+    files[name] = {S_ISREG(st.st_mode) ? ReadBytes(folder + "/" + name) : "",
+                   st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
   }
+  return files;
+}
+
+TEST_F(CommandLineTest, ArgumentsThatCannotBeMeantSafelyAreRefusedBeforeAnythingIsTouched) {
+  // Scripts, and files named like options: an option is an option all the same.
+  for (const char* name : {"a.sql", "b.sql", "c.sql", "-n", "--diff", "--version"}) {
+    WriteBytes(folder_ / name, kScript);
+  }
+  WriteBytes(folder_ / "utf16.sql", std::string("\xFF\xFE" "c\0r\0", 6));
+  const std::string usage = UsageText();
+  const std::string too_many =
+      "arguments given; without -i ibconv takes one SCRIPT and at most one OUTPUT, so nothing was converted\n"
+      "ibconv: to convert each in place, write: ibconv -i ";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-x"}, "ibconv: unknown option -x\n" + usage},
+      {{"a.sql", "-x"}, "ibconv: unknown option -x\n" + usage},
+      {{"-n"}, "ibconv: unknown option -n\n" + usage},
+      {{"--diff", "--in-place=yes", "a.sql"}, "ibconv: unknown option --in-place=yes\n" + usage},
+      // `ibconv *.sql` once wrote a.sql's conversion over b.sql.
+      {{"a.sql", "b.sql", "c.sql"}, "ibconv: 3 " + too_many + "a.sql b.sql c.sql\n"},
+      {{"a.sql", "b.sql", "c.sql", "utf16.sql"}, "ibconv: 4 " + too_many + "a.sql b.sql c.sql utf16.sql\n"},
+      {{"--", "a.sql", "b.sql", "-n"}, "ibconv: 3 " + too_many + "-- a.sql b.sql -n\n"},
+      {{"missing.sql", "b.sql", "c.sql"}, "ibconv: 3 " + too_many + "missing.sql b.sql c.sql\n"},
+      {{"--diff", "a.sql", "b.sql"}, "ibconv: --diff takes one SCRIPT; 2 given: a.sql b.sql\n" + usage},
+      {{"-i"}, "ibconv: -i needs a SCRIPT\n" + usage},
+      {{"-i", "--diff", "a.sql"}, "ibconv: --diff and -i cannot be used together\n" + usage},
+      {{"-"}, "ibconv: - (standard input) cannot be converted in place; give an OUTPUT (- for standard output)\n"},
+      {{"-i", "a.sql", "-"},
+       "ibconv: - (standard input) cannot be converted in place; give an OUTPUT (- for standard output)\n"},
+  };
+  // A display that cannot be reached: a run that tried the window would say so.
+  RunOptions options;
+  options.working_directory = folder_.path();
+  options.input_file = folder_ / "a.sql";
+  options.environment = {{"DISPLAY", ":99999"}};
+  const auto before = Snapshot(folder_.path());
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments, options);
+    const std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(Snapshot(folder_.path()), before) << shown;
+  }
+}
+
+TEST_F(CommandLineTest, HelpAndVersionHaveShortOptions) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"-h"}, {"--help"}, {"a.sql", "b.sql", "c.sql", "-h"}}) {
+    RunResult run = RunIbconv(arguments);
+    EXPECT_EQ(run.status, 0) << testing::PrintToString(arguments);
+    EXPECT_EQ(run.out, UsageText()) << testing::PrintToString(arguments);
+  }
+  for (const char* option : {"-V", "--version"}) {
+    RunResult run = RunIbconv({option});
+    EXPECT_EQ(run.status, 0) << option;
+    EXPECT_EQ(run.out, "ibconv " IBCONV_VERSION "\n") << option;
+  }
+}
+
+TEST_F(CommandLineTest, AFileNamedLikeAnOptionIsNamedPastTheOptionsEnd) {
+  for (const char* name : {"--help", "--diff", "--version", "x.sql"}) WriteBytes(folder_ / name, kScript);
+  RunOptions options;
+  options.working_directory = folder_.path();
+  // A read-only command stays read-only, whatever files lie about.
+  RunResult diff = RunIbconv({"--diff", "x.sql"}, options);
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  RunResult version = RunIbconv({"--version", "x.sql"}, options);
+  EXPECT_EQ(version.status, 0) << version.err;
+  EXPECT_EQ(version.out, "ibconv " IBCONV_VERSION "\n");
+  RunResult help = RunIbconv({"--help"}, options);
+  EXPECT_EQ(help.out, UsageText());
+  for (const char* name : {"--help", "--diff", "--version", "x.sql"}) {
+    EXPECT_EQ(ReadBytes(folder_ / name), kScript) << name;
+  }
+  // The files themselves, after "--" or by a path.
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string converted;
+  };
+  const Case cases[] = {
+      {{"--", "--diff"}, "--diff"},
+      {{"./--help"}, "--help"},
+      {{"--", "--version", "out.sql"}, "out.sql"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments, options);
+    EXPECT_EQ(run.status, 0) << testing::PrintToString(c.arguments) << run.err;
+    EXPECT_EQ(run.out + run.err, "");
+    EXPECT_EQ(ReadBytes(folder_ / c.converted), kConverted) << c.converted;
+  }
+  EXPECT_EQ(ReadBytes(folder_ / "--version"), kScript);
+  EXPECT_EQ(ReadBytes(folder_ / "x.sql"), kScript);
+}
+
+TEST_F(CommandLineTest, InPlaceConvertsEachScriptAndGoesOnPastAFailure) {
+  const std::string not_text("\xFF\xFE" "c\0r\0", 6);
+  WriteBytes(folder_ / "a.sql", kScript);
+  WriteBytes(folder_ / "utf16.sql", not_text);
+  WriteBytes(folder_ / "-c.sql", kScript);
+  WriteBytes(folder_ / "d.sql", kConverted);
+  ASSERT_EQ(::mkdir((folder_ / "dir").c_str(), 0755), 0);
+  RunOptions options;
+  options.working_directory = folder_.path();
+  options.environment = {{"DISPLAY", ":99999"}};  // no window, even with a display
+  RunResult run = RunIbconv({"-i", "a.sql", "utf16.sql", "missing.sql", "--", "-c.sql", "dir", "d.sql"}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "ibconv: File utf16.sql is not a text script (NUL byte at offset 3)\n"
+            "ibconv: Cannot open file missing.sql (No such file or directory)\n"
+            "ibconv: Cannot convert dir in place: it is not a regular file; give an output path\n");
+  EXPECT_EQ(ReadBytes(folder_ / "a.sql"), kConverted);
+  EXPECT_EQ(ReadBytes(folder_ / "-c.sql"), kConverted);
+  EXPECT_EQ(ReadBytes(folder_ / "d.sql"), kConverted);
+  EXPECT_EQ(ReadBytes(folder_ / "utf16.sql"), not_text);
+  EXPECT_EQ(NamesIn(folder_.path()), (std::set<std::string>{"a.sql", "utf16.sql", "-c.sql", "d.sql", "dir"}));
+
+  WriteBytes(folder_ / "a.sql", kScript);
+  RunResult all_good = RunIbconv({"--in-place", "a.sql", "d.sql"}, options);
+  EXPECT_EQ(all_good.status, 0) << all_good.err;
+  EXPECT_EQ(all_good.out + all_good.err, "");
+  EXPECT_EQ(ReadBytes(folder_ / "a.sql"), kConverted);
+}
+
+TEST_F(CommandLineTest, DashIsStandardInputAndStandardOutput) {
+  WriteBytes(folder_ / "old.sql", kScript);
+  RunOptions options;
+  options.working_directory = folder_.path();
+  options.input_file = folder_ / "old.sql";
+  RunResult both = RunIbconv({"-", "-"}, options);
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.out, kConverted);
+  RunResult from_input = RunIbconv({"-", "new.sql"}, options);
+  EXPECT_EQ(from_input.status, 0) << from_input.err;
+  EXPECT_EQ(ReadBytes(folder_ / "new.sql"), kConverted);
+  options.input_file = "/dev/null";
+  RunResult to_output = RunIbconv({"old.sql", "-"}, options);
+  EXPECT_EQ(to_output.status, 0) << to_output.err;
+  EXPECT_EQ(to_output.out, kConverted);
+  EXPECT_EQ(ReadBytes(folder_ / "old.sql"), kScript);
+  // --diff reads standard input too, and names it "-" as diff does.
+  options.input_file = folder_ / "old.sql";
+  RunResult diff = RunIbconv({"--diff", "-"}, options);
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_EQ(diff.out.substr(0, diff.out.find("@@")), "--- -\n+++ -\n");
+  // A run on a pipe that fails is said, and no window opens for it.
+  WriteBytes(folder_ / "utf16.sql", std::string("\xFF\xFE" "c\0r\0", 6));
+  options.input_file = folder_ / "utf16.sql";
+  options.environment = {{"DISPLAY", ":99999"}};
+  RunResult failed = RunIbconv({"-", "out.sql"}, options);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "ibconv: File /dev/stdin is not a text script (NUL byte at offset 3)\n");
+  EXPECT_EQ(NamesIn(folder_.path()), (std::set<std::string>{"old.sql", "new.sql", "utf16.sql"}));
+}
+
+TEST_F(CommandLineTest, EveryOutputIsCheckedAtItsClose) {
+  const std::string big = Repeated("  foreign key F (A) references T (B)\n    on delete restrict\n", 4000);
+  WriteBytes(folder_ / "big.sql", big);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;  // where standard output goes
+    rlim_t file_size_limit;
+    int status;
+  };
+  const std::string diff_file = folder_ / "d.txt";
+  const Case cases[] = {
+      {{"--help"}, "/dev/full", RLIM_INFINITY, 2},
+      {{"-h"}, "/dev/full", RLIM_INFINITY, 2},
+      {{"--version"}, "/dev/full", RLIM_INFINITY, 2},
+      {{"-V"}, "/dev/full", RLIM_INFINITY, 2},
+      {{"--diff", folder_ / "big.sql"}, "/dev/full", RLIM_INFINITY, 2},
+      // (ulimit -f 100; ibconv --diff big.sql > d.txt): the limit's signal
+      // at its default would end the run.
+      {{"--diff", folder_ / "big.sql"}, diff_file, 100 * 512, 2},
+      {{folder_ / "big.sql", "-"}, "/dev/full", RLIM_INFINITY, 1},
+  };
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.output_file = c.output;
+    options.file_size_limit = c.file_size_limit;
+    options.file_size_signal_ignored = false;
+    RunResult run = RunIbconv(c.arguments, options);
+    const std::string shown = testing::PrintToString(c.arguments) + " > " + c.output;
+    EXPECT_EQ(run.status, c.status) << shown;
+    EXPECT_EQ(run.err, "ibconv: Stream write error\n") << shown;
+  }
+  EXPECT_EQ(ReadBytes(folder_ / "big.sql"), big);
+  EXPECT_EQ(ReadBytes(diff_file).size(), 100u * 512);
+}
+
+TEST_F(CommandLineTest, NamesWithControlCharactersAreQuotedOnATerminalAndInDiffHeaders) {
+  const std::string not_text("\xFF\xFE" "c\0r\0", 6);
+  const std::string escape = "e\x1b[31m.sql";  // would turn the terminal red
+  const std::string newline = "n\nl.sql";      // would split the line
+  WriteBytes(folder_ / escape, not_text);
+  WriteBytes(folder_ / newline, "foreign key F (A)\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string on_terminal;  // the message's first line there; elsewhere the name is as it is
+    std::string raw;
+  };
+  const Case cases[] = {
+      {{escape, "out.sql"},
+       "ibconv: File 'e'$'\\033''[31m.sql' is not a text script (NUL byte at offset 3)",
+       "ibconv: File " + escape + " is not a text script (NUL byte at offset 3)"},
+      {{"-i", "missing\n.sql"}, "ibconv: Cannot open file 'missing'$'\\n''.sql' (No such file or directory)",
+       "ibconv: Cannot open file missing\n.sql (No such file or directory)"},
+      {{"no\x1b]0;x\a.sql"}, "ibconv: 'no'$'\\033'']0;x'$'\\a''.sql': no such file",
+       "ibconv: no\x1b]0;x\a.sql: no such file"},
+      {{"--diff", "gone\t.sql"}, "ibconv: Cannot open file 'gone'$'\\t''.sql' (No such file or directory)",
+       "ibconv: Cannot open file gone\t.sql (No such file or directory)"},
+      {{"-\x1b[2J"}, "ibconv: unknown option '-'$'\\033''[2J'", "ibconv: unknown option -\x1b[2J"},
+  };
+  for (const bool terminal : {true, false}) {
+    RunOptions options;
+    options.working_directory = folder_.path();
+    options.errors_on_terminal = terminal;
+    for (const Case& c : cases) {
+      RunResult run = RunIbconv(c.arguments, options);
+      const std::string& expected = terminal ? c.on_terminal : c.raw;
+      EXPECT_EQ(run.err.substr(0, expected.size() + 1), expected + "\n")
+          << testing::PrintToString(c.arguments) << (terminal ? " on a terminal" : "");
+    }
+  }
+  // A diff names the script as GNU diff would: quoted and escaped, always.
+  RunOptions options;
+  options.working_directory = folder_.path();
+  RunResult diff = RunIbconv({"--diff", newline}, options);
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_EQ(diff.out.substr(0, diff.out.find("@@")), "--- \"n\\nl.sql\"\n+++ \"n\\nl.sql\"\n");
+  EXPECT_EQ(ReadBytes(folder_ / escape), not_text);
+  EXPECT_EQ(ReadBytes(folder_ / newline), "foreign key F (A)\n");
 }
 
 // The modification time of `path`, to the nanosecond.

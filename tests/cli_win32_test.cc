@@ -33,8 +33,9 @@ std::string ErrorBox(const std::string& message) {
 
 TEST(WindowsCommandLineTest, ConvertsInPlaceAndIntoASecondPath) {
   // Each script is converted into a second file by its full path, then in
-  // place by its bare name from its folder; the names reach the program as
-  // UTF-16 and must come through whole.
+  // place by its bare name from its folder, after "--" as a name may start
+  // with '-'; the names reach the program as UTF-16 and must come through
+  // whole.
   const std::string names[] = {"db.sql", "with blank.sql", "-dash.sql", "quote'.sql", "a;b&c.sql",
                                kCyrillic + ".sql", kJapanese + ".sql", "caf\xC3\xA9.sql"};
   TempFolder folder;
@@ -42,18 +43,17 @@ TEST(WindowsCommandLineTest, ConvertsInPlaceAndIntoASecondPath) {
   for (const std::string& name : names) {
     const std::string script = folder / name;
     ASSERT_TRUE(WriteBytes(script, kScript)) << name;
-    // A third argument changes nothing.
-    RunResult run = RunIbconv({script, script + ".out", folder / "third.sql"});
+    RunResult run = RunIbconv({script, script + ".out"});
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(run.out + run.err, "") << name;
     EXPECT_EQ(ReadBytes(script + ".out"), kConverted) << name;
     EXPECT_EQ(ReadBytes(script), kScript) << name;
-    RunResult in_place = RunIbconv({name}, folder.path());
+    RunResult in_place = RunIbconv({"--", name}, folder.path());
     EXPECT_EQ(in_place.status, 0) << name << ": " << in_place.err;
     EXPECT_EQ(ReadBytes(script), kConverted) << name;
     expected_names.insert({name, name + ".out"});
   }
-  // Nothing else: no temporary file left, no third file.
+  // Nothing else: no temporary file left.
   EXPECT_EQ(NamesIn(folder.path()), expected_names);
 }
 
@@ -83,46 +83,155 @@ TEST(WindowsCommandLineTest, TheBundledExampleConvertsEveryLineEndToCrLf) {
 
 TEST(WindowsCommandLineTest, NoScriptToConvertOpensTheWindow) {
   // The window is the program's own, as on Linux with a display: a first
-  // argument that names no script is passed over in silence, and closing the
-  // window ends the run with status 0.
+  // argument that names no script is said, on standard error and in the
+  // window's error box, so that the person at the window knows why it is
+  // empty; closing the window ends the run with status 0.
   TempFolder folder;
   ASSERT_TRUE(MakeFolder(folder / "dir"));
-  const std::vector<std::string> cases[] = {
-      {},
-      {folder / "missing.sql"},
-      {folder / (kCyrillic + ".sql"), folder / "out.sql"},
-      {folder / "dir", folder / "out.sql"},
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string said;  // empty for nothing
   };
-  for (const std::vector<std::string>& arguments : cases) {
-    RunResult run = RunIbconv(arguments);
-    const std::string shown = testing::PrintToString(arguments);
+  const Case cases[] = {
+      {{}, ""},
+      {{folder / "missing.sql"}, folder / "missing.sql" + ": no such file; opening the window"},
+      {{folder / (kCyrillic + ".sql"), folder / "out.sql"},
+       folder / (kCyrillic + ".sql") + ": no such file; opening the window"},
+      {{folder / "dir", folder / "out.sql"}, folder / "dir" + ": is a folder, not a script; opening the window"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments);
+    const std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(run.status, 0) << shown;
     EXPECT_EQ(run.window, kWindowCaption) << shown;
-    EXPECT_EQ(run.boxes, std::vector<std::string>{}) << shown;
-    EXPECT_EQ(run.out + run.err, "") << shown;
+    EXPECT_EQ(run.boxes, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{ErrorBox(c.said)})
+        << shown;
+    EXPECT_EQ(run.err, c.said.empty() ? "" : "ibconv: " + c.said + "\n") << shown;
+    EXPECT_EQ(run.out, "") << shown;
   }
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"dir"});
 }
 
 TEST(WindowsCommandLineTest, HelpAndVersionPrintOnStandardOutput) {
-  RunResult help = RunIbconv({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, UsageText());
+  for (const char* option : {"--help", "-h", "/?"}) {
+    RunResult help = RunIbconv({option});
+    EXPECT_EQ(help.status, 0) << option;
+    EXPECT_EQ(help.out, UsageText()) << option;
+    EXPECT_EQ(help.err, "") << option;
+  }
+  RunResult short_version = RunIbconv({"-V"});
+  EXPECT_EQ(short_version.status, 0);
+  EXPECT_EQ(short_version.out.rfind("ibconv ", 0), 0u) << short_version.out;
   RunResult version = RunIbconv({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ibconv ", 0), 0u) << version.out;
   EXPECT_EQ(version.err, "");
 }
 
-TEST(WindowsCommandLineTest, AFileNamedLikeAnOptionIsConvertedInstead) {
+TEST(WindowsCommandLineTest, AFileNamedLikeAnOptionIsNamedPastTheOptionsEnd) {
   TempFolder folder;
-  for (const std::string option : {"--help", "--diff"}) {
-    ASSERT_TRUE(WriteBytes(folder / option, kScript));
-    RunResult run = RunIbconv({option}, folder.path());
-    EXPECT_EQ(run.status, 0) << option << ": " << run.err;
-    EXPECT_EQ(run.out, "") << option;
-    EXPECT_EQ(ReadBytes(folder / option), kConverted) << option;
+  for (const char* name : {"--help", "--diff", "x.sql"}) ASSERT_TRUE(WriteBytes(folder / name, kScript));
+  RunResult diff = RunIbconv({"--diff", "x.sql"}, folder.path());
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  RunResult help = RunIbconv({"--help"}, folder.path());
+  EXPECT_EQ(help.out, UsageText());
+  EXPECT_EQ(ReadBytes(folder / "--diff"), kScript);
+  EXPECT_EQ(ReadBytes(folder / "--help"), kScript);
+  EXPECT_EQ(ReadBytes(folder / "x.sql"), kScript);
+  RunResult past_the_end = RunIbconv({"--", "--diff"}, folder.path());
+  EXPECT_EQ(past_the_end.status, 0) << past_the_end.err;
+  EXPECT_EQ(ReadBytes(folder / "--diff"), kConverted);
+  RunResult by_path = RunIbconv({".\\--help"}, folder.path());
+  EXPECT_EQ(by_path.status, 0) << by_path.err;
+  EXPECT_EQ(ReadBytes(folder / "--help"), kConverted);
+}
+
+TEST(WindowsCommandLineTest, ArgumentsThatCannotBeMeantSafelyAreRefusedBeforeAnythingIsTouched) {
+  TempFolder folder;
+  for (const char* name : {"a.sql", "b.sql", "c.sql"}) ASSERT_TRUE(WriteBytes(folder / name, kScript));
+  const std::string too_many =
+      "ibconv: 3 arguments given; without -i ibconv takes one SCRIPT and at most one OUTPUT, so nothing was "
+      "converted\nibconv: to convert each in place, write: ibconv -i ";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-x"}, "ibconv: unknown option -x\n" + UsageText()},
+      {{"a.sql", "b.sql", "c.sql"}, too_many + "a.sql b.sql c.sql\n"},
+      {{folder / "a.sql", "b.sql", "my c.sql"}, too_many + folder / "a.sql" + " b.sql \"my c.sql\"\n"},
+      {{"--diff", "a.sql", "b.sql"}, "ibconv: --diff takes one SCRIPT; 2 given: a.sql b.sql\n" + UsageText()},
+      {{"-"}, "ibconv: - (standard input) cannot be converted in place; give an OUTPUT (- for standard output)\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunIbconv(c.arguments, folder.path());
+    const std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.boxes, std::vector<std::string>{}) << shown;  // said on the console the run shares
+    EXPECT_EQ(run.window, "") << shown;
   }
+  // Three scripts dropped on ibconv.exe: a console of its own, which goes
+  // when it ends, so the same text shows in an error box.
+  const std::vector<std::string> dropped = {folder / "a.sql", folder / "b.sql", folder / "c.sql"};
+  RunOptions drop;
+  drop.own_console = true;
+  RunResult run = RunIbconv(dropped, "", drop);
+  const std::string said = too_many + dropped[0] + " " + dropped[1] + " " + dropped[2] + "\n";
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, said);
+  EXPECT_EQ(run.boxes, std::vector<std::string>{std::string(kApplicationTitle) + ": " + said});
+  EXPECT_EQ(run.window, "");
+  for (const char* name : {"a.sql", "b.sql", "c.sql"}) EXPECT_EQ(ReadBytes(folder / name), kScript) << name;
+  EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"a.sql", "b.sql", "c.sql"}));
+}
+
+TEST(WindowsCommandLineTest, InPlaceConvertsEachScriptAndGoesOnPastAFailure) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "a.sql", kScript));
+  ASSERT_TRUE(WriteBytes(folder / "utf16.sql", kUtf16Script));
+  ASSERT_TRUE(WriteBytes(folder / (kCyrillic + ".sql"), kScript));
+  RunResult run = RunIbconv({"-i", "a.sql", "utf16.sql", "missing.sql", kCyrillic + ".sql"}, folder.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "ibconv: File utf16.sql is not a text script (NUL byte at offset 3)\n"
+            "ibconv: Cannot open file missing.sql (No such file or directory)\n");
+  EXPECT_EQ(run.boxes, std::vector<std::string>{});
+  EXPECT_EQ(run.window, "");
+  EXPECT_EQ(ReadBytes(folder / "a.sql"), kConverted);
+  EXPECT_EQ(ReadBytes(folder / (kCyrillic + ".sql")), kConverted);
+  EXPECT_EQ(ReadBytes(folder / "utf16.sql"), kUtf16Script);
+  EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"a.sql", "utf16.sql", kCyrillic + ".sql"}));
+}
+
+TEST(WindowsCommandLineTest, DashIsStandardInputAndStandardOutput) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "old.sql", kScript));
+  RunOptions from_script;
+  from_script.input_file = folder / "old.sql";
+  RunResult both = RunIbconv({"-", "-"}, folder.path(), from_script);
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.out, kConverted);
+  RunResult from_input = RunIbconv({"-", "new.sql"}, folder.path(), from_script);
+  EXPECT_EQ(from_input.status, 0) << from_input.err;
+  EXPECT_EQ(ReadBytes(folder / "new.sql"), kConverted);
+  RunResult to_output = RunIbconv({"old.sql", "-"}, folder.path());
+  EXPECT_EQ(to_output.status, 0) << to_output.err;
+  EXPECT_EQ(to_output.out, kConverted);
+  RunResult diff = RunIbconv({"--diff", "-"}, folder.path(), from_script);
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_EQ(diff.out.substr(0, diff.out.find("@@")), "--- -\n+++ -\n");
+  // A pipe's run that fails is said, and no window opens for it.
+  ASSERT_TRUE(WriteBytes(folder / "utf16.sql", kUtf16Script));
+  RunOptions from_utf16;
+  from_utf16.input_file = folder / "utf16.sql";
+  RunResult failed = RunIbconv({"-", "out.sql"}, folder.path(), from_utf16);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "ibconv: File - is not a text script (NUL byte at offset 3)\n");
+  EXPECT_EQ(failed.window, "");
+  EXPECT_EQ(ReadBytes(folder / "old.sql"), kScript);
+  EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"old.sql", "new.sql", "utf16.sql"}));
 }
 
 TEST(WindowsCommandLineTest, DiffShowsWhatWouldChangeAndWritesNothing) {

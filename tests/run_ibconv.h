@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -37,6 +39,9 @@ struct RunOptions {
   // When set, the run is made as this user and group, with no other groups.
   std::optional<uid_t> user;
   std::string working_directory;           // empty: the test's own
+  std::string input_file = "/dev/null";    // the run's standard input
+  std::string output_file;                 // its standard output, appended to; empty: RunResult::out
+  bool errors_on_terminal = false;         // standard error on a terminal (a pseudo-terminal, raw)
   std::string program = IBCONV_EXECUTABLE;  // a copy of ibconv elsewhere, say
   // Variables set for the run, after the display ones are taken away.
   std::vector<std::pair<std::string, std::string>> environment;
@@ -64,20 +69,43 @@ inline std::string ReadAll(int fd) {
   return text;
 }
 
+/// Opens a pseudo-terminal in raw mode (no CR added to a newline); its
+/// controlling side in `controller`, the terminal itself in `terminal`.
+inline bool OpenRawTerminal(int& controller, int& terminal) {
+  controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (controller < 0 || ::grantpt(controller) != 0 || ::unlockpt(controller) != 0) return false;
+  terminal = ::open(::ptsname(controller), O_RDWR | O_NOCTTY);
+  struct termios mode;
+  if (terminal < 0 || ::tcgetattr(terminal, &mode) != 0) return false;
+  ::cfmakeraw(&mode);
+  return ::tcsetattr(terminal, TCSANOW, &mode) == 0;
+}
+
 /// Starts ibconv with `arguments`, without a display so that nothing can open
-/// a window, and with standard input at /dev/null.
+/// a window, and with standard input at /dev/null unless told.
 inline StartedRun StartIbconv(const std::vector<std::string>& arguments,
                               const RunOptions& options = {}) {
   int out_pipe[2], err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
+  int terminal = -1;
+  if (options.errors_on_terminal) {
+    ::close(err_pipe[0]);
+    ::close(err_pipe[1]);
+    if (!OpenRawTerminal(err_pipe[0], terminal)) return {};
+    err_pipe[1] = terminal;
+  }
   pid_t child = ::fork();
   if (child == 0) {
+    if (!options.output_file.empty()) {
+      ::close(out_pipe[1]);
+      out_pipe[1] = ::open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    }
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
-    int null_input = ::open("/dev/null", O_RDONLY);
-    ::dup2(null_input, 0);
+    int input = ::open(options.input_file.c_str(), O_RDONLY);
+    ::dup2(input, 0);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("QT_QPA_PLATFORM");
@@ -114,6 +142,8 @@ inline RunResult FinishIbconv(const StartedRun& run,
                               std::optional<int> wait_status = std::nullopt) {
   RunResult result;
   result.out = ReadAll(run.out_fd);  // small outputs: no risk of both pipes filling
+  // A terminal's controlling side reads until the terminal has no one left
+  // (EIO); the run still holds it until it ends.
   result.err = ReadAll(run.err_fd);
   ::close(run.out_fd);
   ::close(run.err_fd);

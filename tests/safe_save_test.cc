@@ -519,8 +519,10 @@ TEST(SafeSaveTest, ARunThatWouldWriteIntoItsOwnScriptIsRefusedAtOnce) {
       {"\"$IBCONV\" s.sql /proc/self/fd/3 3<> s.sql", 1, "s.sql"},
       {"\"$IBCONV\" s.sql /dev/fd/./1 >> s.sql", 1, "s.sql"},
       {"\"$IBCONV\" /dev/stdin /dev/stdout < s.sql >> s.sql", 1, "/dev/stdin"},
+      {"\"$IBCONV\" - - < s.sql >> s.sql", 1, "/dev/stdin"},
       {"\"$IBCONV\" --diff s.sql >> s.sql", 2, "s.sql"},
       {"\"$IBCONV\" --diff s.sql 1<> s.sql", 2, "s.sql"},
+      {"\"$IBCONV\" --diff - < s.sql >> s.sql", 2, "-"},
   };
   for (const bool as_nobody : {false, true}) {
     for (const Case& c : cases) {

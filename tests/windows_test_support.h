@@ -227,12 +227,21 @@ inline std::string ReadPipe(HANDLE pipe) {
   return text;
 }
 
+/// How RunIbconv starts the program, beyond its arguments and folder.
+struct RunOptions {
+  std::string input_file = "NUL";  // its standard input
+  // A console of its own, as a double click or a drop of files on
+  // ibconv.exe gives it, rather than none shared with the test.
+  bool own_console = false;
+};
+
 /// Runs ibconv.exe with `arguments` (UTF-8, passed as UTF-16) in
 /// `working_folder` (the test's own when empty), with standard input at NUL
-/// and standard output and error each in a pipe; any window it opens is
-/// answered by a WindowCloser. A run that does not end within a minute is
-/// ended, with status -2.
-inline RunResult RunIbconv(const std::vector<std::string>& arguments, const std::string& working_folder = "") {
+/// (or as `options` say) and standard output and error each in a pipe; any
+/// window it opens is answered by a WindowCloser. A run that does not end
+/// within a minute is ended, with status -2.
+inline RunResult RunIbconv(const std::vector<std::string>& arguments, const std::string& working_folder = "",
+                           const RunOptions& options = {}) {
   RunResult result;
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
   HANDLE out_read, out_write, err_read, err_write;
@@ -242,7 +251,9 @@ inline RunResult RunIbconv(const std::vector<std::string>& arguments, const std:
   ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
   const HANDLE null_input =
-      ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+      ::CreateFileW(options.input_file == "NUL" ? L"NUL" : SystemPathForTest(options.input_file).c_str(),
+                    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherited, OPEN_EXISTING, 0, nullptr);
   const std::wstring program = Utf16FromUtf8(TestProgramFolder() + "\\ibconv.exe").value_or(L"");
   std::wstring command_line = QuotedArgument(program);
   for (const std::string& argument : arguments) {
@@ -256,8 +267,10 @@ inline RunResult RunIbconv(const std::vector<std::string>& arguments, const std:
   startup.hStdError = err_write;
   PROCESS_INFORMATION process = {};
   const std::wstring folder = Utf16FromUtf8(working_folder).value_or(L"");
-  const bool started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  const bool started =
+      ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                       options.own_console ? CREATE_NEW_CONSOLE : 0, nullptr, folder.empty() ? nullptr : folder.c_str(),
+                       &startup, &process);
   ::CloseHandle(out_write);
   ::CloseHandle(err_write);
   ::CloseHandle(null_input);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <string_view>
 
 #include "window/window_logic.h"
 #include "window/window_view.h"
@@ -32,9 +33,10 @@ class TForm1 : public QWidget, private WindowView {
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
-  /// Sets the window up, carrying on from `failed_run` when given (see
-  /// WindowLogic::FormCreate). Call once, before showing it.
-  void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt);
+  /// Sets the window up, with `startup_message` and carrying on from
+  /// `failed_run` when given (see WindowLogic::FormCreate). Call once, before
+  /// showing it.
+  void FormCreate(const FailedRun* failed_run = nullptr, std::string_view startup_message = {});
 
   // The components, owned by the window.
   QFileDialog* OpenDialog;

@@ -147,6 +147,25 @@ class PaintCounter : public QObject {
 
 // Runs `check` on the first visible window named Form1 other than `except`,
 // then closes that window whatever `check` found.
+// While it lives, the launcher in this process is told of a display. It
+// counts the offscreen platform as none, but the window it opens here is
+// drawn on this process's own offscreen application.
+class LauncherSeesADisplay {
+ public:
+  LauncherSeesADisplay() : platform_(qgetenv("QT_QPA_PLATFORM")), display_(qgetenv("DISPLAY")) {
+    qunsetenv("QT_QPA_PLATFORM");
+    qputenv("DISPLAY", ":0");
+  }
+  ~LauncherSeesADisplay() {
+    qputenv("QT_QPA_PLATFORM", platform_);
+    if (display_.isEmpty()) qunsetenv("DISPLAY"); else qputenv("DISPLAY", display_);
+  }
+
+ private:
+  QByteArray platform_;
+  QByteArray display_;
+};
+
 void WhenWindowShows(QWidget* except, std::function<void(QWidget* window)> check) {
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [timer, except, check] {
@@ -615,10 +634,12 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow() {
     }
     window_checked = true;
   });
-  std::ostringstream errors;
+  std::ostringstream out, errors;
+  Messages messages(errors, false);
   char program[] = "ibconv";
   char* argv[] = {program, nullptr};
-  const int status = ConvertOrCarryOnInWindow(plan, 1, argv, errors);
+  const LauncherSeesADisplay display;
+  const int status = ConvertOrCarryOnInWindow(plan, 1, argv, out, messages);
 
   QCOMPARE(status, 1);
   QCOMPARE(QString::fromStdString(errors.str()),
@@ -633,9 +654,13 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow() {
 
 void Form1Test::windowRunEndsWithStatus0() {
   form_->close();
-  // A first argument naming no file opens the window without a word.
-  const LaunchPlan plan = PlanLaunch({QFile::encodeName(Path(QStringLiteral("nosuch.sql"))).toStdString()});
+  // A first argument naming no file opens the window, saying why it is empty.
+  const QString missing = Path(QStringLiteral("nosuch.sql"));
+  const LaunchPlan plan = PlanLaunch({QFile::encodeName(missing).toStdString()});
   QCOMPARE(plan.action, LaunchPlan::Action::kOpenWindow);
+  const QString said = missing + QStringLiteral(": no such file; opening the window");
+  ErrorBox box;
+  driver_->Then(ReadErrorBox(&box));
   bool window_checked = false;
   WhenWindowShows(form_.get(), [&](QWidget* window) {
     QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("btnStart"))->isEnabled());
@@ -643,11 +668,15 @@ void Form1Test::windowRunEndsWithStatus0() {
     window_checked = true;
   });
   std::ostringstream errors;
+  Messages messages(errors, false);
   char program[] = "ibconv";
   char* argv[] = {program, nullptr};
-  QCOMPARE(OpenWindow(plan, 1, argv, errors), 0);
+  const LauncherSeesADisplay display;
+  QCOMPARE(OpenWindow(plan, 1, argv, messages), 0);
   QVERIFY(window_checked);
-  QCOMPARE(QString::fromStdString(errors.str()), QString());
+  QCOMPARE(QString::fromStdString(errors.str()), QStringLiteral("ibconv: ") + said + QStringLiteral("\n"));
+  QCOMPARE(box.text, said + QLatin1Char('.'));
+  QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
 }
 
 }  // namespace ibconv

@@ -186,7 +186,9 @@ TForm1::~TForm1() {
   if (font_ != nullptr) ::DeleteObject(font_);
 }
 
-void TForm1::FormCreate(const std::optional<FailedRun>& failed_run) { logic_.FormCreate(failed_run); }
+void TForm1::FormCreate(const FailedRun* failed_run, std::string_view startup_message) {
+  logic_.FormCreate(failed_run, startup_message);
+}
 
 void TForm1::ShowUntilClosed() {
   ::ShowWindow(Form1, SW_SHOWDEFAULT);
@@ -348,11 +350,11 @@ void TForm1::ShowError(const std::string& text) {
                 MB_OK | MB_ICONERROR);
 }
 
-int RunWindow(const std::optional<FailedRun>& failed_run) {
+int RunWindow(const WindowLaunch& launch) {
   TForm1 form;
-  form.FormCreate(failed_run);
+  form.FormCreate(launch.failed_run, launch.startup_message != nullptr ? launch.startup_message : "");
   form.ShowUntilClosed();
-  return failed_run ? 1 : 0;
+  return launch.failed_run != nullptr ? 1 : 0;
 }
 
 }  // namespace ibconv

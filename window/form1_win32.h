@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "window/window_launch.h"
 #include "window/window_logic.h"
@@ -33,9 +34,10 @@ class TForm1 : private WindowView {
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 
-  /// Sets the window up, carrying on from `failed_run` when given (see
-  /// WindowLogic::FormCreate). Call once, before Show.
-  void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt);
+  /// Sets the window up, with `startup_message` and carrying on from
+  /// `failed_run` when given (see WindowLogic::FormCreate). Call once, before
+  /// Show.
+  void FormCreate(const FailedRun* failed_run = nullptr, std::string_view startup_message = {});
 
   /// Shows the window and runs its messages until it is closed.
   void ShowUntilClosed();
@@ -74,10 +76,10 @@ class TForm1 : private WindowView {
   WindowLogic logic_;
 };
 
-/// Shows the window until the user closes it, carrying on from `failed_run`
-/// when given; returns the exit status: 1 after a failed run, else 0. Throws
-/// std::runtime_error when no window can be made.
-int RunWindow(const std::optional<FailedRun>& failed_run);
+/// Shows the window for `launch` until the user closes it; returns the exit
+/// status: 1 after a failed run, else 0. Throws std::runtime_error when no
+/// window can be made.
+int RunWindow(const WindowLaunch& launch);
 
 }  // namespace ibconv
 

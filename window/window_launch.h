@@ -1,22 +1,21 @@
-// What ibconv hands its window. The window is a module of its own, loaded
-// only when it is shown, with a C++ runtime of its own: so only plain data
-// crosses, and the module opens the script itself.
+// What ibconv hands its window. On Linux the window is a module of its own,
+// loaded only when it is shown, with a C++ runtime of its own: so only plain
+// C data crosses, and the module opens the script itself. Windows builds the
+// window in and hands it the same.
 #ifndef IBCONV_WINDOW_WINDOW_LAUNCH_H_
 #define IBCONV_WINDOW_WINDOW_LAUNCH_H_
-
-#include <string>
 
 namespace ibconv {
 
 /// A command-line conversion that stopped with an error, which the window
-/// carries on from.
+/// carries on from. The strings belong to the caller.
 struct FailedRun {
   /// Where it stopped: reading the script, or writing its conversion.
-  enum class Step { kLoad = 1, kSave = 2 };
-  Step step = Step::kLoad;
-  std::string source;   // the script that was being converted
-  std::string target;   // where its conversion was to go
-  std::string message;  // the error's text, as the user sees it
+  enum Step : int { kLoad = 1, kSave = 2 };
+  Step step = kLoad;
+  const char* source = "";   // the script that was being converted
+  const char* target = "";   // where its conversion was to go
+  const char* message = "";  // the error's text, as the user sees it
 };
 
 /// The module's file name, looked for beside the executable and in the
@@ -25,27 +24,25 @@ inline constexpr char kWindowModuleFileName[] = "libibconv-window.so";
 
 /// The entry point's symbol. Its name carries the version of WindowLaunch, so
 /// a module built against another layout is refused rather than misread.
-inline constexpr char kWindowEntryName[] = "ibconv_window_main_v2";
+inline constexpr char kWindowEntryName[] = "ibconv_window_main_v3";
 
-/// What ibconv hands the module: C types only.
+/// How a run starts the window: C types only. The strings belong to the caller.
 struct WindowLaunch {
   int argc = 0;
   char** argv = nullptr;
-  // The run the window carries on from: 0 for none, else a FailedRun::Step,
-  // with its paths and message.
-  int failed_step = 0;
-  const char* source = "";
-  const char* target = "";
-  const char* message = "";
-  // Tells the user on standard error that no window could be shown, and why;
-  // returns the exit status to end with.
-  int (*cannot_open)(void* context, const char* reason) = nullptr;
-  void* context = nullptr;
+  const FailedRun* failed_run = nullptr;   // the run the window carries on from, if any
+  const char* startup_message = nullptr;  // shown in the error box as the window comes up, if any
+  // Should the window not open after all, standard error gets
+  // `cannot_open_before`, the reason and `cannot_open_after`, and the run
+  // ends with `cannot_open_status`.
+  const char* cannot_open_before = "";
+  const char* cannot_open_after = "";
+  int cannot_open_status = 2;
 };
 
 /// Shows the window until the user closes it; returns the exit status: 1 when
 /// it carried on from a failed run, else 0.
-using WindowEntry = int (*)(WindowLaunch* launch);
+using WindowEntry = int (*)(const WindowLaunch* launch);
 
 }  // namespace ibconv
 

@@ -27,16 +27,17 @@ std::string ErrorBoxText(std::string_view message) {
 
 WindowLogic::WindowLogic(WindowView& view, FileSystem& files) : view_(view), files_(files) {}
 
-void WindowLogic::FormCreate(const std::optional<FailedRun>& failed_run) {
+void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view startup_message) {
   script_.reset();
   EnableButtons(false, false);
-  if (!failed_run) return;
+  if (!startup_message.empty()) Report(startup_message);
+  if (failed_run == nullptr) return;
   SourceFileName = failed_run->source;
   TargetFileName = failed_run->target;
   Report(failed_run->message);
   // Nothing was read: an empty window. A failed save leaves a script that
   // converts and only needs saving elsewhere.
-  if (failed_run->step != FailedRun::Step::kSave) return;
+  if (failed_run->step != FailedRun::kSave) return;
   view_.ShowSourcePath(SourceFileName);
   Run(&WindowLogic::OpenSource);
   if (script_) Run(&WindowLogic::Convert);

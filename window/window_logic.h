@@ -34,11 +34,12 @@ class WindowLogic {
   /// outlive it.
   explicit WindowLogic(WindowView& view, FileSystem& files = RealFileSystem());
 
-  /// Sets up a new window: no script, Start and Save disabled. When
-  /// `failed_run` is given, shows its message in the error box and carries on
-  /// in the state of the step that failed: after a failed save, with the
-  /// script opened again and converted, ready to be saved elsewhere.
-  void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt);
+  /// Sets up a new window: no script, Start and Save disabled. Shows
+  /// `startup_message` in the error box when there is one. When `failed_run`
+  /// is given, shows its message in the error box and carries on in the state
+  /// of the step that failed: after a failed save, with the script opened
+  /// again and converted, ready to be saved elsewhere.
+  void FormCreate(const FailedRun* failed_run = nullptr, std::string_view startup_message = {});
 
   /// "...": asks for a script and opens it in place of the one held, counting
   /// its lines for the bar.

@@ -302,6 +302,16 @@ TEST_F(WindowLogicTest, NoErrorEscapesAHandler) {
   }
 }
 
+TEST_F(WindowLogicTest, AStartupMessageShowsInTheErrorBoxOfAnEmptyWindow) {
+  FakeView view;
+  WindowLogic logic(view);
+  logic.FormCreate(nullptr, "ordrs.sql: no such file; opening the window");
+  EXPECT_EQ(view.errors, std::vector<std::string>{"ordrs.sql: no such file; opening the window."});
+  EXPECT_FALSE(view.start);
+  EXPECT_FALSE(view.save);
+  EXPECT_EQ(view.path_box, "");
+}
+
 TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
   struct Case {
     FailedRun::Step step;
@@ -317,7 +327,8 @@ TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
   for (const Case& c : cases) {
     FakeView view;
     WindowLogic logic(view);
-    logic.FormCreate(FailedRun{c.step, script_, "/nowhere/out.sql", c.message});
+    const FailedRun run{c.step, script_.c_str(), "/nowhere/out.sql", c.message};
+    logic.FormCreate(&run);
     SCOPED_TRACE(static_cast<int>(c.step));
     EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(c.message)});
     EXPECT_EQ(view.start, c.start);

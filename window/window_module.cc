@@ -5,11 +5,11 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <type_traits>
 
 #include "window/window_launch.h"
@@ -18,8 +18,18 @@
 
 namespace {
 
-ibconv::WindowLaunch* starting_launch = nullptr;
+const ibconv::WindowLaunch* starting_launch = nullptr;
 QtMessageHandler previous_handler = nullptr;
+
+// Says, as the launch asks, that the window could not open after all, and
+// why; returns the status the run then ends with.
+int CannotOpen(const ibconv::WindowLaunch& launch, const char* reason) {
+  std::fputs(launch.cannot_open_before, stderr);
+  std::fputs(reason, stderr);
+  std::fputs(launch.cannot_open_after, stderr);
+  std::fflush(stderr);
+  return launch.cannot_open_status;
+}
 
 // Qt ends the process with a fatal message when it cannot reach the display;
 // while the application starts, that is said the way ibconv says it, and the
@@ -29,16 +39,18 @@ void HandleStartupMessage(QtMsgType type, const QMessageLogContext& context,
   if (type == QtFatalMsg && starting_launch != nullptr) {
     // Qt's first sentence says what failed; the rest is advice for its own users.
     const QString reason = message.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(". "), 0, 0);
-    std::_Exit(starting_launch->cannot_open(starting_launch->context, reason.toStdString().c_str()));
+    std::_Exit(CannotOpen(*starting_launch, reason.toStdString().c_str()));
   }
   if (previous_handler != nullptr) previous_handler(type, context, message);
 }
 
 // Creates the application for `launch`, set up as ibconv's.
-std::unique_ptr<QApplication> StartApplication(ibconv::WindowLaunch& launch) {
+std::unique_ptr<QApplication> StartApplication(const ibconv::WindowLaunch& launch) {
   starting_launch = &launch;
   previous_handler = qInstallMessageHandler(HandleStartupMessage);
-  auto application = std::make_unique<QApplication>(launch.argc, launch.argv);
+  // QApplication keeps a reference to argc for its whole life.
+  static int argc = launch.argc;
+  auto application = std::make_unique<QApplication>(argc, launch.argv);
   qInstallMessageHandler(previous_handler);
   starting_launch = nullptr;
 
@@ -57,29 +69,25 @@ std::unique_ptr<QApplication> StartApplication(ibconv::WindowLaunch& launch) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v2(ibconv::WindowLaunch* given) {
-  static_assert(std::is_same_v<decltype(&ibconv_window_main_v2), ibconv::WindowEntry>);
-  ibconv::WindowLaunch& launch = *given;
-  ibconv::ReportSaveWarningsTo([](const std::string& warning) { std::cerr << "ibconv: " << warning << std::endl; });
+extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v3(const ibconv::WindowLaunch* given) {
+  static_assert(std::is_same_v<decltype(&ibconv_window_main_v3), ibconv::WindowEntry>);
+  const ibconv::WindowLaunch& launch = *given;
+  // The window's saves say what they went on without where a console sees it.
+  ibconv::ReportSaveWarningsTo(
+      [](const std::string& warning, const std::string&) { std::cerr << "ibconv: " << warning << std::endl; });
   try {
     // A process that runs Qt already (a test) keeps its own application.
     std::unique_ptr<QApplication> application;
     if (QApplication::instance() == nullptr) application = StartApplication(launch);
 
-    std::optional<ibconv::FailedRun> failed_run;
-    if (launch.failed_step != 0) {
-      failed_run = ibconv::FailedRun{static_cast<ibconv::FailedRun::Step>(launch.failed_step), launch.source,
-                                     launch.target, launch.message};
-    }
-    const int status = failed_run ? 1 : 0;
     ibconv::TForm1 form;
-    form.FormCreate(failed_run);
+    form.FormCreate(launch.failed_run, launch.startup_message != nullptr ? launch.startup_message : "");
     form.show();
     QEventLoop until_closed;
     QObject::connect(&form, &ibconv::TForm1::closed, &until_closed, &QEventLoop::quit);
     until_closed.exec();
-    return status;
+    return launch.failed_run != nullptr ? 1 : 0;
   } catch (const std::exception& error) {
-    return launch.cannot_open(launch.context, error.what());
+    return CannotOpen(launch, error.what());
   }
 }

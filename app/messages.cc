@@ -1,0 +1,25 @@
+#include "app/messages.h"
+
+#include "app/quoting.h"
+
+namespace ibconv {
+
+std::string Messages::Name(const std::string& name) const {
+  return on_terminal_ ? NameForTerminal(name) : name;
+}
+
+void Messages::Say(const std::string& message, std::initializer_list<std::string> names) {
+  std::string text = message;
+  for (const std::string& name : names) {
+    const std::string shown = Name(name);
+    if (name.empty() || shown == name) continue;
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + shown.size())) {
+      text.replace(at, name.size(), shown);
+    }
+  }
+  Write("ibconv: " + text + "\n");
+}
+
+void Messages::Write(const std::string& text) { errors_ << text << std::flush; }
+
+}  // namespace ibconv

@@ -1,0 +1,46 @@
+// The window on Windows: the Win32 window (window/form1_win32.h), built into
+// ibconv.exe itself.
+#include <windows.h>
+
+#include <exception>
+
+#include "app/window_host.h"
+#include "app/window_launcher.h"
+#include "files/utf16.h"
+#include "window/form1_win32.h"
+#include "window/window_texts.h"
+
+namespace ibconv {
+namespace {
+
+// Whether ibconv.exe has a console of its own that no other process uses: a
+// double click or a drop of files starts a console program so, and the
+// console goes when it ends. Started from cmd or another console program,
+// it shares that console, whose messages stay.
+bool OwnConsole() {
+  DWORD processes[2];
+  return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
+}  // namespace
+
+std::string WhyNoWindow() { return {}; }
+
+int ShowWindow(const WindowLaunch& launch, std::ostream& errors) {
+  try {
+    // The window is then all the user should see; cmd keeps its console and
+    // waits for the exit status.
+    if (OwnConsole()) ::FreeConsole();
+    return RunWindow(launch);
+  } catch (const std::exception& error) {
+    return CannotOpenWindow(launch, error.what(), errors);
+  }
+}
+
+void ShowWhereNoConsole(const std::string& text) {
+  if (!OwnConsole()) return;
+  ::MessageBoxW(nullptr, Utf16FromUtf8(text).value_or(L"").c_str(),
+                Utf16FromUtf8(kApplicationTitle).value_or(L"").c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace ibconv
