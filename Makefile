@@ -4,15 +4,33 @@ JOBS ?= $(shell nproc)
 EXAMPLE := examples/orders.sql
 EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
 
-.PHONY: all deps configure build run window test test-linux windows test-windows package-windows bench test-sanitize fuzz install package clean
+.PHONY: all deps deps-run configure configure-program program build run window test test-linux windows test-windows package-windows bench test-sanitize fuzz install package clean
 
-all: build
+all: program
+
+# What the program needs to build and run (make run), and what the tests need
+# besides (make test): scripts/install-deps.sh.
+deps-run:
+	@sh scripts/install-deps.sh run
 
 deps:
-	@sh scripts/install-deps.sh
+	@sh scripts/install-deps.sh test
 
+# The program and its window module alone. A new build folder is set up
+# without the tests and benchmarks; one that has them (make test) keeps them.
+configure-program: deps-run
+	@if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD_DIR) >/dev/null; \
+	else \
+	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DIBCONV_BENCHMARKS=OFF >/dev/null; \
+	fi
+
+program: configure-program
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ibconv ibconv-window
+
+# Everything: the program, its tests and the benchmark tools.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DIBCONV_BENCHMARKS=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -21,7 +39,7 @@ build: configure
 # make run SCRIPT=a.sql         converts a.sql in place
 # make run SCRIPT=a.sql OUTPUT=b.sql
 # make run SCRIPTS="a.sql b.sql"  converts each in place (ibconv -i)
-run: build
+run: program
 ifdef SCRIPTS
 	$(BUILD_DIR)/ibconv -i -- $(SCRIPTS)
 else ifdef SCRIPT
@@ -33,7 +51,7 @@ else
 endif
 
 # make window                   opens the window (needs a display)
-window: build
+window: program
 	$(BUILD_DIR)/ibconv
 
 # make test                     the Linux tests, then the Windows ones under Wine
@@ -56,18 +74,21 @@ windows:
 	@cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
 # The tests run on a private X display (tests/wine_session.sh: Xvfb), where
-# the window's own tests drive it; the prefix is made (about 8 s the first
+# the window's own tests drive it (dropping files on it with the Linux
+# build's drag_source, when make test-linux has built it); the prefix is made (about 8 s the first
 # time) before they start side by side; the Wine server is then left to end
 # by itself, and waited for, and the display stopped.
 test-windows: windows
-	cd $(WINDOWS_BUILD_DIR) && $(WINE_ENV) sh $(CURDIR)/tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
+	cd $(WINDOWS_BUILD_DIR) && $(WINE_ENV) IBCONV_DRAG_SOURCE="$(CURDIR)/$(BUILD_DIR)/drag_source" \
+	  sh $(CURDIR)/tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
 
 # make package-windows          build-windows/ibconv-VERSION-windows-x86_64.zip:
-#                               ibconv.exe and the README
+#                               ibconv.exe and README.txt for Windows users
+#                               (packaging/README-windows.txt.in)
 package-windows: windows
 	cd $(WINDOWS_BUILD_DIR) && rm -f ibconv-*-windows-x86_64.zip && \
 	  version=$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' CMakeCache.txt) && \
-	  zip -q -j -X ibconv-$$version-windows-x86_64.zip ibconv.exe $(CURDIR)/README.md && \
+	  zip -q -j -X ibconv-$$version-windows-x86_64.zip ibconv.exe README.txt && \
 	  zip -sf ibconv-$$version-windows-x86_64.zip
 
 # make bench                    the micro-benchmarks, then ibconv against cat, sed
@@ -79,12 +100,12 @@ bench: build
 
 # make install                  into /usr/local (as root)
 # make install PREFIX=~/.local  for one user; DESTDIR=... stages a package
-install: build
+install: program
 	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix "$(PREFIX)")
 
-# make package                  build/ibconv_VERSION_ARCH.deb (packaging/make-deb.sh);
+# make package                  build/ibconv_VERSION-1_ARCH.deb (packaging/make-deb.sh);
 #                               install it with apt-get install ./build/ibconv_*.deb
-package: build
+package: program
 	cmake --build $(BUILD_DIR) --target deb
 
 # The whole test suite built and run under AddressSanitizer and

@@ -22,7 +22,10 @@ int RunDiff(const std::string& script, std::ostream& out, Messages& messages) {
     ConversionSummary summary;
     const std::unique_ptr<ScriptFile> file = script == kStandardStream ? OpenStandardInput() : OpenScript(script);
     file->Read([&](ByteSource& in, std::size_t size) {
-      summary = WriteConversionDiff(in, size, NameForDiffHeader(script), sink);
+      // The headers name the script as diff would; a message, as it is.
+      ConversionDiff diff(NameForDiffHeader(script), sink);
+      WalkLines(in, size, script, {&diff});
+      summary = diff.summary();
     });
     if (!out.flush()) throw ScriptError(ScriptError::kWriteFailed);
     return summary.ChangesAnything() ? 1 : 0;

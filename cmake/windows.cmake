@@ -18,9 +18,10 @@ add_library(ibconv_window_logic STATIC
 target_link_libraries(ibconv_window_logic PUBLIC ibconv_files)
 
 # The window in plain Win32, built into ibconv.exe: the common controls for
-# its progress bar, the common dialogs for its file dialogs.
+# its progress bar, the common dialogs for its file dialogs, the shell for
+# files dropped on it.
 add_library(ibconv_window_form STATIC window/form1_win32.cc)
-target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic comctl32 comdlg32 gdi32 user32)
+target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic comctl32 comdlg32 gdi32 shell32 user32)
 
 # The window's entry points; the console's output.
 add_library(ibconv_launcher STATIC
@@ -44,6 +45,9 @@ add_custom_command(OUTPUT ${IBCONV_ICON}
 configure_file(app/ibconv.rc.in ${CMAKE_BINARY_DIR}/ibconv.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/ibconv.rc PROPERTIES
   OBJECT_DEPENDS "${IBCONV_ICON};${CMAKE_SOURCE_DIR}/app/ibconv.manifest")
+
+# README.txt for the zip (make package-windows), with Windows' line ends.
+configure_file(packaging/README-windows.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
 
 add_executable(ibconv app/main_win32.cc app/program.cc ${CMAKE_BINARY_DIR}/ibconv.rc)
 target_link_libraries(ibconv PRIVATE ibconv_launcher)
@@ -97,6 +101,12 @@ if(BUILD_TESTING)
   target_link_libraries(window_logic_tests PRIVATE ibconv_window_logic gtest_main)
   gtest_discover_tests(window_logic_tests ${IBCONV_DISCOVERY})
 
+  # The Win32 window's handling of what Windows sends it.
+  add_executable(form1_win32_tests window/form1_win32_test.cc)
+  target_compile_options(form1_win32_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
+  target_link_libraries(form1_win32_tests PRIVATE ibconv_window_form gtest_main)
+  gtest_discover_tests(form1_win32_tests ${IBCONV_DISCOVERY})
+
   # The real ibconv.exe run on real files; the data it reads is copied beside it.
   configure_file(examples/orders.sql ${CMAKE_BINARY_DIR}/test-data/orders.sql COPYONLY)
   configure_file(tests/fixtures/orders.diff ${CMAKE_BINARY_DIR}/test-data/orders.diff COPYONLY)
@@ -109,6 +119,14 @@ if(BUILD_TESTING)
   target_link_libraries(app_tests PRIVATE ibconv_launcher gtest_main)
   add_dependencies(app_tests ibconv)
   gtest_discover_tests(app_tests ${IBCONV_DISCOVERY})
+
+  # ibconv.exe's version resource, as Explorer shows it.
+  add_executable(version_info_tests tests/version_info_win32_test.cc)
+  target_link_libraries(version_info_tests PRIVATE ibconv_files gtest_main version)
+  target_include_directories(version_info_tests PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(version_info_tests PRIVATE IBCONV_VERSION="${PROJECT_VERSION}")
+  add_dependencies(version_info_tests ibconv)
+  gtest_discover_tests(version_info_tests ${IBCONV_DISCOVERY})
 
   # Tells the window's drive where the windows and their controls are.
   add_executable(window_probe tests/window_probe_win32.cc)

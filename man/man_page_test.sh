@@ -28,7 +28,7 @@ contains() { case $flat in *"$1"*) return 0 ;; *) return 1 ;; esac; }
 
 # The messages: the first column of README's table, and the tags (indented
 # 7, their text 14) of the page's DIAGNOSTICS.
-readme_messages=$(sed -n '/^### Messages/,/^##* [^M]/p' "$readme" |
+readme_messages=$(sed -n '/^##* Messages$/,/^##* [^M]/p' "$readme" |
   sed -n 's/^| `\([^`]*\)` |.*/\1/p' | sort)
 [ -n "$readme_messages" ] || fail "no messages found in $readme"
 page_messages=$(printf '%s\n' "$rendered" | awk '

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds BUILD_FOLDER/ibconv_VERSION_ARCH.deb from a staged `cmake --install`
-# under /usr: the program, the window module, the desktop entry, the icons
-# and the manual page, in one package.
+# Builds BUILD_FOLDER/ibconv_VERSION-REVISION_ARCH.deb from a staged `cmake
+# --install` under /usr: the program, the window module, the desktop entry,
+# the icons and the manual page, in one package, with the copyright file
+# (packaging/copyright) and a Debian changelog, as lintian wants them. The
+# binaries come hardened from the release build (cmake/hardening.cmake).
 #
 # Dependencies come from the binaries (dpkg-shlibdeps): the program's are
 # Depends; the window module's (Qt) are Recommends, with the Qt platform
@@ -14,8 +16,19 @@
 set -eu
 cmake=$1
 build=$(cd "$2" && pwd)
-version=$3
+here=$(cd "$(dirname "$0")" && pwd)
+# The package's own revision of the program's VERSION.
+version=$3-${IBCONV_DEB_REVISION:-1}
 maintainer=${IBCONV_DEB_MAINTAINER:-"ibconv maintainers <maintainers@users.noreply.c-seed-ff596ef5.example>"}
+# The changelog's date: SOURCE_DATE_EPOCH where set, else the last commit's,
+# so that a build of the same commit gives the same package.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || date +%s)}
+
+# Packages are built hardened only (cmake/hardening.cmake).
+grep -qx 'IBCONV_HARDENED:INTERNAL=ON' "$build/CMakeCache.txt" || {
+  echo "make-deb: $build is not a hardened release build (CMAKE_BUILD_TYPE=Release, dpkg-buildflags from dpkg-dev)" >&2
+  exit 1
+}
 
 umask 022
 arch=$(dpkg --print-architecture)
@@ -24,16 +37,33 @@ deb=$build/ibconv_${version}_${arch}.deb
 # debian/PACKAGE, the staged files.
 work=$build/deb
 root=$work/debian/ibconv
-rm -rf "$work" "$deb"
+rm -rf "$work"
+rm -f "$build"/ibconv_*.deb
 mkdir -p "$work/debian"
 printf 'Source: ibconv\n\nPackage: ibconv\nArchitecture: any\n' > "$work/debian/control"
 
 DESTDIR=$root "$cmake" --install "$build" --prefix /usr --strip >/dev/null
 gzip -9n "$root/usr/share/man/man1/ibconv.1"
+doc=$root/usr/share/doc/ibconv
+mkdir -p "$doc"
+cp "$here/copyright" "$doc/copyright"
+cat > "$doc/changelog.Debian" <<CHANGELOG
+ibconv ($version) unstable; urgency=medium
+
+  * Package of ibconv ${version%-*}.
+
+ -- $maintainer  $(LC_ALL=C date -u -R -d "@$epoch")
+CHANGELOG
+gzip -9n "$doc/changelog.Debian"
+install -D -m 0644 "$here/lintian-overrides" "$root/usr/share/lintian/overrides/ibconv"
 
 module=usr/lib/ibconv/libibconv-window.so
 [ -f "$root/usr/bin/ibconv" ] || { echo "make-deb: no usr/bin/ibconv staged" >&2; exit 1; }
 [ -f "$root/$module" ] || { echo "make-deb: no $module staged" >&2; exit 1; }
+# What strip leaves that a package needs no more: the compilers' notes.
+for binary in "$root/usr/bin/ibconv" "$root/$module"; do
+  objcopy --remove-section=.comment --remove-section=.note "$binary"
+done
 # It finds the package's root by its DEBIAN folder.
 mkdir "$root/DEBIAN"
 substvars=$(cd "$work" && dpkg-shlibdeps -O -e"debian/ibconv/usr/bin/ibconv" \

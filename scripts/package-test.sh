@@ -1,6 +1,7 @@
 #!/bin/bash
-# Installs build/ibconv_*.deb (make package) as a system package and checks it
-# as a user finds it: ibconv --version, a conversion of the example and its
+# Checks build/ibconv_*.deb (make package) with lintian, which must report no
+# error or warning; then installs it as a system package and checks it as a
+# user finds it: ibconv --version, a conversion of the example and its
 # --diff, the window module found beside Qt, the manual page (man -w, and
 # formatted without a warning), the desktop entry (desktop-file-validate).
 # Then it removes the package with apt-get remove and checks that none of
@@ -22,13 +23,14 @@ debs=("$build"/ibconv_*.deb)
 [ "${#debs[@]}" -eq 1 ] || fail "want one $build/ibconv_*.deb (make package), found ${#debs[@]}"
 deb=$(realpath "${debs[0]}")
 version=$(dpkg-deb -f "$deb" Version)
+upstream=${version%-*}  # the program's own version, without the package's revision
 built_ibconv=$(realpath "$build/ibconv")
 
 installed() { dpkg-query -W -f='${db:Status-Abbrev}' ibconv 2>/dev/null | grep -q '^.i'; }
 installed && fail "ibconv is installed already, and this test would remove it (apt-get purge ibconv first)"
 
-# man-db, desktop-file-utils (nothing to do when make test ran first).
-sh scripts/install-deps.sh
+# lintian, man-db, desktop-file-utils (nothing to do when make test ran first).
+sh scripts/install-deps.sh test
 
 export DEBIAN_FRONTEND=noninteractive
 # Waits for another apt or dpkg to finish rather than failing at once.
@@ -46,6 +48,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# lintian as an ordinary user (as root it warns about that), on a copy of the
+# package in a folder anyone may enter; information and experimental tags are
+# shown, errors and warnings fail.
+chmod 0755 "$scratch"
+cp "$deb" "$scratch/"
+status=0
+report=$(cd "$scratch" && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$scratch" \
+  lintian --fail-on error,warning --display-info "$scratch/$(basename "$deb")" 2>&1) || status=$?
+[ -z "$report" ] || printf '%s\n' "$report"
+[ "$status" -eq 0 ] || fail "lintian reports errors or warnings (exit status $status)"
+! grep -q '^[EW]: ' <<<"$report" || fail "lintian reports errors or warnings"
+rm "$scratch/$(basename "$deb")"
+say "lintian: no error or warning"
+
 # What the package holds, read from the .deb itself.
 dpkg-deb -x "$deb" "$scratch/contents"
 files=$(cd "$scratch/contents" && find . ! -type d | sed 's|^\.||' | LC_ALL=C sort)
@@ -54,6 +70,7 @@ page=/usr/share/man/man1/ibconv.1.gz
 module=/usr/lib/ibconv/libibconv-window.so
 entry=/usr/share/applications/ibconv.desktop
 for file in /usr/bin/ibconv "$module" "$entry" "$page" \
+    /usr/share/doc/ibconv/copyright /usr/share/doc/ibconv/changelog.Debian.gz \
     /usr/share/icons/hicolor/{16x16,32x32,48x48,256x256}/apps/ibconv.png \
     /usr/share/icons/hicolor/scalable/apps/ibconv.svg; do
   grep -qxF "$file" <<<"$files" || fail "the package lacks $file"
@@ -85,7 +102,7 @@ done <<<"$files"
 # The installed program, by its full path: a `make install` in /usr/local
 # may come first on PATH.
 ibconv=/usr/bin/ibconv
-[ "$("$ibconv" --version)" = "ibconv $version" ] || fail "ibconv --version says: $("$ibconv" --version)"
+[ "$("$ibconv" --version)" = "ibconv $upstream" ] || fail "ibconv --version says: $("$ibconv" --version)"
 ldd "$ibconv" | grep -q Qt && fail "the installed ibconv links Qt"
 
 # A conversion of the example, into a new file and in place: what the built
@@ -103,7 +120,7 @@ status=0
 (cd "$scratch" && "$ibconv" --diff orders.sql > diff.txt) || status=$?
 [ "$status" -eq 1 ] || fail "ibconv --diff exited $status"
 diff -u tests/fixtures/orders.diff "$scratch/diff.txt" || fail "ibconv --diff prints otherwise"
-say "ibconv $version converts examples/orders.sql as built, --diff as expected"
+say "ibconv $upstream converts examples/orders.sql as built, --diff as expected"
 
 # The window: the program finds the installed module and it loads with its
 # Qt; with a display that no server answers, it gets as far as Qt and says

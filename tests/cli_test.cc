@@ -473,7 +473,8 @@ TEST_F(CommandLineTest, ANulByteIsRefusedAlikeByEveryFaceAtEverySize) {
     for (const std::size_t offset : {std::size_t{240}, size - 2}) {
       std::string bytes = Repeated(line, size / line.size() + 1).substr(0, size);
       bytes[offset] = '\0';
-      const std::string script = folder_ / "nul.sql";
+      // A name diff would quote in its headers: messages show it as it is.
+      const std::string script = folder_ / "with nul.sql";
       WriteBytes(script, bytes);
       const std::string message =
           "ibconv: File " + script + " is not a text script (NUL byte at offset " + std::to_string(offset) + ")\n";
@@ -490,7 +491,7 @@ TEST_F(CommandLineTest, ANulByteIsRefusedAlikeByEveryFaceAtEverySize) {
         EXPECT_EQ(run.err, message) << where;
       }
       EXPECT_EQ(ReadBytes(script), bytes);
-      EXPECT_EQ(NamesIn(folder_.path()), std::set<std::string>{"nul.sql"});
+      EXPECT_EQ(NamesIn(folder_.path()), std::set<std::string>{"with nul.sql"});
     }
   }
 }

@@ -629,7 +629,8 @@ class TestGroup {
     if (const group* found = ::getgrnam(name_.c_str())) gid_ = found->gr_gid;
   }
   ~TestGroup() {
-    if (made_) std::system(("groupdel " + name_ + " >/dev/null 2>&1").c_str());
+    // A group left behind would only be a name in /etc/group: nothing more to do.
+    if (made_ && std::system(("groupdel " + name_ + " >/dev/null 2>&1").c_str()) != 0) return;
   }
   TestGroup(const TestGroup&) = delete;
   TestGroup& operator=(const TestGroup&) = delete;
@@ -668,8 +669,8 @@ TEST(SafeSaveTest, AConversionByAnotherUserKeepsTheGroupOrIsRefused) {
     const std::string shared = place.Folder("shared", 0, 0777);
     const std::string source = shared + "/db.sql";
     WriteBytes(source, kSmall);
-    ::chown(source.c_str(), c.file.uid, c.file.gid);
-    ::chmod(source.c_str(), c.file.mode);
+    ASSERT_EQ(::chown(source.c_str(), c.file.uid, c.file.gid), 0) << c.name;
+    ASSERT_EQ(::chmod(source.c_str(), c.file.mode), 0) << c.name;
     RunOptions options;
     options.program = "/usr/bin/setpriv";
     RunResult run = RunIbconv({"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),

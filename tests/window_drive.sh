@@ -4,7 +4,9 @@
 # wine_session.sh), Wine's window positions read by window_probe.exe. Picks a
 # script in the open dialog, converts it, saves it elsewhere and compares the
 # result with the command line's conversion; picks a missing file and closes
-# the error box; carries on from a failed batch run and saves its result.
+# the error box; presses "..." and Start with Enter; drops a script on the
+# window from an X client (IBCONV_DRAG_SOURCE, the Linux build's
+# drag_source); carries on from a failed batch run and saves its result.
 # Leaves pictures of the window, the open dialog and the error box in
 # BUILD_DIR. Skipped (77) without a display or xdotool.
 # Usage: window_drive.sh BUILD_DIR
@@ -159,6 +161,52 @@ click "$box_title" 1
 wait_gone "$box_title"
 wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
 wait_line "$caption" "control 103 Button 96 40 75 25 0 Save"
+
+# Enter presses the focused button: Tab from the path box to "...", Enter;
+# back from the dialog, Tab on to Start (past the disabled Save), Enter.
+click "$caption" 101
+xdotool key Tab Return
+wait_shown "$open_title" >/dev/null || fail "Enter on the focused \"...\" opened no dialog"
+answer_dialog "$open_title" "$(windows_path "$script")"
+wait_line "$caption" "control 100 Button 8 40 75 25 1 Start"
+point=$(control_point "$caption" 104)  # keys go to the window under the pointer
+xdotool mousemove $point key Tab Return
+wait_line "$caption" "control 103 Button 96 40 75 25 1 Save"
+wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
+
+# A script dragged from a file manager, an X client here (XDND, which Wine
+# hands to the window as a drop), is picked as "..." picks it. The Linux
+# build's drag_source drags it; make test-windows names it in
+# IBCONV_DRAG_SOURCE.
+if [ -x "${IBCONV_DRAG_SOURCE:-}" ]; then
+  dropped="$work/заказы.sql"
+  printf 'a\r\nb\r\nc\r\n' >"$dropped"
+  QT_QPA_PLATFORM=xcb "$IBCONV_DRAG_SOURCE" "$dropped" >"$work/drag.log" 2>&1 &
+  source=$!
+  from=$(wait_shown "drag source") || fail "no drag source window"
+  eval "$(xdotool getwindowgeometry --shell "$from")"
+  to=$(control_point "$caption" 101)
+  # XDND follows the pointer as it moves: pressed there, moved here in
+  # steps, let go over the path box.
+  xdotool mousemove $((X + 40)) $((Y + 40)) mousedown 1
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove $((X + 40 + (${to% *} - X - 40) * step / 10)) $((Y + 40 + (${to#* } - Y - 40) * step / 10))
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  wait_line "$caption" "control 101 Edit 0 8 433 21 1 $(windows_path "$dropped")"
+  wait_line "$caption" "control 100 Button 8 40 75 25 1 Start"
+  probe "$caption" | grep -q "^control 104 msctls_progress32 184 40 345 25 1 [0-9]*/3\$" ||
+    fail "the dropped script's 3 lines are not the bar's range: $(probe "$caption" | grep '^control 104')"
+  kill "$source" 2>/dev/null
+  wait "$source" 2>/dev/null
+  grep -qx dropped "$work/drag.log" || fail "the drag source says: $(cat "$work/drag.log")"
+  # The drag left the window inactive: a click on the path box, which does
+  # nothing else, gives it the keys again.
+  click "$caption" 101
+else
+  echo "window_drive: no IBCONV_DRAG_SOURCE: the drop from a file manager is not driven"
+fi
 close_window 0
 
 # A batch run whose output cannot be written carries on in the window, its

@@ -1,16 +1,20 @@
 #include "window/form1.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
+#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -57,6 +61,16 @@ std::optional<std::string> ChosenPath(QFileDialog* dialog, const std::string& pr
   const QStringList chosen = dialog->selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   return QFile::encodeName(chosen.first()).toStdString();
+}
+
+// The first local file a drag carries, as the file system's bytes; nothing
+// for a drag of text or of remote addresses only.
+std::optional<std::string> DraggedFile(const QMimeData* data) {
+  if (data == nullptr) return std::nullopt;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return QFile::encodeName(url.toLocalFile()).toStdString();
+  }
+  return std::nullopt;
 }
 
 // The bar counts in int; lines past INT_MAX (a script of gigabytes) show at its end.
@@ -114,6 +128,11 @@ TForm1::TForm1(QWidget* parent)
   setTabOrder(Edit1, Button1);
   setTabOrder(Button1, btnEnd);
 
+  // Enter presses the focused button, as Space does and as on Windows.
+  for (QPushButton* button : {btnStart, Button1, btnEnd}) button->setAutoDefault(true);
+  // A script dropped from a file manager is picked as with "...".
+  setAcceptDrops(true);
+
   Edit1->setReadOnly(true);
   btnStart->setEnabled(false);
   btnEnd->setEnabled(false);
@@ -149,6 +168,20 @@ void TForm1::closeEvent(QCloseEvent* event) {
   FormClose();
   event->accept();
   emit closed();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DraggedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<std::string> path = DraggedFile(event->mimeData());
+  if (!path) return;
+  event->acceptProposedAction();
+  // Picked once the drop is done: the file manager is not kept waiting
+  // through the loading, or an error box.
+  QMetaObject::invokeMethod(
+      this, [this, picked = *path] { logic_.FileDropped(picked); }, Qt::QueuedConnection);
 }
 
 void TForm1::Button1Click() { logic_.Button1Click(); }

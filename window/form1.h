@@ -13,6 +13,8 @@
 #include "window/window_view.h"
 
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QLineEdit;
 class QProgressBar;
@@ -54,6 +56,10 @@ class TForm1 : public QWidget, private WindowView {
  protected:
   /// Runs FormClose, then lets the window close.
   void closeEvent(QCloseEvent* event) override;
+  /// Takes a drag that carries a local file.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  /// Picks the dropped file as "..." would.
+  void dropEvent(QDropEvent* event) override;
 
  private slots:
   /// "..." was clicked.

@@ -11,12 +11,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -216,6 +218,10 @@ class Form1Test : public QObject {
   void rendersToPng();
   void dialogsAsDesigned();
   void pickStartSave();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
+  void droppedFileIsPicked_data();
+  void droppedFileIsPicked();
   void cancellingEitherDialogChangesNothing();
   void typedNameGetsTheSqlSuffix();
   void failedPickShowsTheErrorAndDisablesStartAndSave();
@@ -241,6 +247,17 @@ class Form1Test : public QObject {
   void SaveTo(const QString& name) {
     driver_->Then(ChooseFile(name));
     QTest::mouseClick(form_->btnEnd, Qt::LeftButton);
+  }
+  /// Drags `data` over the control `at` and drops it there, as a file
+  /// manager does; whether the window took the drag.
+  bool Drop(QWidget* at, QMimeData* data) {
+    const QPoint point = at->rect().center();
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(at, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(point), enter.dropAction(), data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(at, &drop);
+    return drop.isAccepted();
   }
   /// A path in this test's folder.
   QString Path(const QString& name) const { return folder_->filePath(name); }
@@ -405,6 +422,86 @@ void Form1Test::pickStartSave() {
   driver_->Then(ChooseFile(QString(), &proposed));
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
   QCOMPARE(proposed, script_);
+}
+
+void Form1Test::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<int>("key");
+  QTest::newRow("Return") << int(Qt::Key_Return);
+  QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+// Each button, given the focus, is pressed by the key through the window,
+// as a user's key reaches it: "...", then Start, then Save.
+void Form1Test::enterPressesTheFocusedButton() {
+  QFETCH(int, key);
+  const auto press = [&](QPushButton* button) {
+    // Back from a dialog, the window is the active one again.
+    QApplication::setActiveWindow(form_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasFocus());
+    QTest::keyClick(form_->windowHandle(), Qt::Key(key));
+  };
+  driver_->Then(ChooseFile(script_));
+  press(form_->Button1);
+  QCOMPARE(driver_->pending(), 0);
+  QCOMPARE(form_->Edit1->text(), script_);
+  press(form_->btnStart);
+  QVERIFY(form_->btnEnd->isEnabled());
+  QCOMPARE(form_->PB->value(), 4);
+  driver_->Then(ChooseFile(Path(QStringLiteral("out.sql"))));
+  press(form_->btnEnd);
+  QCOMPARE(ReadFile(Path(QStringLiteral("out.sql"))), QByteArray(kConverted));
+}
+
+void Form1Test::droppedFileIsPicked_data() {
+  QTest::addColumn<QString>("dropped");  // file names in the folder, or an address
+  QTest::addColumn<bool>("taken");
+  QTest::addColumn<QString>("picked");
+  QTest::newRow("one script") << QStringLiteral("заказы.sql") << true << QStringLiteral("заказы.sql");
+  QTest::newRow("two files: the first") << QStringLiteral("заказы.sql,other.sql") << true
+                                        << QStringLiteral("заказы.sql");
+  QTest::newRow("a web address") << QStringLiteral("https://example.org/a.sql") << false << QString();
+  QTest::newRow("text, no file") << QString() << false << QString();
+}
+
+// A file dragged from a file manager onto the window is picked as "..."
+// picks it; anything else is refused at the door and changes nothing.
+void Form1Test::droppedFileIsPicked() {
+  QFETCH(QString, dropped);
+  QFETCH(bool, taken);
+  QFETCH(QString, picked);
+  WriteFile(Path(QStringLiteral("other.sql")), "a\n");
+  QList<QUrl> urls;
+  for (const QString& name : dropped.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    urls.append(name.contains(QLatin1Char(':')) ? QUrl(name) : QUrl::fromLocalFile(Path(name)));
+  }
+  // Dropped on the path box, which takes no drop itself, and on the bar.
+  for (QWidget* at : {static_cast<QWidget*>(form_->Edit1), static_cast<QWidget*>(form_->PB)}) {
+    QMimeData data;
+    if (urls.isEmpty()) data.setText(QStringLiteral("foreign key"));
+    data.setUrls(urls);
+    QCOMPARE(Drop(at, &data), taken);
+    if (!taken) {
+      QCoreApplication::processEvents();
+      QCOMPARE(form_->Edit1->text(), QString());
+      QVERIFY(!form_->btnStart->isEnabled());
+      continue;
+    }
+    QTRY_VERIFY(form_->btnStart->isEnabled());  // Start was run the time before
+    QCOMPARE(form_->Edit1->text(), Path(picked));
+    QCOMPARE(form_->PB->maximum(), 6);
+    QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+    SaveTo(Path(QStringLiteral("out.sql")));
+    QCOMPARE(ReadFile(Path(QStringLiteral("out.sql"))), QByteArray(kConverted));
+    QVERIFY(QFile::remove(Path(QStringLiteral("out.sql"))));
+  }
+  if (!taken) return;
+  // The open dialog proposes the dropped file next.
+  QString proposed;
+  driver_->Then(ChooseFile(QString(), &proposed));
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  QCOMPARE(proposed, Path(picked));
 }
 
 void Form1Test::cancellingEitherDialogChangesNothing() {

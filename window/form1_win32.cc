@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <climits>
@@ -113,6 +114,16 @@ std::optional<std::string> AskPath(const FileDialog& dialog, HWND owner, const s
   }
 }
 
+// The first file of a drop from Explorer, or nothing for an empty one.
+std::optional<std::string> FirstDroppedFile(HDROP drop) {
+  if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) return std::nullopt;
+  const UINT length = ::DragQueryFileW(drop, 0, nullptr, 0);
+  std::wstring name(length + 1, L'\0');
+  name.resize(::DragQueryFileW(drop, 0, name.data(), length + 1));
+  if (name.empty()) return std::nullopt;
+  return Utf8FromUtf16(name);
+}
+
 }  // namespace
 
 TForm1::TForm1() : logic_(*this) {
@@ -172,6 +183,8 @@ TForm1::TForm1() : logic_(*this) {
   }
   ::SendMessageW(PB, PBM_SETRANGE32, 0, 100);
   ::SendMessageW(PB, PBM_SETPOS, 0, 0);
+  // A script dropped from Explorer is picked as with "...".
+  ::DragAcceptFiles(Form1, TRUE);
 
   // On a monitor of another DPI than the design's, everything is scaled.
   const UINT dpi = DpiOf(Form1);
@@ -233,6 +246,13 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       for (const Click& click : kClicks) {
         if (LOWORD(wparam) == click.id) (logic_.*click.handler)();
       }
+      return 0;
+    }
+    case WM_DROPFILES: {
+      const HDROP drop = reinterpret_cast<HDROP>(wparam);
+      const std::optional<std::string> path = FirstDroppedFile(drop);
+      ::DragFinish(drop);  // before any error box: Explorer is not kept waiting
+      if (path) logic_.FileDropped(*path);
       return 0;
     }
     case WM_CTLCOLORSTATIC:

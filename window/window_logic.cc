@@ -45,6 +45,10 @@ void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view start
 
 void WindowLogic::Button1Click() { Run(&WindowLogic::PickSource); }
 
+void WindowLogic::FileDropped(const std::string& path) {
+  Run([this, &path] { PickPath(path); });
+}
+
 void WindowLogic::btnStartClick() { Run(&WindowLogic::Convert); }
 
 void WindowLogic::btnEndClick() { Run(&WindowLogic::Save); }
@@ -52,8 +56,12 @@ void WindowLogic::btnEndClick() { Run(&WindowLogic::Save); }
 void WindowLogic::FormClose() { script_.reset(); }
 
 void WindowLogic::Run(void (WindowLogic::*action)()) {
+  Run([this, action] { (this->*action)(); });
+}
+
+void WindowLogic::Run(const std::function<void()>& action) {
   try {
-    (this->*action)();
+    action();
   } catch (const std::bad_alloc&) {
     Report("Out of memory");
   } catch (const std::exception& error) {
@@ -67,9 +75,12 @@ void WindowLogic::Report(std::string_view message) { view_.ShowError(ErrorBoxTex
 
 void WindowLogic::PickSource() {
   std::optional<std::string> chosen = view_.AskSourcePath(last_picked_);
-  if (!chosen) return;
-  last_picked_ = *chosen;
-  SourceFileName = *chosen;
+  if (chosen) PickPath(*chosen);
+}
+
+void WindowLogic::PickPath(const std::string& path) {
+  last_picked_ = path;
+  SourceFileName = path;
   view_.ShowSourcePath(SourceFileName);
   OpenSource();
   view_.EnableStart(true);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ class WindowLogic {
   /// its lines for the bar.
   void Button1Click();
 
+  /// A file dropped on the window: opened as if chosen with "...".
+  void FileDropped(const std::string& path);
+
   /// Start: runs the conversion over the script, moving the progress bar to
   /// each foreign-key line.
   void btnStartClick();
@@ -62,11 +66,14 @@ class WindowLogic {
  private:
   /// Runs `action`, showing any error it raises in the error box.
   void Run(void (WindowLogic::*action)());
+  void Run(const std::function<void()>& action);
   /// Shows `message` in the error box.
   void Report(std::string_view message);
 
   /// Button1Click's work: may throw.
   void PickSource();
+  /// Takes `path` as the script, as a pick does: may throw.
+  void PickPath(const std::string& path);
   /// Opens SourceFileName as the script and sets the bar's range to its
   /// lines; on failure holds no script, with Start and Save disabled.
   void OpenSource();

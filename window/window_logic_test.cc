@@ -105,6 +105,36 @@ TEST_F(WindowLogicTest, FailedPickShowsThePathAndDisablesStartAndSave) {
   EXPECT_EQ(view_.maximum, 6u);  // the bar keeps its range
 }
 
+// A file dropped on the window is taken as a pick with "..." takes it,
+// without the dialog, and proposed by the dialog next time.
+TEST_F(WindowLogicTest, DroppedFileIsPickedAsTheDialogPicksIt) {
+  Pick(script_);
+  logic_.btnStartClick();
+  const std::string other = (folder_ / "other.sql").string();
+  WriteBytes(other, "a\nb\n");
+  logic_.FileDropped(other);
+  EXPECT_EQ(view_.path_box, other);
+  EXPECT_TRUE(view_.start);
+  EXPECT_TRUE(view_.save);  // as after a pick: the new text can be saved unconverted
+  EXPECT_EQ(view_.maximum, 2u);
+  EXPECT_EQ(view_.source_proposals.size(), 1u);  // no dialog for the drop
+  logic_.btnStartClick();
+  const std::string target = (folder_ / "out.sql").string();
+  SaveTo(target);
+  EXPECT_EQ(ReadBytes(target), "a\r\nb\r\n");
+
+  const std::string missing = (folder_ / "missing.sql").string();
+  logic_.FileDropped(missing);
+  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot open file " + missing + " (No such file or directory)"});
+  EXPECT_EQ(view_.path_box, missing);
+  EXPECT_FALSE(view_.start);
+  EXPECT_FALSE(view_.save);
+
+  view_.source_answers.push_back(std::nullopt);
+  logic_.Button1Click();
+  EXPECT_EQ(view_.source_proposals.back(), missing);
+}
+
 TEST_F(WindowLogicTest, PickingAgainDiscardsAnUnsavedConversion) {
   Pick(script_);
   logic_.btnStartClick();
