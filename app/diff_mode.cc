@@ -14,6 +14,10 @@ namespace ibconv {
 
 int RunDiff(const std::string& script, std::ostream& out, Messages& messages) {
   try {
+    // A diff appended to its own script would read itself without end.
+    if (OutputIsScript("/dev/stdout", script == kStandardStream ? "/dev/stdin" : script)) {
+      throw ScriptError(ScriptError::kSameFile, script);
+    }
     StreamSink sink(out);
     ConversionSummary summary;
     const std::unique_ptr<ScriptFile> file = script == kStandardStream ? OpenStandardInput() : OpenScript(script);

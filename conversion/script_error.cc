@@ -13,6 +13,7 @@ constexpr std::string_view kMessages[] = {
     "File %s changed while it was being read",
     "File %s is not a text script (NUL byte at offset %d)",
     "Cannot convert %s in place: %d",
+    "File %s is both input and output",
     "Cannot create file %s",
     "Stream write error",
 };

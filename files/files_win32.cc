@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "files/files.h"
 #include "conversion/script_error.h"
@@ -93,6 +94,31 @@ std::string ErrorText(DWORD code) {
     message.pop_back();
   }
   return message.empty() ? "error " + std::to_string(code) : Utf8FromUtf16(message);
+}
+
+// Why a script could not be opened, after the system's `error`, in the words
+// the POSIX build says it in where there are such words; `path` is the
+// script's, for a folder, which Windows reports as a denied access.
+std::string OpenFailureReason(DWORD error, const std::wstring& path) {
+  static constexpr std::pair<DWORD, const char*> kReasons[] = {
+      {ERROR_FILE_NOT_FOUND, "No such file or directory"},
+      {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+      {ERROR_INVALID_NAME, "No such file or directory"},
+      {ERROR_BAD_NETPATH, "No such file or directory"},
+      {ERROR_INVALID_DRIVE, "No such file or directory"},
+      {ERROR_ACCESS_DENIED, "Permission denied"},
+      {ERROR_SHARING_VIOLATION, "in use by another program"},
+      {ERROR_LOCK_VIOLATION, "in use by another program"},
+      {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
+  };
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "Is a directory";
+  }
+  for (const auto& [code, reason] : kReasons) {
+    if (code == error) return reason;
+  }
+  return ErrorText(error);
 }
 
 // Whether `path` names the console by one of its names.
@@ -484,9 +510,12 @@ PathKind KindOfPath(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder : PathKind::kFile;
 }
 
-std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
+// A device or pipe is read whole at the opening here, as often as it is to
+// be read.
+std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
-  if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path);
+  // A name that is not UTF-8 names no file here.
+  if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path, "No such file or directory");
   // What aux.sql or com1.sql opens is a port whose reading may never end.
   if (ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
     throw ScriptError(ScriptError::kCannotOpen, path, kReservedDeviceName);
@@ -495,19 +524,15 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
   // is open, as with the program this one replaces.
   Handle handle(::CreateFileW(SystemPath(*wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!handle.valid()) {
-    if (::GetLastError() == ERROR_FILENAME_EXCED_RANGE) {
-      throw ScriptError(ScriptError::kCannotOpen, path, "File name too long");
-    }
-    throw ScriptError(ScriptError::kCannotOpen, path);
-  }
+  if (!handle.valid()) throw ScriptError(ScriptError::kCannotOpen, path, OpenFailureReason(::GetLastError(), *wide));
   BY_HANDLE_FILE_INFORMATION info = {};
   const bool on_disk = ::GetFileType(handle.get()) == FILE_TYPE_DISK;
   std::string whole;
   if (on_disk) {
-    if (!::GetFileInformationByHandle(handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      throw ScriptError(ScriptError::kCannotOpen, path);
+    if (!::GetFileInformationByHandle(handle.get(), &info)) {
+      throw ScriptError(ScriptError::kCannotOpen, path, OpenFailureReason(::GetLastError(), *wide));
     }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw ScriptError(ScriptError::kCannotOpen, path, "Is a directory");
   } else {
     char block[64 << 10];
     for (;;) {
@@ -532,6 +557,10 @@ void CheckConvertibleInPlace(const std::string& path) {
     throw ScriptError(ScriptError::kNotInPlace, path, "it is not a regular file; give an output path");
   }
 }
+
+// The script is opened shared for reading only: an output open on it for
+// writing, the one way to write into it here, makes that opening fail.
+bool OutputIsScript(const std::string&, const std::string&) { return false; }
 
 std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {
   return Win32ReplacementFile::Open(path);

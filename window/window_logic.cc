@@ -93,7 +93,7 @@ void WindowLogic::OpenSource() {
   converted_ = false;
   std::size_t lines = 0;
   try {
-    std::unique_ptr<ScriptFile> script = files_.OpenScript(SourceFileName);
+    std::unique_ptr<ScriptFile> script = files_.OpenScript(SourceFileName, ScriptReads::kAgain);
     lines = CountScriptLines(*script, SourceFileName);
     script_ = std::move(script);
   } catch (...) {
@@ -152,7 +152,7 @@ void WindowLogic::Save() {
 
 void WindowLogic::HoldSourceAgain(const std::exception_ptr& save_error) {
   try {
-    script_ = files_.OpenScript(SourceFileName);
+    script_ = files_.OpenScript(SourceFileName, ScriptReads::kAgain);
   } catch (...) {
     EnableButtons(false, false);
     if (!save_error) throw;
