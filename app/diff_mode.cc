@@ -9,6 +9,7 @@
 #include "conversion/conversion_diff.h"
 #include "files/files.h"
 #include "conversion/script_error.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 
@@ -32,7 +33,7 @@ int RunDiff(const std::string& script, std::ostream& out, Messages& messages) {
   } catch (const ScriptError& error) {
     messages.Say(error.what(), {script});
   } catch (const std::bad_alloc&) {
-    messages.Say("out of memory");
+    messages.Say(TextOf(Text::kOutOfMemory));
   }
   return 2;
 }

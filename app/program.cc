@@ -7,6 +7,7 @@
 #include "app/window_host.h"
 #include "app/window_launcher.h"
 #include "files/save_warnings.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // ends the run with status 2.
 int Print(const std::string& text, std::ostream& out, Messages& messages) {
   if (out << text << std::flush) return 0;
-  messages.Say("Stream write error");
+  messages.Say(TextOf(Text::kWriteFailed));
   return 2;
 }
 

@@ -11,7 +11,7 @@ namespace ibconv {
 /// An error whose what() is the exact text the user sees.
 class ScriptError : public std::runtime_error {
  public:
-  /// What went wrong; each has its message in script_error.cc.
+  /// What went wrong; each has its message in conversion/message_table.cc.
   enum Kind { kCannotOpen, kReadFailed, kChanged, kNotText, kNotInPlace, kSameFile, kCannotCreate, kWriteFailed };
 
   /// The error of `kind` about `path`. `detail` fills a message that takes

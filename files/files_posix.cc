@@ -21,6 +21,7 @@
 #include "files/rename_ordering.h"
 #include "conversion/script_error.h"
 #include "files/save_warnings.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 
@@ -391,7 +392,7 @@ void CopyAccessControl(const std::string& from, int to, const std::string& path)
   }
   if (size < 0 || ::fsetxattr(to, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0) != 0) {
     throw ScriptError(ScriptError::kCannotCreate, path,
-                      std::string("its access control list cannot be kept: ") + std::strerror(errno));
+                      TextOf(Text::kAccessControlNotKept, {std::strerror(errno)}));
   }
 }
 
@@ -427,7 +428,7 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
       }
       if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) continue;
     }
-    WarnAboutSave(path + ": extended attribute " + name + " not kept (" + std::strerror(errno) + ")", path);
+    WarnAboutSave(TextOf(Text::kAttributeNotKept, {path, name, std::strerror(errno)}), path);
   }
 }
 
@@ -446,7 +447,7 @@ void KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) 
   if (::fstat(fd, &now) != 0) throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(errno));
   if (now.st_uid != old.st_uid && now.st_gid != old.st_gid && (old.st_mode & 077) != 0) {
     throw ScriptError(ScriptError::kCannotCreate, path,
-                      std::string("its owner and group cannot be kept: ") + std::strerror(refusal));
+                      TextOf(Text::kOwnerAndGroupNotKept, {std::strerror(refusal)}));
   }
 }
 
@@ -499,7 +500,7 @@ class PosixScriptFile : public ScriptFile {
       read(source, whole_->size());
     } else {
       // What a pipe gave is gone: reading it again would give something else.
-      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, "a pipe or device can be read only once");
+      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, TextOf(Text::kReadableOnce));
       read_already_ = true;
       FileSource source(fd_.get(), false, SIZE_MAX);
       read(source, 0);
@@ -611,8 +612,7 @@ std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& p
     // Writing the file in place instead could leave it half-written: refused.
     // A folder that is not there needs no more words.
     if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path);
-    throw ScriptError(ScriptError::kCannotCreate, path, std::string("no temporary file can be made beside it: ") +
-                                          std::strerror(errno));
+    throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kNoTemporaryBeside, {std::strerror(errno)}));
   }
   return std::make_unique<PosixReplacementFile>(path, target, folder.Release(), temp_name, fd.Release(),
                                                 replaces_file ? &old_file : nullptr);
@@ -708,11 +708,11 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads read
 void CheckConvertibleInPlace(const std::string& path) {
   if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
     throw ScriptError(ScriptError::kNotInPlace, path,
-                      "it names an open descriptor, not a file; give an output path");
+                      TextOf(Text::kNamesOpenDescriptor));
   }
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    throw ScriptError(ScriptError::kNotInPlace, path, "it is not a regular file; give an output path");
+    throw ScriptError(ScriptError::kNotInPlace, path, TextOf(Text::kNotRegularFile));
   }
 }
 

@@ -17,6 +17,7 @@
 #include "files/files.h"
 #include "conversion/script_error.h"
 #include "files/utf16.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 
@@ -169,7 +170,6 @@ DeviceName ReservedDeviceNameIn(std::wstring_view path) {
 }
 
 // The reason given for refusing a path that uses a reserved device name.
-constexpr const char kReservedDeviceName[] = "a reserved device name on Windows";
 
 // Whether `path` names something that is not a file on a disk: a device (NUL,
 // CON, COM1...) or a pipe. A named pipe is told by its name: opening it would
@@ -518,7 +518,7 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads) {
   if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path, "No such file or directory");
   // What aux.sql or com1.sql opens is a port whose reading may never end.
   if (ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
-    throw ScriptError(ScriptError::kCannotOpen, path, kReservedDeviceName);
+    throw ScriptError(ScriptError::kCannotOpen, path, TextOf(Text::kReservedDeviceName));
   }
   // Shared for reading only: no other program may write the script while it
   // is open, as with the program this one replaces.
@@ -551,10 +551,10 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads) {
 void CheckConvertibleInPlace(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   if (wide && ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
-    throw ScriptError(ScriptError::kCannotCreate, path, kReservedDeviceName);
+    throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kReservedDeviceName));
   }
   if (wide && IsDevice(*wide)) {
-    throw ScriptError(ScriptError::kNotInPlace, path, "it is not a regular file; give an output path");
+    throw ScriptError(ScriptError::kNotInPlace, path, TextOf(Text::kNotRegularFile));
   }
 }
 
@@ -574,7 +574,7 @@ std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& p
   const DeviceName device_name = ReservedDeviceNameIn(*wide);
   if (device_name == DeviceName::kAsFileName ||
       (device_name == DeviceName::kBare && !SameNoCase(*wide, L"NUL"))) {
-    throw ScriptError(ScriptError::kCannotCreate, path, kReservedDeviceName);
+    throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kReservedDeviceName));
   }
   if (IsDevice(*wide)) return std::make_unique<Win32ReplacementFile>(path, OpenDirectly(path, *wide));
   const std::wstring target = FullPath(*wide);
@@ -598,7 +598,7 @@ std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& p
       throw ScriptError(ScriptError::kCannotCreate, path);
     }
     throw ScriptError(ScriptError::kCannotCreate, path,
-                      "no temporary file can be made beside it: " + ErrorText(error));
+                      TextOf(Text::kNoTemporaryBeside, {ErrorText(error)}));
   }
   return std::make_unique<Win32ReplacementFile>(path, target, std::make_unique<TemporaryFile>(created, temp_path),
                                                 old_attributes);

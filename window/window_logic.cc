@@ -6,6 +6,7 @@
 
 #include "files/convert_file.h"
 #include "window/drawn_progress.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 namespace {
@@ -63,11 +64,11 @@ void WindowLogic::Run(const std::function<void()>& action) {
   try {
     action();
   } catch (const std::bad_alloc&) {
-    Report("Out of memory");
+    Report(TextOf(Text::kOutOfMemory));
   } catch (const std::exception& error) {
     Report(error.what());
   } catch (...) {
-    Report("Unexpected error");
+    Report(TextOf(Text::kUnexpectedError));
   }
 }
 
