@@ -7,6 +7,7 @@
 
 #include "app/standard_streams.h"
 #include "conversion/script_error.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 
@@ -20,7 +21,7 @@ std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std:
     message = error.what();
     return error.about_output() ? FailedRun::kSave : FailedRun::kLoad;
   } catch (const std::bad_alloc&) {
-    message = "out of memory";
+    message = TextOf(Text::kOutOfMemory);
     return FailedRun::kLoad;
   }
 }

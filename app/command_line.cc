@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/quoting.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 namespace {
@@ -125,27 +126,32 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
   return plan;
 }
 
+namespace {
+
+// `message` as a line of the run's own: "ibconv: " before it, a newline after.
+std::string Line(const std::string& message) { return "ibconv: " + message + "\n"; }
+
+}  // namespace
+
 std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(const std::string&)>& shown) {
   const std::vector<std::string>& given = plan.refused;
   switch (plan.refusal) {
     case Refusal::kUnknownOption:
-      return std::string("ibconv: unknown option ") + shown(given.at(0)) + "\n" + UsageText();
+      return Line(TextOf(Text::kUnknownOption, {shown(given.at(0))})) + UsageText();
     case Refusal::kTooManyArguments:
-      return std::string("ibconv: ") + std::to_string(given.size()) +
-             " arguments given; without -i ibconv takes one SCRIPT and at most one OUTPUT, so nothing was "
-             "converted\nibconv: to convert each in place, write: " +
-             CommandFor("ibconv -i", given) + "\n";
+      return Line(TextOf(Text::kTooManyArguments, {std::to_string(given.size())})) +
+             Line(TextOf(Text::kConvertEachInstead, {CommandFor("ibconv -i", given)}));
     case Refusal::kDiffNeedsScript:
-      return std::string("ibconv: --diff needs a SCRIPT\n") + UsageText();
+      return Line(TextOf(Text::kDiffNeedsScript)) + UsageText();
     case Refusal::kDiffTakesOneScript:
-      return std::string("ibconv: --diff takes one SCRIPT; ") + std::to_string(given.size()) + " given: " +
-             Joined(given, shown) + "\n" + UsageText();
+      return Line(TextOf(Text::kDiffTakesOneScript, {std::to_string(given.size()), Joined(given, shown)})) +
+             UsageText();
     case Refusal::kInPlaceNeedsScript:
-      return std::string("ibconv: -i needs a SCRIPT\n") + UsageText();
+      return Line(TextOf(Text::kInPlaceNeedsScript)) + UsageText();
     case Refusal::kDiffAndInPlace:
-      return std::string("ibconv: --diff and -i cannot be used together\n") + UsageText();
+      return Line(TextOf(Text::kDiffAndInPlace)) + UsageText();
     case Refusal::kStandardInputInPlace:
-      return "ibconv: - (standard input) cannot be converted in place; give an OUTPUT (- for standard output)\n";
+      return Line(TextOf(Text::kStandardInputInPlace));
   }
   return {};
 }

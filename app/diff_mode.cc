@@ -11,11 +11,16 @@
 #include "conversion/shape_scanner.h"
 #include "files/files.h"
 #include "conversion/script_error.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 
 int RunDiff(const std::string& script, std::ostream& out, Messages& messages) {
   try {
+    // A diff appended to its own script would read itself without end.
+    if (OutputIsScript("/dev/stdout", script == kStandardStream ? "/dev/stdin" : script)) {
+      throw ScriptError(ScriptError::kSameFile, script);
+    }
     StreamSink sink(out);
     ConversionSummary summary;
     FindingList findings;
@@ -35,7 +40,7 @@ int RunDiff(const std::string& script, std::ostream& out, Messages& messages) {
   } catch (const ScriptError& error) {
     messages.Say(error.what(), {script});
   } catch (const std::bad_alloc&) {
-    messages.Say("out of memory");
+    messages.Say(TextOf(Text::kOutOfMemory));
   }
   return 2;
 }

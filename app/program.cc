@@ -6,6 +6,8 @@
 #include "app/messages.h"
 #include "app/window_host.h"
 #include "app/window_launcher.h"
+#include "files/save_warnings.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 namespace {
@@ -15,7 +17,7 @@ namespace {
 // ends the run with status 2.
 int Print(const std::string& text, std::ostream& out, Messages& messages) {
   if (out << text << std::flush) return 0;
-  messages.Say("Stream write error");
+  messages.Say(TextOf(Text::kWriteFailed));
   return 2;
 }
 
@@ -28,11 +30,24 @@ int Refuse(const LaunchPlan& plan, Messages& messages) {
   return 2;
 }
 
+// Says what saves went on without among the run's messages, while the run lasts.
+class SaveWarningsSaid {
+ public:
+  explicit SaveWarningsSaid(Messages& messages) {
+    ReportSaveWarningsTo(
+        [&messages](const std::string& warning, const std::string& path) { messages.Say(warning, {path}); });
+  }
+  ~SaveWarningsSaid() { ReportSaveWarningsTo({}); }
+  SaveWarningsSaid(const SaveWarningsSaid&) = delete;
+  SaveWarningsSaid& operator=(const SaveWarningsSaid&) = delete;
+};
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, std::ostream& out,
                std::ostream& errors, bool errors_on_terminal) {
   Messages messages(errors, errors_on_terminal);
+  const SaveWarningsSaid warnings(messages);
   const LaunchPlan plan = PlanLaunch(arguments);
   switch (plan.action) {
     case LaunchPlan::Action::kConvert:

@@ -6,6 +6,7 @@
 
 #include "app/window_host.h"
 #include "app/window_launcher.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 namespace {
@@ -43,10 +44,10 @@ WindowEntry LoadWindowModule(std::string& reason) {
     if (void* entry = ::dlsym(module, kWindowEntryName)) {
       return reinterpret_cast<WindowEntry>(entry);
     }
-    reason = candidate + " is not this version's window module";
+    reason = TextOf(Text::kModuleOfAnotherVersion, {candidate});
     return nullptr;
   }
-  reason = std::string(kWindowModuleFileName) + " not found in " + looked_in;
+  reason = TextOf(Text::kModuleNotFound, {kWindowModuleFileName, looked_in});
   return nullptr;
 }
 
@@ -58,7 +59,7 @@ std::string WhyNoDisplay(const EnvironmentReader& getenv) {
   const char* platforms = getenv("QT_QPA_PLATFORM");
   if (platforms == nullptr || *platforms == '\0') {
     if (x11 || wayland) return {};
-    return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return TextOf(Text::kNoDisplay);
   }
   // A list such as "wayland;xcb", tried in order; each entry may carry
   // options after a colon.
@@ -73,7 +74,7 @@ std::string WhyNoDisplay(const EnvironmentReader& getenv) {
     if (name == "offscreen" || name == "minimal") break;
     return {};
   }
-  return std::string("no display for QT_QPA_PLATFORM=") + platforms;
+  return TextOf(Text::kNoDisplayFor, {platforms});
 }
 
 std::vector<std::string> WindowModuleCandidates(const std::string& executable_folder) {
@@ -96,7 +97,7 @@ std::string ModuleLoadFailure(const std::string& loader_error) {
   const bool qt_missing = loader_error.starts_with("libQt6") &&
                           loader_error.find("cannot open shared object file") != std::string::npos;
   if (!qt_missing) return loader_error;
-  return loader_error + "; Qt 6 is not installed: apt-get install libqt6widgets6 qt6-qpa-plugins";
+  return TextOf(Text::kQtMissing, {loader_error});
 }
 
 std::string WhyNoWindow() { return WhyNoDisplay(std::getenv); }

@@ -5,18 +5,23 @@
 #include "app/batch_mode.h"
 #include "app/findings_report.h"
 #include "app/window_host.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 namespace {
 
-constexpr char kCannotOpen[] = "ibconv: cannot open the window: ";
+// What goes before the reason no window could open.
+const char* CannotOpenPrefix() {
+  static const std::string prefix = "ibconv: " + TextOf(Text::kCannotOpenWindow);
+  return prefix.c_str();
+}
 
 // A launch of the window for this run's arguments.
 WindowLaunch LaunchFor(int argc, char** argv, const char* after_reason, int status_if_not_opened) {
   WindowLaunch launch;
   launch.argc = argc;
   launch.argv = argv;
-  launch.cannot_open_before = kCannotOpen;
+  launch.cannot_open_before = CannotOpenPrefix();
   launch.cannot_open_after = after_reason;
   launch.cannot_open_status = status_if_not_opened;
   return launch;
@@ -36,12 +41,11 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
   const std::string no_window = WhyNoWindow();
   std::string startup_message;
   if (!plan.ignored_argument.empty()) {
-    const std::string said = plan.ignored_argument + ": " +
-                             (plan.ignored_argument_kind == PathKind::kFolder ? "is a folder, not a script"
-                                                                              : "no such file");
+    const std::string said = TextOf(
+        plan.ignored_argument_kind == PathKind::kFolder ? Text::kIsAFolder : Text::kNoSuchFile, {plan.ignored_argument});
     // The person at the window should know why it is empty: a mistyped name.
     if (no_window.empty()) {
-      startup_message = said + "; opening the window";
+      startup_message = TextOf(Text::kOpeningTheWindow, {said});
       launch.startup_message = startup_message.c_str();
     }
     messages.Say(no_window.empty() ? startup_message : said, {plan.ignored_argument});

@@ -73,6 +73,7 @@ if(BUILD_TESTING)
     conversion/byte_scan_test.cc
     conversion/case_fold_test.cc
     conversion/foreign_key_rewrite_test.cc
+    conversion/message_table_test.cc
     conversion/script_error_test.cc
     conversion/shape_scanner_test.cc
     conversion/sql_masks_test.cc

@@ -1,35 +1,23 @@
 #include "conversion/script_error.h"
 
-#include <iterator>
-#include <string_view>
+#include "conversion/message_table.h"
 
 namespace ibconv {
 namespace {
 
-// The messages by kind: %s is the path, %d the detail.
-constexpr std::string_view kMessages[] = {
-    "Cannot open file %s",
-    "Stream read error",
-    "File %s changed while it was being read",
-    "File %s is not a text script (NUL byte at offset %d)",
-    "Cannot convert %s in place: %d",
-    "Cannot create file %s",
-    "Stream write error",
-};
-static_assert(std::size(kMessages) == ScriptError::kWriteFailed + 1, "one message for each kind");
+// The message of `kind` about `path`: `detail` fills a message that takes
+// one; any other gets it after it in parentheses.
+static_assert(static_cast<int>(Text::kCannotOpen) == ScriptError::kCannotOpen &&
+                  static_cast<int>(Text::kSameFile) == ScriptError::kSameFile &&
+                  static_cast<int>(Text::kWriteFailed) == ScriptError::kWriteFailed,
+              "each kind is the message of its place in the table");
 
 std::string Message(ScriptError::Kind kind, const std::string& path, const std::string& detail) {
-  const std::string_view form = kMessages[kind];
-  std::string text;
-  for (std::size_t at = 0; at < form.size(); ++at) {
-    if (form[at] == '%' && at + 1 < form.size() && (form[at + 1] == 's' || form[at + 1] == 'd')) {
-      text += form[++at] == 's' ? path : detail;
-    } else {
-      text += form[at];
-    }
-  }
-  if (!detail.empty() && form.find("%d") == std::string_view::npos) text += " (" + detail + ")";
-  return text;
+  const Text text = static_cast<Text>(kind);
+  const bool takes_detail = text == Text::kNotText || text == Text::kNotInPlace;
+  std::string message = TextOf(text, {path, detail});
+  if (!detail.empty() && !takes_detail) message += " (" + detail + ")";
+  return message;
 }
 
 }  // namespace

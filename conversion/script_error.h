@@ -11,8 +11,8 @@ namespace ibconv {
 /// An error whose what() is the exact text the user sees.
 class ScriptError : public std::runtime_error {
  public:
-  /// What went wrong; each has its message in script_error.cc.
-  enum Kind { kCannotOpen, kReadFailed, kChanged, kNotText, kNotInPlace, kCannotCreate, kWriteFailed };
+  /// What went wrong; each has its message in conversion/message_table.cc.
+  enum Kind { kCannotOpen, kReadFailed, kChanged, kNotText, kNotInPlace, kSameFile, kCannotCreate, kWriteFailed };
 
   /// The error of `kind` about `path`. `detail` fills a message that takes
   /// one (the NUL's offset, why not in place); any other message gets it
@@ -22,7 +22,7 @@ class ScriptError : public std::runtime_error {
   /// What filled the message's detail (a NUL's offset...), or empty.
   const std::string& detail() const { return detail_; }
   /// Whether the output was at fault rather than the script.
-  bool about_output() const { return kind_ == kCannotCreate || kind_ == kWriteFailed; }
+  bool about_output() const { return kind_ == kSameFile || kind_ == kCannotCreate || kind_ == kWriteFailed; }
 
  private:
   Kind kind_;

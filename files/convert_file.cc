@@ -31,11 +31,13 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
 FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files) {
   const bool in_place = source == target;
   if (in_place) files.CheckConvertibleInPlace(source);
+  // Written into the script's own file, the run would read what it writes.
+  if (!in_place && files.OutputIsScript(target, source)) throw ScriptError(ScriptError::kSameFile, source);
   // Another program may write or replace the script while it is converted;
   // then the conversion starts over once. Not into a device or pipe, which
   // already took the first try's output.
   for (int attempt = 0;; ++attempt) {
-    std::unique_ptr<ScriptFile> script = files.OpenScript(source);
+    std::unique_ptr<ScriptFile> script = files.OpenScript(source, ScriptReads::kOnce);
     std::unique_ptr<ReplacementFile> out = files.OpenReplacement(target);
     ShapeScanner scanner;  // of this reading alone
     try {

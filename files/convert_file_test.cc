@@ -66,8 +66,9 @@ TEST_F(ConvertFileTest, AFailureLeavesEveryFileAsItWas) {
   const Case cases[] = {
       {folder_ / "nul.sql", folder_ / "out.sql",
        "File " + folder_ / "nul.sql" + " is not a text script (NUL byte at offset 18)"},
-      {folder_ / "missing.sql", folder_ / "out.sql", "Cannot open file " + folder_ / "missing.sql"},
-      {folder_ / "dir", folder_ / "out.sql", "Cannot open file " + folder_ / "dir"},
+      {folder_ / "missing.sql", folder_ / "out.sql",
+       "Cannot open file " + folder_ / "missing.sql" + " (No such file or directory)"},
+      {folder_ / "dir", folder_ / "out.sql", "Cannot open file " + folder_ / "dir" + " (Is a directory)"},
       {script, folder_ / "missing/out.sql", "Cannot create file " + folder_ / "missing/out.sql"},
       {script, folder_ / "dir", "Cannot create file " + folder_ / "dir"},
   };
@@ -109,35 +110,61 @@ TEST_F(ConvertFileTest, AScriptHoldingANulIsRefusedWithItsOffset) {
   }
 }
 
-TEST_F(ConvertFileTest, UnreadablePathsFailWithCannotOpen) {
-  for (const std::string& path : {folder_ / "missing.sql", folder_.path(), std::string(), folder_ / "no/such/x"}) {
+TEST_F(ConvertFileTest, UnreadablePathsFailWithCannotOpenAndTheReason) {
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {folder_ / "missing.sql", "No such file or directory"},
+      {folder_.path(), "Is a directory"},
+      {std::string(), "No such file or directory"},
+      {folder_ / "no/such/x", "No such file or directory"},
+  };
+  for (const auto& [path, reason] : cases) {
     try {
       OpenScript(path);
       ADD_FAILURE() << "opened '" << path << "'";
     } catch (const ScriptError& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
+      EXPECT_EQ(std::string(e.what()), "Cannot open file " + path + " (" + reason + ")");
     }
   }
 }
 
 TEST_F(ConvertFileTest, ReadsAPipeToItsEnd) {
-  // Content of unknown size (a pipe, standard input) is read until its end.
+  // Content of unknown size (a pipe, standard input) is read until its end:
+  // as it comes when it is read once, or whole at the opening to be read
+  // again.
   const std::string fifo = folder_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string big(300000, 'x');
   big += "\nlast";
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    WriteBytes(fifo, big);
-    ::_exit(0);
-  }
-  std::unique_ptr<ScriptFile> script = OpenScript(fifo);
-  ::waitpid(writer, nullptr, 0);
-  // Read whole at the opening, it converts as often as asked.
-  for (int time = 0; time < 2; ++time) {
+  const std::string converted = big.substr(0, 300000) + "\r\nlast\r\n";
+  for (const ScriptReads reads : {ScriptReads::kOnce, ScriptReads::kAgain}) {
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      WriteBytes(fifo, big);
+      ::_exit(0);
+    }
+    std::unique_ptr<ScriptFile> script = OpenScript(fifo, reads);
     StringSink out;
     ConvertScript(*script, fifo, out);
-    EXPECT_EQ(out.text, big.substr(0, 300000) + "\r\nlast\r\n");
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(out.text, converted);
+    // Read whole at the opening, it converts as often as asked; read as it
+    // came, it is gone, and a second reading says so.
+    StringSink again;
+    if (reads == ScriptReads::kAgain) {
+      ConvertScript(*script, fifo, again);
+      EXPECT_EQ(again.text, converted);
+    } else {
+      try {
+        ConvertScript(*script, fifo, again);
+        ADD_FAILURE() << "a pipe was read twice";
+      } catch (const ScriptError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + fifo + " (a pipe or device can be read only once)");
+      }
+    }
   }
 }
 

@@ -45,10 +45,23 @@ class ScriptFile {
   virtual void CheckPathStillNamesIt() const = 0;
 };
 
-/// Opens the script at `path`. Throws "Cannot open file <path>" (with the
-/// reason where the plain message would mislead). A FIFO or device, which
-/// can be read only once, is read whole here.
-std::unique_ptr<ScriptFile> OpenScript(const std::string& path);
+/// How often an opened script is to be read.
+enum class ScriptReads {
+  kOnce,   // a FIFO or device is read as it comes; a second Read throws
+  kAgain,  // a FIFO or device is read whole at the opening, to be read again
+};
+
+/// Opens the script at `path`. Throws "Cannot open file <path> (<reason>)".
+/// A regular file is read as far as its size when opened; a FIFO or device,
+/// which can be read only once, as `reads` says.
+std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce);
+
+/// Whether writing to `output`, as OpenReplacement would, writes into the
+/// regular file that `script` names rather than replacing it: `output` names
+/// one of this process's descriptors and that is open on the script itself
+/// (same device and inode), as in `ibconv s.sql /dev/stdout >> s.sql`. Such a
+/// run would read what it writes: it is refused.
+bool OutputIsScript(const std::string& output, const std::string& script);
 
 /// Throws "Cannot convert <path> in place: ..." unless the script at `path`
 /// is a regular file named by a path of its own: a pipe or device cannot be
@@ -65,17 +78,23 @@ void CheckConvertibleInPlace(const std::string& path);
 ///
 /// A regular file (or a new one) is written to a temporary file in the same
 /// folder, readable by its owner only, which at Close gets the permission
-/// bits, owner and extended attributes of the file it replaces (or the mode a
-/// new file gets) and is flushed to disk (unless the file system itself
-/// writes it before a rename over another file: see rename_ordering.h); the
-/// commit renames it over the old file. A symbolic link keeps pointing at the
-/// replaced file. Interrupted by SIGINT, SIGTERM or SIGHUP, the temporary
-/// file is removed and the process ends by the signal; on Windows, by the
-/// console's Ctrl+C, Ctrl+Break or close event, it is removed and the process
-/// ends with STATUS_CONTROL_C_EXIT. A regular file is never written in place:
-/// where no temporary file can be made beside it, the save is refused. A
-/// device or FIFO is written directly, and one of this process's own
-/// descriptors (/dev/stdout, /dev/fd/N...) is written through as it stands.
+/// bits, owner, group, POSIX ACL and other extended attributes of the file it
+/// replaces (or the mode a new file gets), never granting more than that
+/// file did, and is flushed to disk (unless the file system itself writes it
+/// before a rename over another file: see rename_ordering.h); the commit puts
+/// it in place of the old file: where the file system can swap two names it
+/// is swapped in, and swapped back if what came out is not the file as it was
+/// at Close (an editor's save or an append came in between); elsewhere it is
+/// renamed over it. A symbolic link keeps pointing at the replaced file.
+/// Interrupted by any signal whose default action ends the process, the
+/// temporary file is removed and the process ends by the signal; on Windows,
+/// by the console's Ctrl+C, Ctrl+Break or close event, it is removed and the
+/// process ends with STATUS_CONTROL_C_EXIT. A regular file is never written
+/// in place: where no temporary file can be made beside it, the save is
+/// refused. A device or FIFO is written directly, and one of this process's
+/// own descriptors (/dev/stdout, /dev/fd/N... however spelt) is written
+/// through as it stands. Extended attributes not kept are said through
+/// ReportSaveWarningsTo (save_warnings.h).
 class ReplacementFile : public ByteSink {
  public:
   /// Throws "Stream write error" when the text cannot all be written.
@@ -83,11 +102,14 @@ class ReplacementFile : public ByteSink {
   /// Ends the writing: the new file gets its rights, goes to disk where it
   /// must, and is closed; only the commit is left. A caller with a last check
   /// to make before the commit closes first, so that the check comes as late
-  /// as it can. Throws "Stream write error".
+  /// as it can. Throws "Stream write error", or "Cannot create file <path>
+  /// (<reason>)" where the new file cannot get the old one's ACL, or neither
+  /// its owner nor its group while its mode shares it.
   virtual void Close() = 0;
   /// Puts the new file in place of the old one, closing it first if it is
-  /// not yet. Throws "Cannot create file <path>" or "Stream write error",
-  /// leaving the old file as it was.
+  /// not yet. Throws "Cannot create file <path>", "File <path> changed while
+  /// it was being read" (swapped back) or "Stream write error", leaving the
+  /// old file as it was.
   virtual void Commit() = 0;
   /// Whether what is written goes straight to what the path names (a device,
   /// a FIFO, one of this process's descriptors): it is taken whether or not
@@ -96,8 +118,9 @@ class ReplacementFile : public ByteSink {
 };
 
 /// Opens a replacement for the file at `path`. Throws "Cannot create file
-/// <path>" (with the reason where no temporary file can be made, or, on
-/// Windows, where the path uses a reserved device name such as aux.sql).
+/// <path>" (with the reason where no temporary file can be made, where the
+/// path is a loop of symbolic links, or, on Windows, where the path uses a
+/// reserved device name such as aux.sql).
 std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path);
 
 }  // namespace ibconv

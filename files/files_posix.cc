@@ -1,6 +1,7 @@
 #include "files/files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,11 +14,14 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string_view>
 
 #include "files/rename_ordering.h"
 #include "conversion/script_error.h"
+#include "files/save_warnings.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 
@@ -82,14 +86,20 @@ class FileSink : public ByteSink {
   off_t sent_to_disk_ = 0;
 };
 
-// Reads a regular file from its start by offset, so the descriptor can be
-// read again, counting what it reads.
+// Reads a script from its start, counting what it reads: a regular file by
+// offset, so that the descriptor can be read again, and no further than
+// `limit` bytes, its size when opened (what lies beyond was written since: a
+// change, not more script, and maybe this run's own output coming back); a
+// FIFO or device as it comes.
 class FileSource : public ByteSource {
  public:
-  explicit FileSource(int fd) : fd_(fd) {}
+  FileSource(int fd, bool by_offset, std::size_t limit) : fd_(fd), by_offset_(by_offset), limit_(limit) {}
   std::size_t Read(char* into, std::size_t room) override {
+    room = std::min(room, limit_ - bytes_read_);
+    if (room == 0) return 0;
     for (;;) {
-      const ssize_t got = ::pread(fd_, into, room, static_cast<off_t>(bytes_read_));
+      const ssize_t got = by_offset_ ? ::pread(fd_, into, room, static_cast<off_t>(bytes_read_))
+                                     : ::read(fd_, into, room);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) throw ScriptError(ScriptError::kReadFailed);
       bytes_read_ += static_cast<std::size_t>(got);
@@ -100,6 +110,8 @@ class FileSource : public ByteSource {
 
  private:
   int fd_;
+  bool by_offset_;
+  std::size_t limit_;
   std::size_t bytes_read_ = 0;
 };
 
@@ -240,8 +252,15 @@ void CheckReadWhole(int fd, const struct stat& before, std::size_t bytes_read, c
   }
 }
 
-// The signals that end a run and should take its temporary file with them.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Whether a signal, left to its default action, ends the process: all do
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGPROF, the
+// real-time ones...) but these, and the two that cannot be caught. SIGXFSZ
+// is ignored while a save writes.
+bool EndsTheProcess(int signal_number) {
+  static constexpr int kNotEnding[] = {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN,
+                                       SIGTTOU, SIGURG,  SIGWINCH, SIGKILL, SIGXFSZ};
+  return std::find(std::begin(kNotEnding), std::end(kNotEnding), signal_number) == std::end(kNotEnding);
+}
 
 // The temporary file being written, for the signal handler to remove; one at
 // a time, since saves are not run side by side.
@@ -257,8 +276,9 @@ extern "C" void RemovePendingTemporaryAndEnd(int signal_number) {
 }
 
 // While a save writes: a file-size limit makes a write fail rather than end
-// the process (SIGXFSZ), and an ending signal removes the temporary file, if
-// there is one, before the process ends. The old handlers come back after.
+// the process (SIGXFSZ), and any signal that would end it removes the
+// temporary file, if there is one, before the process ends by that signal.
+// The old handlers come back after.
 class SaveSignalGuard {
  public:
   SaveSignalGuard() { Set(SIGXFSZ, SIG_IGN, &old_xfsz_); }
@@ -268,18 +288,22 @@ class SaveSignalGuard {
     std::memcpy(pending_name, name.data(), length);
     pending_name[length] = '\0';
     pending_folder.store(folder);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
       struct sigaction current;
-      // A signal the caller ignores (nohup, a background job) stays ignored.
-      if (::sigaction(kEndingSignals[i], nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-      watched_[i] = Set(kEndingSignals[i], RemovePendingTemporaryAndEnd, &old_ending_[i]);
+      // A signal the caller ignores (nohup, a background job) stays ignored;
+      // one the caller handles (a sanitizer, say) stays theirs.
+      if (!EndsTheProcess(signal_number) || ::sigaction(signal_number, nullptr, &current) != 0 ||
+          current.sa_handler != SIG_DFL) {
+        continue;
+      }
+      watched_[signal_number] = Set(signal_number, RemovePendingTemporaryAndEnd, &old_ending_[signal_number]);
     }
   }
   // The temporary file is gone (renamed or removed): nothing left to remove.
   void Forget() {
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      if (watched_[i]) ::sigaction(kEndingSignals[i], &old_ending_[i], nullptr);
-      watched_[i] = false;
+    for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+      if (watched_[signal_number]) ::sigaction(signal_number, &old_ending_[signal_number], nullptr);
+      watched_[signal_number] = false;
     }
     pending_folder.store(-1);
   }
@@ -294,12 +318,30 @@ class SaveSignalGuard {
   static bool Set(int signal_number, void (*handler)(int), struct sigaction* old) {
     struct sigaction action = {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    // Another ending signal waits until this one's file is removed.
+    sigfillset(&action.sa_mask);
     return ::sigaction(signal_number, &action, old) == 0;
   }
   struct sigaction old_xfsz_ = {};
-  struct sigaction old_ending_[std::size(kEndingSignals)] = {};
-  bool watched_[std::size(kEndingSignals)] = {};
+  struct sigaction old_ending_[NSIG] = {};
+  bool watched_[NSIG] = {};
+};
+
+// Holds back every signal while it lives: the few steps that swap a new
+// file into place and perhaps back must not be cut between them.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
 };
 
 // Opens `path`, a device or FIFO that cannot be renamed over, to be written
@@ -329,9 +371,36 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// Copies the extended attributes of the file at `from` (its ACL, user.* and
-// security.* ones) onto the open file `to`, as far as the file system allows.
-void CopyExtendedAttributes(const std::string& from, int to) {
+// The extended attribute that holds a file's POSIX access ACL.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// Gives the open file `to` the POSIX ACL of the file at `from`, if it has
+// one. Without it the new file's group bits, which then stand for the ACL's
+// mask, would open the file to its whole group: so where the ACL cannot be
+// read or set, this throws "Cannot create file <path> (<reason>)".
+void CopyAccessControl(const std::string& from, int to, const std::string& path) {
+  std::string acl;
+  ssize_t size = ::getxattr(from.c_str(), kAccessAcl, nullptr, 0);
+  if (size > 0) {
+    acl.resize(static_cast<std::size_t>(size));
+    size = ::getxattr(from.c_str(), kAccessAcl, acl.data(), acl.size());
+  }
+  // No ACL, or none on this file system: the mode says it all. No file any
+  // more: nothing to keep, and the rename will not find it either.
+  if ((size < 0 && (errno == ENODATA || errno == ENOTSUP || errno == ENOENT || errno == ENOTDIR)) || size == 0) {
+    return;
+  }
+  if (size < 0 || ::fsetxattr(to, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0) != 0) {
+    throw ScriptError(ScriptError::kCannotCreate, path,
+                      TextOf(Text::kAccessControlNotKept, {std::strerror(errno)}));
+  }
+}
+
+// Copies the other extended attributes of the file at `from` (user.* and
+// security.* ones) onto the open file `to`, as far as the file system
+// allows, as `sed -i` does: an SELinux label its user may not set is not
+// worth failing every save for. One that is not kept is said.
+void CopyExtendedAttributes(const std::string& from, int to, const std::string& path) {
   const ssize_t list_size = ::listxattr(from.c_str(), nullptr, 0);
   if (list_size <= 0) return;
   std::string names(static_cast<std::size_t>(list_size), '\0');
@@ -339,35 +408,103 @@ void CopyExtendedAttributes(const std::string& from, int to) {
   if (listed <= 0) return;
   names.resize(static_cast<std::size_t>(listed));
   std::string value;
+  std::string present;
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
     const char* name = names.c_str() + at;
-    const ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
-    if (size < 0) continue;
-    value.resize(static_cast<std::size_t>(size));
-    const ssize_t got = ::getxattr(from.c_str(), name, value.data(), value.size());
-    if (got < 0) continue;
-    // Best effort, as `sed -i` does: an attribute refused here is not worth
-    // failing the conversion for.
-    ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0);
+    if (std::strcmp(name, kAccessAcl) == 0) continue;
+    ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      size = ::getxattr(from.c_str(), name, value.data(), value.size());
+    }
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      // A label the new file got by itself (from its folder) needs no setting.
+      present.resize(value.size() + 1);
+      const ssize_t own = ::fgetxattr(to, name, present.data(), present.size());
+      if (own >= 0 && present.compare(0, static_cast<std::size_t>(own), value) == 0 &&
+          static_cast<std::size_t>(own) == value.size()) {
+        continue;
+      }
+      if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) continue;
+    }
+    WarnAboutSave(TextOf(Text::kAttributeNotKept, {path, name, std::strerror(errno)}), path);
   }
 }
 
-// An open script: a regular file read from its start each time, or the
-// whole text of anything else, read once at the opening.
+// Gives the open file `fd` the owner and the group of `old`, each on its own
+// as `sed -i` does: only root may give a file away, but a member of a
+// file's group may keep that group. Where neither is kept and the mode
+// grants the group or others any right, the file would be open to the
+// converting user's group instead: then this throws "Cannot create file
+// <path> (<reason>)".
+void KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) {
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
+  int refusal = errno;
+  if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) refusal = errno;
+  if (::fchown(fd, old.st_uid, static_cast<gid_t>(-1)) != 0) refusal = errno;
+  struct stat now;
+  if (::fstat(fd, &now) != 0) throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(errno));
+  if (now.st_uid != old.st_uid && now.st_gid != old.st_gid && (old.st_mode & 077) != 0) {
+    throw ScriptError(ScriptError::kCannotCreate, path,
+                      TextOf(Text::kOwnerAndGroupNotKept, {std::strerror(refusal)}));
+  }
+}
+
+// Swaps the complete new file at `temp_path` (`written`) with the file at
+// `target` in one step, where the file system can (renameat2 with
+// RENAME_EXCHANGE), and checks that what it swapped out is `expected`: the
+// file as it was before the caller's last check that it is the file read.
+// An editor's save renamed over the target, or a write to it, made after
+// that check is then not replaced unseen: that file is swapped back (unless
+// the new one was itself replaced meanwhile) and "File <path> changed while
+// it was being read" thrown; `temp_path` then holds a file to remove. On
+// success the old file, now at `temp_path`, is removed. Returns false, with
+// nothing done, where the file system cannot swap.
+bool ExchangeInto(const std::string& temp_path, const std::string& target, const struct stat& written,
+                  const struct stat& expected, const std::string& path) {
+  // No signal may remove the temporary name while it holds the old file.
+  const SignalsHeld held;
+  if (::renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno == ENOENT) throw ScriptError(ScriptError::kChanged, path);
+    return false;  // EINVAL, ENOSYS, ENOTSUP...: not on this file system
+  }
+  struct stat swapped_out;
+  if (::lstat(temp_path.c_str(), &swapped_out) == 0 && SameVersion(swapped_out, expected)) {
+    ::unlink(temp_path.c_str());
+    return true;
+  }
+  struct stat now;
+  if (::lstat(target.c_str(), &now) == 0 && now.st_dev == written.st_dev && now.st_ino == written.st_ino) {
+    ::renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+  }
+  throw ScriptError(ScriptError::kChanged, path);
+}
+
+// An open script: a regular file read from its start each time; a FIFO or
+// device read once as it comes, or read whole at the opening to be read
+// again.
 class PosixScriptFile : public ScriptFile {
  public:
-  PosixScriptFile(std::string path, int fd, const struct stat& opened, std::string whole)
+  PosixScriptFile(std::string path, int fd, const struct stat& opened, std::optional<std::string> whole)
       : path_(std::move(path)), fd_(fd), opened_(opened), whole_(std::move(whole)) {}
 
   void Read(const ScriptReader& read) override {
-    if (!S_ISREG(opened_.st_mode)) {
-      TextSource source(whole_);
-      read(source, whole_.size());
-      return;
+    if (S_ISREG(opened_.st_mode)) {
+      const bool size_known = opened_.st_size > 0;
+      FileSource source(fd_.get(), true, size_known ? static_cast<std::size_t>(opened_.st_size) : SIZE_MAX);
+      read(source, static_cast<std::size_t>(opened_.st_size));
+      CheckReadWhole(fd_.get(), opened_, source.bytes_read(), path_);
+    } else if (whole_) {
+      TextSource source(*whole_);
+      read(source, whole_->size());
+    } else {
+      // What a pipe gave is gone: reading it again would give something else.
+      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, TextOf(Text::kReadableOnce));
+      read_already_ = true;
+      FileSource source(fd_.get(), false, SIZE_MAX);
+      read(source, 0);
     }
-    FileSource source(fd_.get());
-    read(source, static_cast<std::size_t>(opened_.st_size));
-    CheckReadWhole(fd_.get(), opened_, source.bytes_read(), path_);
   }
 
   void CheckPathStillNamesIt() const override {
@@ -381,7 +518,8 @@ class PosixScriptFile : public ScriptFile {
   std::string path_;
   FileDescriptor fd_;
   struct stat opened_;
-  std::string whole_;
+  std::optional<std::string> whole_;
+  bool read_already_ = false;
 };
 
 // A file written in place of another (see ReplacementFile), one of three
@@ -432,6 +570,9 @@ class PosixReplacementFile : public ReplacementFile {
   FileSink sink_;
   bool replaces_file_ = false;
   struct stat old_file_ = {};
+  struct stat written_ = {};   // the new file, once closed
+  struct stat expected_ = {};  // the file it replaces, as it was then
+  bool expected_known_ = false;
   bool flush_ = true;
   State state_ = State::kOpen;
   bool committed_ = false;
@@ -439,6 +580,11 @@ class PosixReplacementFile : public ReplacementFile {
 
 std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& path) {
   if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path);
+  // A loop of links, or a chain longer than the system follows, leads to no
+  // file: none is made at the end of it.
+  if (struct stat st; ::stat(path.c_str(), &st) != 0 && errno == ELOOP) {
+    throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(ELOOP));
+  }
   const std::string target = FollowLinks(path);
   if (const int fd = OwnDescriptorNamedBy(target); fd >= 0) {
     CheckWritableDescriptor(fd, path);
@@ -466,8 +612,7 @@ std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& p
     // Writing the file in place instead could leave it half-written: refused.
     // A folder that is not there needs no more words.
     if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path);
-    throw ScriptError(ScriptError::kCannotCreate, path, std::string("no temporary file can be made beside it: ") +
-                                          std::strerror(errno));
+    throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kNoTemporaryBeside, {std::strerror(errno)}));
   }
   return std::make_unique<PosixReplacementFile>(path, target, folder.Release(), temp_name, fd.Release(),
                                                 replaces_file ? &old_file : nullptr);
@@ -485,14 +630,13 @@ void PosixReplacementFile::Close() {
     return;
   }
   // Only now, with the text complete, the file gets the rights it is to
-  // have. Owner first: changing it clears set-id bits that fchmod then
-  // restores. Only root may give a file away; anyone else keeps their own.
+  // have, never more than the old one gave. Owner and group first: changing
+  // them clears set-id bits that fchmod then restores.
   if (replaces_file_) {
-    if (::fchown(owned_.get(), old_file_.st_uid, old_file_.st_gid) != 0) {
-      // Not allowed: the new file stays owned by whoever converts it.
-    }
+    KeepOwnerAndGroup(owned_.get(), old_file_, path_);
     ::fchmod(owned_.get(), old_file_.st_mode & 07777);
-    CopyExtendedAttributes(target_, owned_.get());
+    CopyAccessControl(target_, owned_.get(), path_);
+    CopyExtendedAttributes(target_, owned_.get(), path_);
   } else {
     ::fchmod(owned_.get(), NewFileMode());
   }
@@ -504,7 +648,13 @@ void PosixReplacementFile::Close() {
   // goes to disk before the rename, and the rename after it.
   flush_ = !(replaces_file_ && FileSystemOrdersDataBeforeRename(owned_.get()));
   if (flush_ && ::fsync(owned_.get()) != 0) throw ScriptError(ScriptError::kWriteFailed);
-  if (!owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
+  // ext4 starts writing a file's data at a rename of it over another, not
+  // at the exchange that Commit makes: that start is made here.
+  if (!flush_) ::sync_file_range(owned_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (::fstat(owned_.get(), &written_) != 0 || !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
+  // The file to be replaced, as it is now: the caller's last check comes
+  // after this, and what the commit swaps out must still be this file.
+  expected_known_ = replaces_file_ && ::stat(target_.c_str(), &expected_) == 0;
   state_ = State::kClosed;
 }
 
@@ -516,7 +666,10 @@ void PosixReplacementFile::Commit() {
     return;
   }
   const std::string temp_path = DirectoryOf(target_) + "/" + temp_name_;
-  if (::rename(temp_path.c_str(), target_.c_str()) != 0) throw ScriptError(ScriptError::kCannotCreate, path_);
+  if (!(expected_known_ && ExchangeInto(temp_path, target_, written_, expected_, path_)) &&
+      ::rename(temp_path.c_str(), target_.c_str()) != 0) {
+    throw ScriptError(ScriptError::kCannotCreate, path_);
+  }
   committed_ = true;
   signals_.Forget();
   if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
@@ -532,23 +685,21 @@ PathKind KindOfPath(const std::string& path) {
   return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
 }
 
-std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
+std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) {
-    if (errno == ENAMETOOLONG) throw ScriptError(ScriptError::kCannotOpen, path, std::strerror(errno));
-    throw ScriptError(ScriptError::kCannotOpen, path);
-  }
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) throw ScriptError(ScriptError::kCannotOpen, path);
-  std::string whole;
-  if (!S_ISREG(st.st_mode)) {
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotOpen, path, std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) throw ScriptError(ScriptError::kCannotOpen, path, std::strerror(EISDIR));
+  std::optional<std::string> whole;
+  if (!S_ISREG(st.st_mode) && reads == ScriptReads::kAgain) {
+    whole.emplace();
     char block[64 << 10];
     for (;;) {
       const ssize_t got = ::read(fd.get(), block, sizeof block);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) throw ScriptError(ScriptError::kReadFailed);
       if (got == 0) break;
-      whole.append(block, static_cast<std::size_t>(got));
+      whole->append(block, static_cast<std::size_t>(got));
     }
   }
   return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
@@ -557,37 +708,60 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
 void CheckConvertibleInPlace(const std::string& path) {
   if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
     throw ScriptError(ScriptError::kNotInPlace, path,
-                      "it names an open descriptor, not a file; give an output path");
+                      TextOf(Text::kNamesOpenDescriptor));
   }
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    throw ScriptError(ScriptError::kNotInPlace, path, "it is not a regular file; give an output path");
+    throw ScriptError(ScriptError::kNotInPlace, path, TextOf(Text::kNotRegularFile));
   }
 }
 
 namespace {
 
+// Whether `folder` is this process's own folder of descriptors, however it
+// is spelt (/dev/fd, /proc/self/fd, /dev/fd/., //proc/self/../self/fd...):
+// told by what it resolves to, not by its name.
+bool IsOwnDescriptorFolder(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  static constexpr const char* kOwnFolders[] = {"/proc/self/fd", "/proc/thread-self/fd"};
+  for (const char* own : kOwnFolders) {
+    struct stat own_st;
+    if (::stat(own, &own_st) == 0 && own_st.st_dev == st.st_dev && own_st.st_ino == st.st_ino) return true;
+  }
+  return false;
+}
+
 // The descriptor of this process that `path` names (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N and the like), or -1 when it names none.
+// /proc/self/fd/N and any other spelling of those), or -1 when it names none.
+// A descriptor that is not open is named all the same: nothing is to be made
+// in its place.
 int OwnDescriptorNamedBy(const std::string& path) {
+  // Where /dev/std* are not links into /proc, their names still say it.
   static constexpr std::pair<std::string_view, int> kStandardNames[] = {
       {"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
   for (const auto& [name, fd] : kStandardNames) {
     if (path == name) return fd;
   }
-  const std::string own_proc = "/proc/" + std::to_string(::getpid()) + "/fd/";
-  const std::string_view folders[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/", own_proc};
-  for (std::string_view folder : folders) {
-    if (!std::string_view(path).starts_with(folder)) continue;
-    const std::string_view number = std::string_view(path).substr(folder.size());
-    int fd = -1;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
-    if (error == std::errc() && end == number.data() + number.size() && !number.empty() && fd >= 0) return fd;
+  // The kernel names descriptors in decimal, with no leading zero.
+  const std::string name = BaseNameOf(path);
+  int fd = -1;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
+  if (error != std::errc() || end != name.data() + name.size() || name.empty() || fd < 0 ||
+      (name.size() > 1 && name.front() == '0')) {
+    return -1;
   }
-  return -1;
+  return IsOwnDescriptorFolder(DirectoryOf(path)) ? fd : -1;
 }
 
 }  // namespace
+
+bool OutputIsScript(const std::string& output, const std::string& script) {
+  const int fd = OwnDescriptorNamedBy(FollowLinks(output));
+  struct stat out, in;
+  return fd >= 0 && ::fstat(fd, &out) == 0 && ::stat(script.c_str(), &in) == 0 && S_ISREG(in.st_mode) &&
+         out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+}
 
 std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {
   return PosixReplacementFile::Open(path);

@@ -12,10 +12,12 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "files/files.h"
 #include "conversion/script_error.h"
 #include "files/utf16.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 
@@ -95,6 +97,31 @@ std::string ErrorText(DWORD code) {
   return message.empty() ? "error " + std::to_string(code) : Utf8FromUtf16(message);
 }
 
+// Why a script could not be opened, after the system's `error`, in the words
+// the POSIX build says it in where there are such words; `path` is the
+// script's, for a folder, which Windows reports as a denied access.
+std::string OpenFailureReason(DWORD error, const std::wstring& path) {
+  static constexpr std::pair<DWORD, const char*> kReasons[] = {
+      {ERROR_FILE_NOT_FOUND, "No such file or directory"},
+      {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+      {ERROR_INVALID_NAME, "No such file or directory"},
+      {ERROR_BAD_NETPATH, "No such file or directory"},
+      {ERROR_INVALID_DRIVE, "No such file or directory"},
+      {ERROR_ACCESS_DENIED, "Permission denied"},
+      {ERROR_SHARING_VIOLATION, "in use by another program"},
+      {ERROR_LOCK_VIOLATION, "in use by another program"},
+      {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
+  };
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "Is a directory";
+  }
+  for (const auto& [code, reason] : kReasons) {
+    if (code == error) return reason;
+  }
+  return ErrorText(error);
+}
+
 // Whether `path` names the console by one of its names.
 bool NamesTheConsole(std::wstring_view path) {
   if (path.starts_with(L"\\\\.\\")) path.remove_prefix(4);
@@ -143,7 +170,6 @@ DeviceName ReservedDeviceNameIn(std::wstring_view path) {
 }
 
 // The reason given for refusing a path that uses a reserved device name.
-constexpr const char kReservedDeviceName[] = "a reserved device name on Windows";
 
 // Whether `path` names something that is not a file on a disk: a device (NUL,
 // CON, COM1...) or a pipe. A named pipe is told by its name: opening it would
@@ -484,30 +510,29 @@ PathKind KindOfPath(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder : PathKind::kFile;
 }
 
-std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
+// A device or pipe is read whole at the opening here, as often as it is to
+// be read.
+std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
-  if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path);
+  // A name that is not UTF-8 names no file here.
+  if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path, "No such file or directory");
   // What aux.sql or com1.sql opens is a port whose reading may never end.
   if (ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
-    throw ScriptError(ScriptError::kCannotOpen, path, kReservedDeviceName);
+    throw ScriptError(ScriptError::kCannotOpen, path, TextOf(Text::kReservedDeviceName));
   }
   // Shared for reading only: no other program may write the script while it
   // is open, as with the program this one replaces.
   Handle handle(::CreateFileW(SystemPath(*wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!handle.valid()) {
-    if (::GetLastError() == ERROR_FILENAME_EXCED_RANGE) {
-      throw ScriptError(ScriptError::kCannotOpen, path, "File name too long");
-    }
-    throw ScriptError(ScriptError::kCannotOpen, path);
-  }
+  if (!handle.valid()) throw ScriptError(ScriptError::kCannotOpen, path, OpenFailureReason(::GetLastError(), *wide));
   BY_HANDLE_FILE_INFORMATION info = {};
   const bool on_disk = ::GetFileType(handle.get()) == FILE_TYPE_DISK;
   std::string whole;
   if (on_disk) {
-    if (!::GetFileInformationByHandle(handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      throw ScriptError(ScriptError::kCannotOpen, path);
+    if (!::GetFileInformationByHandle(handle.get(), &info)) {
+      throw ScriptError(ScriptError::kCannotOpen, path, OpenFailureReason(::GetLastError(), *wide));
     }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw ScriptError(ScriptError::kCannotOpen, path, "Is a directory");
   } else {
     char block[64 << 10];
     for (;;) {
@@ -526,12 +551,16 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path) {
 void CheckConvertibleInPlace(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   if (wide && ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
-    throw ScriptError(ScriptError::kCannotCreate, path, kReservedDeviceName);
+    throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kReservedDeviceName));
   }
   if (wide && IsDevice(*wide)) {
-    throw ScriptError(ScriptError::kNotInPlace, path, "it is not a regular file; give an output path");
+    throw ScriptError(ScriptError::kNotInPlace, path, TextOf(Text::kNotRegularFile));
   }
 }
+
+// The script is opened shared for reading only: an output open on it for
+// writing, the one way to write into it here, makes that opening fail.
+bool OutputIsScript(const std::string&, const std::string&) { return false; }
 
 std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {
   return Win32ReplacementFile::Open(path);
@@ -545,7 +574,7 @@ std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& p
   const DeviceName device_name = ReservedDeviceNameIn(*wide);
   if (device_name == DeviceName::kAsFileName ||
       (device_name == DeviceName::kBare && !SameNoCase(*wide, L"NUL"))) {
-    throw ScriptError(ScriptError::kCannotCreate, path, kReservedDeviceName);
+    throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kReservedDeviceName));
   }
   if (IsDevice(*wide)) return std::make_unique<Win32ReplacementFile>(path, OpenDirectly(path, *wide));
   const std::wstring target = FullPath(*wide);
@@ -569,7 +598,7 @@ std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& p
       throw ScriptError(ScriptError::kCannotCreate, path);
     }
     throw ScriptError(ScriptError::kCannotCreate, path,
-                      "no temporary file can be made beside it: " + ErrorText(error));
+                      TextOf(Text::kNoTemporaryBeside, {ErrorText(error)}));
   }
   return std::make_unique<Win32ReplacementFile>(path, target, std::make_unique<TemporaryFile>(created, temp_path),
                                                 old_attributes);

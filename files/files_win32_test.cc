@@ -119,7 +119,8 @@ TEST(WindowsFilesTest, NoOtherProgramMayWriteTheScriptWhileItIsOpen) {
   const HANDLE writer = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(ErrorOf([&] { OpenScript(folder / "db.sql"); }), "Cannot open file " + folder / "db.sql");
+  EXPECT_EQ(ErrorOf([&] { OpenScript(folder / "db.sql"); }),
+            "Cannot open file " + folder / "db.sql" + " (in use by another program)");
   ::CloseHandle(writer);
 }
 
@@ -138,8 +139,15 @@ TEST(WindowsFilesTest, WhatCannotBeOpenedOrCreatedSaysSo) {
   ASSERT_TRUE(WriteBytes(folder / "read-only.sql", "old"));
   ASSERT_TRUE(SetAttributes(folder / "read-only.sql", FILE_ATTRIBUTE_READONLY));
   const std::string not_utf8 = folder / "\xFF.sql";
-  for (const std::string& path : {folder / "missing.sql", folder / "dir", std::string(), not_utf8}) {
-    EXPECT_EQ(ErrorOf([&] { OpenScript(path); }), "Cannot open file " + path);
+  const std::pair<std::string, std::string> unopened[] = {
+      {folder / "missing.sql", "No such file or directory"},
+      {folder / "missing\\t.sql", "No such file or directory"},
+      {folder / "dir", "Is a directory"},
+      {std::string(), "No such file or directory"},
+      {not_utf8, "No such file or directory"},
+  };
+  for (const auto& [path, reason] : unopened) {
+    EXPECT_EQ(ErrorOf([&] { OpenScript(path); }), "Cannot open file " + path + " (" + reason + ")");
   }
   for (const std::string& path :
        {folder / "missing\\t.sql", folder / "dir", std::string(), not_utf8, folder / "read-only.sql"}) {

@@ -20,8 +20,12 @@ run="cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins dpkg-dev"
 # installed page; lintian, which checks the package. The benchmarks, built
 # with the tests: libbenchmark-dev, and time (/usr/bin/time, which `make
 # bench` reads peak memory from). make fuzz: clang and its runtimes
-# (libFuzzer, the sanitizers).
+# (libFuzzer, the sanitizers). strace: the save tests inject the failures
+# that are otherwise hard to reach (an ACL the disk has no room for, a file
+# system that cannot swap names); passwd and util-linux: groupadd and
+# setpriv, for a run as a member of a file's group.
 test="$run libgtest-dev groff-base desktop-file-utils man-db lintian libbenchmark-dev time clang libclang-rt-14-dev"
+test="$test strace passwd util-linux"
 # make windows and make test-windows: the mingw-w64 cross compiler (posix
 # threads: the win32 model has no std::thread), Wine to run the tests, and
 # GoogleTest's source to build it for Windows; for the window's tests, a

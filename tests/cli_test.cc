@@ -264,7 +264,7 @@ TEST_F(CommandLineTest, InPlaceConvertsEachScriptAndGoesOnPastAFailure) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "ibconv: File utf16.sql is not a text script (NUL byte at offset 3)\n"
-            "ibconv: Cannot open file missing.sql\n"
+            "ibconv: Cannot open file missing.sql (No such file or directory)\n"
             "ibconv: Cannot convert dir in place: it is not a regular file; give an output path\n");
   EXPECT_EQ(ReadBytes(folder_ / "a.sql"), kConverted);
   EXPECT_EQ(ReadBytes(folder_ / "-c.sql"), kConverted);
@@ -360,11 +360,12 @@ TEST_F(CommandLineTest, NamesWithControlCharactersAreQuotedOnATerminalAndInDiffH
       {{escape, "out.sql"},
        "ibconv: File 'e'$'\\033''[31m.sql' is not a text script (NUL byte at offset 3)",
        "ibconv: File " + escape + " is not a text script (NUL byte at offset 3)"},
-      {{"-i", "missing\n.sql"}, "ibconv: Cannot open file 'missing'$'\\n''.sql'",
-       "ibconv: Cannot open file missing\n.sql"},
+      {{"-i", "missing\n.sql"}, "ibconv: Cannot open file 'missing'$'\\n''.sql' (No such file or directory)",
+       "ibconv: Cannot open file missing\n.sql (No such file or directory)"},
       {{"no\x1b]0;x\a.sql"}, "ibconv: 'no'$'\\033'']0;x'$'\\a''.sql': no such file",
        "ibconv: no\x1b]0;x\a.sql: no such file"},
-      {{"--diff", "gone\t.sql"}, "ibconv: Cannot open file 'gone'$'\\t''.sql'", "ibconv: Cannot open file gone\t.sql"},
+      {{"--diff", "gone\t.sql"}, "ibconv: Cannot open file 'gone'$'\\t''.sql' (No such file or directory)",
+       "ibconv: Cannot open file gone\t.sql (No such file or directory)"},
       {{"-\x1b[2J"}, "ibconv: unknown option '-'$'\\033''[2J'", "ibconv: unknown option -\x1b[2J"},
   };
   for (const bool terminal : {true, false}) {
@@ -444,8 +445,9 @@ TEST_F(CommandLineTest, DiffTroubleExitsTwoWithTheConversionsMessage) {
   };
   const Case cases[] = {
       {{"--diff", utf16}, "ibconv: File " + utf16 + " is not a text script (NUL byte at offset 3)\n"},
-      {{"--diff", folder_ / "missing.sql"}, "ibconv: Cannot open file " + folder_ / "missing.sql" + "\n"},
-      {{"--diff", folder_ / "dir"}, "ibconv: Cannot open file " + folder_ / "dir" + "\n"},
+      {{"--diff", folder_ / "missing.sql"},
+       "ibconv: Cannot open file " + folder_ / "missing.sql" + " (No such file or directory)\n"},
+      {{"--diff", folder_ / "dir"}, "ibconv: Cannot open file " + folder_ / "dir" + " (Is a directory)\n"},
       {{"--diff"}, "ibconv: --diff needs a SCRIPT\n" + UsageText()},
   };
   // A display that cannot be reached: a run that tried the window would say so.
@@ -552,7 +554,7 @@ TEST_F(CommandLineTest, AnUnreadableSourceFailsWithCannotOpen) {
   RunResult run = RunIbconv({socket_path, folder_ / "out.sql"});
   ::close(fd);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ibconv: Cannot open file " + socket_path + "\n");
+  EXPECT_EQ(run.err, "ibconv: Cannot open file " + socket_path + " (No such device or address)\n");
   EXPECT_EQ(::access((folder_ / "out.sql").c_str(), F_OK), -1);
 }
 

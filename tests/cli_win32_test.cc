@@ -215,7 +215,7 @@ TEST(WindowsCommandLineTest, InPlaceConvertsEachScriptAndGoesOnPastAFailure) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "ibconv: File utf16.sql is not a text script (NUL byte at offset 3)\n"
-            "ibconv: Cannot open file missing.sql\n");
+            "ibconv: Cannot open file missing.sql (No such file or directory)\n");
   EXPECT_EQ(run.boxes, std::vector<std::string>{});
   EXPECT_EQ(run.window, "");
   EXPECT_EQ(ReadBytes(folder / "a.sql"), kConverted);
@@ -302,8 +302,8 @@ TEST(WindowsCommandLineTest, TroubleExitsWithTheMessageOnStandardError) {
       {{utf16, folder / "out.sql"}, 1, not_text},
       {{"NUL"}, 1, "Cannot convert NUL in place: it is not a regular file; give an output path"},
       {{"--diff", utf16}, 2, not_text},
-      {{"--diff", folder / "missing.sql"}, 2, "Cannot open file " + folder / "missing.sql"},
-      {{"--diff", folder / "dir"}, 2, "Cannot open file " + folder / "dir"},
+      {{"--diff", folder / "missing.sql"}, 2, "Cannot open file " + folder / "missing.sql" + " (No such file or directory)"},
+      {{"--diff", folder / "dir"}, 2, "Cannot open file " + folder / "dir" + " (Is a directory)"},
   };
   for (const Case& c : cases) {
     RunResult run = RunIbconv(c.arguments);
@@ -348,8 +348,10 @@ TEST(WindowsCommandLineTest, AScriptAnotherProgramIsWritingIsNotOpened) {
   RunResult run = RunIbconv({folder / "db.sql"});
   ::CloseHandle(writer);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "ibconv: Cannot open file " + folder / "db.sql" + "\n");
-  EXPECT_EQ(run.boxes, std::vector<std::string>{ErrorBox("Cannot open file " + folder / "db.sql")});
+  const std::string message = "Cannot open file " + folder / "db.sql" + " (in use by another program)";
+  EXPECT_EQ(run.err, "ibconv: " + message + "\n");
+  // Ending in ")", the message gets no full stop in the box.
+  EXPECT_EQ(run.boxes, std::vector<std::string>{std::string(kApplicationTitle) + ": " + message});
   EXPECT_EQ(run.window, kWindowCaption);
   EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
 }

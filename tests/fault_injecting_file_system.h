@@ -33,10 +33,13 @@ class FaultInjectingFileSystem : public FileSystem {
     at_byte_ = at_byte;
   }
 
-  std::unique_ptr<ScriptFile> OpenScript(const std::string& path) override {
-    return RealFileSystem().OpenScript(path);
+  std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads) override {
+    return RealFileSystem().OpenScript(path, reads);
   }
   void CheckConvertibleInPlace(const std::string& path) override { RealFileSystem().CheckConvertibleInPlace(path); }
+  bool OutputIsScript(const std::string& output, const std::string& script) override {
+    return RealFileSystem().OutputIsScript(output, script);
+  }
   std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) override {
     return std::make_unique<FaultyReplacement>(*this, path, RealFileSystem().OpenReplacement(path));
   }

@@ -237,5 +237,47 @@ TEST(OddScriptTest, ConvertsInPlaceExactlyWithinTheMemoryTarget) {
   }
 }
 
+TEST(OddScriptTest, APipeOrDeviceStreamsByAndAFirstNulEndsTheRunAtOnce) {
+  TempFolder folder;
+  // A device of endless NULs: refused at its first byte. Should it be read
+  // whole instead, a limit on memory ends the run rather than the machine.
+  const char* const kMemoryLimit =
+#ifdef IBCONV_UNDER_SANITIZER
+      "";
+#else
+      "ulimit -v 1000000; ";
+#endif
+  RunOptions in_folder;
+  in_folder.program = "/bin/bash";
+  in_folder.working_directory = folder.path();
+  in_folder.environment = {{"IBCONV", IBCONV_EXECUTABLE}};
+  RunResult zeros = RunIbconv({"-c", std::string(kMemoryLimit) + "exec \"$IBCONV\" /dev/zero out.sql"}, in_folder);
+  EXPECT_EQ(zeros.status, 1) << zeros.err;
+  EXPECT_EQ(zeros.err, "ibconv: File /dev/zero is not a text script (NUL byte at offset 0)\n");
+  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{});
+
+  // A script piped in streams by as a file does: the run holds a few blocks
+  // of it, not all of it.
+  WriteBytes(folder / "tiny.sql", "foreign key F (A)\nrestrict\n");
+  RunResult tiny = RunIbconv({folder / "tiny.sql", "/dev/null"});
+  ASSERT_EQ(tiny.status, 0) << tiny.err;
+  const std::string clause = "  foreign key F (A) references T (B)\n  on delete restrict";
+  const std::string converted = "  Add Constraint  F  Foreign Key (A) references T (B)\r\n  on delete No Action\r\n";
+  constexpr std::size_t kClauses = 800'000;  // about 60 MB
+  in_folder.environment.emplace_back("CLAUSE", clause);
+  RunResult piped = RunIbconv(
+      {"-c", "yes \"$CLAUSE\" | head -n " + std::to_string(2 * kClauses) + " | \"$IBCONV\" /dev/stdin /dev/stdout | wc -c"},
+      in_folder);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, std::to_string(kClauses * converted.size()) + "\n") << piped.err;
+  const double peak_bytes = 1024.0 * static_cast<double>(piped.peak_memory_kb);
+  const double allowed_bytes = 1024.0 * static_cast<double>(tiny.peak_memory_kb) + (8 << 20);
+  std::printf("piped %.1f MB: peak %.1f MB (allowed %.1f MB)\n",
+              static_cast<double>(kClauses * (clause.size() + 1)) / 1e6, peak_bytes / 1e6, allowed_bytes / 1e6);
+#ifndef IBCONV_UNDER_SANITIZER
+  EXPECT_LE(peak_bytes, allowed_bytes);
+#endif
+}
+
 }  // namespace
 }  // namespace ibconv

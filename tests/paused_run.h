@@ -26,6 +26,7 @@ enum class FileMoment {
   kPartlyRead,  // the first read (or mapping) of the file has just brought data
   kClosed,      // the file has just been closed
   kOutputWritten,  // while the file is open, the output's temporary file has just been written to
+  kReplacing,  // the complete output is about to be renamed or swapped into place
 };
 
 /// The text at `address` in the memory of the stopped process `pid`.
@@ -78,6 +79,15 @@ inline std::optional<int> PauseAt(pid_t child, const std::string& path, FileMome
     if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
       number = info.entry.nr;
       for (int i = 0; i < 6; ++i) args[i] = info.entry.args[i];
+      // The call has not run yet: what the action does comes just before it.
+      const std::uint64_t renamed = number == SYS_rename ? args[0] : args[1];
+      if (moment == FileMoment::kReplacing &&
+          (number == SYS_rename || number == SYS_renameat || number == SYS_renameat2) &&
+          ReadStringOf(child, renamed).find(".ibconv-") != std::string::npos) {
+        action();
+        ::ptrace(PTRACE_DETACH, child, 0, 0);
+        return std::nullopt;
+      }
       continue;
     }
     if (info.op != PTRACE_SYSCALL_INFO_EXIT || info.exit.is_error) continue;

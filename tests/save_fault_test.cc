@@ -144,11 +144,13 @@ TEST_F(SaveFaultTest, ATargetFolderThatVanishesBeforeTheSaveGetsNothing) {
     bool folder_moved;  // moved aside (and kept) rather than removed
     const char* message;  // before the path; the script is looked for again
                           // after a failure, and one moved away is not found
+    const char* reason;   // after the path
   };
   const Case cases[] = {
-      {"the output's folder moved aside", "out", false, true, true, "Cannot create file "},
-      {"the output's folder removed with what it holds", "out", false, false, false, "Cannot create file "},
-      {"the script's own folder moved aside, in place", "src", true, true, true, "Cannot open file "},
+      {"the output's folder moved aside", "out", false, true, true, "Cannot create file ", ""},
+      {"the output's folder removed with what it holds", "out", false, false, false, "Cannot create file ", ""},
+      {"the script's own folder moved aside, in place", "src", true, true, true, "Cannot open file ",
+       " (No such file or directory)"},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -185,7 +187,7 @@ TEST_F(SaveFaultTest, ATargetFolderThatVanishesBeforeTheSaveGetsNothing) {
                               options);
     ASSERT_TRUE(vanished) << c.name << ": " << run.err;
     EXPECT_EQ(run.status, 1) << c.name;
-    EXPECT_EQ(run.err, "ibconv: " + (c.message + target) + "\n") << c.name;
+    EXPECT_EQ(run.err, "ibconv: " + (c.message + target + c.reason) + "\n") << c.name;
     EXPECT_EQ(Differences(expected, TreeOf(folder.path())), "") << c.name;
   }
 }
@@ -197,6 +199,15 @@ TEST_F(SaveFaultTest, ATargetThatCannotBeAFileGetsNothing) {
   WriteBytes(folder_ / "dir/inside.sql", "kept\r\n");
   std::string too_long_path = folder_.path();
   while (too_long_path.size() <= PATH_MAX) too_long_path += "/" + std::string(200, 'p');
+  // A loop of links, and a chain of 41 leading to a file: more than the
+  // system follows.
+  ASSERT_EQ(::symlink("loop-b", (folder_ / "loop-a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop-a", (folder_ / "loop-b").c_str()), 0);
+  WriteBytes(folder_ / "end.sql", "kept\r\n");
+  for (int link = 0; link < 41; ++link) {
+    const std::string next = link == 40 ? "end.sql" : "chain" + std::to_string(link + 1);
+    ASSERT_EQ(::symlink(next.c_str(), (folder_ / ("chain" + std::to_string(link))).c_str()), 0);
+  }
   struct BadTarget {
     std::string path;
     std::string reason;  // said after the path, where the plain message would mislead
@@ -210,6 +221,8 @@ TEST_F(SaveFaultTest, ATargetThatCannotBeAFileGetsNothing) {
        " (no temporary file can be made beside it: File name too long)"},
       {folder_ / std::string(NAME_MAX + 1, 'n'), ""},  // a name longer than a folder takes
       {source + "/out.sql", ""},                       // a path through a file
+      {folder_ / "loop-a", " (Too many levels of symbolic links)"},
+      {folder_ / "chain0", " (Too many levels of symbolic links)"},
   };
   const auto before = TreeOf(folder_.path());
   for (const auto& [target, reason] : targets) {

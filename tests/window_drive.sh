@@ -153,7 +153,7 @@ click "$caption" 102
 wait_shown "$open_title" >/dev/null || fail "no open dialog the second time"
 answer_dialog "$open_title" "$(windows_path "$work/missing.sql")"
 wait_shown "$box_title" >/dev/null || fail "no error box '$box_title'"
-probe "$box_title" | grep -q " Static .* Cannot open file $(windows_path "$work/missing.sql" | sed 's/\\/\\\\/g')\.\$" ||
+probe "$box_title" | grep -q " Static .* Cannot open file $(windows_path "$work/missing.sql" | sed 's/\\/\\\\/g') (No such file or directory)\$" ||
   fail "the error box says: $(probe "$box_title")"
 sleep 0.5
 import -window root "$build/window-error.png"

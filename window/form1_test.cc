@@ -538,7 +538,8 @@ void Form1Test::failedPickShowsTheErrorAndDisablesStartAndSave() {
   driver_->Then(ChooseFile(missing));
   driver_->Then(ReadErrorBox(&box));
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
-  QCOMPARE(box.text, QStringLiteral("Cannot open file ") + missing + QStringLiteral("."));
+  // The system's reason ends the message in ")": no full stop after it.
+  QCOMPARE(box.text, QStringLiteral("Cannot open file ") + missing + QStringLiteral(" (No such file or directory)"));
   QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
   QCOMPARE(box.icon, QMessageBox::Critical);
   QCOMPARE(box.buttons, 1);

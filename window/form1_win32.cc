@@ -13,6 +13,7 @@
 #include "files/utf16.h"
 #include "window/form_layout.h"
 #include "window/window_texts.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 namespace {
@@ -110,7 +111,7 @@ std::optional<std::string> AskPath(const FileDialog& dialog, HWND owner, const s
     if (error == FNERR_INVALIDFILENAME && propose && !wide.empty()) continue;
     char code[16];
     std::snprintf(code, sizeof code, "%#lx", static_cast<unsigned long>(error));
-    throw std::runtime_error(std::string("The file dialog failed (error ") + code + ")");
+    throw std::runtime_error(TextOf(Text::kFileDialogFailed, {code}));
   }
 }
 
@@ -146,15 +147,14 @@ TForm1::TForm1() : logic_(*this) {
                                                          ::GetSystemMetrics(SM_CXSMICON),
                                                          ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     if (!::RegisterClassExW(&form_class)) {
-      throw std::runtime_error("the window class cannot be registered (error " +
-                               std::to_string(::GetLastError()) + ")");
+      throw std::runtime_error(TextOf(Text::kNoWindowClass, {std::to_string(::GetLastError())}));
     }
   }
   const SIZE designed = OuterSize(kClientWidth, kClientHeight, kDesignDpi);
   ::CreateWindowExW(kFormExStyle, kForm1ClassName, Wide(kWindowCaption).c_str(), kFormStyle, kLeft, kTop,
                     designed.cx, designed.cy, nullptr, nullptr, instance, this);
   if (Form1 == nullptr) {
-    throw std::runtime_error("Windows gave no window (error " + std::to_string(::GetLastError()) + ")");
+    throw std::runtime_error(TextOf(Text::kNoWindow, {std::to_string(::GetLastError())}));
   }
 
   // Created in their tab order: btnStart, Edit1, Button1, btnEnd, PB.
@@ -178,7 +178,7 @@ TForm1::TForm1() : logic_(*this) {
                                         WS_CHILD | WS_VISIBLE | control.style, 0, 0, 0, 0, Form1,
                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
     if (*control.handle == nullptr) {
-      throw std::runtime_error("Windows gave no control (error " + std::to_string(::GetLastError()) + ")");
+      throw std::runtime_error(TextOf(Text::kNoControl, {std::to_string(::GetLastError())}));
     }
   }
   ::SendMessageW(PB, PBM_SETRANGE32, 0, 100);

@@ -7,6 +7,7 @@
 #include "conversion/shape_scanner.h"
 #include "files/convert_file.h"
 #include "window/drawn_progress.h"
+#include "conversion/message_table.h"
 
 namespace ibconv {
 namespace {
@@ -73,11 +74,11 @@ void WindowLogic::Run(const std::function<void()>& action) {
   try {
     action();
   } catch (const std::bad_alloc&) {
-    Report("Out of memory");
+    Report(TextOf(Text::kOutOfMemory));
   } catch (const std::exception& error) {
     Report(error.what());
   } catch (...) {
-    Report("Unexpected error");
+    Report(TextOf(Text::kUnexpectedError));
   }
 }
 
@@ -103,7 +104,7 @@ void WindowLogic::OpenSource() {
   converted_ = false;
   std::size_t lines = 0;
   try {
-    std::unique_ptr<ScriptFile> script = files_.OpenScript(SourceFileName);
+    std::unique_ptr<ScriptFile> script = files_.OpenScript(SourceFileName, ScriptReads::kAgain);
     lines = CountScriptLines(*script, SourceFileName);
     script_ = std::move(script);
   } catch (...) {
@@ -167,7 +168,7 @@ void WindowLogic::Save() {
 
 void WindowLogic::HoldSourceAgain(const std::exception_ptr& save_error) {
   try {
-    script_ = files_.OpenScript(SourceFileName);
+    script_ = files_.OpenScript(SourceFileName, ScriptReads::kAgain);
   } catch (...) {
     EnableButtons(false, false);
     if (!save_error) throw;

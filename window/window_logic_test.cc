@@ -97,7 +97,8 @@ TEST_F(WindowLogicTest, FailedPickShowsThePathAndDisablesStartAndSave) {
   logic_.btnStartClick();  // Save enabled
   const std::string missing = (folder_ / "missing.sql").string();
   Pick(missing);
-  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot open file " + missing + "."});
+  // The system's reason ends the message in ")": no full stop after it.
+  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot open file " + missing + " (No such file or directory)"});
   EXPECT_EQ(view_.path_box, missing);
   EXPECT_FALSE(view_.start);
   EXPECT_FALSE(view_.save);
@@ -124,7 +125,7 @@ TEST_F(WindowLogicTest, DroppedFileIsPickedAsTheDialogPicksIt) {
 
   const std::string missing = (folder_ / "missing.sql").string();
   logic_.FileDropped(missing);
-  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot open file " + missing + "."});
+  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot open file " + missing + " (No such file or directory)"});
   EXPECT_EQ(view_.path_box, missing);
   EXPECT_FALSE(view_.start);
   EXPECT_FALSE(view_.save);

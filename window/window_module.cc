@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <type_traits>
 
 #include "window/window_launch.h"
+#include "files/save_warnings.h"
 #include "window/form1.h"
 
 namespace {
@@ -70,6 +72,9 @@ std::unique_ptr<QApplication> StartApplication(const ibconv::WindowLaunch& launc
 extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v3(const ibconv::WindowLaunch* given) {
   static_assert(std::is_same_v<decltype(&ibconv_window_main_v3), ibconv::WindowEntry>);
   const ibconv::WindowLaunch& launch = *given;
+  // The window's saves say what they went on without where a console sees it.
+  ibconv::ReportSaveWarningsTo(
+      [](const std::string& warning, const std::string&) { std::cerr << "ibconv: " << warning << std::endl; });
   try {
     // A process that runs Qt already (a test) keeps its own application.
     std::unique_ptr<QApplication> application;

@@ -1,0 +1,74 @@
+#include "conversion/message_table.h"
+
+#include <iterator>
+
+namespace ibconv {
+namespace {
+
+// The forms by Text, in its order.
+constexpr std::string_view kForms[] = {
+    "Cannot open file %s",
+    "Stream read error",
+    "File %s changed while it was being read",
+    "File %s is not a text script (NUL byte at offset %s)",
+    "Cannot convert %s in place: %s",
+    "File %s is both input and output",
+    "Cannot create file %s",
+    "Stream write error",
+
+    "no temporary file can be made beside it: %s",
+    "it names an open descriptor, not a file; give an output path",
+    "it is not a regular file; give an output path",
+    "its access control list cannot be kept: %s",
+    "its owner and group cannot be kept: %s",
+    "a pipe or device can be read only once",
+    "a reserved device name on Windows",
+    "%s: extended attribute %s not kept (%s)",
+
+    "Out of memory",
+    "Unexpected error",
+
+    "unknown option %s",
+    "%s arguments given; without -i ibconv takes one SCRIPT and at most one OUTPUT, so nothing was converted",
+    "to convert each in place, write: %s",
+    "--diff needs a SCRIPT",
+    "--diff takes one SCRIPT; %s given: %s",
+    "-i needs a SCRIPT",
+    "--diff and -i cannot be used together",
+    "- (standard input) cannot be converted in place; give an OUTPUT (- for standard output)",
+
+    "%s: no such file",
+    "%s: is a folder, not a script",
+    "%s; opening the window",
+    "cannot open the window: %s",
+    "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)",
+    "no display for QT_QPA_PLATFORM=%s",
+    "%s not found in %s",
+    "%s is not this version's window module",
+    "%s; Qt 6 is not installed: apt-get install libqt6widgets6 qt6-qpa-plugins",
+
+    "The file dialog failed (error %s)",
+    "the window class cannot be registered (error %s)",
+    "Windows gave no window (error %s)",
+    "Windows gave no control (error %s)",
+};
+static_assert(std::size(kForms) == static_cast<std::size_t>(Text::kNoControl) + 1, "one form for each message");
+
+}  // namespace
+
+std::string TextOf(Text message, std::initializer_list<std::string_view> values) {
+  const std::string_view form = kForms[static_cast<std::size_t>(message)];
+  const std::string_view* value = values.begin();
+  std::string text;
+  for (std::size_t at = 0; at < form.size(); ++at) {
+    if (form[at] == '%' && at + 1 < form.size() && form[at + 1] == 's') {
+      if (value != values.end()) text += *value++;
+      ++at;
+    } else {
+      text += form[at];
+    }
+  }
+  return text;
+}
+
+}  // namespace ibconv

@@ -1,0 +1,21 @@
+#include "files/save_warnings.h"
+
+#include <utility>
+
+namespace ibconv {
+namespace {
+
+SaveWarningReport& CurrentReport() {
+  static SaveWarningReport report;
+  return report;
+}
+
+}  // namespace
+
+void ReportSaveWarningsTo(SaveWarningReport report) { CurrentReport() = std::move(report); }
+
+void WarnAboutSave(const std::string& warning, const std::string& path) {
+  if (CurrentReport()) CurrentReport()(warning, path);
+}
+
+}  // namespace ibconv
