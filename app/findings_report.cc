@@ -1,5 +1,7 @@
 #include "app/findings_report.h"
 
+#include "conversion/message_table.h"
+
 namespace ibconv {
 
 void ReportFindings(const std::string& path, const FindingList& findings, Messages& messages) {
@@ -7,9 +9,11 @@ void ReportFindings(const std::string& path, const FindingList& findings, Messag
   const std::string shown = messages.Name(path);
   std::string text;
   for (const Finding& finding : findings.shown()) {
-    text += "ibconv: " + shown + ":" + std::to_string(finding.line) + ": " + std::string(FindingText(finding.kind)) + "\n";
+    text += "ibconv: " + TextOf(Text::kFindingAt, {shown, std::to_string(finding.line), FindingText(finding.kind)}) + "\n";
   }
-  if (findings.more() > 0) text += "ibconv: " + shown + ": " + std::to_string(findings.more()) + " more lines need a look\n";
+  if (findings.more() > 0) {
+    text += "ibconv: " + shown + ": " + TextOf(Text::kMoreFindings, {std::to_string(findings.more())}) + "\n";
+  }
   messages.Write(text);
 }
 

@@ -51,13 +51,34 @@ constexpr std::string_view kForms[] = {
     "the window class cannot be registered (error %s)",
     "Windows gave no window (error %s)",
     "Windows gave no control (error %s)",
+
+    "%s:%s: %s",
+    "line %s: %s",
+    "%s more lines need a look",
+    "Lines that need a look:",
+    "\"(\" before the clause: the line's first \"(\" got \"Foreign Key\"; put that \"(\" back and write "
+    "\"Foreign Key\" before the column list's \"(\"",
+    "name and column list on two lines: the words \"Foreign Key\" are gone; write \"Foreign Key\" before "
+    "the column list's \"(\"",
+    "ADD before the clause: it now reads \"ADD Add Constraint\"; remove the first ADD",
+    "clause inside CREATE TABLE: IB 5.11 takes \"Add Constraint\" only in ALTER TABLE; write "
+    "\"Constraint NAME Foreign Key (...)\" here",
+    "clause with no ADD: ALTER TABLE needs \"ADD\" or \"ADD CONSTRAINT NAME\" before \"Foreign Key\"",
+    "two clauses on one line: only the first was converted; put the second on a line of its own",
+    "edit inside a comment or a string: text that is not SQL was changed; put back what the script had",
+    "restrict inside a longer word: it was changed to \"No Action\"; put the word back",
+    "RESTRICT action left: IB 5.11 does not take it; write \"No Action\"",
+    "near miss: \"foreign key\" is converted only with one blank between the words; write it so, or "
+    "convert the clause by hand",
 };
-static_assert(std::size(kForms) == static_cast<std::size_t>(Text::kNoControl) + 1, "one form for each message");
+static_assert(std::size(kForms) == static_cast<std::size_t>(Text::kFindingNearMiss) + 1, "one form for each message");
 
 }  // namespace
 
+std::string_view FormOf(Text message) { return kForms[static_cast<std::size_t>(message)]; }
+
 std::string TextOf(Text message, std::initializer_list<std::string_view> values) {
-  const std::string_view form = kForms[static_cast<std::size_t>(message)];
+  const std::string_view form = FormOf(message);
   const std::string_view* value = values.begin();
   std::string text;
   for (std::size_t at = 0; at < form.size(); ++at) {

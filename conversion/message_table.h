@@ -58,10 +58,28 @@ enum class Text {
   kNoWindowClass,
   kNoWindow,
   kNoControl,
+  // Lines that need a look: where, and what to do by hand, by FindingKind.
+  kFindingAt,
+  kWindowFindingAt,
+  kMoreFindings,
+  kWindowFindingsHeading,
+  kFindingParenthesisBeforeKey,
+  kFindingKeyWordsLost,
+  kFindingAddBeforeClause,
+  kFindingClauseInCreateTable,
+  kFindingClauseWithoutAdd,
+  kFindingSecondClause,
+  kFindingEditInCommentOrString,
+  kFindingRestrictInWord,
+  kFindingRestrictLeft,
+  kFindingNearMiss,
 };
 
 /// The text of `message`, each %s in it filled by the next of `values`.
 std::string TextOf(Text message, std::initializer_list<std::string_view> values = {});
+
+/// The form of `message` as the table holds it, %s and all.
+std::string_view FormOf(Text message);
 
 }  // namespace ibconv
 

@@ -18,7 +18,7 @@ TEST(MessageTableTest, FillsEachPlaceInOrderAndTakesValuesAsTheyAre) {
 
 TEST(MessageTableTest, EveryMessageIsOneLineOfItsOwn) {
   std::set<std::string> seen;
-  for (int i = 0; i <= static_cast<int>(Text::kNoControl); ++i) {
+  for (int i = 0; i <= static_cast<int>(Text::kFindingNearMiss); ++i) {
     const std::string text = TextOf(static_cast<Text>(i), {"A", "B", "C"});
     EXPECT_FALSE(text.empty()) << i;
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;

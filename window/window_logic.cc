@@ -28,11 +28,11 @@ std::string ErrorBoxText(std::string_view message) {
 }
 
 std::string FindingsBoxText(const FindingList& findings) {
-  std::string text = "Lines that need a look:\n";
+  std::string text = TextOf(Text::kWindowFindingsHeading) + "\n";
   for (const Finding& finding : findings.shown()) {
-    text += "\nline " + std::to_string(finding.line) + ": " + std::string(FindingText(finding.kind));
+    text += "\n" + TextOf(Text::kWindowFindingAt, {std::to_string(finding.line), FindingText(finding.kind)});
   }
-  if (findings.more() > 0) text += "\n\n" + std::to_string(findings.more()) + " more lines need a look";
+  if (findings.more() > 0) text += "\n\n" + TextOf(Text::kMoreFindings, {std::to_string(findings.more())});
   return text;
 }
 
