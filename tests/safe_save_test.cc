@@ -122,6 +122,11 @@ RunResult RunInjected(const std::string& injected, const std::vector<std::string
                                      "-e", "inject=" + injected, options.program};
   traced.insert(traced.end(), arguments.begin(), arguments.end());
   options.program = kStrace;
+#ifdef IBCONV_UNDER_SANITIZER
+  // LeakSanitizer cannot work under ptrace, which strace is: it would end a
+  // run that did all it should with an error of its own.
+  options.environment.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
+#endif
   return RunIbconv(traced, options);
 }
 
