@@ -24,7 +24,7 @@ int RunDiff(const std::string& script, std::ostream& out, Messages& messages) {
     StreamSink sink(out);
     ConversionSummary summary;
     FindingList findings;
-    const std::unique_ptr<ScriptFile> file = script == kStandardStream ? OpenStandardInput() : OpenScript(script);
+    const std::unique_ptr<ScriptFile> file = script == kStandardStream ? OpenStandardInput(kStandardStream) : OpenScript(script);
     file->Read([&](ByteSource& in, std::size_t size) {
       // The headers name the script as diff would; a message, as it is. The
       // scanner finishes first, so the summary counts what it found.

@@ -12,9 +12,6 @@
 
 namespace ibconv {
 
-/// Standard input, opened as a script.
-std::unique_ptr<ScriptFile> OpenStandardInput();
-
 /// Converts `source` into `target` as ConvertFile does, where "-" names
 /// standard input, or as `target` standard output (`out`); returns the
 /// lines of the script that need a look.

@@ -16,8 +16,6 @@ std::string SystemPath(const std::string& name, const char* standard_stream) {
 
 }  // namespace
 
-std::unique_ptr<ScriptFile> OpenStandardInput() { return OpenScript("/dev/stdin"); }
-
 FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, std::ostream&) {
   return ConvertFile(SystemPath(source, "/dev/stdin"), SystemPath(target, "/dev/stdout"));
 }

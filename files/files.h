@@ -56,6 +56,11 @@ enum class ScriptReads {
 /// which can be read only once, as `reads` says.
 std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce);
 
+/// Opens standard input as a script, read once as it comes. On Linux it is
+/// /dev/stdin, with every check a path gets; Windows has no path for it, so
+/// messages name it `name`.
+std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name);
+
 /// Whether writing to `output`, as OpenReplacement would, writes into the
 /// regular file that `script` names rather than replacing it: `output` names
 /// one of this process's descriptors and that is open on the script itself

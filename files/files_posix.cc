@@ -705,6 +705,8 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads read
   return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
 }
 
+std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& /*name*/) { return OpenScript("/dev/stdin"); }
+
 void CheckConvertibleInPlace(const std::string& path) {
   if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
     throw ScriptError(ScriptError::kNotInPlace, path,

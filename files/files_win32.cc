@@ -231,6 +231,34 @@ class HandleSource : public ByteSource {
   std::size_t bytes_read_ = 0;
 };
 
+// Reads a pipe or device as it comes: what it gave is gone.
+class StreamSource : public ByteSource {
+ public:
+  explicit StreamSource(HANDLE handle) : handle_(handle) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    DWORD got = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+    if (!::ReadFile(handle_, into, piece, &got, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;  // the writer closed its end
+      throw ScriptError(ScriptError::kReadFailed);
+    }
+    return got;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+/// All that `handle` gives, up to its end.
+std::string ReadWhole(HANDLE handle) {
+  StreamSource source(handle);
+  std::string whole;
+  char block[64 << 10];
+  while (const std::size_t got = source.Read(block, sizeof block)) whole.append(block, got);
+  return whole;
+}
+
 std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
 }
@@ -245,21 +273,29 @@ bool SameVersion(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFOR
          a.nFileIndexLow == b.nFileIndexLow && SizeOf(a) == SizeOf(b) && SameTime(a.ftLastWriteTime, b.ftLastWriteTime);
 }
 
-// An open script: a file on disk read from its start each time, or the whole
-// text of a device or pipe, read once at the opening. No other program may
-// write the file while it is open (it is shared for reading only); the
-// check after each read stays for what that rule does not cover, such as a
-// file on a network share.
+// An open script: a file on disk read from its start each time; a device or
+// pipe read once as it comes, or read whole at the opening to be read again.
+// No other program may write the file while it is open (it is shared for
+// reading only); the check after each read stays for what that rule does not
+// cover, such as a file on a network share.
 class Win32ScriptFile : public ScriptFile {
  public:
   Win32ScriptFile(std::string path, HANDLE handle, bool on_disk, const BY_HANDLE_FILE_INFORMATION& opened,
-                  std::string whole)
+                  std::optional<std::string> whole)
       : path_(std::move(path)), handle_(handle), on_disk_(on_disk), opened_(opened), whole_(std::move(whole)) {}
 
   void Read(const ScriptReader& read) override {
+    if (whole_) {
+      TextSource source(*whole_);
+      read(source, whole_->size());
+      return;
+    }
     if (!on_disk_) {
-      TextSource source(whole_);
-      read(source, whole_.size());
+      // What a pipe gave is gone: reading it again would give something else.
+      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, TextOf(Text::kReadableOnce));
+      read_already_ = true;
+      StreamSource source(handle_.get());
+      read(source, 0);
       return;
     }
     HandleSource source(handle_.get());
@@ -287,7 +323,8 @@ class Win32ScriptFile : public ScriptFile {
   Handle handle_;
   bool on_disk_;
   BY_HANDLE_FILE_INFORMATION opened_;
-  std::string whole_;
+  std::optional<std::string> whole_;
+  bool read_already_ = false;
 };
 
 // The temporary file being written, for the console's Ctrl+C, Ctrl+Break and
@@ -510,9 +547,7 @@ PathKind KindOfPath(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder : PathKind::kFile;
 }
 
-// A device or pipe is read whole at the opening here, as often as it is to
-// be read.
-std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads) {
+std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   // A name that is not UTF-8 names no file here.
   if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path, "No such file or directory");
@@ -527,25 +562,28 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads) {
   if (!handle.valid()) throw ScriptError(ScriptError::kCannotOpen, path, OpenFailureReason(::GetLastError(), *wide));
   BY_HANDLE_FILE_INFORMATION info = {};
   const bool on_disk = ::GetFileType(handle.get()) == FILE_TYPE_DISK;
-  std::string whole;
+  std::optional<std::string> whole;
   if (on_disk) {
     if (!::GetFileInformationByHandle(handle.get(), &info)) {
       throw ScriptError(ScriptError::kCannotOpen, path, OpenFailureReason(::GetLastError(), *wide));
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw ScriptError(ScriptError::kCannotOpen, path, "Is a directory");
-  } else {
-    char block[64 << 10];
-    for (;;) {
-      DWORD got = 0;
-      if (!::ReadFile(handle.get(), block, sizeof block, &got, nullptr)) {
-        if (::GetLastError() == ERROR_BROKEN_PIPE) break;  // the writer closed its end
-        throw ScriptError(ScriptError::kReadFailed);
-      }
-      if (got == 0) break;
-      whole.append(block, got);
-    }
+  } else if (reads == ScriptReads::kAgain) {
+    whole = ReadWhole(handle.get());
   }
   return std::make_unique<Win32ScriptFile>(path, handle.Release(), on_disk, info, std::move(whole));
+}
+
+// Windows has no path for standard input: its handle, read as a pipe is,
+// whatever it is (a redirected file is read on from where it stands).
+std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE own = INVALID_HANDLE_VALUE;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(::GetCurrentProcess(), input, ::GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    throw ScriptError(ScriptError::kCannotOpen, name);
+  }
+  return std::make_unique<Win32ScriptFile>(name, own, false, BY_HANDLE_FILE_INFORMATION{}, std::nullopt);
 }
 
 void CheckConvertibleInPlace(const std::string& path) {

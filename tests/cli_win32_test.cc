@@ -253,6 +253,45 @@ TEST(WindowsCommandLineTest, DashIsStandardInputAndStandardOutput) {
   EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"old.sql", "new.sql", "utf16.sql"}));
 }
 
+TEST(WindowsCommandLineTest, StandardInputIsReadAsItComes) {
+  // A pipe is converted as it streams by, not gathered whole first: a NUL
+  // ends the run at once though the writer has not closed its end, and a
+  // large script converts as its file does.
+  TempFolder folder;
+  const std::string line = "alter table T foreign key FK (A) references U (B)\r\n  on delete restrict;\n";
+  std::string large;
+  while (large.size() < (24 << 20)) large += line;
+  ASSERT_TRUE(WriteBytes(folder / "large.sql", large));
+  const RunResult from_file = RunIbconv({"large.sql", "-"}, folder.path());
+  ASSERT_EQ(from_file.status, 0) << from_file.err;
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+    bool kept_open;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::string not_text = "ibconv: File - is not a text script (NUL byte at offset 2)\n";
+  const Case cases[] = {
+      {"a NUL, converted into a file", {"-", "out.sql"}, std::string("ab\0cd", 5), true, 1, "", not_text},
+      {"a NUL, converted onto standard output", {"-", "-"}, std::string("ab\0cd", 5), true, 1, "", not_text},
+      {"a NUL, shown as a diff", {"--diff", "-"}, std::string("ab\0cd", 5), true, 2, "", not_text},
+      {"a large script", {"-", "-"}, large, false, 0, from_file.out, ""},
+  };
+  for (const Case& c : cases) {
+    RunOptions piped;
+    piped.input_pipe = c.input;
+    piped.input_kept_open = c.kept_open;
+    const RunResult run = RunIbconv(c.arguments, folder.path(), piped);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_TRUE(run.out == c.out) << c.what << ": " << run.out.size() << " bytes out, " << c.out.size() << " expected";
+  }
+  EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"large.sql"});
+}
+
 TEST(WindowsCommandLineTest, DiffShowsWhatWouldChangeAndWritesNothing) {
   struct Case {
     const char* what;

@@ -6,10 +6,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/utf16.h"
@@ -230,6 +233,11 @@ inline std::string ReadPipe(HANDLE pipe) {
 /// How RunIbconv starts the program, beyond its arguments and folder.
 struct RunOptions {
   std::string input_file = "NUL";  // its standard input
+  // Standard input a pipe instead, fed these bytes; left open after them
+  // until the run ends when `input_kept_open`, as a writer that has more to
+  // come leaves it.
+  std::optional<std::string> input_pipe;
+  bool input_kept_open = false;
   // A console of its own, as a double click or a drop of files on
   // ibconv.exe gives it, rather than none shared with the test.
   bool own_console = false;
@@ -250,10 +258,16 @@ inline RunResult RunIbconv(const std::vector<std::string>& arguments, const std:
   }
   ::SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
   ::SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
-  const HANDLE null_input =
-      ::CreateFileW(options.input_file == "NUL" ? L"NUL" : SystemPathForTest(options.input_file).c_str(),
-                    GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    &inherited, OPEN_EXISTING, 0, nullptr);
+  HANDLE null_input = INVALID_HANDLE_VALUE;
+  HANDLE input_write = INVALID_HANDLE_VALUE;
+  if (options.input_pipe) {
+    if (!::CreatePipe(&null_input, &input_write, &inherited, 0)) return result;
+    ::SetHandleInformation(input_write, HANDLE_FLAG_INHERIT, 0);
+  } else {
+    null_input = ::CreateFileW(options.input_file == "NUL" ? L"NUL" : SystemPathForTest(options.input_file).c_str(),
+                               GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0,
+                               nullptr);
+  }
   const std::wstring program = Utf16FromUtf8(TestProgramFolder() + "\\ibconv.exe").value_or(L"");
   std::wstring command_line = QuotedArgument(program);
   for (const std::string& argument : arguments) {
@@ -274,6 +288,20 @@ inline RunResult RunIbconv(const std::vector<std::string>& arguments, const std:
   ::CloseHandle(out_write);
   ::CloseHandle(err_write);
   ::CloseHandle(null_input);
+  // Fed from a thread of its own: a run that stops reading must not stop the test.
+  std::thread input_writer;
+  if (options.input_pipe) {
+    input_writer = std::thread([&] {
+      const std::string& text = *options.input_pipe;
+      for (std::size_t at = 0; at < text.size();) {
+        DWORD written = 0;
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(text.size() - at, 1 << 20));
+        if (!started || !::WriteFile(input_write, text.data() + at, piece, &written, nullptr)) break;
+        at += written;
+      }
+      if (!options.input_kept_open) ::CloseHandle(std::exchange(input_write, INVALID_HANDLE_VALUE));
+    });
+  }
   if (started) {
     std::thread error_reader([&] { result.err = ReadPipe(err_read); });
     std::thread out_reader([&] { result.out = ReadPipe(out_read); });
@@ -295,6 +323,10 @@ inline RunResult RunIbconv(const std::vector<std::string>& arguments, const std:
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
   }
+  // A run that ended before reading all of its input has closed the pipe's
+  // last reading end: the writer's next write fails.
+  if (input_writer.joinable()) input_writer.join();
+  if (input_write != INVALID_HANDLE_VALUE) ::CloseHandle(input_write);
   ::CloseHandle(out_read);
   ::CloseHandle(err_read);
   return result;
