@@ -108,10 +108,14 @@ void ConversionDiff::PassOver(const char* p, const char* q) {
 }
 
 void ConversionDiff::Remember(std::string_view line) {
-  std::string& slot = before_[before_next_];
-  // A long line gets the room to be marked in place as context, later.
-  if (line.size() >= kOutputBlock) slot.reserve(line.size() + PrintedLineEnd("").size() + 1);
-  slot.assign(line);
+  Remembered& slot = before_[before_next_];
+  if (line.size() < kOutputBlock) {
+    slot.copy.assign(line);
+    slot.kept = KeptText();
+  } else {
+    slot.copy.clear();
+    slot.kept = Keep(line);
+  }
   before_next_ = (before_next_ + 1) % kContext;
   if (before_count_ < kContext) ++before_count_;
 }
@@ -119,17 +123,12 @@ void ConversionDiff::Remember(std::string_view line) {
 // Adds the remembered lines to the hunk as context.
 void ConversionDiff::TakeRemembered() {
   for (std::size_t i = 0; i < before_count_; ++i) {
-    std::string& line = before_[(before_next_ + kContext - before_count_ + i) % kContext];
-    if (line.size() < kOutputBlock) {
-      AddContext(line);
+    Remembered& line = before_[(before_next_ + kContext - before_count_ + i) % kContext];
+    if (line.kept.held()) {
+      AddLongContext(std::move(line.kept));
+      line.kept = KeptText();
     } else {
-      // Marked where it is and taken over whole: a long line is not copied again.
-      const auto [text, ending] = SplitLineEnd(line);
-      const std::string printed_end(PrintedLineEnd(ending));
-      line.resize(text.size());
-      line.insert(line.begin(), ' ');
-      line += printed_end;
-      AddToHunk(line);
+      AddContext(line.copy);
     }
   }
   hunk_lines_ += before_count_;
@@ -184,15 +183,23 @@ void ConversionDiff::TakeChanges() {
 
 // Adds `line`, with its line end, to the hunk as context.
 void ConversionDiff::AddContext(std::string_view line) {
-  if (line.size() < kOutputBlock) {
-    const std::size_t size = hunk_.back().size();
-    AddLine(hunk_.back(), ' ', line);
-    hunk_size_ += hunk_.back().size() - size;
-  } else {
-    std::string context;
-    AddLine(context, ' ', line);
-    AddToHunk(context);
+  if (line.size() >= kOutputBlock) {
+    AddLongContext(Keep(line));
+    return;
   }
+  std::string& lines = hunk_.back().lines;
+  const std::size_t size = lines.size();
+  AddLine(lines, ' ', line);
+  hunk_size_ += lines.size() - size;
+}
+
+// Adds a long `line`, with its line end, to the hunk as context, to be marked
+// as it is written: it is not copied.
+void ConversionDiff::AddLongContext(KeptText line) {
+  const auto [text, ending] = SplitLineEnd(line.text());
+  hunk_size_ += 1 + text.size() + PrintedLineEnd(ending).size();
+  hunk_.push_back({std::string(), std::move(line)});
+  hunk_.emplace_back();  // the piece short lines go on in
 }
 
 // Adds marked lines to the hunk: a few short ones are copied into its last
@@ -200,10 +207,10 @@ void ConversionDiff::AddContext(std::string_view line) {
 void ConversionDiff::AddToHunk(std::string& lines) {
   hunk_size_ += lines.size();
   if (lines.size() < kOutputBlock) {
-    hunk_.back() += lines;
+    hunk_.back().lines += lines;
     return;
   }
-  hunk_.push_back(std::move(lines));
+  hunk_.push_back({std::move(lines), KeptText()});
   lines = std::string();
   hunk_.emplace_back();  // the piece short lines go on in
 }
@@ -226,14 +233,18 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
   std::string range = std::to_string(hunk_first_);
   if (hunk_lines_ != 1) range.append(",").append(std::to_string(hunk_lines_));
   text_.append("@@ -").append(range).append(" +").append(range).append(" @@\n");
-  for (const std::string& lines : hunk_) Write(lines);
+  for (const HunkPiece& piece : hunk_) {
+    if (piece.context.held()) {
+      WriteMarked(' ', piece.context.text());
+    } else {
+      Write(piece.lines);
+    }
+  }
   if (last_edit != nullptr) {
     // As diff shows a run of changes: the old lines, then the new.
-    const auto [text, ending] = SplitLineEnd(last_line);
+    const std::string_view text = SplitLineEnd(last_line).first;
     Write(removed_);
-    text_ += '-';
-    Write(text);
-    text_ += PrintedLineEnd(ending);
+    WriteMarked('-', last_line);
     Write(added_);
     text_ += '+';
     std::size_t from = 0;
@@ -249,7 +260,7 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
     added_.clear();
   }
   hunk_.resize(1);
-  hunk_.front().clear();
+  hunk_.front().lines.clear();
   hunk_size_ = 0;
   hunk_open_ = false;
   trailing_ = 0;
@@ -265,6 +276,15 @@ void ConversionDiff::Write(std::string_view text) {
   }
   Flush();
   out_.Write(text.data(), text.size());
+}
+
+// Writes `line`, which holds its own line end, marked, as diff -u prints it,
+// from where it lies.
+void ConversionDiff::WriteMarked(char mark, std::string_view line) {
+  const auto [text, ending] = SplitLineEnd(line);
+  text_ += mark;
+  Write(text);
+  text_ += PrintedLineEnd(ending);
 }
 
 void ConversionDiff::Flush() {

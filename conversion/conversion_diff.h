@@ -12,6 +12,7 @@
 #include "conversion/byte_stream.h"
 #include "conversion/finding.h"
 #include "conversion/line_walk.h"
+#include "conversion/whole_lines.h"
 
 namespace ibconv {
 
@@ -40,7 +41,8 @@ std::string SummaryLine(const ConversionSummary& summary);
 /// Holds a few lines at a time, not the script; a run of changes too long to
 /// hold (about a megabyte of diff) is cut into hunks with less context
 /// between them, and a changed line that long ends its hunk and is written
-/// straight from where it was read, never copied.
+/// straight from where it was read, never copied. A long unchanged line held
+/// as context is held where it was read too (see LineVisitor::Keep).
 class ConversionDiff : public LineVisitor {
  public:
   /// Writes into `out`, with `name` in the headers, and counts `findings` in
@@ -66,9 +68,11 @@ class ConversionDiff : public LineVisitor {
   void Changed(std::size_t number, std::string_view line, const LineEdit& edit);
   void TakeChanges();
   void AddContext(std::string_view line);
+  void AddLongContext(KeptText line);
   void AddToHunk(std::string& lines);
   void CloseHunk(std::string_view last_line = {}, const LineEdit* last_edit = nullptr);
   void Write(std::string_view text);
+  void WriteMarked(char mark, std::string_view line);
   void Flush();
 
   const std::string name_;
@@ -76,9 +80,14 @@ class ConversionDiff : public LineVisitor {
   const FindingList* findings_;
   ConversionSummary summary_;
   std::size_t crlf_count_ = 0;  // CR LF line ends so far
-  // The last unchanged lines outside the open hunk, each with its line end,
-  // a ring of kContext.
-  std::array<std::string, kContext> before_;
+  // An unchanged line with its line end: a short one copied, a long one kept
+  // where it was read.
+  struct Remembered {
+    std::string copy;
+    KeptText kept;
+  };
+  // The last unchanged lines outside the open hunk, a ring of kContext.
+  std::array<Remembered, kContext> before_;
   std::size_t before_next_ = 0;
   std::size_t before_count_ = 0;
   bool hunk_open_ = false;
@@ -86,7 +95,13 @@ class ConversionDiff : public LineVisitor {
   std::size_t hunk_lines_ = 0;  // lines the hunk spans
   std::size_t trailing_ = 0;    // unchanged lines after its last change, in it
   std::size_t gap_ = 0;         // unchanged lines after those, remembered
-  std::vector<std::string> hunk_{1};  // the hunk's lines, marked, in pieces
+  // A piece of the hunk: lines marked as diff prints them, or one long context
+  // line kept where it was read, marked as it is written.
+  struct HunkPiece {
+    std::string lines;
+    KeptText context;
+  };
+  std::vector<HunkPiece> hunk_{1};  // the hunk's lines, in pieces
   std::size_t hunk_size_ = 0;      // and their length
   std::string removed_;         // the old and the new text of the changed lines
   std::string added_;           // since the last unchanged one

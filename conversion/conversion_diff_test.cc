@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <regex>
@@ -192,6 +193,49 @@ TEST(ConversionDiffTest, ALongRunOfChangesIsCutIntoHunksThatFitTogether) {
   }
   EXPECT_EQ(next_line, lines + 1);
   EXPECT_GT(hunks, 1u);
+}
+
+TEST(ConversionDiffTest, AContextLineLongerThanTheBlockIsShownAsWhenTheBlockHoldsIt) {
+  // A long unchanged line is held where it was read while the reading goes
+  // on in fresh room: read in small blocks, cut anywhere, the diff is the
+  // one of the script read whole. Where every line ends in LF or CR LF, it
+  // is also what diff -u shows.
+  const auto long_line = [](char fill) { return "insert into T values ('" + std::string(100'000, fill) + "');"; };
+  const std::string a = long_line('a');
+  const std::string b = long_line('b');
+  const std::string key = "alter table T add foreign key F (A) references U (B)";
+  const std::string key2 = "alter table T add foreign key G (B) references U (C)";
+  const std::string restrict = "  on delete restrict;";
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> ends;
+  };
+  const Case cases[] = {
+      {"right before a change", {"-- start", a, key, restrict, "-- end"}, {"\n", "\n", "\n", "\n", "\n"}},
+      {"two lines before a change", {"-- start", a, "-- between", key, restrict}, {"\r\n", "\r\n", "\r\n", "\r\n", "\r\n"}},
+      {"four lines before a change", {"-- start", a, "-- 1", "-- 2", "-- 3", key, restrict}, {"\n", "\n", "\n", "\n", "\n", "\n", "\n"}},
+      {"followed by no change", {"-- start", a, "-- end"}, {"\n", "\n", "\n"}},
+      {"last, without a line end, after a change", {key, restrict, "-- a note", a}, {"\n", "\n", "\n", ""}},
+      {"last, without a line end, no change", {"-- start", a}, {"\r\n", ""}},
+      {"between two changes", {key, restrict, a, key2, restrict}, {"\n", "\n", "\n", "\n", "\n"}},
+      {"among the lines between two hunks", {key, "-- 1", "-- 2", "-- 3", a, "-- 4", key2}, {"\n", "\n", "\n", "\n", "\n", "\n", "\n"}},
+      {"CR line ends", {"-- start", a, key, restrict, b}, {"\r", "\r", "\r", "\r", "\r"}},
+      {"two in a row, mixed line ends", {"-- start", a, b, key, restrict, "-- end"}, {"\r\n", "\r", "\n", "\r\n", "\n", ""}},
+  };
+  for (const Case& c : cases) {
+    const std::string script = Joined(c.lines, c.ends);
+    const std::string expected = Diff(script).first;
+    if (std::ranges::none_of(c.ends, [](const std::string& end) { return end == "\r"; })) {
+      EXPECT_EQ(Hunks(expected), DiffUnified(script, Patched(c.lines, c.ends))) << c.name;
+    }
+    for (std::size_t block : {std::size_t{64}, std::size_t{4096}}) {
+      for (std::size_t piece : {std::size_t{7}, std::size_t{1000}, std::size_t{65543}, script.size()}) {
+        EXPECT_EQ(Diff(script, block, piece).first, expected)
+            << c.name << ", block " << block << ", reads of " << piece;
+      }
+    }
+  }
 }
 
 TEST(ConversionDiffTest, ANulByteStopsTheDiffWithItsOffset) {

@@ -17,8 +17,10 @@ class Walk {
     }
   }
 
-  /// Takes the lines of [p, end) that start before `stop`, a line start.
-  void Lines(const char* p, const char* end, const char* stop) {
+  /// Takes the lines of [p, end) that start before `stop`, a line start,
+  /// which the visitors keep past this run by `keeper`.
+  void Lines(const char* p, const char* end, const char* stop, const LineKeeper& keeper) {
+    const Keeping keeping(visitors_, keeper);
     while (p < stop) {
       if (previous_ == Follows::kNothing) {
         // The key holds no line end, so a hit lies inside one line, and every
@@ -39,6 +41,23 @@ class Walk {
   }
 
  private:
+  // The visitors keep lines by a keeper while this lives, which lives no
+  // longer than the run the keeper serves.
+  class Keeping {
+   public:
+    Keeping(const std::vector<LineVisitor*>& visitors, const LineKeeper& keeper) : visitors_(visitors) {
+      for (LineVisitor* visitor : visitors_) visitor->KeepLinesBy(&keeper);
+    }
+    ~Keeping() {
+      for (LineVisitor* visitor : visitors_) visitor->KeepLinesBy(nullptr);
+    }
+    Keeping(const Keeping&) = delete;
+    Keeping& operator=(const Keeping&) = delete;
+
+   private:
+    const std::vector<LineVisitor*>& visitors_;
+  };
+
   void PassOver(const char* p, const char* end, const char* stop) {
     if (p == stop) return;
     for (LineVisitor* visitor : visitors_) visitor->Untouched(p, end, stop, number_);
@@ -80,7 +99,9 @@ void WalkLines(ByteSource& in, std::size_t expected_size, const std::string& nam
                std::initializer_list<LineVisitor*> visitors, std::size_t block_size) {
   Walk walk(visitors);
   ReadWholeLines(in, expected_size, name, block_size,
-                 [&walk](const char* begin, const char* end, const char* stop) { walk.Lines(begin, end, stop); });
+                 [&walk](const char* begin, const char* end, const char* stop, const LineKeeper& keeper) {
+                   walk.Lines(begin, end, stop, keeper);
+                 });
   walk.Finish();
 }
 

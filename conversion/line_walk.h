@@ -45,6 +45,19 @@ class LineVisitor {
   /// Whether Ruled's `after` is wanted. One that does the edits from `before`
   /// itself spares the pass a copy of each edited line: a line may be huge.
   virtual bool WantsEditedText() const { return true; }
+
+  /// Set by the pass to what keeps text of the lines at hand past them, and
+  /// back to null when it is done.
+  void KeepLinesBy(const LineKeeper* keeper) { keeper_ = keeper; }
+
+ protected:
+  /// `text`, which lies in the lines at hand (Untouched's text or Ruled's
+  /// `before` and `line_end`), held past them: see LineKeeper::Keep; a copy
+  /// outside a pass.
+  KeptText Keep(std::string_view text) const { return keeper_ != nullptr ? keeper_->Keep(text) : KeptText(text); }
+
+ private:
+  const LineKeeper* keeper_ = nullptr;
 };
 
 /// Reads the script `name` from `in` (of about `expected_size` bytes), a block

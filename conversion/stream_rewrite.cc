@@ -27,9 +27,10 @@ void RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, co
 void ReendLines(ByteSource& in, ByteSink& sink, std::size_t expected_size, const std::string& name,
                 std::size_t block_size) {
   LineBlockWriter out(sink, expected_size + expected_size / 8);
-  ReadWholeLines(in, expected_size, name, block_size, [&out](const char* begin, const char* end, const char* stop) {
-    out.LinesBefore(begin, end, stop);
-  });
+  ReadWholeLines(in, expected_size, name, block_size,
+                 [&out](const char* begin, const char* end, const char* stop, const LineKeeper& /*keeper*/) {
+                   out.LinesBefore(begin, end, stop);
+                 });
   out.Finish();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -52,15 +53,54 @@ class LineRoom {
   std::size_t capacity_ = 0;
 };
 
+// The room the script is read into, left to what keeps a long line of it
+// past its run; the reading then goes on in fresh room.
+class SharedRoom final : public LineKeeper {
+ public:
+  explicit SharedRoom(std::size_t block) : block_(block), room_(std::make_shared<LineRoom>(block)) {}
+  LineRoom& room() { return *room_; }
+
+  KeptText Keep(std::string_view text) const override {
+    const std::less_equal<const char*> not_after;
+    const bool in_room = not_after(room_->data(), text.data()) &&
+                         not_after(text.data() + text.size(), room_->data() + room_->capacity());
+    if (text.size() <= block_ || !in_room) return KeptText(text);
+    return KeptText(std::shared_ptr<const void>(room_, text.data()), text);
+  }
+
+  /// Moves the `rest` bytes at `from`, the start of a line, to the start of
+  /// the room, or of fresh room when something keeps this one.
+  void HoldOver(const char* from, std::size_t rest) {
+    if (room_.use_count() == 1) {
+      if (rest != 0 && from != room_->data()) std::memmove(room_->data(), from, rest);
+      return;
+    }
+    auto fresh = std::make_shared<LineRoom>(std::max(block_, rest));
+    if (rest != 0) std::memcpy(fresh->data(), from, rest);
+    room_ = std::move(fresh);
+  }
+
+ private:
+  const std::size_t block_;  // the room read into first
+  std::shared_ptr<LineRoom> room_;
+};
+
 }  // namespace
+
+KeptText::KeptText(std::string_view text) {
+  auto copy = std::make_shared<const std::string>(text);
+  text_ = *copy;
+  holder_ = std::move(copy);
+}
 
 void ReadWholeLines(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size,
                     const WholeLinesConsumer& consume) {
   // A small script needs no more room than its size (and a line end past it).
-  LineRoom buffer(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)));
+  SharedRoom shared(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)));
   std::size_t held = 0;         // the start of a line, first in the room
   std::size_t read_before = 0;  // bytes read before those just read
   for (bool at_end = false; !at_end;) {
+    LineRoom& buffer = shared.room();
     const std::size_t got = in.Read(buffer.data() + held, buffer.capacity() - held);
     at_end = got == 0;
     const char* const fresh = buffer.data() + held;
@@ -73,18 +113,19 @@ void ReadWholeLines(ByteSource& in, std::size_t expected_size, const std::string
     const char* const end = fresh + got;
     // What was held holds no line end, but for a CR last, held back.
     const char* const stop = EndOfWholeLines(begin, begin + (held > 0 ? held - 1 : 0), end, at_end);
-    consume(begin, end, stop);
+    consume(begin, end, stop, shared);
     // What follows the whole lines is the start of the next one.
-    const std::size_t rest = static_cast<std::size_t>(end - stop);
-    if (rest != 0 && stop != begin) std::memmove(buffer.data(), stop, rest);
-    held = rest;
-    if (held == buffer.capacity()) buffer.Grow(2 * held);  // one line filling the room
+    held = static_cast<std::size_t>(end - stop);
+    shared.HoldOver(stop, held);
+    LineRoom& room = shared.room();
+    if (held == room.capacity()) room.Grow(2 * held);  // one line filling the room
   }
 }
 
 std::size_t CountLines(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size) {
   std::size_t lines = 0;
-  ReadWholeLines(in, expected_size, name, block_size, [&lines](const char* begin, const char* end, const char* stop) {
+  ReadWholeLines(in, expected_size, name, block_size,
+                 [&lines](const char* begin, const char* end, const char* stop, const LineKeeper& /*keeper*/) {
     lines += CountLineEnds(begin, stop, end);
     // The last line without a line end, once all are whole.
     if (stop == end && stop != begin && !EndsLineAt(end - 1, end)) ++lines;

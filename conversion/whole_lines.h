@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "conversion/byte_stream.h"
 
@@ -14,10 +17,42 @@ namespace ibconv {
 /// grown for it.
 inline constexpr std::size_t kStreamBlockSize = std::size_t{1} << 20;
 
+/// Text held past the run of lines it was handed on in: a copy, or a share of
+/// the room it was read into.
+class KeptText {
+ public:
+  KeptText() = default;
+  /// A copy of `text`.
+  explicit KeptText(std::string_view text);
+  /// `text`, which lies in what `holder` holds.
+  KeptText(std::shared_ptr<const void> holder, std::string_view text) : holder_(std::move(holder)), text_(text) {}
+  std::string_view text() const { return text_; }
+  /// Whether it holds text: a default one holds none.
+  bool held() const { return holder_ != nullptr; }
+
+ private:
+  std::shared_ptr<const void> holder_;
+  std::string_view text_;
+};
+
+/// Keeps text of the run of whole lines at hand past that run.
+class LineKeeper {
+ public:
+  /// `text`, which lies in the run at hand. One longer than a block stays
+  /// where it was read, its room left to the result and the reading gone on in
+  /// fresh room: a copy would hold a long line twice. A shorter one is copied.
+  virtual KeptText Keep(std::string_view text) const = 0;
+
+ protected:
+  ~LineKeeper() = default;
+};
+
 /// Takes the whole lines of [begin, stop); [stop, end) is the start of the
 /// next line, which is handed on again, with more of it, in the next run.
-/// Line ends are CR, LF or CR LF; a CR LF is never cut.
-using WholeLinesConsumer = std::function<void(const char* begin, const char* end, const char* stop)>;
+/// Line ends are CR, LF or CR LF; a CR LF is never cut. What it keeps past the
+/// run it keeps by `keeper`.
+using WholeLinesConsumer =
+    std::function<void(const char* begin, const char* end, const char* stop, const LineKeeper& keeper)>;
 
 /// Reads the script `name` from `in` (of about `expected_size` bytes) into a
 /// block of `block_size` bytes (less for a smaller script) and hands each run

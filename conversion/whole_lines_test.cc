@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string_view>
+#include <vector>
 
+#include "conversion/byte_scan.h"
 #include "tests/test_support.h"
 
 namespace ibconv {
@@ -110,6 +113,38 @@ TEST(LineSplitTest, ALineLongerThanTheBlockIsGatheredWhole) {
   for (std::size_t block : {std::size_t{4096}, std::size_t{4097}, std::size_t{100}}) {
     EXPECT_EQ(Counted(text, block, 5000).lines, expected.size()) << block;
     EXPECT_EQ(Streamed(text, block, 5000).text, WithCrLf(expected)) << block;
+  }
+}
+
+TEST(LineSplitTest, AKeptLineOutlivesItsRunAndALongOneStaysWhereItWasRead) {
+  // Every line kept as it is handed on: once the whole script is read, each
+  // still reads as it did, the reading having gone on elsewhere; one longer
+  // than the block is the very bytes handed on, not a copy, a shorter one a
+  // copy, which holds no room.
+  const std::string long_line(3 * 4096 + 7, 'q');
+  const std::string text = "a\n" + long_line + "\r" + long_line + "b\r\n" + "c\n" + long_line + long_line;
+  for (std::size_t block : {std::size_t{100}, std::size_t{4096}}) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{1000}, std::size_t{5000}, text.size()}) {
+      const std::string where = "block " + std::to_string(block) + ", reads of " + std::to_string(piece);
+      PieceSource in(text, piece);
+      std::vector<KeptText> kept;
+      std::vector<bool> where_read;  // each kept line's text is where it was handed on
+      ReadWholeLines(in, text.size(), "test.sql", block,
+                     [&](const char* begin, const char* end, const char* stop, const LineKeeper& keeper) {
+                       for (const char* p = begin; p < stop;) {
+                         const char* const next = SkipLineEnd(FindLineEnd(p, end), end);
+                         kept.push_back(keeper.Keep(std::string_view(p, static_cast<std::size_t>(next - p))));
+                         where_read.push_back(kept.back().text().data() == p);
+                         p = next;
+                       }
+                     });
+      std::string joined;
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        joined += kept[i].text();
+        EXPECT_EQ(where_read[i], kept[i].text().size() > block) << where << ", line " << i;
+      }
+      EXPECT_EQ(joined, text) << where;
+    }
   }
 }
 

@@ -1,10 +1,10 @@
 // Scripts of odd shapes and sizes, converted in place by the built ibconv: one
 // line of 100 MB, ten million empty lines, only CR line ends, a UTF-8
-// byte-order mark, Windows-1251 Cyrillic text. Each must come out exactly
-// right, and (in a build without sanitizers, which add memory of their own)
-// the run may hold at most a few megabytes beyond what converting a tiny
-// script takes, as the script streams by, and 1.5 times a long line, which is
-// gathered whole.
+// byte-order mark, Windows-1251 Cyrillic text; and --diff around a line of
+// 100 MB. Each must come out exactly right, and (in a build without
+// sanitizers, which add memory of their own) the run may hold at most a few
+// megabytes beyond what a run over a tiny script takes, as the script streams
+// by, and 1.5 times a long line, which is gathered whole.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,8 +24,9 @@ namespace ibconv {
 namespace {
 
 // A piece of a script: `input` written `times` over, converting to `output`
-// as often. Big scripts are a few pieces repeated, so neither the test nor
-// the expected output ever has to hold them whole.
+// (or shown by --diff as `output`) as often. Big scripts are a few pieces
+// repeated, so neither the test nor the expected output ever has to hold them
+// whole.
 struct Piece {
   std::string input;
   std::string output;
@@ -93,8 +94,9 @@ std::size_t WriteScript(const std::string& path, const std::vector<Piece>& piece
   return size;
 }
 
-/// "" when the file at `path` holds exactly the conversion, else where it first differs.
-std::string CompareWithConversion(const std::string& path, const std::vector<Piece>& pieces) {
+/// "" when the file at `path` holds exactly the outputs of the pieces, else
+/// where it first differs.
+std::string CompareWithOutput(const std::string& path, const std::vector<Piece>& pieces) {
   std::ifstream in(path, std::ios::binary);
   std::string difference;
   std::size_t offset = 0;
@@ -203,34 +205,116 @@ double ResidentBytesOfThisProcess() {
   return resident_pages * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
 
+/// The most memory a run may hold, measured from a run over a tiny script.
+struct MemoryTarget {
+  /// What the run over a tiny script held: the program itself, and what the
+  /// test held when it started the run. On top of that a run may gather up
+  /// to a megabyte of output before writing it.
+  explicit MemoryTarget(const RunResult& tiny)
+      : base_bytes(1024.0 * static_cast<double>(tiny.peak_memory_kb) + (1 << 20)) {}
+
+  /// For a run started when this process held `held_at_fork` bytes, over a
+  /// script with a line of `long_line` bytes. The run's peak counts what this
+  /// process holds at the fork, which grows as the large scripts are checked:
+  /// that is no part of ibconv's own.
+  double AllowedBytes(double held_at_fork, std::size_t long_line) const {
+    // The blocks read and written as a script streams by, with room to spare.
+    constexpr double kStreamingRoom = 8 << 20;
+    return std::max(base_bytes, held_at_fork + (1 << 20)) + kStreamingRoom + 1.5 * static_cast<double>(long_line);
+  }
+
+  double base_bytes;
+};
+
 TEST(OddScriptTest, ConvertsInPlaceExactlyWithinTheMemoryTarget) {
   TempFolder folder;
   const std::string path = folder / "script.sql";
-  // What converting a tiny script holds: the program itself, and what the
-  // test held when it started the run. On top of that a run may gather up
-  // to a megabyte of output before writing it.
   WriteBytes(path, "foreign key F (A)\nrestrict\n");
   RunResult tiny = RunIbconv({path});
   ASSERT_EQ(tiny.status, 0) << tiny.err;
-  const double base_bytes = 1024.0 * static_cast<double>(tiny.peak_memory_kb) + (1 << 20);
-  // The blocks read and written as a script streams by, with room to spare.
-  constexpr double kStreamingRoom = 8 << 20;
+  const MemoryTarget target(tiny);
 
   for (const OddScript& script : OddScripts()) {
     const std::size_t size = WriteScript(path, script.pieces);
-    // The run's peak counts what this process holds at the fork, which grows
-    // as the large scripts are checked: that is no part of ibconv's own.
     const double held_at_fork = ResidentBytesOfThisProcess();
     RunResult run = RunIbconv({path});
     EXPECT_EQ(run.status, 0) << script.name << ": " << run.err;
-    EXPECT_EQ(CompareWithConversion(path, script.pieces), "") << script.name;
+    EXPECT_EQ(CompareWithOutput(path, script.pieces), "") << script.name;
     EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"script.sql"}) << script.name;
     const double peak_bytes = 1024.0 * static_cast<double>(run.peak_memory_kb);
-    const double allowed_bytes =
-        std::max(base_bytes, held_at_fork + (1 << 20)) + kStreamingRoom + 1.5 * static_cast<double>(script.long_line);
+    const double allowed_bytes = target.AllowedBytes(held_at_fork, script.long_line);
     std::printf("%s: %.1f MB script, peak %.1f MB (allowed %.1f MB; a tiny script's run %.1f MB, this test held %.1f MB)\n",
                 script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, allowed_bytes / 1e6,
-                base_bytes / 1e6, held_at_fork / 1e6);
+                target.base_bytes / 1e6, held_at_fork / 1e6);
+#ifndef IBCONV_UNDER_SANITIZER
+    EXPECT_LE(peak_bytes, allowed_bytes) << script.name << ": " << size << " bytes of script";
+#endif
+  }
+}
+
+TEST(OddScriptTest, DiffShowsALongContextLineExactlyWithinTheMemoryTarget) {
+  // An unchanged line near a change is shown as context, so --diff holds it
+  // until it knows whether a change follows: a long one where it was read,
+  // not in a copy as well.
+  TempFolder folder;
+  const std::string path = folder / "script.sql";
+  RunOptions to_file;
+  to_file.output_file = folder / "diff";
+  WriteBytes(path, "foreign key F (A)\nrestrict\n");
+  RunResult tiny = RunIbconv({"--diff", path}, to_file);
+  ASSERT_EQ(tiny.status, 1) << tiny.err;
+  const MemoryTarget target(tiny);
+
+  constexpr std::size_t kMegabyte = 1 << 20;
+  const std::string headers = "--- " + path + "\n+++ " + path + "\n";
+  const std::string clause = "ALTER TABLE C foreign key FK1 (P_ID) references P (ID)";
+  const std::string converted = "ALTER TABLE C Add Constraint  FK1  Foreign Key (P_ID) references P (ID)\r\n";
+  // The long line as it stands in the script and as a diff line shows it
+  // (when it does).
+  const std::string opening = "insert into T values ('";
+  const Piece text{"0123456789abcdef", "0123456789abcdef", 100 * kMegabyte / 16};
+  const Piece unseen_text{text.input, "", text.times};
+  const std::size_t long_line = opening.size() + 100 * kMegabyte + 3;
+  const auto summary = [](int changes, int line_ends) {
+    const std::string n = std::to_string(changes);
+    return "foreign-key clauses rewritten: " + n + ", restrict made No Action: " + n +
+           ", lines kept in the IB 5.11 form: 0, line ends made CR LF: " + std::to_string(line_ends) + "\n";
+  };
+  // A hunk as long as the line ends after its change; the next change
+  // starts a hunk of its own.
+  const OddScript scripts[] = {
+      {"a long line right before a change",
+       {{"-- a note\n" + opening, headers + "@@ -1,3 +1,3 @@\n -- a note\n " + opening},
+        text,
+        {"');\n" + clause + "\n  on delete restrict;\n",
+         "');\n-" + clause + "\n+" + converted + "@@ -4 +4 @@\n-  on delete restrict;\n+  on delete No Action;\r\n" +
+             summary(1, 4)}},
+       long_line},
+      {"a long last line without a line end, after a change",
+       {{clause + "\n  on delete restrict;\n-- a note\n" + opening,
+         headers + "@@ -1,4 +1,4 @@\n-" + clause + "\n-  on delete restrict;\n+" + converted +
+             "+  on delete No Action;\r\n -- a note\n " + opening},
+        text,
+        {"');", "');\n\\ No newline at end of file\n" + summary(1, 4)}},
+       long_line},
+      {"a long line ended by CR, no change after it",
+       {{"-- a note\r" + opening, ""}, unseen_text, {"');\r-- the end\r", summary(0, 3)}},
+       long_line},
+  };
+  for (const OddScript& script : scripts) {
+    const std::size_t size = WriteScript(path, script.pieces);
+    std::remove(to_file.output_file.c_str());
+    const double held_at_fork = ResidentBytesOfThisProcess();
+    RunResult run = RunIbconv({"--diff", path}, to_file);
+    EXPECT_EQ(run.status, 1) << script.name << ": " << run.err;
+    EXPECT_EQ(run.err, "") << script.name;
+    EXPECT_EQ(CompareWithOutput(to_file.output_file, script.pieces), "") << script.name;
+    const double peak_bytes = 1024.0 * static_cast<double>(run.peak_memory_kb);
+    const double allowed_bytes = target.AllowedBytes(held_at_fork, script.long_line);
+    std::printf("--diff, %s: %.1f MB script, peak %.1f MB (allowed %.1f MB; a tiny script's run %.1f MB, "
+                "this test held %.1f MB)\n",
+                script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, allowed_bytes / 1e6,
+                target.base_bytes / 1e6, held_at_fork / 1e6);
 #ifndef IBCONV_UNDER_SANITIZER
     EXPECT_LE(peak_bytes, allowed_bytes) << script.name << ": " << size << " bytes of script";
 #endif
