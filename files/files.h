@@ -14,6 +14,7 @@
 #include <string>
 
 #include "conversion/byte_stream.h"
+#include "conversion/script_error.h"
 
 namespace ibconv {
 
@@ -102,15 +103,29 @@ void CheckConvertibleInPlace(const std::string& path);
 /// ReportSaveWarningsTo (save_warnings.h).
 class ReplacementFile : public ByteSink {
  public:
-  /// Throws "Stream write error" when the text cannot all be written.
-  void Write(const char* data, std::size_t size) override = 0;
+  /// Throws "Stream write error" when the text cannot all be written, and at
+  /// every write after a failed one or after the close.
+  void Write(const char* data, std::size_t size) final {
+    if (state_ != State::kOpen) throw ScriptError(ScriptError::kWriteFailed);
+    state_ = State::kFailed;  // until the write is whole
+    WriteAll(data, size);
+    state_ = State::kOpen;
+  }
   /// Ends the writing: the new file gets its rights, goes to disk where it
   /// must, and is closed; only the commit is left. A caller with a last check
   /// to make before the commit closes first, so that the check comes as late
   /// as it can. Throws "Stream write error", or "Cannot create file <path>
   /// (<reason>)" where the new file cannot get the old one's ACL, or neither
-  /// its owner nor its group while its mode shares it.
-  virtual void Close() = 0;
+  /// its owner nor its group while its mode shares it. Closing again does
+  /// nothing, but after a failed write or close it throws again: a file that
+  /// may be short is never committed.
+  void Close() {
+    if (state_ == State::kClosed) return;
+    if (state_ == State::kFailed) throw ScriptError(ScriptError::kWriteFailed);
+    state_ = State::kFailed;  // until it is closed whole
+    CloseFile();
+    state_ = State::kClosed;
+  }
   /// Puts the new file in place of the old one, closing it first if it is
   /// not yet. Throws "Cannot create file <path>", "File <path> changed while
   /// it was being read" (swapped back) or "Stream write error", leaving the
@@ -120,6 +135,16 @@ class ReplacementFile : public ByteSink {
   /// a FIFO, one of this process's descriptors): it is taken whether or not
   /// a commit follows.
   virtual bool WritesDirectly() const = 0;
+
+ protected:
+  /// Writes all of `data` or throws.
+  virtual void WriteAll(const char* data, std::size_t size) = 0;
+  /// What Close does, once, after the last write; throws as Close.
+  virtual void CloseFile() = 0;
+
+ private:
+  enum class State { kOpen, kFailed, kClosed };
+  State state_ = State::kOpen;
 };
 
 /// Opens a replacement for the file at `path`. Throws "Cannot create file

@@ -546,20 +546,12 @@ class PosixReplacementFile : public ReplacementFile {
     signals_.Forget();
   }
 
-  void Write(const char* data, std::size_t size) override {
-    if (state_ != State::kOpen) throw ScriptError(ScriptError::kWriteFailed);
-    state_ = State::kFailed;  // until the write is whole
-    sink_.Write(data, size);
-    state_ = State::kOpen;
-  }
-  void Close() override;
   void Commit() override;
   bool WritesDirectly() const override { return temp_name_.empty(); }
 
  private:
-  // A file whose writing or closing failed is never committed: what it holds
-  // may be short, and a second fsync may not report the first one's failure.
-  enum class State { kOpen, kFailed, kClosed };
+  void WriteAll(const char* data, std::size_t size) override { sink_.Write(data, size); }
+  void CloseFile() override;
 
   SaveSignalGuard signals_;
   std::string path_;    // as given, for the messages
@@ -574,7 +566,6 @@ class PosixReplacementFile : public ReplacementFile {
   struct stat expected_ = {};  // the file it replaces, as it was then
   bool expected_known_ = false;
   bool flush_ = true;
-  State state_ = State::kOpen;
   bool committed_ = false;
 };
 
@@ -618,15 +609,11 @@ std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& p
                                                 replaces_file ? &old_file : nullptr);
 }
 
-void PosixReplacementFile::Close() {
-  if (state_ == State::kClosed) return;
-  if (state_ == State::kFailed) throw ScriptError(ScriptError::kWriteFailed);
-  state_ = State::kFailed;  // until it is closed whole
+void PosixReplacementFile::CloseFile() {
   if (temp_name_.empty()) {
     // A device is closed, its failure reported; a descriptor of this process
     // stays open as it was.
     if (owned_.valid() && !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
-    state_ = State::kClosed;
     return;
   }
   // Only now, with the text complete, the file gets the rights it is to
@@ -655,7 +642,6 @@ void PosixReplacementFile::Close() {
   // The file to be replaced, as it is now: the caller's last check comes
   // after this, and what the commit swaps out must still be this file.
   expected_known_ = replaces_file_ && ::stat(target_.c_str(), &expected_) == 0;
-  state_ = State::kClosed;
 }
 
 void PosixReplacementFile::Commit() {

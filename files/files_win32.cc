@@ -482,20 +482,12 @@ class Win32ReplacementFile : public ReplacementFile {
       : path_(std::move(path)), target_(std::move(target)), temp_(std::move(temp)), sink_(temp_->handle()),
         old_attributes_(old_attributes) {}
 
-  void Write(const char* data, std::size_t size) override {
-    if (state_ != State::kOpen) throw ScriptError(ScriptError::kWriteFailed);
-    state_ = State::kFailed;  // until the write is whole
-    sink_.Write(data, size);
-    state_ = State::kOpen;
-  }
-  void Close() override;
   void Commit() override;
   bool WritesDirectly() const override { return temp_ == nullptr; }
 
  private:
-  // A file whose writing or closing failed is never committed: what it
-  // holds may be short.
-  enum class State { kOpen, kFailed, kClosed };
+  void WriteAll(const char* data, std::size_t size) override { sink_.Write(data, size); }
+  void CloseFile() override;
 
   std::string path_;     // as given, for the messages
   std::wstring target_;  // full path of the file replaced
@@ -503,17 +495,12 @@ class Win32ReplacementFile : public ReplacementFile {
   std::unique_ptr<TemporaryFile> temp_;  // null when written directly
   HandleSink sink_;
   DWORD old_attributes_ = INVALID_FILE_ATTRIBUTES;
-  State state_ = State::kOpen;
   bool committed_ = false;
 };
 
-void Win32ReplacementFile::Close() {
-  if (state_ == State::kClosed) return;
-  if (state_ == State::kFailed) throw ScriptError(ScriptError::kWriteFailed);
-  state_ = State::kFailed;  // until it is closed whole
+void Win32ReplacementFile::CloseFile() {
   if (temp_ == nullptr) {
     if (!device_.Close()) throw ScriptError(ScriptError::kWriteFailed);
-    state_ = State::kClosed;
     return;
   }
   if (old_attributes_ != INVALID_FILE_ATTRIBUTES && (old_attributes_ & kKeptAttributes)) {
@@ -527,7 +514,6 @@ void Win32ReplacementFile::Close() {
   // is written through.
   if (!::FlushFileBuffers(temp_->handle())) throw ScriptError(ScriptError::kWriteFailed);
   if (!temp_->Close()) throw ScriptError(ScriptError::kWriteFailed);
-  state_ = State::kClosed;
 }
 
 void Win32ReplacementFile::Commit() {

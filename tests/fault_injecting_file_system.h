@@ -53,7 +53,15 @@ class FaultInjectingFileSystem : public FileSystem {
    public:
     FaultyReplacement(FaultInjectingFileSystem& files, std::string path, std::unique_ptr<ReplacementFile> real)
         : files_(files), path_(std::move(path)), real_(std::move(real)) {}
-    void Write(const char* data, std::size_t size) override {
+    void Commit() override {
+      Close();
+      if (files_.fault_ == InjectedFault::kCommit) Meet(ScriptError(ScriptError::kCannotCreate, path_));
+      real_->Commit();
+    }
+    bool WritesDirectly() const override { return real_->WritesDirectly(); }
+
+   private:
+    void WriteAll(const char* data, std::size_t size) override {
       if (files_.fault_ == InjectedFault::kWrite && written_ + size > files_.at_byte_) {
         // What comes before the failing byte is written, as a disk would.
         real_->Write(data, files_.at_byte_ - written_);
@@ -63,18 +71,10 @@ class FaultInjectingFileSystem : public FileSystem {
       real_->Write(data, size);
       written_ += size;
     }
-    void Close() override {
+    void CloseFile() override {
       real_->Close();
       if (files_.fault_ == InjectedFault::kClose) Meet(ScriptError(ScriptError::kWriteFailed));
     }
-    void Commit() override {
-      Close();
-      if (files_.fault_ == InjectedFault::kCommit) Meet(ScriptError(ScriptError::kCannotCreate, path_));
-      real_->Commit();
-    }
-    bool WritesDirectly() const override { return real_->WritesDirectly(); }
-
-   private:
     [[noreturn]] void Meet(const ScriptError& error) {
       ++files_.times_met_;
       throw error;

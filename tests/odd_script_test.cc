@@ -223,6 +223,21 @@ struct MemoryTarget {
     return std::max(base_bytes, held_at_fork + (1 << 20)) + kStreamingRoom + 1.5 * static_cast<double>(long_line);
   }
 
+  /// Says the peak of `run` (of `face`, over `script` of `size` bytes,
+  /// started when this process held `held_at_fork` bytes) and checks it.
+  void Check(const RunResult& run, double held_at_fork, const char* face, const OddScript& script,
+             std::size_t size) const {
+    const double peak_bytes = 1024.0 * static_cast<double>(run.peak_memory_kb);
+    const double allowed_bytes = AllowedBytes(held_at_fork, script.long_line);
+    std::printf("%s%s: %.1f MB script, peak %.1f MB (allowed %.1f MB; a tiny script's run %.1f MB, "
+                "this test held %.1f MB)\n",
+                face, script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, allowed_bytes / 1e6,
+                base_bytes / 1e6, held_at_fork / 1e6);
+#ifndef IBCONV_UNDER_SANITIZER
+    EXPECT_LE(peak_bytes, allowed_bytes) << face << script.name << ": " << size << " bytes of script";
+#endif
+  }
+
   double base_bytes;
 };
 
@@ -241,14 +256,7 @@ TEST(OddScriptTest, ConvertsInPlaceExactlyWithinTheMemoryTarget) {
     EXPECT_EQ(run.status, 0) << script.name << ": " << run.err;
     EXPECT_EQ(CompareWithOutput(path, script.pieces), "") << script.name;
     EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"script.sql"}) << script.name;
-    const double peak_bytes = 1024.0 * static_cast<double>(run.peak_memory_kb);
-    const double allowed_bytes = target.AllowedBytes(held_at_fork, script.long_line);
-    std::printf("%s: %.1f MB script, peak %.1f MB (allowed %.1f MB; a tiny script's run %.1f MB, this test held %.1f MB)\n",
-                script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, allowed_bytes / 1e6,
-                target.base_bytes / 1e6, held_at_fork / 1e6);
-#ifndef IBCONV_UNDER_SANITIZER
-    EXPECT_LE(peak_bytes, allowed_bytes) << script.name << ": " << size << " bytes of script";
-#endif
+    target.Check(run, held_at_fork, "", script, size);
   }
 }
 
@@ -309,15 +317,7 @@ TEST(OddScriptTest, DiffShowsALongContextLineExactlyWithinTheMemoryTarget) {
     EXPECT_EQ(run.status, 1) << script.name << ": " << run.err;
     EXPECT_EQ(run.err, "") << script.name;
     EXPECT_EQ(CompareWithOutput(to_file.output_file, script.pieces), "") << script.name;
-    const double peak_bytes = 1024.0 * static_cast<double>(run.peak_memory_kb);
-    const double allowed_bytes = target.AllowedBytes(held_at_fork, script.long_line);
-    std::printf("--diff, %s: %.1f MB script, peak %.1f MB (allowed %.1f MB; a tiny script's run %.1f MB, "
-                "this test held %.1f MB)\n",
-                script.name, static_cast<double>(size) / 1e6, peak_bytes / 1e6, allowed_bytes / 1e6,
-                target.base_bytes / 1e6, held_at_fork / 1e6);
-#ifndef IBCONV_UNDER_SANITIZER
-    EXPECT_LE(peak_bytes, allowed_bytes) << script.name << ": " << size << " bytes of script";
-#endif
+    target.Check(run, held_at_fork, "--diff, ", script, size);
   }
 }
 
