@@ -241,7 +241,8 @@ for size in "${sizes_sorted[@]}"; do
     # The window on the same script: each step's time as a user takes it.
     echo "The window on this script (Qt's offscreen platform; the dialogs answered at once):"
     echo
-    if window=$(/usr/bin/time -f %M -o "$data_dir/window.kb" "$window_timing" "$script" "$data_dir/out.window" 2>/dev/null); then
+    # A window that waits for an answer nobody gives is ended, not waited for.
+    if window=$(timeout 300 /usr/bin/time -f %M -o "$data_dir/window.kb" "$window_timing" "$script" "$data_dir/out.window" 2>/dev/null); then
       window_mb=$(( $(tail -n 1 "$data_dir/window.kb") / 1024 ))
       echo "    $window; peak memory ${window_mb} MB"
       cmp -s "$data_dir/out.window" "$data_dir/out.ibconv" || echo "    (its output differs from the batch run's)"

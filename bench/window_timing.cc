@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -46,6 +47,26 @@ void AnswerNextFileDialog(const QString& path) {
   });
   poll->start(1);
 }
+
+// Closes the box that lists the lines that need a look, when one comes up
+// after Start, as a user who has read it does; says whether one did.
+class FindingsBoxCloser {
+ public:
+  FindingsBoxCloser() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown_ = true;
+        box->accept();
+      }
+    });
+    poll_.start(1);
+  }
+  bool shown() const { return shown_; }
+
+ private:
+  QTimer poll_;
+  bool shown_ = false;
+};
 
 // Counts the paint events of the widget it watches.
 class PaintCounter : public QObject {
@@ -92,14 +113,22 @@ int main(int argc, char** argv) {
 
   PaintCounter counter;
   form.PB->installEventFilter(&counter);
-  const double start = TimeClick(form.btnStart);
+  double start = 0;
+  bool findings_box = false;
+  {
+    const FindingsBoxCloser closer;
+    start = TimeClick(form.btnStart);
+    findings_box = closer.shown();
+  }
   form.PB->removeEventFilter(&counter);
 
   AnswerNextFileDialog(output);
   const double save = TimeClick(form.btnEnd);
 
   const bool converted = !form.btnStart->isEnabled() && form.btnEnd->isEnabled();
-  std::printf("pick %.2f s, Start %.2f s, Save %.2f s; %d lines, the bar drawn %d times during Start%s\n",
-              pick, start, save, lines, counter.paints, converted ? "" : " (the conversion did not complete)");
+  std::printf("pick %.2f s, Start %.2f s, Save %.2f s; %d lines, the bar drawn %d times during Start%s%s\n",
+              pick, start, save, lines, counter.paints,
+              findings_box ? " (the box of lines that need a look closed at once)" : "",
+              converted ? "" : " (the conversion did not complete)");
   return converted ? 0 : 1;
 }
