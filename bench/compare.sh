@@ -79,9 +79,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 minimum() { sort -n | head -n 1; }
 
 # Runs the shell command $1 once and prints its wall time in microseconds.
+# What it says on standard error (ibconv's lines that need a look) is kept
+# out of the tables.
 time_once() {
   local start=${EPOCHREALTIME/./}
-  eval "$1"
+  eval "$1" 2>>"$data_dir/commands.err"
   local end=${EPOCHREALTIME/./}
   echo $((end - start))
 }
@@ -133,7 +135,7 @@ print_times() {
 }
 
 # Prints the peak resident memory, in kilobytes, of one run of the command given as arguments.
-peak_kb() { /usr/bin/time -f %M -o "$data_dir/peak" "$@" && cat "$data_dir/peak"; }
+peak_kb() { /usr/bin/time -f %M -o "$data_dir/peak" "$@" 2>>"$data_dir/commands.err" && cat "$data_dir/peak"; }
 
 # Prints the bytes in a size such as 5K, 20M or 1G.
 size_bytes() {
@@ -145,7 +147,7 @@ size_bytes() {
 # Fails unless the outputs of the one-liners on LF script $1 equal ibconv's, byte for byte.
 check_one_liners() {
   local script=$1
-  "$ibconv" "$script" "$data_dir/check.ibconv"
+  "$ibconv" "$script" "$data_dir/check.ibconv" 2>>"$data_dir/commands.err"
   sed -e "$sed_script" "$script" >"$data_dir/check.sed"
   perl -pe "$perl_script" "$script" >"$data_dir/check.perl"
   for tool in sed perl; do
@@ -222,7 +224,7 @@ for size in "${sizes_sorted[@]}"; do
   diff_median[$size]=$(median <"$data_dir/times.6")
   peak_of[$size]=$(peak_kb "$ibconv" "$script" "$data_dir/out.ibconv")
   # --diff exits 1 when the script would change, as it does here.
-  /usr/bin/time -f %M -o "$data_dir/peak" "$ibconv" --diff "$script" >/dev/null || (($? == 1))
+  /usr/bin/time -f %M -o "$data_dir/peak" "$ibconv" --diff "$script" >/dev/null 2>>"$data_dir/commands.err" || (($? == 1))
   diff_peak_of[$size]=$(tail -n 1 "$data_dir/peak")  # after a line on the exit status
   echo
   echo "Peak memory of ibconv (two arguments): $((peak_of[$size] / 1024)) MB for a $((input_bytes[$size] / 1048576)) MB script," \
