@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/finding.h"
 #include "window/window_launch.h"
 
 namespace ibconv {
@@ -25,6 +26,11 @@ int ShowWindow(const WindowLaunch& launch, std::ostream& errors);
 /// (ibconv.exe started by a double click, or with files dropped on it);
 /// elsewhere does nothing.
 void ShowWhereNoConsole(const std::string& text);
+
+/// Lists `findings`, the lines of a converted script that need a look, in
+/// an information box as the window lists them, where the user has no
+/// console to read them on; elsewhere does nothing.
+void ShowFindingsWhereNoConsole(const FindingList& findings);
 
 #ifndef _WIN32
 /// Reads an environment variable; null when it is not set.

@@ -112,4 +112,6 @@ int ShowWindow(const WindowLaunch& launch, std::ostream& errors) {
 
 void ShowWhereNoConsole(const std::string&) {}
 
+void ShowFindingsWhereNoConsole(const FindingList&) {}
+
 }  // namespace ibconv

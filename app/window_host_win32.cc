@@ -8,6 +8,7 @@
 #include "app/window_launcher.h"
 #include "files/utf16.h"
 #include "window/form1_win32.h"
+#include "window/window_logic.h"
 #include "window/window_texts.h"
 
 namespace ibconv {
@@ -37,10 +38,17 @@ int ShowWindow(const WindowLaunch& launch, std::ostream& errors) {
   }
 }
 
-void ShowWhereNoConsole(const std::string& text) {
+// Shows `text` in a box with `icon` where the user has no console.
+void ShowBoxWhereNoConsole(const std::string& text, UINT icon) {
   if (!OwnConsole()) return;
   ::MessageBoxW(nullptr, Utf16FromUtf8(text).value_or(L"").c_str(),
-                Utf16FromUtf8(kApplicationTitle).value_or(L"").c_str(), MB_OK | MB_ICONERROR);
+                Utf16FromUtf8(kApplicationTitle).value_or(L"").c_str(), MB_OK | icon);
+}
+
+void ShowWhereNoConsole(const std::string& text) { ShowBoxWhereNoConsole(text, MB_ICONERROR); }
+
+void ShowFindingsWhereNoConsole(const FindingList& findings) {
+  if (findings.count() > 0) ShowBoxWhereNoConsole(FindingsBoxText(findings), MB_ICONINFORMATION);
 }
 
 }  // namespace ibconv

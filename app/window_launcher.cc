@@ -61,6 +61,9 @@ int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, std:
   const std::optional<FailedRun::Step> step = TryBatchRun(plan.source, plan.target, out, message, &findings);
   if (!step) {
     ReportFindings(plan.source, findings, messages);
+    // Files dropped on ibconv.exe get a console that goes with the run: the
+    // lines to check by hand are shown as the window shows them.
+    ShowFindingsWhereNoConsole(findings);
     return 0;
   }
   messages.Say(message, {plan.source, plan.target});

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "conversion/finding.h"
 #include "tests/mixed_ends_script.h"
+#include "tests/reference_conversion.h"
 #include "tests/windows_test_support.h"
 #include "window/window_logic.h"
 #include "window/window_texts.h"
@@ -74,6 +76,42 @@ TEST(WindowsCommandLineTest, LinesThatNeedALookAreNamedOnStandardError) {
             "ALTER TABLE; write \"Constraint NAME Foreign Key (...)\" here");
   EXPECT_EQ(ReadBytes(folder / "needs-a-look.sql"), script);
   EXPECT_NE(ReadBytes(folder / "out.sql"), "");
+  // From a console that stays, standard error is where they are read.
+  EXPECT_EQ(run.boxes, std::vector<std::string>{});
+}
+
+TEST(WindowsCommandLineTest, ADroppedScriptShowsItsLinesThatNeedALookInABox) {
+  // A script dropped on ibconv.exe runs in a console that goes with the run:
+  // its lines to check by hand are listed in a box, as the window lists them.
+  TempFolder folder;
+  const std::string needs_a_look = ReadBytes(TestData("needs-a-look.sql"));
+  ASSERT_FALSE(needs_a_look.empty());
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string box;  // its first line and the one after the heading, or none
+  };
+  const Case cases[] = {
+      {"lines that need a look", needs_a_look,
+       std::string(kApplicationTitle) + ": Lines that need a look:\n\nline 14: " +
+           std::string(FindingText(FindingKind::kClauseInCreateTable))},
+      {"none", kScript, ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteBytes(folder / "dropped.sql", c.script));
+    RunOptions drop;
+    drop.own_console = true;
+    const RunResult run = RunIbconv({folder / "dropped.sql"}, "", drop);
+    EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(run.window, "") << c.what;
+    if (c.box.empty()) {
+      EXPECT_EQ(run.boxes, std::vector<std::string>{}) << c.what;
+    } else {
+      ASSERT_EQ(run.boxes.size(), 1u) << c.what;
+      EXPECT_EQ(run.boxes[0].substr(0, c.box.size()), c.box) << c.what;
+    }
+    EXPECT_EQ(ReadBytes(folder / "dropped.sql"), reference::Convert(c.script)) << c.what;
+  }
 }
 
 TEST(WindowsCommandLineTest, APathLongerThan260CharactersWorks) {
