@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "app/findings_report.h"
-
 #include "app/standard_streams.h"
 #include "conversion/script_error.h"
 #include "conversion/message_table.h"

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "conversion/byte_scan.h"
-#include "conversion/shape_scanner.h"
 
 namespace ibconv {
 namespace {
@@ -304,17 +303,9 @@ std::string SummaryLine(const ConversionSummary& summary) {
 }
 
 ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
-                                      ByteSink& out, std::size_t block_size, FindingList* findings) {
-  if (findings == nullptr) {
-    ConversionDiff diff(name, out);
-    WalkLines(in, expected_size, name, {&diff}, block_size);
-    return diff.summary();
-  }
-  // The scanner finishes first, so the diff's summary counts its findings.
-  ShapeScanner scanner;
-  ConversionDiff diff(name, out, &scanner.findings());
-  WalkLines(in, expected_size, name, {&scanner, &diff}, block_size);
-  *findings = scanner.findings();
+                                      ByteSink& out, std::size_t block_size) {
+  ConversionDiff diff(name, out);
+  WalkLines(in, expected_size, name, {&diff}, block_size);
   return diff.summary();
 }
 

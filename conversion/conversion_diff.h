@@ -110,13 +110,10 @@ class ConversionDiff : public LineVisitor {
 };
 
 /// Writes into `out` the ConversionDiff of the script `name` read from `in`
-/// (of about `expected_size` bytes), with `name` in its headers. With
-/// `findings`, looks for the lines that need a look in the same pass, keeps
-/// them there and counts them in the summary. Throws at a NUL byte (see
-/// ReadWholeLines), having written part of the diff.
+/// (of about `expected_size` bytes), with `name` in its headers. Throws at a
+/// NUL byte (see ReadWholeLines), having written part of the diff.
 ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
-                                      ByteSink& out, std::size_t block_size = kStreamBlockSize,
-                                      FindingList* findings = nullptr);
+                                      ByteSink& out, std::size_t block_size = kStreamBlockSize);
 
 }  // namespace ibconv
 

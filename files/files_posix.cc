@@ -679,14 +679,9 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads read
   std::optional<std::string> whole;
   if (!S_ISREG(st.st_mode) && reads == ScriptReads::kAgain) {
     whole.emplace();
+    FileSource source(fd.get(), false, SIZE_MAX);
     char block[64 << 10];
-    for (;;) {
-      const ssize_t got = ::read(fd.get(), block, sizeof block);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw ScriptError(ScriptError::kReadFailed);
-      if (got == 0) break;
-      whole->append(block, static_cast<std::size_t>(got));
-    }
+    while (const std::size_t got = source.Read(block, sizeof block)) whole->append(block, got);
   }
   return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
 }
