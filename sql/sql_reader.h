@@ -1,0 +1,69 @@
+// The SQL reader: one pass over a script's text, sixty-four bytes a step,
+// giving for each step bit masks of where its lines end, what is comment,
+// string or quoted name, where statements end and start, and where the
+// words a converter of foreign-key clauses looks for may stand. It knows SQL
+// and isql's SET TERM, nothing of any rule applied to the text.
+#ifndef IBCONV_SQL_SQL_READER_H_
+#define IBCONV_SQL_SQL_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace ibconv {
+
+/// Sixty-four bytes of script as bit masks: bit i is about byte i.
+struct SqlWindow {
+  std::uint64_t line_ends = 0;         // the last byte of each line end: an LF, or a CR not before an LF
+  std::uint64_t bare_line_ends = 0;    // those of one byte: an LF not after a CR, a CR not before an LF
+  std::uint64_t comments = 0;          // /* */ and -- comments, delimiters included (not a -- comment's line end)
+  std::uint64_t strings = 0;           // '...' strings, quotes included ('' inside is part of the string)
+  std::uint64_t quoted_names = 0;      // "..." names, quotes included
+  std::uint64_t statement_ends = 0;    // the last byte of each statement terminator in code
+  std::uint64_t statement_starts = 0;  // each statement's first byte that is neither white space nor comment
+  std::uint64_t words = 0;             // where "fore", "key" or "rest" starts, in any ASCII case, anywhere
+  std::uint64_t parentheses = 0;       // each "(", anywhere
+};
+
+/// Where a byte stands, as the reader leaves it after what it has read.
+enum class SqlLex : unsigned char { kCode, kString, kQuotedName, kBlockComment, kLineComment };
+
+/// Reads a script's text in pieces, in order, carrying what crosses from one
+/// piece to the next (a comment, a string or a name left open, the
+/// terminator in force, a statement not started yet) in a few words.
+class SqlReader {
+ public:
+  /// The vector unit a reader works with; all find the same.
+  enum class Body : unsigned char { kPlain, kSse2, kAvx2 };
+
+  /// The body readers made without naming one use: the widest the processor
+  /// runs, unless the tests chose another with UseBody.
+  static Body DefaultBody();
+  /// Makes DefaultBody return `body` (one this processor runs) from now on:
+  /// the tests run every body on one machine.
+  static void UseBody(Body body);
+  /// Whether this processor runs `body`.
+  static bool Runs(Body body);
+
+  explicit SqlReader(Body body = DefaultBody());
+
+  /// The number of windows the masks of `size` bytes take.
+  static constexpr std::size_t WindowsFor(std::size_t size) { return (size + 63) / 64; }
+
+  /// Reads the `size` bytes at `text`, which follow what was read before, and
+  /// writes their masks to windows[0] to windows[WindowsFor(size) - 1]: window
+  /// k is about text[64k] to text[64k + 63], its bits past `size` clear. The
+  /// bytes from text + size up to `readable` follow them and may be looked at;
+  /// `readable` is a line start or the end of the script, which no token
+  /// crosses. Reads no byte at or past `readable`.
+  void Read(const char* text, std::size_t size, const char* readable, SqlWindow* windows);
+
+  /// The terminator in force after what was read: ";" until a SET TERM.
+  std::string_view terminator() const;
+  /// Where what was read leaves off.
+  SqlLex lex() const;
+};
+
+}  // namespace ibconv
+
+#endif  // IBCONV_SQL_SQL_READER_H_
