@@ -266,96 +266,27 @@ const std::string& ScriptOfSize(std::size_t size) {
   return *script;
 }
 
-/// The calls a line pass makes on a text, replayed to a visitor: runs of
-/// untouched lines of at most a block each, and ruled lines with the rule's edits.
-class RecordedPass {
- public:
-  explicit RecordedPass(std::string_view text) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* run = begin;
-    std::size_t run_first = 0;
-    std::size_t number = 0;
-    Follows previous = Follows::kNothing;
-    auto end_run = [&](const char* stop) {
-      if (stop > run) calls_.push_back({false, run, end, stop, run_first, {}, {}, {}});
-    };
-    for (const char* p = begin; p < end; ++number) {
-      const char* const line_end = FindLineEnd(p, end);
-      const char* const next = SkipLineEnd(line_end, end);
-      const std::string_view line(p, static_cast<std::size_t>(line_end - p));
-      if (previous != Follows::kNothing || ForeignKeyNeedle().FindIn(line) != std::string_view::npos) {
-        end_run(p);
-        const LineEdit edit = RuleFor(line, previous);
-        previous = edit.next();
-        calls_.push_back({true, p, end, next, number, line, std::string_view(line_end, next - line_end), edit});
-        run = next;
-        run_first = number + 1;
-      } else if (next - run > static_cast<std::ptrdiff_t>(kStreamBlockSize)) {
-        end_run(next);
-        run = next;
-        run_first = number + 1;
-      }
-      p = next;
-    }
-    end_run(end);
-    lines_ = number;
-  }
-
-  void Replay(LineVisitor& visitor) const {
-    for (const Call& call : calls_) {
-      if (call.ruled) {
-        visitor.Ruled(call.number, call.line, call.line, call.line_end, call.edit);
-      } else {
-        visitor.Untouched(call.p, call.end, call.stop, call.number);
-      }
-    }
-    visitor.Finish(lines_);
-  }
-
- private:
-  struct Call {
-    bool ruled;
-    const char* p;
-    const char* end;
-    const char* stop;
-    std::size_t number;
-    std::string_view line;
-    std::string_view line_end;
-    LineEdit edit;
-  };
-  std::vector<Call> calls_;
-  std::size_t lines_ = 0;
-};
-
-/// The scanner over a generated script of the size given, alone (second
-/// argument 0); the conversion of the same script from memory into nowhere
-/// (1); and the conversion with the scanner beside it in the one pass (2):
-/// the scanner's cost is set beside the conversion's.
+/// The pass over a generated script of the size given with the scanner
+/// alone (second argument 0); the conversion of the same script from memory
+/// into nowhere (1); and the conversion with the scanner beside it in the
+/// one pass (2): the scanner's cost is set beside the conversion's.
 void BM_ShapeScanner(benchmark::State& state) {
   const std::string& text = ScriptOfSize(static_cast<std::size_t>(state.range(0)));
   std::size_t found = 0;
-  if (state.range(1) == 0) {
-    const RecordedPass pass(text);
-    for (auto _ : state) {
-      ShapeScanner scanner;
-      pass.Replay(scanner);
-      found = scanner.findings().count();
+  for (auto _ : state) {
+    TextSource source(text);
+    NullSink sink;
+    ConvertedOutput output(sink, text.size());
+    ShapeScanner scanner;
+    if (state.range(1) == 0) {
+      WalkLines(source, text.size(), "bench.sql", {&scanner});
+    } else if (state.range(1) == 1) {
+      WalkLines(source, text.size(), "bench.sql", {&output});
+    } else {
+      WalkLines(source, text.size(), "bench.sql", {&output, &scanner});
     }
-  } else {
-    for (auto _ : state) {
-      TextSource source(text);
-      NullSink sink;
-      ConvertedOutput output(sink, text.size());
-      ShapeScanner scanner;
-      if (state.range(1) == 1) {
-        WalkLines(source, text.size(), "bench.sql", {&output});
-      } else {
-        WalkLines(source, text.size(), "bench.sql", {&output, &scanner});
-      }
-      benchmark::DoNotOptimize(sink.written());
-      found = scanner.findings().count();
-    }
+    benchmark::DoNotOptimize(sink.written());
+    found = scanner.findings().count();
   }
   state.counters["lines_that_need_a_look"] = static_cast<double>(found);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

@@ -76,8 +76,7 @@ if(BUILD_TESTING)
     conversion/message_table_test.cc
     conversion/script_error_test.cc
     conversion/shape_scanner_test.cc
-    conversion/sql_masks_test.cc
-    conversion/statement_head_test.cc
+    sql/statement_head_test.cc
     conversion/stream_rewrite_test.cc
     conversion/whole_lines_test.cc
   )

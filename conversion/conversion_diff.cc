@@ -1,5 +1,6 @@
 #include "conversion/conversion_diff.h"
 
+#include <bit>
 #include <utility>
 
 #include "conversion/byte_scan.h"
@@ -45,8 +46,17 @@ void AddLine(std::string& text, char mark, std::string_view line) {
 
 }  // namespace
 
-void ConversionDiff::Untouched(const char* p, const char* end, const char* stop, std::size_t /*first*/) {
-  crlf_count_ += CountCrLf(p, stop);
+void ConversionDiff::Read(const MaskedText& text) {
+  if (text.ruled) return;  // counted by Ruled
+  for (std::size_t k = text.first_window(); k < text.end_window(); ++k) {
+    const SqlWindow& window = text.windows[k];
+    crlf_count_ += static_cast<std::size_t>(std::popcount(window.line_ends & ~window.bare_line_ends & text.Valid(k)));
+  }
+}
+
+void ConversionDiff::Untouched(const char* p, const char* end, const char* stop, std::size_t /*first*/,
+                               const LineKeeper& keeper) {
+  keeper_ = &keeper;
   // The first few lines after a change belong to its hunk; the rest are
   // passed over but for the last few, context for a change to come.
   while (p < stop && hunk_open_) {
@@ -57,8 +67,11 @@ void ConversionDiff::Untouched(const char* p, const char* end, const char* stop,
   PassOver(p, stop);
 }
 
-void ConversionDiff::Ruled(std::size_t number, std::string_view before, std::string_view /*after*/,
-                           std::string_view line_end, const LineEdit& edit) {
+void ConversionDiff::Ruled(const RuledLine& ruled, const LineKeeper& keeper) {
+  keeper_ = &keeper;
+  const std::string_view before = ruled.text;
+  const std::string_view line_end = ruled.line_end;
+  const LineEdit& edit = ruled.edit;
   crlf_count_ += line_end == "\r\n";
   summary_.clauses_rewritten += edit.key_rewritten;
   summary_.lines_kept += edit.holds_key && !edit.key_rewritten;
@@ -66,7 +79,7 @@ void ConversionDiff::Ruled(std::size_t number, std::string_view before, std::str
   // The line as read is followed by its line end in the text.
   const std::string_view line(before.data(), before.size() + line_end.size());
   if (edit.changed()) {
-    Changed(number, line, edit);
+    Changed(ruled.number, line, edit);
   } else {
     Unchanged(line);
   }
@@ -246,14 +259,7 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
     WriteMarked('-', last_line);
     Write(added_);
     text_ += '+';
-    std::size_t from = 0;
-    for (int i = 0; i < last_edit->splice_count; ++i) {
-      const Splice& splice = last_edit->splices[static_cast<std::size_t>(i)];
-      Write(text.substr(from, splice.at - from));
-      text_ += splice.text;
-      from = splice.at + splice.length;
-    }
-    Write(text.substr(from));
+    ForEachEditedPiece(text, *last_edit, [this](std::string_view piece) { Write(piece); });
     text_ += "\r\n";  // as the conversion ends every line
     removed_.clear();
     added_.clear();

@@ -42,21 +42,21 @@ std::string SummaryLine(const ConversionSummary& summary);
 /// hold (about a megabyte of diff) is cut into hunks with less context
 /// between them, and a changed line that long ends its hunk and is written
 /// straight from where it was read, never copied. A long unchanged line held
-/// as context is held where it was read too (see LineVisitor::Keep).
+/// as context is held where it was read too (see LineKeeper::Keep).
 class ConversionDiff : public LineVisitor {
  public:
   /// Writes into `out`, with `name` in the headers, and counts `findings` in
   /// the summary when given: they must be complete when Finish runs.
   ConversionDiff(const std::string& name, ByteSink& out, const FindingList* findings = nullptr)
       : name_(name), out_(out), findings_(findings) {}
-  void Untouched(const char* p, const char* end, const char* stop, std::size_t first) override;
-  void Ruled(std::size_t number, std::string_view before, std::string_view after, std::string_view line_end,
-             const LineEdit& edit) override;
+  void Read(const MaskedText& text) override;
+  void Untouched(const char* p, const char* end, const char* stop, std::size_t first,
+                 const LineKeeper& keeper) override;
+  void Ruled(const RuledLine& line, const LineKeeper& keeper) override;
   /// Ends the diff with the last hunk and the summary.
   void Finish(std::size_t lines) override;
   /// What the conversion changes, complete once Finish has run.
   const ConversionSummary& summary() const { return summary_; }
-  bool WantsEditedText() const override { return false; }
 
  private:
   static constexpr std::size_t kContext = 3;  // lines of context around each change, as diff -u shows
@@ -74,11 +74,14 @@ class ConversionDiff : public LineVisitor {
   void Write(std::string_view text);
   void WriteMarked(char mark, std::string_view line);
   void Flush();
+  /// `text`, held past the call at hand by its keeper.
+  KeptText Keep(std::string_view text) const { return keeper_->Keep(text); }
 
   const std::string name_;
   ByteSink& out_;
   const FindingList* findings_;
   ConversionSummary summary_;
+  const LineKeeper* keeper_ = nullptr;  // of the call at hand
   std::size_t crlf_count_ = 0;  // CR LF line ends so far
   // An unchanged line with its line end: a short one copied, a long one kept
   // where it was read.

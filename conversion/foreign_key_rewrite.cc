@@ -70,13 +70,7 @@ LineEdit RuleFor(std::string_view line, Follows previous) {
 }
 
 void AppendEdited(std::string_view line, const LineEdit& edit, std::string& out) {
-  std::size_t from = 0;
-  for (int i = 0; i < edit.splice_count; ++i) {
-    const Splice& splice = edit.splices[static_cast<std::size_t>(i)];
-    out.append(line, from, splice.at - from).append(splice.text);
-    from = splice.at + splice.length;
-  }
-  out.append(line, from);
+  ForEachEditedPiece(line, edit, [&out](std::string_view piece) { out += piece; });
 }
 
 }  // namespace ibconv

@@ -58,6 +58,20 @@ struct LineEdit {
 ///   kept as it is.
 LineEdit RuleFor(std::string_view line, Follows previous);
 
+/// Calls `piece` with each piece of `line` with `edit` done, in order: the
+/// text between the splices and the splices' own.
+template <typename Piece>
+void ForEachEditedPiece(std::string_view line, const LineEdit& edit, Piece&& piece) {
+  std::size_t from = 0;
+  for (int i = 0; i < edit.splice_count; ++i) {
+    const Splice& splice = edit.splices[static_cast<std::size_t>(i)];
+    piece(line.substr(from, splice.at - from));
+    piece(splice.text);
+    from = splice.at + splice.length;
+  }
+  piece(line.substr(from));
+}
+
 /// `line` with `edit` done, appended to `out`.
 void AppendEdited(std::string_view line, const LineEdit& edit, std::string& out);
 

@@ -1,37 +1,24 @@
 #include "conversion/line_block_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-
-#include "conversion/byte_scan.h"
 
 namespace ibconv {
 namespace {
 
 constexpr std::size_t kMinBlockSize = 4 << 10;
 constexpr std::size_t kMaxBlockSize = 256 << 10;
+// Room past a block's end: a window of 64 bytes grows to at most 128, and a
+// stretch between two line ends is copied 64 bytes at a time, past its end.
+constexpr std::size_t kWindowRoom = 128 + 64;
 
 }  // namespace
 
 LineBlockWriter::LineBlockWriter(ByteSink& sink, std::size_t expected_size)
     : sink_(sink),
       block_size_(std::clamp(expected_size, kMinBlockSize, kMaxBlockSize)),
-      block_(std::make_unique_for_overwrite<char[]>(block_size_)) {}
-
-void LineBlockWriter::Line(std::string_view line) {
-  if (used_ + line.size() + 2 > block_size_) {
-    Finish();
-    if (line.size() + 2 > block_size_) {
-      sink_.Write(line.data(), line.size());  // its CR LF starts the next block
-      line = {};
-    }
-  }
-  char* out = block_.get() + used_;
-  if (!line.empty()) std::memcpy(out, line.data(), line.size());  // an empty line may have no data
-  out[line.size()] = '\r';
-  out[line.size() + 1] = '\n';
-  used_ += line.size() + 2;
-}
+      block_(std::make_unique_for_overwrite<char[]>(block_size_ + kWindowRoom)) {}
 
 void LineBlockWriter::Piece(std::string_view text) {
   if (used_ + text.size() > block_size_) {
@@ -46,23 +33,42 @@ void LineBlockWriter::Piece(std::string_view text) {
 }
 
 void LineBlockWriter::EditedLine(std::string_view line, const LineEdit& edit) {
-  std::size_t from = 0;
-  for (int i = 0; i < edit.splice_count; ++i) {
-    const Splice& splice = edit.splices[static_cast<std::size_t>(i)];
-    Piece(line.substr(from, splice.at - from));
-    Piece(splice.text);
-    from = splice.at + splice.length;
-  }
-  Line(line.substr(from));
+  ForEachEditedPiece(line, edit, [this](std::string_view piece) { Piece(piece); });
+  Piece("\r\n");
 }
 
-const char* LineBlockWriter::LinesBefore(const char* p, const char* end, const char* stop) {
-  while (p < stop) {
-    const char* const line_end = FindLineEnd(p, end);
-    Line(std::string_view(p, static_cast<std::size_t>(line_end - p)));
-    p = SkipLineEnd(line_end, end);
+void LineBlockWriter::Text(const MaskedText& text) {
+  for (std::size_t k = text.first_window(); k < text.end_window(); ++k) {
+    const std::uint64_t valid = text.Valid(k);
+    const char* const window = text.base + 64 * k;
+    const char* from = window + std::countr_zero(valid);
+    const char* const to = window + (64 - std::countl_zero(valid));
+    std::uint64_t bare = text.windows[k].bare_line_ends & valid;
+    if (used_ + kWindowRoom > block_size_) Finish();
+    char* out = block_.get() + used_;
+    // Bytes of the run may be read 64 at a time where 64 remain in it.
+    const bool wide_reads = text.run_stop - window >= 128;
+    for (; bare != 0; bare &= bare - 1) {
+      const char* const line_end = window + std::countr_zero(bare);
+      const auto size = static_cast<std::size_t>(line_end - from);
+      if (wide_reads) {
+        std::memcpy(out, from, 64);
+      } else {
+        std::memcpy(out, from, size);
+      }
+      out += size;
+      *out++ = '\r';
+      *out++ = '\n';
+      from = line_end + 1;
+    }
+    const auto rest = static_cast<std::size_t>(to - from);
+    if (wide_reads) {
+      std::memcpy(out, from, 64);
+    } else {
+      std::memcpy(out, from, rest);
+    }
+    used_ = static_cast<std::size_t>(out + rest - block_.get());
   }
-  return stop;
 }
 
 void LineBlockWriter::Finish() {

@@ -8,6 +8,7 @@
 
 #include "conversion/byte_stream.h"
 #include "conversion/foreign_key_rewrite.h"
+#include "conversion/line_walk.h"
 
 namespace ibconv {
 
@@ -20,22 +21,22 @@ class LineBlockWriter {
   LineBlockWriter(const LineBlockWriter&) = delete;
   LineBlockWriter& operator=(const LineBlockWriter&) = delete;
 
-  /// Adds `line` and its CR LF; a line longer than a block goes out on its own.
-  void Line(std::string_view line);
-
   /// Adds `line` with `edit` done and its CR LF, piece by piece: a long line
   /// is never copied whole.
   void EditedLine(std::string_view line, const LineEdit& edit);
 
-  /// Adds the lines of the text [p, end) that start before `stop`, a line
-  /// start, each with CR LF in place of its own line end; returns `stop`.
-  const char* LinesBefore(const char* p, const char* end, const char* stop);
+  /// Adds the bytes of `text` as they are, but for each line end of one byte,
+  /// which becomes CR LF.
+  void Text(const MaskedText& text);
+
+  /// Ends the last line added by Text, which has no line end, with CR LF.
+  void EndLine() { Piece("\r\n"); }
 
   /// Sends on what is gathered.
   void Finish();
 
  private:
-  /// Adds `text` with no line end.
+  /// Adds `text`.
   void Piece(std::string_view text);
 
   ByteSink& sink_;

@@ -1,10 +1,12 @@
-// The one pass over a script's lines: the rule done where it applies, every
-// line handed on, in order, to what consumes it (the output, the diff, the
-// findings). Lines the rule cannot touch are passed over a run at a time.
+// The one pass over a script's lines: the SQL reader's masks made once, the
+// rule done where it applies, and every byte and every line handed on, in
+// order, to what consumes them (the output, the diff, the findings).
 #ifndef IBCONV_CONVERSION_LINE_WALK_H_
 #define IBCONV_CONVERSION_LINE_WALK_H_
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -12,60 +14,86 @@
 #include "conversion/byte_stream.h"
 #include "conversion/foreign_key_rewrite.h"
 #include "conversion/whole_lines.h"
+#include "sql/sql_reader.h"
 
 namespace ibconv {
 
-/// What receives a script's lines from WalkLines, each exactly once, in order.
+/// Bytes of the script with the reader's masks of them: [from, to), which
+/// lie in the windows that start at `base` (windows[k] is about base[64k] to
+/// base[64k + 63]), in the run of whole lines [run_begin, run_stop) at hand.
+struct MaskedText {
+  const char* base = nullptr;
+  const SqlWindow* windows = nullptr;
+  const char* from = nullptr;
+  const char* to = nullptr;
+  const char* run_begin = nullptr;
+  const char* run_stop = nullptr;
+  std::size_t line = 0;  // the number, from 0, of the line `from` is in
+  bool ruled = false;    // bytes of the line last handed to Ruled (its line end included)
+  std::string_view terminator;  // the statement terminator in force at `to`
+
+  std::size_t first_window() const { return static_cast<std::size_t>(from - base) / 64; }
+  std::size_t end_window() const { return (static_cast<std::size_t>(to - base) + 63) / 64; }
+  /// The bits of window `k` that are about bytes of [from, to).
+  std::uint64_t Valid(std::size_t k) const {
+    const std::ptrdiff_t lo = from - (base + 64 * k);
+    const std::ptrdiff_t hi = to - (base + 64 * k);
+    const std::uint64_t below_hi = hi >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hi) - 1;
+    const std::uint64_t from_lo = lo <= 0 ? ~std::uint64_t{0} : ~((std::uint64_t{1} << lo) - 1);
+    return below_hi & from_lo;
+  }
+};
+
+/// A line the rule looked at (it holds ForeignKeyText, or follows a line that
+/// does): its number from 0, its text as read, the bytes of its own line end
+/// ("\r\n", "\n", "\r", or "" for a last line without one), which follow the
+/// text in memory, and the rule's edits.
+struct RuledLine {
+  std::size_t number = 0;
+  std::string_view text;
+  std::string_view line_end;
+  LineEdit edit;
+};
+
+/// What receives a script from WalkLines, in order.
 class LineVisitor {
  public:
   virtual ~LineVisitor() = default;
 
+  /// Every byte of the script once, in order, a piece at a time, with the
+  /// reader's masks. A line the rule looked at goes to Ruled first, then its
+  /// bytes come here, `ruled`. Pieces may start and end inside a line.
+  virtual void Read(const MaskedText& /*text*/) {}
+
   /// Lines the rule leaves alone, a run at a time: the lines of the text
   /// [p, end) that start before `stop`, a line start (or `end` once every line
-  /// is whole). Line ends are CR, LF or CR LF, a CR LF never cut; the last
-  /// line of the script may have none. `first` is the number of the first of
-  /// them, counted from 0.
-  virtual void Untouched(const char* p, const char* end, const char* stop, std::size_t first) = 0;
+  /// is whole). `first` is the number of the first of them. What is kept past
+  /// the call is kept by `keeper` (see LineKeeper::Keep). Comes after their
+  /// bytes went to Read.
+  virtual void Untouched(const char* /*p*/, const char* /*end*/, const char* /*stop*/, std::size_t /*first*/,
+                         const LineKeeper& /*keeper*/) {}
 
-  /// One line the rule looked at (it holds ForeignKeyText, or follows a line
-  /// that does): its number from 0, its text as read (`before`) and as
-  /// written (`after`, the same text when the rule changed nothing), the bytes
-  /// of its own line end ("\r\n", "\n", "\r", or "" for a last line without
-  /// one), which follows `before` in memory, and the rule's edits.
-  virtual void Ruled(std::size_t number, std::string_view before, std::string_view after,
-                     std::string_view line_end, const LineEdit& edit) = 0;
+  /// One line the rule looked at; its text is kept past the call by `keeper`.
+  virtual void Ruled(const RuledLine& line, const LineKeeper& keeper) = 0;
 
   /// Every line has been handed on; there were `lines`.
   virtual void Finish(std::size_t /*lines*/) {}
 
-  /// Whether the line numbers handed on are wanted: counting lines costs a
-  /// scan of every untouched one, which the plain conversion does without.
+  /// Whether the line numbers handed on are wanted: the plain conversion
+  /// does without.
   virtual bool WantsLineNumbers() const { return true; }
-
-  /// Whether Ruled's `after` is wanted. One that does the edits from `before`
-  /// itself spares the pass a copy of each edited line: a line may be huge.
-  virtual bool WantsEditedText() const { return true; }
-
-  /// Set by the pass to what keeps text of the lines at hand past them, and
-  /// back to null when it is done.
-  void KeepLinesBy(const LineKeeper* keeper) { keeper_ = keeper; }
-
- protected:
-  /// `text`, which lies in the lines at hand (Untouched's text or Ruled's
-  /// `before` and `line_end`), held past them: see LineKeeper::Keep; a copy
-  /// outside a pass.
-  KeptText Keep(std::string_view text) const { return keeper_ != nullptr ? keeper_->Keep(text) : KeptText(text); }
-
- private:
-  const LineKeeper* keeper_ = nullptr;
 };
 
+/// Whether the pass applies the rule, or only reads the lines.
+enum class LineRule : unsigned char { kForeignKeys, kNone };
+
 /// Reads the script `name` from `in` (of about `expected_size` bytes), a block
-/// at a time, and hands every line to each of `visitors` in turn. Where no
+/// at a time, and hands all of it to each of `visitors` in turn. Where no
 /// visitor wants line numbers, every number handed on is 0. Throws as
 /// ReadWholeLines, at a NUL byte, and whatever a visitor throws.
 void WalkLines(ByteSource& in, std::size_t expected_size, const std::string& name,
-               std::initializer_list<LineVisitor*> visitors, std::size_t block_size = kStreamBlockSize);
+               std::initializer_list<LineVisitor*> visitors, std::size_t block_size = kStreamBlockSize,
+               LineRule rule = LineRule::kForeignKeys);
 
 }  // namespace ibconv
 

@@ -4,8 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "conversion/byte_scan.h"
-
 namespace ibconv {
 namespace {
 
@@ -37,48 +35,56 @@ bool WordAtIn(const char* p, const char* begin, const char* end, std::string_vie
 
 int HighestBit(std::uint64_t mask) { return 63 - std::countl_zero(mask); }
 
-/// The first "*/" in [p, to), or `to`.
-const char* FindCommentEnd(const char* p, const char* to) {
-  while (p < to) {
-    const void* star = std::memchr(p, '*', static_cast<std::size_t>(to - p));
-    if (star == nullptr) return to;
-    p = static_cast<const char*>(star);
-    if (to - p > 1 && p[1] == '/') return p;
-    ++p;
-  }
-  return to;
-}
-
-const NoCaseNeedle& RestrictNeedle() {
-  static const NoCaseNeedle kRestrict("restrict");
-  return kRestrict;
-}
-
 }  // namespace
 
-void ShapeScanner::Untouched(const char* p, const char* end, const char* stop, std::size_t first) {
-  Begin(p, stop, end, false);
-  line_ = first + 1;
-  counted_ = p;
-  counted_line_ = line_;
-  Scan(p, stop);
-  End();
+void ShapeScanner::Read(const MaskedText& text) {
+  if (text.from == text.run_begin) Begin(text);
+  terminator_ = text.terminator;
+  const bool ruled = text.ruled && ruled_;
+  for (std::size_t k = text.first_window(); k < text.end_window(); ++k) {
+    const SqlWindow& window = text.windows[k];
+    const char* const pos = text.base + 64 * k;
+    const std::uint64_t valid = text.Valid(k);
+    const std::uint64_t not_code = (window.comments | window.strings | window.quoted_names) & valid;
+    const std::uint64_t code = valid & ~not_code;
+    // The rule counts its words wherever they are.
+    std::uint64_t events = window.words & (ruled ? valid : code);
+    if (ruled && parenthesis_ != nullptr && parenthesis_ >= pos && parenthesis_ - pos < 64) {
+      events |= (std::uint64_t{1} << (parenthesis_ - pos)) & valid;
+    }
+    // The statement starts and the ends of comments and strings among the
+    // bytes `upto` marks.
+    auto record = [&](std::uint64_t upto) {
+      if (const std::uint64_t ends = window.statement_ends & code & upto) statement_start_ = pos + HighestBit(ends) + 1;
+      if (const std::uint64_t closed = not_code & upto) code_from_ = pos + HighestBit(closed) + 1;
+    };
+    for (; events != 0; events &= events - 1) {
+      const int bit = std::countr_zero(events);
+      const char* const at = pos + bit;
+      const bool in_code = (code >> bit & 1) != 0;
+      record((std::uint64_t{1} << bit) - 1);
+      if (ruled && at == parenthesis_) {
+        ParenthesisAt(in_code);
+        if (*at == '(') continue;
+      }
+      WordAt(text, at, in_code);
+    }
+    record(valid);
+  }
+  if (text.to == text.run_stop) End();
 }
 
-void ShapeScanner::Ruled(std::size_t number, std::string_view before, std::string_view /*after*/,
-                         std::string_view /*line_end*/, const LineEdit& edit) {
-  const char* const begin = before.data();
-  const char* const end = begin + before.size();
-  Begin(begin, end, end, true);
-  line_ = number + 1;
-  edit_ = edit;
+void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
+  ruled_ = true;
+  line_ = line.number + 1;
+  edit_ = line.edit;
   first_key_ = nullptr;
   first_key_in_code_ = false;
   restricts_seen_ = 0;
   parenthesis_ = nullptr;
-  if (edit.key_rewritten && !before.empty()) parenthesis_ = static_cast<const char*>(std::memchr(begin, '(', before.size()));
-  Scan(begin, end);
-  End();
+  if (edit_.key_rewritten && !line.text.empty()) {
+    parenthesis_ = static_cast<const char*>(std::memchr(line.text.data(), '(', line.text.size()));
+  }
 }
 
 void ShapeScanner::Finish(std::size_t /*lines*/) {
@@ -86,29 +92,29 @@ void ShapeScanner::Finish(std::size_t /*lines*/) {
   has_pending_ = false;
 }
 
-void ShapeScanner::Begin(const char* begin, const char* stop, const char* end, bool ruled) {
-  begin_ = begin;
-  stop_ = stop;
-  end_ = end;
-  ruled_ = ruled;
+void ShapeScanner::Begin(const MaskedText& text) {
+  begin_ = text.run_begin;
+  stop_ = text.run_stop;
   statement_start_ = nullptr;
   code_from_ = nullptr;
   head_start_ = nullptr;
-  head_from_ = begin;
-  if (foreign_pending_) PendingForeign();
+  head_from_ = begin_;
+  if (!foreign_pending_) return;
+  // "foreign" ended the run before, and white space, which keeps a byte in
+  // code or out of it, may go on here.
+  const char* p = begin_;
+  while (p < stop_ && IsSpaceByte(*p)) ++p;
+  if (p == stop_) return;  // still only white space
+  foreign_pending_ = false;
+  const SqlWindow& first = text.windows[text.first_window()];
+  const auto bit = static_cast<unsigned>(text.from - text.base) % 64;
+  const bool in_code = ((first.comments | first.strings | first.quoted_names) >> bit & 1) == 0;
+  if (in_code && WordAtIn(p, p, stop_, "key")) Note(FindingKind::kNearMiss, foreign_line_);
 }
 
 void ShapeScanner::End() {
   ReadHead();
-  if (ruled_) {
-    // The line end, which the line's text does not hold.
-    if (lex_ == Lex::kLineComment) {
-      lex_ = Lex::kCode;
-      code_from_ = stop_;
-    }
-    head_.LineEnds();
-  }
-  // The code at the end, for a clause at the start of the next line.
+  // The code at the end, for a clause at the start of the next run.
   Token beyond = Token::kNone;
   bool carry = true;
   const char* const floor = CodeFloor(beyond, carry);
@@ -134,175 +140,29 @@ void ShapeScanner::End() {
   tail_.beyond = tail_.cut ? Token::kUnknown : beyond;
 }
 
-void ShapeScanner::Scan(const char* pos, const char* to) {
-  while (pos < to) {
-    if (lex_ != Lex::kCode && lex_ != Lex::kQuote) {
-      pos = SkipNotCode(pos, to);
-      continue;
-    }
-    if (!ruled_ && terminator_.size() == 1) {
-      // Most windows hold nothing to look at: passed in a tight loop.
-      QuietRun run;
-      run.pos = pos;
-      run.in_quote = lex_ == Lex::kQuote;
-      if (wide_) {
-        PassQuietWindowsWide(run, to, end_, terminator_[0]);
-      } else {
-        PassQuietWindows(run, to, end_, terminator_[0]);
+void ShapeScanner::WordAt(const MaskedText& text, const char* at, bool in_code) {
+  const bool ruled = text.ruled && ruled_;
+  switch (*at | 0x20) {
+    case 'r': {
+      if (stop_ - at < 8 || !Matches(at, "restrict")) return;
+      const bool whole = !(at > begin_ && IsWordByte(at[-1])) && !(stop_ - at > 8 && IsWordByte(at[8]));
+      if (ruled) {
+        RestrictAt(in_code, whole);
+      } else if (in_code && whole) {
+        Note(FindingKind::kRestrictLeft, LineOf(text, at));
       }
-      pos = run.pos;
-      lex_ = run.in_quote ? Lex::kQuote : Lex::kCode;
-      if (run.statement_start != nullptr) statement_start_ = run.statement_start;
-      if (run.code_from != nullptr) code_from_ = run.code_from;
-      if (pos == to) break;
+      return;
     }
-    const int n = static_cast<int>(std::min<std::ptrdiff_t>(64, to - pos));
-    const char* source = pos;
-    if (end_ - pos < kSqlMasksReach) {
-      // The bytes past the buffer are never looked at: their bits are cut
-      // off below. A mark on the last byte read, from what follows it in
-      // the pad, only costs a look at the real bytes.
-      std::memcpy(pad_, pos, static_cast<std::size_t>(end_ - pos));
-      source = pad_;
-    }
-    const SqlMasks masks = wide_ ? SqlMasksWide(source, terminator_[0]) : SqlMasksAt(source, terminator_[0]);
-    const std::uint64_t valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-    const std::uint64_t quotes = masks.quotes & valid;
-    // Inside a string, or its opening quote.
-    const std::uint64_t inside = (PrefixXor(quotes) ^ (lex_ == Lex::kQuote ? ~std::uint64_t{0} : 0)) & valid;
-    const std::uint64_t code = ~inside & ~quotes & valid;
-    const std::uint64_t closing_quotes = quotes & ~inside;
-    const std::uint64_t terminators = masks.terminators & code;
-    // The rule counts its words wherever they are.
-    std::uint64_t events = masks.marks & (ruled_ ? valid : code);
-    if (ruled_ && parenthesis_ != nullptr && parenthesis_ >= pos && parenthesis_ - pos < n) {
-      events |= std::uint64_t{1} << (parenthesis_ - pos);
-    }
-    // The statement starts and string ends among the bytes `upto` marks.
-    auto record = [&](std::uint64_t upto) {
-      if (const std::uint64_t closed = closing_quotes & upto) code_from_ = pos + HighestBit(closed) + 1;
-      std::uint64_t ends = terminators & upto;
-      if (ends == 0) return;
-      if (terminator_.size() == 1) {
-        statement_start_ = pos + HighestBit(ends) + 1;
-        return;
+    case 'f':
+      if (stop_ - at >= 11 && Matches(at, "foreign key")) {
+        if (ruled) KeyAt(at, in_code);
+      } else if (in_code && WordAtIn(at, begin_, stop_, "foreign")) {
+        ForeignAt(at + 7, ruled ? line_ : LineOf(text, at));
       }
-      for (; ends != 0; ends &= ~(std::uint64_t{1} << HighestBit(ends))) {
-        const char* const at = pos + HighestBit(ends);
-        if (static_cast<std::size_t>(stop_ - at) >= terminator_.size() &&
-            std::memcmp(at, terminator_.data(), terminator_.size()) == 0) {
-          statement_start_ = at + terminator_.size();
-          return;
-        }
-      }
-    };
-    const char* restart = nullptr;
-    while (events != 0 && restart == nullptr) {
-      const int bit = LowestBit(events);
-      events &= events - 1;
-      const char* const at = pos + bit;
-      const bool in_code = (code >> bit & 1) != 0;
-      const std::uint64_t below = (std::uint64_t{1} << bit) - 1;
-      if (at == parenthesis_) {
-        ParenthesisAt(in_code);
-        continue;
-      }
-      const char c = *at;
-      if (c == '"' || c == '-' || c == '/') {
-        if (!in_code) continue;
-        Lex opened = Lex::kDoubleQuote;
-        if (c != '"') {
-          if (to - at < 2 || at[1] != (c == '-' ? '-' : '*')) continue;
-          opened = c == '-' ? Lex::kLineComment : Lex::kBlockComment;
-        }
-        record(below);
-        lex_ = opened;
-        restart = at + (c == '"' ? 1 : 2);
-        continue;
-      }
-      record(below);
-      restart = WordAt(at, in_code);
-      if (restart != nullptr) lex_ = Lex::kCode;
-    }
-    if (restart != nullptr) {
-      pos = restart;
-      continue;
-    }
-    record(valid);
-    lex_ = (inside >> (n - 1) & 1) != 0 ? Lex::kQuote : Lex::kCode;
-    pos += n;
+      return;
+    default:  // "key" matters only after "foreign", which looks for it
+      return;
   }
-}
-
-const char* ShapeScanner::SkipNotCode(const char* pos, const char* to) {
-  const char* close = to;  // the byte that ends it
-  std::size_t close_size = 1;
-  switch (lex_) {
-    case Lex::kLineComment:
-      close = FindLineEnd(pos, to);
-      close_size = 0;  // the line end is white space of the code after
-      break;
-    case Lex::kBlockComment:
-      close = FindCommentEnd(pos, to);
-      close_size = 2;
-      break;
-    case Lex::kDoubleQuote:
-      if (const void* quote = std::memchr(pos, '"', static_cast<std::size_t>(to - pos))) {
-        close = static_cast<const char*>(quote);
-      }
-      break;
-    case Lex::kCode:
-    case Lex::kQuote:
-      return pos;
-  }
-  if (ruled_) NotCodeOccurrences(pos, close);
-  if (close == to) return to;
-  lex_ = Lex::kCode;
-  code_from_ = close + close_size;
-  return code_from_;
-}
-
-void ShapeScanner::NotCodeOccurrences(const char* from, const char* to) {
-  const std::string_view span(from, static_cast<std::size_t>(to - from));
-  for (std::size_t at = RestrictNeedle().FindIn(span); at != std::string_view::npos;
-       at = RestrictNeedle().FindIn(span, at + 1)) {
-    RestrictAt(false, false);
-  }
-  for (std::size_t at = ForeignKeyNeedle().FindIn(span); at != std::string_view::npos;
-       at = ForeignKeyNeedle().FindIn(span, at + 1)) {
-    KeyAt(from + at, false);
-  }
-  if (parenthesis_ != nullptr && parenthesis_ >= from && parenthesis_ < to) ParenthesisAt(false);
-}
-
-const char* ShapeScanner::WordAt(const char* r, bool in_code) {
-  // The masks marked an r followed by an e or an m; the byte after says
-  // which word it may begin or end.
-  if (end_ - r < 2) return nullptr;  // marked from the pad's stale bytes
-  const char next = static_cast<char>(r[1] | 0x20);
-  // "res" begins restrict, "rei" is inside foreign, "rm" ends term.
-  const char third = end_ - r > 2 ? static_cast<char>(r[2] | 0x20) : '\0';
-  if (next == 'e' && third != 's' && third != 'i') return nullptr;
-  if (third == 's' && end_ - r >= 8 && Matches(r, "restrict")) {
-    const bool whole = !(r > begin_ && IsWordByte(r[-1])) && !(end_ - r > 8 && IsWordByte(r[8]));
-    if (ruled_) {
-      RestrictAt(in_code, whole);
-    } else if (in_code && whole) {
-      Note(FindingKind::kRestrictLeft, LineOf(r));
-    }
-    return nullptr;
-  }
-  if (r - begin_ < 2) return nullptr;
-  const char* const word = r - 2;  // the f of "foreign", the t of "term"
-  if (next == 'e') {
-    if (end_ - word >= 11 && Matches(word, "foreign key")) {
-      if (ruled_) KeyAt(word, in_code);
-    } else if (in_code && WordAtIn(word, begin_, end_, "foreign")) {
-      ForeignAt(word + 7, ruled_ ? line_ : LineOf(word));
-    }
-    return nullptr;
-  }
-  return in_code && WordAtIn(word, begin_, end_, "term") ? SetTermAt(word) : nullptr;
 }
 
 void ShapeScanner::RestrictAt(bool in_code, bool whole_word) {
@@ -336,8 +196,8 @@ void ShapeScanner::KeyAt(const char* p, bool in_code) {
   if (!first) {
     // A further clause: the rule leaves it as it is.
     const char* next = p + ForeignKeyText.size();
-    while (next < end_ && (*next == ' ' || *next == '\t')) ++next;
-    if (next == end_ || *next != '(') return Note(FindingKind::kSecondClause, line_);
+    while (next < stop_ && (*next == ' ' || *next == '\t')) ++next;
+    if (next == stop_ || *next != '(') return Note(FindingKind::kSecondClause, line_);
   }
   // A clause in the IB 5.11 form, kept: it needs ADD [CONSTRAINT NAME] in
   // ALTER TABLE, and must not have it in CREATE TABLE.
@@ -374,23 +234,7 @@ void ShapeScanner::ForeignAt(const char* after, std::size_t line) {
     return;
   }
   const bool one_blank = p - after == 1 && *after == ' ';
-  if (p > after && !one_blank && WordAtIn(p, p, end_, "key")) Note(FindingKind::kNearMiss, line);
-}
-
-void ShapeScanner::PendingForeign() {
-  const char* p = begin_;
-  while (p < stop_ && IsSpaceByte(*p)) ++p;
-  if (p == stop_) return;  // still only white space
-  foreign_pending_ = false;
-  if (lex_ == Lex::kCode && WordAtIn(p, p, end_, "key")) Note(FindingKind::kNearMiss, foreign_line_);
-}
-
-const char* ShapeScanner::SetTermAt(const char* term) {
-  ReadHead();
-  if (!head_.decided() || head_.kind() != StatementKind::kSetTerm || head_from_ <= term) return nullptr;
-  terminator_.assign(head_.new_terminator());
-  statement_start_ = head_from_;
-  return statement_start_;
+  if (p > after && !one_blank && WordAtIn(p, p, stop_, "key")) Note(FindingKind::kNearMiss, line);
 }
 
 void ShapeScanner::ReadHead() {
@@ -469,11 +313,14 @@ ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p, std::size_t wante
   return tokens;
 }
 
-std::size_t ShapeScanner::LineOf(const char* p) {
-  if (ruled_) return line_;
-  counted_line_ += CountLineEnds(counted_, p, end_);
-  counted_ = p;
-  return counted_line_;
+std::size_t ShapeScanner::LineOf(const MaskedText& text, const char* p) {
+  std::size_t line = text.line + 1;
+  for (std::size_t k = text.first_window(); text.base + 64 * k < p; ++k) {
+    const auto below = static_cast<std::size_t>(std::min<std::ptrdiff_t>(64, p - (text.base + 64 * k)));
+    const std::uint64_t upto = below == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
+    line += static_cast<std::size_t>(std::popcount(text.windows[k].line_ends & text.Valid(k) & upto));
+  }
+  return line;
 }
 
 void ShapeScanner::Note(FindingKind kind, std::size_t line) {

@@ -28,9 +28,9 @@ std::string Join(const Lines& lines, std::string_view line_end, bool last_ended 
 }
 
 std::vector<Finding> Scan(std::string_view text, std::size_t run_lines = SIZE_MAX, std::size_t extra = 0,
-                          bool wide = true) {
-  ShapeScanner scanner(wide);
-  WalkLinesByHand(text, scanner, run_lines, extra);
+                          std::size_t piece = 100) {
+  ShapeScanner scanner;
+  WalkLinesByHand(text, scanner, run_lines, extra, piece);
   return scanner.findings().shown();
 }
 
@@ -221,17 +221,21 @@ const Case kValid[] = {
 
 // Every case with LF, CR LF and CR line ends, the last line ended or not,
 // its runs whole, cut into single lines or pairs, with more of the text
-// readable after them or none: all must find the same.
+// readable after them or none, masked in pieces of several sizes by each
+// body of the reader the processor runs: all must find the same.
 void ExpectFindings(const Case& c) {
-  for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
-    for (const bool last_ended : {true, false}) {
-      const std::string text = Join(c.script, line_end, last_ended);
-      for (const std::size_t run_lines : {std::size_t{1}, std::size_t{2}, SIZE_MAX}) {
-        for (const std::size_t extra : {std::size_t{0}, std::size_t{100}}) {
-          for (const bool wide : {true, false}) {
-            EXPECT_EQ(Show(Scan(text, run_lines, extra, wide)), Show(c.expected))
-                << c.name << "\n" << testing::PrintToString(text) << ", runs of " << run_lines << ", extra " << extra
-                << (wide ? "" : ", narrow");
+  for (const SqlReader::Body body : RunnableBodies()) {
+    const ReaderBodyInUse in_use(body);
+    for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
+      for (const bool last_ended : {true, false}) {
+        const std::string text = Join(c.script, line_end, last_ended);
+        for (const std::size_t run_lines : {std::size_t{1}, std::size_t{2}, SIZE_MAX}) {
+          for (const std::size_t extra : {std::size_t{0}, std::size_t{100}}) {
+            for (const std::size_t piece : {std::size_t{7}, std::size_t{64}, std::size_t{100}}) {
+              EXPECT_EQ(Show(Scan(text, run_lines, extra, piece)), Show(c.expected))
+                  << c.name << "\n" << testing::PrintToString(text) << ", runs of " << run_lines << ", extra "
+                  << extra << ", pieces of " << piece << ", body " << static_cast<int>(body);
+            }
           }
         }
       }
@@ -262,9 +266,14 @@ TEST(ShapeScannerTest, FindsTheSameHoweverTheLinesComeIn) {
       for (const std::size_t extra : {std::size_t{0}, std::size_t{7}, std::size_t{1000}}) {
         ASSERT_EQ(Show(Scan(script, run_lines, extra)), Show(whole))
             << testing::PrintToString(script) << ", runs of " << run_lines << ", extra " << extra;
-        // Sixteen bytes a step find the same as thirty-two.
-        ASSERT_EQ(Show(Scan(script, run_lines, extra, false)), Show(whole))
-            << testing::PrintToString(script) << ", runs of " << run_lines << ", extra " << extra << ", narrow";
+      }
+    }
+    // Every body of the reader, masking in pieces that cut anything.
+    for (const SqlReader::Body body : RunnableBodies()) {
+      const ReaderBodyInUse in_use(body);
+      for (const std::size_t piece : {std::size_t{1}, std::size_t{13}, std::size_t{64}}) {
+        ASSERT_EQ(Show(Scan(script, 2, 0, piece)), Show(whole))
+            << testing::PrintToString(script) << ", pieces of " << piece << ", body " << static_cast<int>(body);
       }
     }
     const std::size_t shift = 1 + random() % 70;

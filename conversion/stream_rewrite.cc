@@ -6,17 +6,23 @@ namespace ibconv {
 ConvertedOutput::ConvertedOutput(ByteSink& sink, std::size_t expected_size, const ProgressReport& progress)
     : out_(sink, expected_size + expected_size / 8), progress_(progress) {}
 
-void ConvertedOutput::Untouched(const char* p, const char* end, const char* stop, std::size_t /*first*/) {
-  out_.LinesBefore(p, end, stop);
+void ConvertedOutput::Read(const MaskedText& text) {
+  if (text.ruled) return;  // written whole by Ruled
+  out_.Text(text);
+  const auto last = static_cast<std::size_t>(text.to - 1 - text.base);
+  open_line_ = (text.windows[last / 64].line_ends >> (last % 64) & 1) == 0;
 }
 
-void ConvertedOutput::Ruled(std::size_t number, std::string_view before, std::string_view /*after*/,
-                            std::string_view /*line_end*/, const LineEdit& edit) {
-  if (edit.holds_key && progress_) progress_(number);
-  out_.EditedLine(before, edit);
+void ConvertedOutput::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
+  if (line.edit.holds_key && progress_) progress_(line.number);
+  out_.EditedLine(line.text, line.edit);
+  open_line_ = false;
 }
 
-void ConvertedOutput::Finish(std::size_t /*lines*/) { out_.Finish(); }
+void ConvertedOutput::Finish(std::size_t /*lines*/) {
+  if (open_line_) out_.EndLine();  // the last line, which had no line end
+  out_.Finish();
+}
 
 void RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, const std::string& name,
                    const ProgressReport& progress, std::size_t block_size) {
@@ -26,12 +32,8 @@ void RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, co
 
 void ReendLines(ByteSource& in, ByteSink& sink, std::size_t expected_size, const std::string& name,
                 std::size_t block_size) {
-  LineBlockWriter out(sink, expected_size + expected_size / 8);
-  ReadWholeLines(in, expected_size, name, block_size,
-                 [&out](const char* begin, const char* end, const char* stop, const LineKeeper& /*keeper*/) {
-                   out.LinesBefore(begin, end, stop);
-                 });
-  out.Finish();
+  ConvertedOutput output(sink, expected_size);
+  WalkLines(in, expected_size, name, {&output}, block_size, LineRule::kNone);
 }
 
 }  // namespace ibconv

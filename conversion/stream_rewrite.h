@@ -20,16 +20,15 @@ class ConvertedOutput : public LineVisitor {
  public:
   /// Writes about `expected_size` bytes (the script's size) into `sink`.
   ConvertedOutput(ByteSink& sink, std::size_t expected_size, const ProgressReport& progress = {});
-  void Untouched(const char* p, const char* end, const char* stop, std::size_t first) override;
-  void Ruled(std::size_t number, std::string_view before, std::string_view after, std::string_view line_end,
-             const LineEdit& edit) override;
+  void Read(const MaskedText& text) override;
+  void Ruled(const RuledLine& line, const LineKeeper& keeper) override;
   void Finish(std::size_t lines) override;
-  bool WantsEditedText() const override { return false; }
   bool WantsLineNumbers() const override { return static_cast<bool>(progress_); }
 
  private:
   LineBlockWriter out_;
   ProgressReport progress_;
+  bool open_line_ = false;  // the last byte written ended no line
 };
 
 /// Writes into `out` the script `name` read from `in` (of about

@@ -21,6 +21,7 @@
 #include "tests/reference_conversion.h"
 #include "conversion/script_error.h"
 #include "conversion/stream_rewrite.h"
+#include "sql/sql_reader.h"
 
 // Set in a build under AddressSanitizer, which adds memory of its own and
 // handles fatal signals itself.
@@ -33,6 +34,27 @@
 #endif
 
 namespace ibconv {
+
+/// The bodies of the SQL reader this processor runs, the plainest first.
+inline std::vector<SqlReader::Body> RunnableBodies() {
+  std::vector<SqlReader::Body> bodies;
+  for (const SqlReader::Body body : {SqlReader::Body::kPlain, SqlReader::Body::kSse2, SqlReader::Body::kAvx2}) {
+    if (SqlReader::Runs(body)) bodies.push_back(body);
+  }
+  return bodies;
+}
+
+/// Makes every reader made while it lives use `body`.
+class ReaderBodyInUse {
+ public:
+  explicit ReaderBodyInUse(SqlReader::Body body) : before_(SqlReader::DefaultBody()) { SqlReader::UseBody(body); }
+  ~ReaderBodyInUse() { SqlReader::UseBody(before_); }
+  ReaderBodyInUse(const ReaderBodyInUse&) = delete;
+  ReaderBodyInUse& operator=(const ReaderBodyInUse&) = delete;
+
+ private:
+  const SqlReader::Body before_;
+};
 
 /// A sink that keeps what is written, standing in for a file.
 class StringSink : public ByteSink {
