@@ -199,19 +199,6 @@ const char* FindLineEndByMemchr(const char* p, const char* end) {
   return cr != nullptr ? static_cast<const char*>(cr) : stop;
 }
 
-/// The number of lines ending in [p, end), by memchr: every LF, and every CR
-/// that no LF follows.
-std::size_t CountLineEndsByMemchr(const char* p, const char* end) {
-  std::size_t count = 0;
-  for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr; ++at) {
-    ++count;
-  }
-  for (const char* at = p; (at = static_cast<const char*>(std::memchr(at, '\r', end - at))) != nullptr; ++at) {
-    count += at + 1 == end || at[1] != '\n';
-  }
-  return count;
-}
-
 /// Walks `text` line by line with FindEnd; returns the number of lines.
 template <const char* (*FindEnd)(const char*, const char*)>
 std::size_t WalkLines(std::string_view text) {
@@ -237,26 +224,6 @@ BENCHMARK(BM_WalkLines<FindLineEnd>)->Name("BM_WalkLines/sse2")->ArgName("crlf")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkLines<FindLineEndByMemchr>)->Name("BM_WalkLines/memchr")->ArgName("crlf")->Arg(0)->Arg(1)
     ->Unit(benchmark::kMillisecond);
-
-/// Counting the line ends of the whole script, as CountLines and the
-/// progress reports do.
-void BM_CountLineEnds(benchmark::State& state, bool vector) {
-  const std::string& text = Script(state.range(0) != 0);
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  if (CountLineEnds(begin, end, end) != CountLineEndsByMemchr(begin, end)) std::abort();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(vector ? CountLineEnds(begin, end, end) : CountLineEndsByMemchr(begin, end));
-  }
-  CountScriptBytes(state);
-}
-BENCHMARK_CAPTURE(BM_CountLineEnds, sse2, true)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CountLineEnds, memchr, false)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// --- Lines that need a look --------------------------------------------------
-// The shape scanner alone, fed the calls the line pass makes, recorded once:
-// its cost per byte beside the conversion's, on a small script and on large
-// ones.
 
 /// A generated script of about `size` bytes with LF line ends, made once.
 const std::string& ScriptOfSize(std::size_t size) {

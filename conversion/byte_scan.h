@@ -73,19 +73,6 @@ class BytePair {
 #endif
 };
 
-/// The number of set bits in `mask`.
-inline int CountBits(std::uint64_t mask) {
-#if defined(__POPCNT__)
-  return std::popcount(mask);
-#else
-  // Without the instruction std::popcount is a call into the runtime library.
-  mask = mask - ((mask >> 1) & 0x5555555555555555u);
-  mask = (mask & 0x3333333333333333u) + ((mask >> 2) & 0x3333333333333333u);
-  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<int>((mask * 0x0101010101010101u) >> 56);
-#endif
-}
-
 /// Index of the lowest set bit of a non-zero `mask`.
 inline int LowestBit(std::uint64_t mask) { return std::countr_zero(mask); }
 
@@ -107,58 +94,9 @@ inline const char* SkipLineEnd(const char* line_end, const char* end) {
   return line_end;
 }
 
-/// Bytes looked at by one LineEndMask.
-inline constexpr int kLineEndMaskWidth = 64;
-
-/// Bit i set where a line ends at p[i], for i below kLineEndMaskWidth: at an
-/// LF, and at a CR that no LF follows (a CR LF ends its line at the LF).
-/// Reads p[0] to p[kLineEndMaskWidth], one byte more than it reports on.
-inline std::uint64_t LineEndMask(const char* p) {
-  const BytePair lf('\n', '\n');
-  const BytePair cr('\r', '\r');
-  std::uint64_t lfs = 0;
-  std::uint64_t crs = 0;
-  for (int at = 0; at < kLineEndMaskWidth; at += kScanWidth) {
-    const Chunk chunk = LoadChunk(p + at);
-    lfs |= std::uint64_t{lf.Match(chunk)} << at;
-    crs |= std::uint64_t{cr.Match(chunk)} << at;
-  }
-  if (crs == 0) return lfs;
-  const std::uint64_t lf_follows = (lfs >> 1) | (std::uint64_t{p[kLineEndMaskWidth] == '\n'} << 63);
-  return lfs | (crs & ~lf_follows);
-}
-
-/// Whether a line ends at `p`, before `end` (LineEndMask for one byte).
+/// Whether a line ends at `p`, before `end`: at an LF, or at a CR that no LF follows.
 inline bool EndsLineAt(const char* p, const char* end) {
   return *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'));
-}
-
-/// The number of lines that end in [p, q), where q is at most `end`.
-inline std::size_t CountLineEnds(const char* p, const char* q, const char* end) {
-  std::size_t count = 0;
-  for (; q - p > kLineEndMaskWidth; p += kLineEndMaskWidth) {
-    count += static_cast<std::size_t>(CountBits(LineEndMask(p)));
-  }
-  if (end - p > kLineEndMaskWidth) {  // the rest in one more mask, cut at q
-    const int bits = static_cast<int>(q - p);  // at most kLineEndMaskWidth
-    const std::uint64_t wanted = bits == kLineEndMaskWidth ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-    return count + static_cast<std::size_t>(CountBits(LineEndMask(p) & wanted));
-  }
-  for (; p < q; ++p) count += EndsLineAt(p, end);
-  return count;
-}
-
-/// The number of CR LF pairs in [p, q).
-inline std::size_t CountCrLf(const char* p, const char* q) {
-  const BytePair cr('\r', '\r');
-  const BytePair lf('\n', '\n');
-  std::size_t count = 0;
-  // Each CR of one chunk against the byte after it, in the chunk one further.
-  for (; q - p > kScanWidth; p += kScanWidth) {
-    count += static_cast<std::size_t>(CountBits(cr.Match(p) & lf.Match(p + 1)));
-  }
-  for (; q - p > 1; ++p) count += p[0] == '\r' && p[1] == '\n';
-  return count;
 }
 
 }  // namespace ibconv

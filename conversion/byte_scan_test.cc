@@ -18,11 +18,6 @@ std::string RandomText(std::mt19937& random, std::size_t size) {
   return text;
 }
 
-// The plain rule: a line ends at each LF and at each CR not followed by an LF.
-bool EndsLinePlainly(const std::string& text, std::size_t i) {
-  return text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
-}
-
 TEST(FindLineEndTest, FindsTheFirstCrOrLfFromEveryStart) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
@@ -33,45 +28,6 @@ TEST(FindLineEndTest, FindsTheFirstCrOrLfFromEveryStart) {
       ASSERT_EQ(FindLineEnd(text.data() + from, end) - text.data(), static_cast<std::ptrdiff_t>(expected))
           << testing::PrintToString(text) << " from " << from;
     }
-  }
-}
-
-TEST(CountLineEndsTest, AgreesWithThePlainRuleOnEveryRange) {
-  // CountCrLf too, against a plain count of CR LF pairs.
-  std::mt19937 random(11);
-  for (int round = 0; round < 60; ++round) {
-    const std::string text = RandomText(random, random() % 300);
-    const char* base = text.data();
-    for (std::size_t p = 0; p <= text.size(); p += 1 + random() % 5) {
-      std::size_t expected = 0;
-      std::size_t expected_crlf = 0;
-      for (std::size_t q = p; q <= text.size(); ++q) {
-        ASSERT_EQ(CountLineEnds(base + p, base + q, base + text.size()), expected)
-            << testing::PrintToString(text) << " in [" << p << ", " << q << ")";
-        ASSERT_EQ(CountCrLf(base + p, base + q), expected_crlf)
-            << testing::PrintToString(text) << " in [" << p << ", " << q << ")";
-        if (q < text.size()) expected += EndsLinePlainly(text, q);
-        if (q > p && q < text.size()) expected_crlf += text[q - 1] == '\r' && text[q] == '\n';
-      }
-    }
-  }
-}
-
-TEST(LineEndMaskTest, LooksAtTheByteAfterTheBlockForACrAtItsEnd) {
-  std::string text(kLineEndMaskWidth + 1, 'a');
-  text[kLineEndMaskWidth - 1] = '\r';
-  text[kLineEndMaskWidth] = '\n';  // a CR LF across the edge ends its line at the LF
-  EXPECT_EQ(LineEndMask(text.data()), 0u);
-  text[kLineEndMaskWidth] = 'a';   // a lone CR ends its line
-  EXPECT_EQ(LineEndMask(text.data()), std::uint64_t{1} << (kLineEndMaskWidth - 1));
-}
-
-TEST(CountBitsTest, CountsEveryBit) {
-  const std::uint64_t cases[] = {0, 1, 0x8000000000000000u, 0xFFFF, ~std::uint64_t{0}, 0x5555555555555555u};
-  for (std::uint64_t mask : cases) {
-    int expected = 0;
-    for (int bit = 0; bit < 64; ++bit) expected += (mask >> bit) & 1;
-    EXPECT_EQ(CountBits(mask), expected) << mask;
   }
 }
 

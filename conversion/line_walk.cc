@@ -195,4 +195,15 @@ void WalkLines(ByteSource& in, std::size_t expected_size, const std::string& nam
   walk.Finish();
 }
 
+std::size_t CountLines(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size) {
+  class LineCount final : public LineVisitor {
+   public:
+    void Ruled(const RuledLine& /*line*/, const LineKeeper& /*keeper*/) override {}
+    void Finish(std::size_t lines) override { lines_ = lines; }
+    std::size_t lines_ = 0;
+  } count;
+  WalkLines(in, expected_size, name, {&count}, block_size, LineRule::kNone);
+  return count.lines_;
+}
+
 }  // namespace ibconv

@@ -95,6 +95,11 @@ void WalkLines(ByteSource& in, std::size_t expected_size, const std::string& nam
                std::initializer_list<LineVisitor*> visitors, std::size_t block_size = kStreamBlockSize,
                LineRule rule = LineRule::kForeignKeys);
 
+/// The number of lines of the script `name` read from `in` (of about
+/// `expected_size` bytes), as the conversion splits it. Throws as ReadWholeLines.
+std::size_t CountLines(ByteSource& in, std::size_t expected_size, const std::string& name,
+                       std::size_t block_size = kStreamBlockSize);
+
 }  // namespace ibconv
 
 #endif  // IBCONV_CONVERSION_LINE_WALK_H_

@@ -122,15 +122,4 @@ void ReadWholeLines(ByteSource& in, std::size_t expected_size, const std::string
   }
 }
 
-std::size_t CountLines(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size) {
-  std::size_t lines = 0;
-  ReadWholeLines(in, expected_size, name, block_size,
-                 [&lines](const char* begin, const char* end, const char* stop, const LineKeeper& /*keeper*/) {
-    lines += CountLineEnds(begin, stop, end);
-    // The last line without a line end, once all are whole.
-    if (stop == end && stop != begin && !EndsLineAt(end - 1, end)) ++lines;
-  });
-  return lines;
-}
-
 }  // namespace ibconv

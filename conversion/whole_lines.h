@@ -63,11 +63,6 @@ using WholeLinesConsumer =
 void ReadWholeLines(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size,
                     const WholeLinesConsumer& consume);
 
-/// The number of lines of the script `name` read from `in` (of about
-/// `expected_size` bytes), as the conversion splits it. Throws as ReadWholeLines.
-std::size_t CountLines(ByteSource& in, std::size_t expected_size, const std::string& name,
-                       std::size_t block_size = kStreamBlockSize);
-
 }  // namespace ibconv
 
 #endif  // IBCONV_CONVERSION_WHOLE_LINES_H_

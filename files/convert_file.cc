@@ -5,7 +5,7 @@
 #include "conversion/script_error.h"
 #include "conversion/shape_scanner.h"
 #include "conversion/stream_rewrite.h"
-#include "conversion/whole_lines.h"
+#include "conversion/line_walk.h"
 
 namespace ibconv {
 

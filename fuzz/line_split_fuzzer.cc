@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "tests/test_support.h"
-#include "conversion/whole_lines.h"
+#include "conversion/line_walk.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Reads arbitrary text for lines that need a look, its lines handed over in
-// runs of a fuzzed size, each in memory of its own size (a read past what the
+// runs of a fuzzed size and masked in pieces of a fuzzed size, each in memory of its own size (a read past what the
 // scanner may read stops the fuzzer under AddressSanitizer): the findings are
 // the same however the runs are cut, and every one names a line of the
 // script; and the real pass over the lines writes the same bytes with the
@@ -24,9 +24,9 @@ namespace {
 using namespace ibconv;
 
 std::vector<Finding> Findings(std::string_view text, std::size_t run_lines, std::size_t extra,
-                              std::size_t* count = nullptr, bool wide = true) {
-  ShapeScanner scanner(wide);
-  WalkLinesByHand(text, scanner, run_lines, extra);
+                              std::size_t* count = nullptr, std::size_t piece = 100) {
+  ShapeScanner scanner;
+  WalkLinesByHand(text, scanner, run_lines, extra, piece);
   if (count != nullptr) *count = scanner.findings().count();
   return scanner.findings().shown();
 }
@@ -35,7 +35,11 @@ void CheckScript(std::string_view text, std::size_t run_lines, std::size_t extra
   std::size_t count = 0;
   const std::vector<Finding> whole = Findings(text, SIZE_MAX, 0, &count);
   FUZZ_CHECK(Findings(text, run_lines, extra) == whole);
-  FUZZ_CHECK(Findings(text, run_lines, extra, nullptr, false) == whole);  // 16 bytes a step
+  // Masked in pieces that cut anything, by every body of the reader.
+  for (const SqlReader::Body body : RunnableBodies()) {
+    const ReaderBodyInUse in_use(body);
+    FUZZ_CHECK(Findings(text, run_lines, extra, nullptr, 1 + extra % 67) == whole);
+  }
   const std::size_t block = 1 + extra % 70;
   PieceSource alone_in(text, block);
   StringSink alone_out;
