@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion/byte_scan.h"
+#include "sql/statement_head.h"
 
 namespace ibconv {
 namespace {
@@ -16,12 +17,7 @@ constexpr std::size_t kBatchBytes = 64 * kBatchWindows;
 
 /// Whether the rule's key stands at `p`, in [p, end).
 bool KeyAt(const char* p, const char* end) {
-  constexpr std::string_view kKey = "foreign key";
-  if (static_cast<std::size_t>(end - p) < kKey.size()) return false;
-  for (std::size_t i = 0; i < kKey.size(); ++i) {
-    if (static_cast<char>(p[i] | 0x20) != kKey[i]) return false;
-  }
-  return true;
+  return static_cast<std::size_t>(end - p) >= ForeignKeyText.size() && MatchesNoCase(p, "foreign key");
 }
 
 /// The pass, carrying across blocks what the last line was and its number.

@@ -7,28 +7,9 @@
 namespace ibconv {
 namespace {
 
-/// Whether the bytes at `p` (at least text.size() of them) are `text`, whose
-/// letters are small ASCII ones, in any case. Eight bytes are compared at a
-/// time with 0x20 set in each: that makes capitals small, and blank stays
-/// blank (only NUL, which no script holds, would pass for one).
-bool Matches(const char* p, std::string_view text) {
-  std::size_t i = 0;
-  for (; text.size() - i >= 8; i += 8) {
-    std::uint64_t have;
-    std::uint64_t want;
-    std::memcpy(&have, p + i, 8);
-    std::memcpy(&want, text.data() + i, 8);
-    if ((have | 0x2020202020202020u) != want) return false;
-  }
-  for (; i < text.size(); ++i) {
-    if (static_cast<char>(p[i] | 0x20) != text[i]) return false;
-  }
-  return true;
-}
-
 /// Whether `text` stands at `p` in [begin, end) as a whole word, in any case.
 bool WordAtIn(const char* p, const char* begin, const char* end, std::string_view text) {
-  return static_cast<std::size_t>(end - p) >= text.size() && Matches(p, text) &&
+  return static_cast<std::size_t>(end - p) >= text.size() && MatchesNoCase(p, text) &&
          !(p > begin && IsWordByte(p[-1])) &&
          !(static_cast<std::size_t>(end - p) > text.size() && IsWordByte(p[text.size()]));
 }
@@ -144,7 +125,7 @@ void ShapeScanner::WordAt(const MaskedText& text, const char* at, bool in_code) 
   const bool ruled = text.ruled && ruled_;
   switch (*at | 0x20) {
     case 'r': {
-      if (stop_ - at < 8 || !Matches(at, "restrict")) return;
+      if (stop_ - at < 8 || !MatchesNoCase(at, "restrict")) return;
       const bool whole = !(at > begin_ && IsWordByte(at[-1])) && !(stop_ - at > 8 && IsWordByte(at[8]));
       if (ruled) {
         RestrictAt(in_code, whole);
@@ -154,7 +135,7 @@ void ShapeScanner::WordAt(const MaskedText& text, const char* at, bool in_code) 
       return;
     }
     case 'f':
-      if (stop_ - at >= 11 && Matches(at, "foreign key")) {
+      if (stop_ - at >= 11 && MatchesNoCase(at, "foreign key")) {
         if (ruled) KeyAt(at, in_code);
       } else if (in_code && WordAtIn(at, begin_, stop_, "foreign")) {
         ForeignAt(at + 7, ruled ? line_ : LineOf(text, at));
@@ -290,8 +271,8 @@ std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& t
       tokens[count++] = Token::kUnknown;
       break;
     }
-    tokens[count++] = size == 3 && Matches(p, "add")           ? Token::kAdd
-                      : size == 10 && Matches(p, "constraint") ? Token::kConstraint
+    tokens[count++] = size == 3 && MatchesNoCase(p, "add")           ? Token::kAdd
+                      : size == 10 && MatchesNoCase(p, "constraint") ? Token::kConstraint
                                                                : Token::kWord;
   }
   return count;

@@ -6,13 +6,9 @@
 namespace ibconv {
 namespace {
 
-/// Whether [begin, end) is `upper` in any case (`upper` in ASCII capitals).
-bool IsKeyword(const char* begin, const char* end, std::string_view upper) {
-  if (static_cast<std::size_t>(end - begin) != upper.size()) return false;
-  for (std::size_t i = 0; i < upper.size(); ++i) {
-    if ((begin[i] & ~0x20) != upper[i]) return false;
-  }
-  return true;
+/// Whether [begin, end) is `small` in any case.
+bool IsKeyword(const char* begin, const char* end, std::string_view small) {
+  return static_cast<std::size_t>(end - begin) == small.size() && MatchesNoCase(begin, small);
 }
 
 bool StartsWith(const char* p, const char* end, std::string_view text) {
@@ -23,8 +19,8 @@ bool StartsWith(const char* p, const char* end, std::string_view text) {
 
 StatementHead::Word StatementHead::WordOf(const char* begin, const char* end) {
   static constexpr std::pair<std::string_view, Word> kWords[] = {
-      {"CREATE", Word::kCreate}, {"ALTER", Word::kAlter}, {"SET", Word::kSet},
-      {"TABLE", Word::kTable},   {"TERM", Word::kTerm},
+      {"create", Word::kCreate}, {"alter", Word::kAlter}, {"set", Word::kSet},
+      {"table", Word::kTable},   {"term", Word::kTerm},
   };
   for (const auto& [text, word] : kWords) {
     if (IsKeyword(begin, end, text)) return word;

@@ -4,6 +4,8 @@
 #define IBCONV_SQL_STATEMENT_HEAD_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace ibconv {
@@ -35,6 +37,26 @@ inline bool IsWordByte(char c) { return byte_class::kTable.of[static_cast<unsign
 
 /// Whether `c` is white space between words: blank, tab, line end, form feed.
 inline bool IsSpaceByte(char c) { return byte_class::kTable.of[static_cast<unsigned char>(c)] == byte_class::kSpace; }
+
+/// Whether the bytes at `p` (at least small.size() of them) are `small`,
+/// whose letters are small ASCII ones, in any case: the one way SQL's words
+/// are matched. Eight bytes are compared at a time with 0x20 set in each:
+/// that makes capitals small, and blank stays blank (only NUL, which no
+/// script holds, would pass for one).
+inline bool MatchesNoCase(const char* p, std::string_view small) {
+  std::size_t i = 0;
+  for (; small.size() - i >= 8; i += 8) {
+    std::uint64_t have;
+    std::uint64_t want;
+    std::memcpy(&have, p + i, 8);
+    std::memcpy(&want, small.data() + i, 8);
+    if ((have | 0x2020202020202020u) != want) return false;
+  }
+  for (; i < small.size(); ++i) {
+    if (static_cast<char>(p[i] | 0x20) != small[i]) return false;
+  }
+  return true;
+}
 
 /// Reads a statement from its start (just after the terminator of the one
 /// before) over blanks, line ends and comments to its first words, and
