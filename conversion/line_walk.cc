@@ -184,10 +184,8 @@ class Walk {
 void WalkLines(ByteSource& in, std::size_t expected_size, const std::string& name,
                std::initializer_list<LineVisitor*> visitors, std::size_t block_size, LineRule rule) {
   Walk walk(visitors, rule);
-  ReadWholeLines(in, expected_size, name, block_size,
-                 [&walk](const char* begin, const char* end, const char* stop, const LineKeeper& keeper) {
-                   walk.Lines(begin, end, stop, keeper);
-                 });
+  WholeLinesReader lines(in, expected_size, name, block_size);
+  while (lines.Next()) walk.Lines(lines.begin(), lines.end(), lines.stop(), lines.keeper());
   walk.Finish();
 }
 

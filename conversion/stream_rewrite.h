@@ -36,7 +36,7 @@ class ConvertedOutput : public LineVisitor {
 /// line end at the very end adds no line), each line ruled by RuleFor in one
 /// pass from the first line to the last, and every line ended by CR LF. Calls
 /// `progress`, when given, with the index of each line holding the key.
-/// Throws at a NUL byte (see ReadWholeLines), having written a part of the
+/// Throws at a NUL byte (see WholeLinesReader::Next), having written a part of the
 /// output that must not be used.
 void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const std::string& name,
                    const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize);

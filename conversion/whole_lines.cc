@@ -53,6 +53,8 @@ class LineRoom {
   std::size_t capacity_ = 0;
 };
 
+}  // namespace
+
 // The room the script is read into, left to what keeps a long line of it
 // past its run; the reading then goes on in fresh room.
 class SharedRoom final : public LineKeeper {
@@ -85,41 +87,43 @@ class SharedRoom final : public LineKeeper {
   std::shared_ptr<LineRoom> room_;
 };
 
-}  // namespace
-
 KeptText::KeptText(std::string_view text) {
   auto copy = std::make_shared<const std::string>(text);
   text_ = *copy;
   holder_ = std::move(copy);
 }
 
-void ReadWholeLines(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size,
-                    const WholeLinesConsumer& consume) {
-  // A small script needs no more room than its size (and a line end past it).
-  SharedRoom shared(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)));
-  std::size_t held = 0;         // the start of a line, first in the room
-  std::size_t read_before = 0;  // bytes read before those just read
-  for (bool at_end = false; !at_end;) {
-    LineRoom& buffer = shared.room();
-    const std::size_t got = in.Read(buffer.data() + held, buffer.capacity() - held);
-    at_end = got == 0;
-    const char* const fresh = buffer.data() + held;
-    if (const void* nul = std::memchr(fresh, '\0', got)) {
-      const std::size_t offset = read_before + static_cast<std::size_t>(static_cast<const char*>(nul) - fresh);
-      throw ScriptError(ScriptError::kNotText, name, std::to_string(offset));
-    }
-    read_before += got;
-    const char* const begin = buffer.data();
-    const char* const end = fresh + got;
-    // What was held holds no line end, but for a CR last, held back.
-    const char* const stop = EndOfWholeLines(begin, begin + (held > 0 ? held - 1 : 0), end, at_end);
-    consume(begin, end, stop, shared);
-    // What follows the whole lines is the start of the next one.
-    held = static_cast<std::size_t>(end - stop);
-    shared.HoldOver(stop, held);
-    LineRoom& room = shared.room();
-    if (held == room.capacity()) room.Grow(2 * held);  // one line filling the room
+WholeLinesReader::WholeLinesReader(ByteSource& in, std::size_t expected_size, const std::string& name,
+                                   std::size_t block_size)
+    : in_(in),
+      name_(name),
+      // A small script needs no more room than its size (and a line end past it).
+      room_(std::make_unique<SharedRoom>(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)))) {}
+
+WholeLinesReader::~WholeLinesReader() = default;
+
+const LineKeeper& WholeLinesReader::keeper() const { return *room_; }
+
+bool WholeLinesReader::Next() {
+  if (at_end_) return false;
+  // What followed the last run's whole lines is the start of the next one.
+  const auto held = static_cast<std::size_t>(end_ - stop_);
+  room_->HoldOver(stop_, held);
+  LineRoom& buffer = room_->room();
+  if (held == buffer.capacity()) buffer.Grow(2 * held);  // one line filling the room
+  const std::size_t got = in_.Read(buffer.data() + held, buffer.capacity() - held);
+  at_end_ = got == 0;
+  const char* const fresh = buffer.data() + held;
+  if (const void* nul = std::memchr(fresh, '\0', got)) {
+    const std::size_t offset = read_before_ + static_cast<std::size_t>(static_cast<const char*>(nul) - fresh);
+    throw ScriptError(ScriptError::kNotText, name_, std::to_string(offset));
   }
+  read_before_ += got;
+  begin_ = buffer.data();
+  end_ = fresh + got;
+  // What was held holds no line end, but for a CR last, held back.
+  stop_ = EndOfWholeLines(begin_, begin_ + (held > 0 ? held - 1 : 0), end_, at_end_);
+  return true;
 }
 
 }  // namespace ibconv

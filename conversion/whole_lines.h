@@ -3,7 +3,6 @@
 #define IBCONV_CONVERSION_WHOLE_LINES_H_
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,21 +46,42 @@ class LineKeeper {
   ~LineKeeper() = default;
 };
 
-/// Takes the whole lines of [begin, stop); [stop, end) is the start of the
-/// next line, which is handed on again, with more of it, in the next run.
-/// Line ends are CR, LF or CR LF; a CR LF is never cut. What it keeps past the
-/// run it keeps by `keeper`.
-using WholeLinesConsumer =
-    std::function<void(const char* begin, const char* end, const char* stop, const LineKeeper& keeper)>;
+class SharedRoom;
 
-/// Reads the script `name` from `in` (of about `expected_size` bytes) into a
-/// block of `block_size` bytes (less for a smaller script) and hands each run
-/// of whole lines to `consume`, the last one with every line whole. A NUL
-/// byte, which no script holds, ends the reading where it is met: throws
-/// "File <name> is not a text script (NUL byte at offset N)", before any line
-/// of its block is handed on.
-void ReadWholeLines(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size,
-                    const WholeLinesConsumer& consume);
+/// Reads a script from `in` into a block of `block_size` bytes (less for a
+/// smaller script) and hands it out as runs of whole lines, the last one with
+/// every line whole. Line ends are CR, LF or CR LF; a CR LF is never cut.
+class WholeLinesReader {
+ public:
+  /// For the script `name`, of about `expected_size` bytes.
+  WholeLinesReader(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size);
+  ~WholeLinesReader();
+  WholeLinesReader(const WholeLinesReader&) = delete;
+  WholeLinesReader& operator=(const WholeLinesReader&) = delete;
+
+  /// Reads the next run: the whole lines of [begin(), stop()), then
+  /// [stop(), end()), the start of the next line, which the next run hands
+  /// out again, with more of it. False once every run is handed out. A NUL
+  /// byte, which no script holds, ends the reading where it is met: throws
+  /// "File <name> is not a text script (NUL byte at offset N)", before any
+  /// line of its block is handed out.
+  bool Next();
+  const char* begin() const { return begin_; }
+  const char* stop() const { return stop_; }
+  const char* end() const { return end_; }
+  /// What keeps text of the run at hand past it.
+  const LineKeeper& keeper() const;
+
+ private:
+  ByteSource& in_;
+  const std::string& name_;
+  std::unique_ptr<SharedRoom> room_;
+  std::size_t read_before_ = 0;  // bytes read before the run at hand's
+  bool at_end_ = false;
+  const char* begin_ = nullptr;
+  const char* stop_ = nullptr;
+  const char* end_ = nullptr;
+};
 
 }  // namespace ibconv
 

@@ -129,15 +129,15 @@ TEST(LineSplitTest, AKeptLineOutlivesItsRunAndALongOneStaysWhereItWasRead) {
       PieceSource in(text, piece);
       std::vector<KeptText> kept;
       std::vector<bool> where_read;  // each kept line's text is where it was handed on
-      ReadWholeLines(in, text.size(), "test.sql", block,
-                     [&](const char* begin, const char* end, const char* stop, const LineKeeper& keeper) {
-                       for (const char* p = begin; p < stop;) {
-                         const char* const next = SkipLineEnd(FindLineEnd(p, end), end);
-                         kept.push_back(keeper.Keep(std::string_view(p, static_cast<std::size_t>(next - p))));
-                         where_read.push_back(kept.back().text().data() == p);
-                         p = next;
-                       }
-                     });
+      WholeLinesReader lines(in, text.size(), "test.sql", block);
+      while (lines.Next()) {
+        for (const char* p = lines.begin(); p < lines.stop();) {
+          const char* const next = SkipLineEnd(FindLineEnd(p, lines.end()), lines.end());
+          kept.push_back(lines.keeper().Keep(std::string_view(p, static_cast<std::size_t>(next - p))));
+          where_read.push_back(kept.back().text().data() == p);
+          p = next;
+        }
+      }
       std::string joined;
       for (std::size_t i = 0; i < kept.size(); ++i) {
         joined += kept[i].text();
