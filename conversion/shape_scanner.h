@@ -14,7 +14,7 @@
 #include "conversion/foreign_key_rewrite.h"
 #include "conversion/line_walk.h"
 #include "conversion/sql_masks.h"
-#include "conversion/statement_head.h"
+#include "sql/statement_head.h"
 
 namespace ibconv {
 

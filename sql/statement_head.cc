@@ -1,4 +1,4 @@
-#include "conversion/statement_head.h"
+#include "sql/statement_head.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The first words of an SQL statement, read a piece at a time: which kind of
 // statement it is, and, for isql's SET TERM, the terminator it sets.
-#ifndef IBCONV_CONVERSION_STATEMENT_HEAD_H_
-#define IBCONV_CONVERSION_STATEMENT_HEAD_H_
+#ifndef IBCONV_SQL_STATEMENT_HEAD_H_
+#define IBCONV_SQL_STATEMENT_HEAD_H_
 
 #include <cstddef>
 #include <string_view>
@@ -87,4 +87,4 @@ class StatementHead {
 
 }  // namespace ibconv
 
-#endif  // IBCONV_CONVERSION_STATEMENT_HEAD_H_
+#endif  // IBCONV_SQL_STATEMENT_HEAD_H_
