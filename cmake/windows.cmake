@@ -86,6 +86,7 @@ if(BUILD_TESTING)
 
   # The SQL reader's tests, every body Windows runs.
   add_executable(sql_tests
+    sql/sql_reader_test.cc
     sql/statement_head_test.cc
   )
   target_link_libraries(sql_tests PRIVATE ibconv_sql gtest_main)

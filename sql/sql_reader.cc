@@ -1,0 +1,181 @@
+#include "sql/sql_reader.h"
+
+#include <bit>
+#include <cstring>
+
+#include "sql/reader_body.h"
+
+namespace ibconv {
+namespace sql_reading {
+namespace {
+
+/// Whether the terminator in force stands at `at` with all its bytes in
+/// code, given that its first byte is code. No quote is in a terminator, and
+/// no "--" or "/*" (StatementHead refuses them), so the only way its other
+/// bytes leave code is a comment that its last byte opens with the byte after.
+bool TerminatorAt(const ReaderState& s, const char* at, const char* readable) {
+  const std::size_t size = s.terminator_size;
+  if (static_cast<std::size_t>(readable - at) < size || std::memcmp(at, s.terminator, size) != 0) return false;
+  const char last = at[size - 1];
+  const char next = static_cast<std::size_t>(readable - at) > size ? at[size] : '\0';
+  return !((last == '-' && next == '-') || (last == '/' && next == '*'));
+}
+
+/// Reads the head of the statement that starts at `p`, script offset `offset`.
+void StartHead(ReaderState& s, const char* p, const char* readable, std::uint64_t offset) {
+  s.head.Restart();
+  s.head_active = true;
+  s.head_read_to = offset;
+  ReadHeadOn(s, p - (offset - s.offset), readable);
+}
+
+/// The statement whose last byte is at script offset `end` ends: a SET TERM
+/// head sets the terminator from the next byte on. Returns whether it did.
+bool EndStatement(ReaderState& s, std::uint64_t end) {
+  if (!s.head_active) return false;
+  s.head_active = false;
+  // A head that read past the statement's end, over a terminator inside
+  // its words, is not this statement's.
+  if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_stop > end + 1) return false;
+  const std::string_view terminator = s.head.new_terminator();
+  std::memcpy(s.terminator, terminator.data(), terminator.size());
+  s.terminator_size = static_cast<unsigned char>(terminator.size());
+  return true;
+}
+
+/// The terminator's first byte in code, among bits `from` to n - 1.
+std::uint64_t Firsts(const ReaderState& s, const char* p, int from, int n, std::uint64_t code) {
+  std::uint64_t firsts = 0;
+  for (int i = from; i < n; ++i) {
+    if (p[i] == s.terminator[0]) firsts |= std::uint64_t{1} << i;
+  }
+  return firsts & code;
+}
+
+}  // namespace
+
+void ReadHeadOn(ReaderState& s, const char* text, const char* readable) {
+  // `text` is the script at s.offset; the head has read up to head_read_to,
+  // which may lie past what this Read may look at.
+  const std::uint64_t readable_to = s.offset + static_cast<std::uint64_t>(readable - text);
+  if (s.head_read_to >= readable_to) return;
+  const char* const from = text + (s.head_read_to - s.offset);
+  const std::string_view terminator(s.terminator, s.terminator_size);
+  const char* const stop = s.head.Read(from, readable, terminator);
+  s.head_read_to += static_cast<std::uint64_t>(stop - from);
+  if (!s.head.decided()) return;
+  s.head_stop = s.head_read_to;
+  if (s.head.kind() != StatementKind::kSetTerm) s.head_active = false;
+}
+
+void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* readable, std::uint64_t firsts,
+                          std::uint64_t code, std::uint64_t heads, std::uint64_t sets, std::uint64_t& ends,
+                          std::uint64_t& starts) {
+  ends = 0;
+  starts = 0;
+  int b = 0;  // bits below b are done with
+  if (s.terminator_rest > 0) {
+    if (s.terminator_rest > n) {
+      s.terminator_rest = static_cast<unsigned char>(s.terminator_rest - n);
+      return;
+    }
+    b = s.terminator_rest;
+    s.terminator_rest = 0;
+    ends |= std::uint64_t{1} << (b - 1);
+    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(b - 1))) firsts = Firsts(s, p, b, n, code);
+  }
+  while (b < n) {
+    if (s.start_pending) {
+      const std::uint64_t next = heads & ~Below(b);
+      if (next == 0) return;
+      b = std::countr_zero(next);
+      starts |= std::uint64_t{1} << b;
+      s.start_pending = false;
+      if ((sets >> b & 1) != 0) StartHead(s, p + b, readable, s.offset + static_cast<std::uint64_t>(b));
+    }
+    std::uint64_t candidates = firsts & ~Below(b);
+    int first = -1;
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const int c = std::countr_zero(candidates);
+      if (s.terminator_size == 1 || TerminatorAt(s, p + c, readable)) {
+        first = c;
+        break;
+      }
+    }
+    if (first < 0) return;
+    const int last = first + s.terminator_size - 1;
+    s.start_pending = true;
+    if (last >= n) {  // ends in a window still to come
+      s.terminator_rest = static_cast<unsigned char>(last - n + 1);
+      return;
+    }
+    ends |= std::uint64_t{1} << last;
+    b = last + 1;
+    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(last))) firsts = Firsts(s, p, b, n, code);
+  }
+}
+
+}  // namespace sql_reading
+
+namespace {
+
+SqlReader::Body Widest() {
+  if (SqlReader::Runs(SqlReader::Body::kAvx2)) return SqlReader::Body::kAvx2;
+  if (SqlReader::Runs(SqlReader::Body::kSse2)) return SqlReader::Body::kSse2;
+  return SqlReader::Body::kPlain;
+}
+
+SqlReader::Body& DefaultSlot() {
+  static SqlReader::Body body = Widest();
+  return body;
+}
+
+}  // namespace
+
+bool SqlReader::Runs(Body body) {
+  switch (body) {
+    case Body::kPlain:
+      return true;
+    case Body::kSse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case Body::kAvx2: {
+      // Built for x86-64 alone, and not on Windows, where GCC does not keep
+      // the stack aligned for the 32-byte registers it may spill.
+#if defined(IBCONV_SQL_AVX2)
+      static const bool runs = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+      return runs;
+#else
+      return false;
+#endif
+    }
+  }
+  return false;
+}
+
+SqlReader::Body SqlReader::DefaultBody() { return DefaultSlot(); }
+
+void SqlReader::UseBody(Body body) {
+  if (Runs(body)) DefaultSlot() = body;
+}
+
+SqlReader::SqlReader(Body body) : body_(Runs(body) ? body : DefaultBody()) {}
+
+void SqlReader::Read(const char* text, std::size_t size, const char* readable, SqlWindow* windows) {
+#if defined(IBCONV_SQL_AVX2)
+  if (body_ == Body::kAvx2) return sql_reading::ReadWindowsAvx2(state_, text, size, readable, windows);
+#endif
+#if defined(__SSE2__)
+  if (body_ == Body::kSse2) return sql_reading::ReadWindows<sql_reading::Sse2Block>(state_, text, size, readable, windows);
+#endif
+  sql_reading::ReadWindows<sql_reading::PlainBlock>(state_, text, size, readable, windows);
+}
+
+std::string_view SqlReader::terminator() const { return {state_.terminator, state_.terminator_size}; }
+
+SqlLex SqlReader::lex() const { return state_.comment_tail ? SqlLex::kBlockComment : state_.lex; }
+
+}  // namespace ibconv
