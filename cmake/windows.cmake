@@ -76,13 +76,20 @@ if(BUILD_TESTING)
     conversion/message_table_test.cc
     conversion/script_error_test.cc
     conversion/shape_scanner_test.cc
-    sql/statement_head_test.cc
     conversion/stream_rewrite_test.cc
     conversion/whole_lines_test.cc
   )
   target_compile_options(conversion_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
   target_link_libraries(conversion_tests PRIVATE ibconv_conversion gtest_main)
   gtest_discover_tests(conversion_tests ${IBCONV_DISCOVERY})
+
+  # The SQL reader's tests, every body Windows runs.
+  add_executable(sql_tests
+    sql/sql_reader_test.cc
+    sql/statement_head_test.cc
+  )
+  target_link_libraries(sql_tests PRIVATE ibconv_sql gtest_main)
+  gtest_discover_tests(sql_tests ${IBCONV_DISCOVERY})
 
   add_executable(files_tests
     files/convert_file_fault_test.cc

@@ -1,155 +1,181 @@
-// Byte-at-a-time stand-in used while the vector reader is built.
 #include "sql/sql_reader.h"
 
+#include <bit>
 #include <cstring>
-#include <string>
 
-#include "sql/statement_head.h"
+#include "sql/reader_body.h"
 
 namespace ibconv {
+namespace sql_reading {
 namespace {
-struct State {
-  SqlLex lex = SqlLex::kCode;
-  std::string terminator = ";";
-  bool pending_start = true;
-  bool prev_cr = false;
-  int skip = 0;           // bytes of a token already decided
-  std::uint64_t kind = 0;  // 1 comment 2 string 3 name
-  bool head_open = false;
-  StatementHead head;
-  std::string new_terminator;
-  bool set_pending = false;
-};
-State& S(const void* self) {
-  static State s;
-  (void)self;
-  return s;
+
+/// Whether the terminator in force stands at `at` with all its bytes in
+/// code, given that its first byte is code. No quote is in a terminator, and
+/// no "--" or "/*" (StatementHead refuses them), so the only way its other
+/// bytes leave code is a comment that its last byte opens with the byte after.
+bool TerminatorAt(const ReaderState& s, const char* at, const char* readable) {
+  const std::size_t size = s.terminator_size;
+  if (static_cast<std::size_t>(readable - at) < size || std::memcmp(at, s.terminator, size) != 0) return false;
+  const char last = at[size - 1];
+  const char next = static_cast<std::size_t>(readable - at) > size ? at[size] : '\0';
+  return !((last == '-' && next == '-') || (last == '/' && next == '*'));
 }
+
+/// Reads the head of the statement that starts at `p`, script offset `offset`.
+void StartHead(ReaderState& s, const char* p, const char* readable, std::uint64_t offset) {
+  s.head.Restart();
+  s.head_active = true;
+  s.head_read_to = offset;
+  ReadHeadOn(s, p - (offset - s.offset), readable);
+}
+
+/// The statement whose last byte is at script offset `end` ends: a SET TERM
+/// head sets the terminator from the next byte on. Returns whether it did.
+bool EndStatement(ReaderState& s, std::uint64_t end) {
+  if (!s.head_active) return false;
+  s.head_active = false;
+  // A head that read past the statement's end, over a terminator inside
+  // its words, is not this statement's.
+  if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_stop > end + 1) return false;
+  const std::string_view terminator = s.head.new_terminator();
+  std::memcpy(s.terminator, terminator.data(), terminator.size());
+  s.terminator_size = static_cast<unsigned char>(terminator.size());
+  return true;
+}
+
+/// The terminator's first byte in code, among bits `from` to n - 1.
+std::uint64_t Firsts(const ReaderState& s, const char* p, int from, int n, std::uint64_t code) {
+  std::uint64_t firsts = 0;
+  for (int i = from; i < n; ++i) {
+    if (p[i] == s.terminator[0]) firsts |= std::uint64_t{1} << i;
+  }
+  return firsts & code;
+}
+
 }  // namespace
 
-static SqlReader::Body g_body = SqlReader::Body::kPlain;
-SqlReader::Body SqlReader::DefaultBody() { return g_body; }
-void SqlReader::UseBody(Body body) { g_body = body; }
-bool SqlReader::Runs(Body body) { return body == Body::kPlain; }
-SqlReader::SqlReader(Body) { S(this) = State(); }
-std::string_view SqlReader::terminator() const { return S(this).terminator; }
-SqlLex SqlReader::lex() const { return S(this).lex; }
+void ReadHeadOn(ReaderState& s, const char* text, const char* readable) {
+  // `text` is the script at s.offset; the head has read up to head_read_to,
+  // which may lie past what this Read may look at.
+  const std::uint64_t readable_to = s.offset + static_cast<std::uint64_t>(readable - text);
+  if (s.head_read_to >= readable_to) return;
+  const char* const from = text + (s.head_read_to - s.offset);
+  const std::string_view terminator(s.terminator, s.terminator_size);
+  const char* const stop = s.head.Read(from, readable, terminator);
+  s.head_read_to += static_cast<std::uint64_t>(stop - from);
+  if (!s.head.decided()) return;
+  s.head_stop = s.head_read_to;
+  if (s.head.kind() != StatementKind::kSetTerm) s.head_active = false;
+}
 
-void SqlReader::Read(const char* text, std::size_t size, const char* readable, SqlWindow* windows) {
-  State& s = S(this);
-  const std::size_t n_windows = WindowsFor(size);
-  for (std::size_t k = 0; k < n_windows; ++k) windows[k] = SqlWindow{};
-  auto at = [&](std::size_t i) -> char { return text + i < readable ? text[i] : '\0'; };
-  for (std::size_t i = 0; i < size; ++i) {
-    SqlWindow& w = windows[i / 64];
-    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-    const char c = text[i];
-    if (c == '\n' || (c == '\r' && at(i + 1) != '\n')) w.line_ends |= bit;
-    if ((c == '\n' && !(i > 0 ? text[i - 1] == '\r' : s.prev_cr)) || (c == '\r' && at(i + 1) != '\n'))
-      w.bare_line_ends |= bit;
-    const char l0 = static_cast<char>(c | 0x20), l1 = static_cast<char>(at(i + 1) | 0x20),
-               l2 = static_cast<char>(at(i + 2) | 0x20), l3 = static_cast<char>(at(i + 3) | 0x20);
-    if ((l0 == 'f' && l1 == 'o' && l2 == 'r' && l3 == 'e') || (l0 == 'k' && l1 == 'e' && l2 == 'y') ||
-        (l0 == 'r' && l1 == 'e' && l2 == 's' && l3 == 't'))
-      w.words |= bit;
-    if (c == '(') w.parentheses |= bit;
-    if (s.skip > 0) {
-      --s.skip;
-      if (s.kind == 1) w.comments |= bit;
-      if (s.kind == 4) {
-        if (s.skip == 0) {
-          w.statement_ends |= bit;
-          s.pending_start = true;
-          if (s.set_pending) {
-            s.terminator = s.new_terminator;
-            s.set_pending = false;
-          }
-        }
-      }
-      continue;
+void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* readable, std::uint64_t firsts,
+                          std::uint64_t code, std::uint64_t heads, std::uint64_t sets, std::uint64_t& ends,
+                          std::uint64_t& starts) {
+  ends = 0;
+  starts = 0;
+  int b = 0;  // bits below b are done with
+  if (s.terminator_rest > 0) {
+    if (s.terminator_rest > n) {
+      s.terminator_rest = static_cast<unsigned char>(s.terminator_rest - n);
+      return;
     }
-    switch (s.lex) {
-      case SqlLex::kLineComment:
-        if (c == '\r' || c == '\n') {
-          s.lex = SqlLex::kCode;
-          break;
-        }
-        w.comments |= bit;
-        continue;
-      case SqlLex::kBlockComment:
-        w.comments |= bit;
-        if (c == '*' && at(i + 1) == '/') {
-          s.lex = SqlLex::kCode;
-          s.skip = 1;
-          s.kind = 1;
-        }
-        continue;
-      case SqlLex::kString:
-        w.strings |= bit;
-        if (c == '\'') s.lex = SqlLex::kCode;
-        continue;
-      case SqlLex::kQuotedName:
-        w.quoted_names |= bit;
-        if (c == '"') s.lex = SqlLex::kCode;
-        continue;
-      case SqlLex::kCode:
+    b = s.terminator_rest;
+    s.terminator_rest = 0;
+    ends |= std::uint64_t{1} << (b - 1);
+    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(b - 1))) firsts = Firsts(s, p, b, n, code);
+  }
+  while (b < n) {
+    if (s.start_pending) {
+      const std::uint64_t next = heads & ~Below(b);
+      if (next == 0) return;
+      b = std::countr_zero(next);
+      starts |= std::uint64_t{1} << b;
+      s.start_pending = false;
+      if ((sets >> b & 1) != 0) StartHead(s, p + b, readable, s.offset + static_cast<std::uint64_t>(b));
+    }
+    std::uint64_t candidates = firsts & ~Below(b);
+    int first = -1;
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const int c = std::countr_zero(candidates);
+      if (s.terminator_size == 1 || TerminatorAt(s, p + c, readable)) {
+        first = c;
         break;
-    }
-    if (s.lex != SqlLex::kCode) continue;
-    if (c == '-' && at(i + 1) == '-') {
-      s.lex = SqlLex::kLineComment;
-      w.comments |= bit;
-      continue;
-    }
-    if (c == '/' && at(i + 1) == '*') {
-      s.lex = SqlLex::kBlockComment;
-      w.comments |= bit;
-      s.skip = 1;
-      s.kind = 1;
-      continue;
-    }
-    const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-    if (s.pending_start && !space) {
-      w.statement_starts |= bit;
-      s.pending_start = false;
-      if ((c | 0x20) == 's' && (at(i + 1) | 0x20) == 'e' && (at(i + 2) | 0x20) == 't' && !IsWordByte(at(i + 3))) {
-        s.head.Restart();
-        const char* stop = s.head.Read(text + i, readable, s.terminator);
-        if (s.head.decided() && s.head.kind() == StatementKind::kSetTerm) {
-          s.new_terminator = std::string(s.head.new_terminator());
-          s.set_pending = true;
-          (void)stop;
-        }
       }
     }
-    if (c == '\'') {
-      s.lex = SqlLex::kString;
-      w.strings |= bit;
-      continue;
+    if (first < 0) return;
+    const int last = first + s.terminator_size - 1;
+    s.start_pending = true;
+    if (last >= n) {  // ends in a window still to come
+      s.terminator_rest = static_cast<unsigned char>(last - n + 1);
+      return;
     }
-    if (c == '"') {
-      s.lex = SqlLex::kQuotedName;
-      w.quoted_names |= bit;
-      continue;
-    }
-    const std::string& t = s.terminator;
-    bool match = true;
-    for (std::size_t j = 0; j < t.size(); ++j) match = match && at(i + j) == t[j];
-    if (match) {
-      if (t.size() == 1) {
-        w.statement_ends |= bit;
-        s.pending_start = true;
-        if (s.set_pending) {
-          s.terminator = s.new_terminator;
-          s.set_pending = false;
-        }
-      } else {
-        s.skip = static_cast<int>(t.size()) - 1;
-        s.kind = 4;
-      }
+    ends |= std::uint64_t{1} << last;
+    b = last + 1;
+    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(last))) firsts = Firsts(s, p, b, n, code);
+  }
+}
+
+}  // namespace sql_reading
+
+namespace {
+
+SqlReader::Body Widest() {
+  if (SqlReader::Runs(SqlReader::Body::kAvx2)) return SqlReader::Body::kAvx2;
+  if (SqlReader::Runs(SqlReader::Body::kSse2)) return SqlReader::Body::kSse2;
+  return SqlReader::Body::kPlain;
+}
+
+SqlReader::Body& DefaultSlot() {
+  static SqlReader::Body body = Widest();
+  return body;
+}
+
+}  // namespace
+
+bool SqlReader::Runs(Body body) {
+  switch (body) {
+    case Body::kPlain:
+      return true;
+    case Body::kSse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case Body::kAvx2: {
+      // Built for x86-64 alone, and not on Windows, where GCC does not keep
+      // the stack aligned for the 32-byte registers it may spill.
+#if defined(IBCONV_SQL_AVX2)
+      static const bool runs = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+      return runs;
+#else
+      return false;
+#endif
     }
   }
-  if (size > 0) s.prev_cr = text[size - 1] == '\r';
+  return false;
 }
+
+SqlReader::Body SqlReader::DefaultBody() { return DefaultSlot(); }
+
+void SqlReader::UseBody(Body body) {
+  if (Runs(body)) DefaultSlot() = body;
+}
+
+SqlReader::SqlReader(Body body) : body_(Runs(body) ? body : DefaultBody()) {}
+
+void SqlReader::Read(const char* text, std::size_t size, const char* readable, SqlWindow* windows) {
+#if defined(IBCONV_SQL_AVX2)
+  if (body_ == Body::kAvx2) return sql_reading::ReadWindowsAvx2(state_, text, size, readable, windows);
+#endif
+#if defined(__SSE2__)
+  if (body_ == Body::kSse2) return sql_reading::ReadWindows<sql_reading::Sse2Block>(state_, text, size, readable, windows);
+#endif
+  sql_reading::ReadWindows<sql_reading::PlainBlock>(state_, text, size, readable, windows);
+}
+
+std::string_view SqlReader::terminator() const { return {state_.terminator, state_.terminator_size}; }
+
+SqlLex SqlReader::lex() const { return state_.comment_tail ? SqlLex::kBlockComment : state_.lex; }
 
 }  // namespace ibconv

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "sql/reader_state.h"
+
 namespace ibconv {
 
 /// Sixty-four bytes of script as bit masks: bit i is about byte i.
@@ -45,6 +47,8 @@ class SqlReader {
   /// Whether this processor runs `body`.
   static bool Runs(Body body);
 
+  /// A reader at the start of a script. A `body` this processor does not
+  /// run reads with DefaultBody() instead.
   explicit SqlReader(Body body = DefaultBody());
 
   /// The number of windows the masks of `size` bytes take.
@@ -62,6 +66,10 @@ class SqlReader {
   std::string_view terminator() const;
   /// Where what was read leaves off.
   SqlLex lex() const;
+
+ private:
+  Body body_;
+  sql_reading::ReaderState state_;
 };
 
 }  // namespace ibconv

@@ -1,0 +1,98 @@
+// The blocks of bytes the reader's one body (reader_body.h) is written over:
+// each loads kWidth bytes, compares them a byte at a time and gives a bit a
+// byte. A Block type provides
+//   Bytes                 kWidth bytes (a byte of a comparison: all ones or zero
+//                         in the vector blocks, its top bit in the plain one)
+//   Load(p)               the bytes at p, unaligned
+//   Splat(c)              c in every byte
+//   Eq(a, b)              where a's byte is b's
+//   And, Or               of bytes
+//   Add(a, b)             byte by byte, wrapping
+//   AtMost(a, b)          where a's byte is at most b's, unsigned; b's below 0x80
+//   Bits(a)               bit i set where byte i of a comparison is true
+// Private to sql/. Included by each file that instantiates the body, and
+// everything here has internal linkage: the AVX2 file is compiled for AVX2,
+// and none of its code may stand in for the others'.
+#ifndef IBCONV_SQL_BYTE_BLOCKS_H_
+#define IBCONV_SQL_BYTE_BLOCKS_H_
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
+
+namespace ibconv::sql_reading {
+namespace {
+
+/// Eight bytes in a 64-bit word, for any processor: byte i in bits 8i to
+/// 8i + 7, a comparison's result in each byte's top bit.
+struct PlainBlock {
+  static constexpr int kWidth = 8;
+  using Bytes = std::uint64_t;
+  static constexpr Bytes kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  static constexpr Bytes kTop = 0x8080808080808080u;
+
+  static Bytes Load(const char* p) {
+    Bytes bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+    return bytes;
+  }
+  static constexpr Bytes Splat(char c) { return static_cast<unsigned char>(c) * 0x0101010101010101u; }
+  // Each byte's low seven bits plus 0x7F carry into its top bit, and into
+  // nothing beyond, unless they are all zero.
+  static Bytes Eq(Bytes a, Bytes b) {
+    const Bytes x = a ^ b;
+    return ~(((x & kLow7) + kLow7) | x) & kTop;
+  }
+  static Bytes And(Bytes a, Bytes b) { return a & b; }
+  static Bytes Or(Bytes a, Bytes b) { return a | b; }
+  static Bytes Add(Bytes a, Bytes b) { return ((a & kLow7) + (b & kLow7)) ^ ((a ^ b) & kTop); }
+  // a <= b for b below 0x80: a's top bit clear, and its low bits plus 0x7F - b not past 0x7F.
+  static Bytes AtMost(Bytes a, Bytes b) { return ~(((a & kLow7) + (kLow7 - b)) | a) & kTop; }
+  // Byte i's top bit to bit i: each lands in the top byte of the product, on a bit of its own.
+  static std::uint64_t Bits(Bytes a) { return ((a >> 7) * 0x0102040810204080u) >> 56; }
+};
+
+#if defined(__SSE2__)
+/// Sixteen bytes in an SSE2 register.
+struct Sse2Block {
+  static constexpr int kWidth = 16;
+  using Bytes = __m128i;
+  static Bytes Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static Bytes Splat(char c) { return _mm_set1_epi8(c); }
+  static Bytes Eq(Bytes a, Bytes b) { return _mm_cmpeq_epi8(a, b); }
+  static Bytes And(Bytes a, Bytes b) { return _mm_and_si128(a, b); }
+  static Bytes Or(Bytes a, Bytes b) { return _mm_or_si128(a, b); }
+  static Bytes Add(Bytes a, Bytes b) { return _mm_add_epi8(a, b); }
+  static Bytes AtMost(Bytes a, Bytes b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
+  static std::uint64_t Bits(Bytes a) { return static_cast<std::uint16_t>(_mm_movemask_epi8(a)); }
+};
+#endif
+
+#if defined(__AVX2__)
+/// Thirty-two bytes in an AVX2 register.
+struct Avx2Block {
+  static constexpr int kWidth = 32;
+  using Bytes = __m256i;
+  static Bytes Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static Bytes Splat(char c) { return _mm256_set1_epi8(c); }
+  static Bytes Eq(Bytes a, Bytes b) { return _mm256_cmpeq_epi8(a, b); }
+  static Bytes And(Bytes a, Bytes b) { return _mm256_and_si256(a, b); }
+  static Bytes Or(Bytes a, Bytes b) { return _mm256_or_si256(a, b); }
+  static Bytes Add(Bytes a, Bytes b) { return _mm256_add_epi8(a, b); }
+  static Bytes AtMost(Bytes a, Bytes b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
+  static std::uint64_t Bits(Bytes a) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)); }
+};
+#endif
+
+}  // namespace
+}  // namespace ibconv::sql_reading
+
+#endif  // IBCONV_SQL_BYTE_BLOCKS_H_
