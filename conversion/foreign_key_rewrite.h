@@ -27,8 +27,8 @@ enum class Follows {
 
 /// One edit of a line: `length` bytes at `at` in the line as read become `text`.
 struct Splice {
-  std::size_t at = 0;
-  std::size_t length = 0;
+  std::size_t at;
+  std::size_t length;
   std::string_view text;
 };
 
@@ -38,7 +38,7 @@ struct LineEdit {
   bool holds_key = false;      // the line holds ForeignKeyText, so the next one follows a key
   bool key_rewritten = false;  // its key became "Add Constraint ": false for a line kept in the IB 5.11 form
   int restricts = 0;           // "restrict" made "No Action" on it (0 to 2)
-  std::array<Splice, 4> splices{};
+  std::array<Splice, 4> splices;  // the first splice_count of them; left unset past those, as a line is ruled often
   int splice_count = 0;
   bool changed() const { return splice_count > 0; }
   /// What the next line follows.

@@ -15,6 +15,27 @@ namespace {
 constexpr std::size_t kBatchWindows = 64;
 constexpr std::size_t kBatchBytes = 64 * kBatchWindows;
 
+/// The line ends of `text`.
+inline std::size_t LineEndsIn(const MaskedText& text) {
+  std::size_t count = 0;
+  for (std::size_t k = text.first_window(); k < text.end_window(); ++k) {
+    count += static_cast<std::size_t>(std::popcount(text.windows[k].line_ends & text.Valid(k)));
+  }
+  return count;
+}
+
+// The same with the processor's popcount, where it has one: without it the
+// count is a call into the runtime library a window, a tenth of the pass.
+#if defined(__x86_64__) && !defined(__POPCNT__)
+__attribute__((target("popcnt"))) std::size_t LineEndsInByPopcnt(const MaskedText& text) { return LineEndsIn(text); }
+std::size_t CountLineEnds(const MaskedText& text) {
+  static const bool has_popcnt = __builtin_cpu_supports("popcnt");
+  return has_popcnt ? LineEndsInByPopcnt(text) : LineEndsIn(text);
+}
+#else
+std::size_t CountLineEnds(const MaskedText& text) { return LineEndsIn(text); }
+#endif
+
 /// Whether the rule's key stands at `p`, in [p, end).
 bool KeyAt(const char* p, const char* end) {
   return static_cast<std::size_t>(end - p) >= ForeignKeyText.size() && MatchesNoCase(p, "foreign key");
@@ -85,10 +106,7 @@ class Walk {
     if (ruled) return;
     const std::size_t last = static_cast<std::size_t>(to - 1 - batch_begin_);
     open_line_ = (windows_[last / 64].line_ends >> (last % 64) & 1) == 0;
-    if (!counts_lines_) return;
-    for (std::size_t k = text.first_window(); k < text.end_window(); ++k) {
-      number_ += static_cast<std::size_t>(std::popcount(windows_[k].line_ends & text.Valid(k)));
-    }
+    if (counts_lines_) number_ += CountLineEnds(text);
   }
 
   /// The start of the first line from `p` on that holds the key, or the
@@ -144,11 +162,9 @@ class Walk {
   const char* Rule(const char* p) {
     const char* const line_end = FindLineEnd(p, run_stop_);
     const char* const next = SkipLineEnd(line_end, run_stop_);
-    RuledLine line;
-    line.number = number_;
-    line.text = std::string_view(p, static_cast<std::size_t>(line_end - p));
-    line.line_end = std::string_view(line_end, static_cast<std::size_t>(next - line_end));
-    line.edit = RuleFor(line.text, previous_);
+    const std::string_view text(p, static_cast<std::size_t>(line_end - p));
+    const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
+                         RuleFor(text, previous_)};
     for (LineVisitor* visitor : visitors_) visitor->Ruled(line, *keeper_);
     for (const char* from = p; from < next;) {
       if (from == batch_end_) ReadBatch();

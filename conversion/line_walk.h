@@ -42,6 +42,16 @@ struct MaskedText {
     const std::uint64_t from_lo = lo <= 0 ? ~std::uint64_t{0} : ~((std::uint64_t{1} << lo) - 1);
     return below_hi & from_lo;
   }
+  /// Calls `window(k, valid)` for each window k of the text, with Valid(k).
+  template <typename Window>
+  void ForEachWindow(Window&& window) const {
+    const std::size_t first = first_window();
+    const std::size_t end = end_window();
+    window(first, Valid(first));
+    if (end - first < 2) return;
+    for (std::size_t k = first + 1; k + 1 < end; ++k) window(k, ~std::uint64_t{0});
+    window(end - 1, Valid(end - 1));
+  }
 };
 
 /// A line the rule looked at (it holds ForeignKeyText, or follows a line that

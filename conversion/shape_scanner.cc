@@ -21,20 +21,33 @@ int HighestBit(std::uint64_t mask) { return 63 - std::countl_zero(mask); }
 void ShapeScanner::Read(const MaskedText& text) {
   if (text.from == text.run_begin) Begin(text);
   terminator_ = text.terminator;
-  const bool ruled = text.ruled && ruled_;
-  for (std::size_t k = text.first_window(); k < text.end_window(); ++k) {
+  if (text.ruled && ruled_) {
+    ReadRuled(text);
+  } else {
+    // Only a word in code may need a look here.
+    text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
+      const SqlWindow& window = text.windows[k];
+      std::uint64_t events = window.words & valid & ~(window.comments | window.strings | window.quoted_names);
+      for (; events != 0; events &= events - 1) WordAt(text, text.base + 64 * k + std::countr_zero(events), true);
+    });
+  }
+  MarkLastEnds(text);
+  if (text.to == text.run_stop) End();
+}
+
+void ShapeScanner::ReadRuled(const MaskedText& text) {
+  text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
     const SqlWindow& window = text.windows[k];
     const char* const pos = text.base + 64 * k;
-    const std::uint64_t valid = text.Valid(k);
     const std::uint64_t not_code = (window.comments | window.strings | window.quoted_names) & valid;
     const std::uint64_t code = valid & ~not_code;
     // The rule counts its words wherever they are.
-    std::uint64_t events = window.words & (ruled ? valid : code);
-    if (ruled && parenthesis_ != nullptr && parenthesis_ >= pos && parenthesis_ - pos < 64) {
+    std::uint64_t events = window.words & valid;
+    if (parenthesis_ != nullptr && parenthesis_ >= pos && parenthesis_ - pos < 64) {
       events |= (std::uint64_t{1} << (parenthesis_ - pos)) & valid;
     }
-    // The statement starts and the ends of comments and strings among the
-    // bytes `upto` marks.
+    // The statement start and the end of the last comment or string among
+    // the bytes `upto` marks.
     auto record = [&](std::uint64_t upto) {
       if (const std::uint64_t ends = window.statement_ends & code & upto) statement_start_ = pos + HighestBit(ends) + 1;
       if (const std::uint64_t closed = not_code & upto) code_from_ = pos + HighestBit(closed) + 1;
@@ -42,17 +55,36 @@ void ShapeScanner::Read(const MaskedText& text) {
     for (; events != 0; events &= events - 1) {
       const int bit = std::countr_zero(events);
       const char* const at = pos + bit;
-      const bool in_code = (code >> bit & 1) != 0;
       record((std::uint64_t{1} << bit) - 1);
-      if (ruled && at == parenthesis_) {
-        ParenthesisAt(in_code);
-        if (*at == '(') continue;
+      if (at == parenthesis_) {
+        ParenthesisAt((code >> bit & 1) != 0);
+        continue;
       }
-      WordAt(text, at, in_code);
+      WordAt(text, at, (code >> bit & 1) != 0);
     }
     record(valid);
+  });
+}
+
+void ShapeScanner::MarkLastEnds(const MaskedText& text) {
+  // From the last window back, to the last statement end and the last byte
+  // of a comment or string: most often in the last window.
+  bool end_found = false;
+  bool closed_found = false;
+  for (std::size_t k = text.end_window(); k-- > text.first_window() && !(end_found && closed_found);) {
+    const SqlWindow& window = text.windows[k];
+    const std::uint64_t valid = text.Valid(k);
+    const std::uint64_t not_code = (window.comments | window.strings | window.quoted_names) & valid;
+    const char* const pos = text.base + 64 * k;
+    if (const std::uint64_t ends = window.statement_ends & valid & ~not_code; ends != 0 && !end_found) {
+      statement_start_ = pos + HighestBit(ends) + 1;
+      end_found = true;
+    }
+    if (not_code != 0 && !closed_found) {
+      code_from_ = pos + HighestBit(not_code) + 1;
+      closed_found = true;
+    }
   }
-  if (text.to == text.run_stop) End();
 }
 
 void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {

@@ -44,6 +44,11 @@ class ShapeScanner : public LineVisitor {
   };
 
   void Begin(const MaskedText& text);
+  /// Reads the words of a line the rule looked at, in code or not, and the
+  /// "(" that got the rule's words.
+  void ReadRuled(const MaskedText& text);
+  /// Where the last statement and the last comment or string of `text` end.
+  void MarkLastEnds(const MaskedText& text);
   void End();
   /// The word the reader marked at `at`, in code or not.
   void WordAt(const MaskedText& text, const char* at, bool in_code);
