@@ -119,18 +119,6 @@ inline std::uint64_t Below(int k) { return k >= 64 ? ~std::uint64_t{0} : (std::u
 /// Bits a to e - 1.
 inline std::uint64_t Span(int a, int e) { return Below(e) & ~Below(a); }
 
-/// Bit i set where an odd number of bits 0 to i are: over the quotes, a
-/// string's opening quote and the bytes inside it.
-inline std::uint64_t PrefixXor(std::uint64_t m) {
-  m ^= m << 1;
-  m ^= m << 2;
-  m ^= m << 4;
-  m ^= m << 8;
-  m ^= m << 16;
-  m ^= m << 32;
-  return m;
-}
-
 struct Lexed {
   std::uint64_t comments = 0;
   std::uint64_t strings = 0;
@@ -257,6 +245,7 @@ inline Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int
 
 /// Where the window's `n` bytes (the bits of `valid`) stand, from where the
 /// last window left off; leaves in `c` where the next one starts.
+template <class Block>
 IBCONV_SQL_WINDOW_STEP Lexed LexWindow(Carry& c, const ByteMasks& m, std::uint64_t valid, int n) {
   Lexed out;
   const std::uint64_t quotes = m.quotes & valid;
@@ -270,7 +259,7 @@ IBCONV_SQL_WINDOW_STEP Lexed LexWindow(Carry& c, const ByteMasks& m, std::uint64
     c.comment_tail = false;
   } else if (c.lex == SqlLex::kCode || c.lex == SqlLex::kString) {
     // Only ' quotes in code: the strings are where the count of quotes so far is odd.
-    const std::uint64_t inside = PrefixXor(quotes) ^ (c.lex == SqlLex::kString ? ~std::uint64_t{0} : 0);
+    const std::uint64_t inside = Block::PrefixXor(quotes) ^ (c.lex == SqlLex::kString ? ~std::uint64_t{0} : 0);
     const std::uint64_t strings = (inside | quotes) & valid;
     if (((m.double_quotes | line_opens | block_opens) & valid & ~strings) == 0) {
       out.strings = strings;
@@ -315,7 +304,7 @@ IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, const Splats<Bl
   w.bare_line_ends = line_ends & ~((crlfs << 1) | std::uint64_t{c.crlf_split});
   c.crlf_split = (crlfs >> (n - 1) & 1) != 0;
 
-  const Lexed lexed = LexWindow(c, m, valid, n);
+  const Lexed lexed = LexWindow<Block>(c, m, valid, n);
   w.comments = lexed.comments;
   w.strings = lexed.strings;
   w.quoted_names = lexed.names;
