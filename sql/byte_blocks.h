@@ -10,6 +10,7 @@
 //   Add(a, b)             byte by byte, wrapping
 //   AtMost(a, b)          where a's byte is at most b's, unsigned; b's below 0x80
 //   Bits(a)               bit i set where byte i of a comparison is true
+//   PrefixXor(m)          bit i set where an odd number of bits 0 to i of m are
 // Private to sql/. Included by each file that instantiates the body, and
 // everything here has internal linkage: the AVX2 file is compiled for AVX2,
 // and none of its code may stand in for the others'.
@@ -29,6 +30,17 @@
 
 namespace ibconv::sql_reading {
 namespace {
+
+/// PrefixXor by shifts: six of them, for any processor.
+inline std::uint64_t PrefixXorByShifts(std::uint64_t m) {
+  m ^= m << 1;
+  m ^= m << 2;
+  m ^= m << 4;
+  m ^= m << 8;
+  m ^= m << 16;
+  m ^= m << 32;
+  return m;
+}
 
 /// Eight bytes in a 64-bit word, for any processor: byte i in bits 8i to
 /// 8i + 7, a comparison's result in each byte's top bit.
@@ -58,6 +70,7 @@ struct PlainBlock {
   static Bytes AtMost(Bytes a, Bytes b) { return ~(((a & kLow7) + (kLow7 - b)) | a) & kTop; }
   // Byte i's top bit to bit i: each lands in the top byte of the product, on a bit of its own.
   static std::uint64_t Bits(Bytes a) { return ((a >> 7) * 0x0102040810204080u) >> 56; }
+  static std::uint64_t PrefixXor(std::uint64_t m) { return PrefixXorByShifts(m); }
 };
 
 #if defined(__SSE2__)
@@ -73,6 +86,7 @@ struct Sse2Block {
   static Bytes Add(Bytes a, Bytes b) { return _mm_add_epi8(a, b); }
   static Bytes AtMost(Bytes a, Bytes b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
   static std::uint64_t Bits(Bytes a) { return static_cast<std::uint16_t>(_mm_movemask_epi8(a)); }
+  static std::uint64_t PrefixXor(std::uint64_t m) { return PrefixXorByShifts(m); }
 };
 #endif
 
@@ -89,6 +103,15 @@ struct Avx2Block {
   static Bytes Add(Bytes a, Bytes b) { return _mm256_add_epi8(a, b); }
   static Bytes AtMost(Bytes a, Bytes b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
   static std::uint64_t Bits(Bytes a) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)); }
+#if defined(__PCLMUL__)
+  // Every processor with AVX2 has carry-less multiply: m times all ones.
+  static std::uint64_t PrefixXor(std::uint64_t m) {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
+        _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(m)), _mm_set1_epi8(-1), 0)));
+  }
+#else
+  static std::uint64_t PrefixXor(std::uint64_t m) { return PrefixXorByShifts(m); }
+#endif
 };
 #endif
 

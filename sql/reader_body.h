@@ -15,6 +15,13 @@
 #include "sql/reader_state.h"
 #include "sql/sql_reader.h"
 
+// The work of one window is one stretch of code, in registers.
+#if defined(__GNUC__)
+#define IBCONV_SQL_WINDOW_STEP __attribute__((always_inline)) inline
+#else
+#define IBCONV_SQL_WINDOW_STEP inline
+#endif
+
 namespace ibconv::sql_reading {
 namespace {
 
@@ -26,59 +33,84 @@ constexpr int kReach = 64 + 3;
 struct ByteMasks {
   std::uint64_t quotes;          // '
   std::uint64_t double_quotes;   // "
-  std::uint64_t line_opens;      // the first "-" of "--"
-  std::uint64_t block_opens;     // the "/" of "/*"
-  std::uint64_t block_closes;    // the "*" of "*/"
+  std::uint64_t dashes;          // -
+  std::uint64_t slashes;         // /
+  std::uint64_t stars;           // *
   std::uint64_t crs;             // CR
   std::uint64_t lfs;             // LF
-  std::uint64_t crlfs;           // a CR that an LF follows
   std::uint64_t firsts;          // the terminator's first byte
   std::uint64_t spaces;          // IsSpaceByte
   std::uint64_t words;           // "fore", "key" or "rest" starts, any case
-  std::uint64_t sets;            // "set" starts, any case
+  std::uint64_t esses;           // s or S, which "set" starts with
   std::uint64_t parentheses;     // (
+  // The same of the byte after the 64, for what two bytes make.
+  bool dash_after, slash_after, star_after, lf_after;
+};
+
+/// Every byte each comparison of MaskBytes is with, made once a Read.
+template <class Block>
+struct Splats {
+  using Bytes = typename Block::Bytes;
+  Bytes quote = Block::Splat('\'');
+  Bytes double_quote = Block::Splat('"');
+  Bytes dash = Block::Splat('-');
+  Bytes slash = Block::Splat('/');
+  Bytes star = Block::Splat('*');
+  Bytes cr = Block::Splat('\r');
+  Bytes lf = Block::Splat('\n');
+  Bytes blank = Block::Splat(' ');  // also what makes an ASCII capital small
+  Bytes minus_tab = Block::Splat(-'\t');
+  Bytes four = Block::Splat(4);
+  Bytes parenthesis = Block::Splat('(');
+  Bytes f = Block::Splat('f'), o = Block::Splat('o'), r = Block::Splat('r'), e = Block::Splat('e');
+  Bytes k = Block::Splat('k'), y = Block::Splat('y'), s = Block::Splat('s'), t = Block::Splat('t');
 };
 
 /// The masks of the 64 bytes at `p`, reading p[0] to p[kReach - 1].
 template <class Block>
-inline ByteMasks MaskBytes(const char* p, char first) {
+IBCONV_SQL_WINDOW_STEP ByteMasks MaskBytes(const char* p, const Splats<Block>& k, typename Block::Bytes first) {
   using Bytes = typename Block::Bytes;
-  const Bytes small = Block::Splat(0x20);  // ASCII capitals made small, as the words are looked for
-  auto is = [](Bytes bytes, char c) { return Block::Eq(bytes, Block::Splat(c)); };
   ByteMasks m{};
   for (int at = 0; at < 64; at += Block::kWidth) {
     const Bytes c0 = Block::Load(p + at);
-    const Bytes c1 = Block::Load(p + at + 1);
-    const Bytes l0 = Block::Or(c0, small);
-    const Bytes l1 = Block::Or(c1, small);
-    const Bytes l2 = Block::Or(Block::Load(p + at + 2), small);
-    const Bytes l3 = Block::Or(Block::Load(p + at + 3), small);
+    // Small letters, for the words: capitals made small, and nothing else made a letter.
+    const Bytes l0 = Block::Or(c0, k.blank);
+    const Bytes l1 = Block::Or(Block::Load(p + at + 1), k.blank);
+    const Bytes l2 = Block::Or(Block::Load(p + at + 2), k.blank);
+    const Bytes l3 = Block::Or(Block::Load(p + at + 3), k.blank);
     auto bits = [at](Bytes bytes) { return Block::Bits(bytes) << at; };
-
-    const Bytes lf = is(c0, '\n');
-    const Bytes cr = is(c0, '\r');
-    const Bytes e1 = is(l1, 'e');
-    const Bytes fore = Block::And(Block::And(is(l0, 'f'), is(l1, 'o')), Block::And(is(l2, 'r'), is(l3, 'e')));
-    const Bytes key = Block::And(Block::And(is(l0, 'k'), e1), is(l2, 'y'));
-    const Bytes rest = Block::And(Block::And(is(l0, 'r'), e1), Block::And(is(l2, 's'), is(l3, 't')));
+    const Bytes e1 = Block::Eq(l1, k.e);
+    const Bytes fore = Block::And(Block::And(Block::Eq(l0, k.f), Block::Eq(l1, k.o)),
+                                  Block::And(Block::Eq(l2, k.r), Block::Eq(l3, k.e)));
+    const Bytes key = Block::And(Block::And(Block::Eq(l0, k.k), e1), Block::Eq(l2, k.y));
+    const Bytes rest = Block::And(Block::And(Block::Eq(l0, k.r), e1), Block::And(Block::Eq(l2, k.s), Block::Eq(l3, k.t)));
     // Blank, or tab to carriage return (9 to 13): c - 9 at most 4.
-    const Bytes space = Block::Or(is(c0, ' '), Block::AtMost(Block::Add(c0, Block::Splat(-9)), Block::Splat(4)));
+    const Bytes space = Block::Or(Block::Eq(c0, k.blank), Block::AtMost(Block::Add(c0, k.minus_tab), k.four));
 
-    m.quotes |= bits(is(c0, '\''));
-    m.double_quotes |= bits(is(c0, '"'));
-    m.line_opens |= bits(Block::And(is(c0, '-'), is(c1, '-')));
-    m.block_opens |= bits(Block::And(is(c0, '/'), is(c1, '*')));
-    m.block_closes |= bits(Block::And(is(c0, '*'), is(c1, '/')));
-    m.crs |= bits(cr);
-    m.lfs |= bits(lf);
-    m.crlfs |= bits(Block::And(cr, is(c1, '\n')));
-    m.firsts |= bits(is(c0, first));
+    m.quotes |= bits(Block::Eq(c0, k.quote));
+    m.double_quotes |= bits(Block::Eq(c0, k.double_quote));
+    m.dashes |= bits(Block::Eq(c0, k.dash));
+    m.slashes |= bits(Block::Eq(c0, k.slash));
+    m.stars |= bits(Block::Eq(c0, k.star));
+    m.crs |= bits(Block::Eq(c0, k.cr));
+    m.lfs |= bits(Block::Eq(c0, k.lf));
+    m.firsts |= bits(Block::Eq(c0, first));
     m.spaces |= bits(space);
     m.words |= bits(Block::Or(Block::Or(fore, key), rest));
-    m.sets |= bits(Block::And(Block::And(is(l0, 's'), e1), is(l2, 't')));
-    m.parentheses |= bits(is(c0, '('));
+    m.esses |= bits(Block::Eq(l0, k.s));
+    m.parentheses |= bits(Block::Eq(c0, k.parenthesis));
   }
+  m.dash_after = p[64] == '-';
+  m.slash_after = p[64] == '/';
+  m.star_after = p[64] == '*';
+  m.lf_after = p[64] == '\n';
   return m;
+}
+
+/// Where each byte of `mask` is followed by a byte of `next` (whose bit for
+/// the byte after the 64 is `after`).
+inline std::uint64_t Followed(std::uint64_t mask, std::uint64_t next, bool after) {
+  return mask & ((next >> 1) | std::uint64_t{after} << 63);
 }
 
 /// Bits 0 to k - 1; all of them from k = 64 on.
@@ -87,67 +119,57 @@ inline std::uint64_t Below(int k) { return k >= 64 ? ~std::uint64_t{0} : (std::u
 /// Bits a to e - 1.
 inline std::uint64_t Span(int a, int e) { return Below(e) & ~Below(a); }
 
-/// Bit i set where an odd number of bits 0 to i are: over the quotes, a
-/// string's opening quote and the bytes inside it.
-inline std::uint64_t PrefixXor(std::uint64_t m) {
-  m ^= m << 1;
-  m ^= m << 2;
-  m ^= m << 4;
-  m ^= m << 8;
-  m ^= m << 16;
-  m ^= m << 32;
-  return m;
-}
-
 struct Lexed {
   std::uint64_t comments = 0;
   std::uint64_t strings = 0;
   std::uint64_t names = 0;
 };
 
-/// Where the window's `n` bytes stand, from where the last window left off;
-/// leaves state.lex (and the comment's tail and guard) for the next one.
-inline Lexed LexWindow(ReaderState& s, const ByteMasks& m, std::uint64_t valid, int n) {
-  Lexed out;
-  const std::uint64_t quotes = m.quotes & valid;
-  int b = 0;  // bits below b are known
-  if (s.comment_tail) {
-    out.comments = 1;
-    b = 1;
-    s.comment_tail = false;
-  } else if (s.lex == SqlLex::kCode || s.lex == SqlLex::kString) {
-    // Only ' quotes in code: the strings are where the count of quotes so far is odd.
-    const std::uint64_t inside = PrefixXor(quotes) ^ (s.lex == SqlLex::kString ? ~std::uint64_t{0} : 0);
-    const std::uint64_t strings = (inside | quotes) & valid;
-    if (((m.double_quotes | m.line_opens | m.block_opens) & valid & ~strings) == 0) {
-      out.strings = strings;
-      s.lex = (inside >> (n - 1) & 1) != 0 ? SqlLex::kString : SqlLex::kCode;
-      return out;
-    }
-  } else if (s.lex == SqlLex::kBlockComment) {
-    if ((m.block_closes & valid & ~std::uint64_t{s.close_guard}) == 0) {
-      out.comments = valid;
-      s.close_guard = false;
-      return out;
-    }
-  } else if (s.lex == SqlLex::kLineComment && ((m.crs | m.lfs) & valid) == 0) {
-    out.comments = valid;
-    return out;
-  }
+/// What crosses from one window to the next, held in registers over a
+/// Read: ReaderState's fields of the same names.
+struct Carry {
+  SqlLex lex;
+  bool comment_tail;
+  bool close_guard;
+  bool crlf_split;
+  bool start_pending;
+  bool plain_statements;  // a terminator of one byte, none half read, no head to read: ends are its bytes in code
 
-  // Walk the delimiters in order.
-  const std::uint64_t opens = (quotes | m.double_quotes | m.line_opens | m.block_opens) & valid;
+  explicit Carry(const ReaderState& s)
+      : lex(s.lex),
+        comment_tail(s.comment_tail),
+        close_guard(s.close_guard),
+        crlf_split(s.crlf_split),
+        start_pending(s.start_pending),
+        plain_statements(s.terminator_size == 1 && s.terminator_rest == 0 && !s.head_active) {}
+
+  void Into(ReaderState& s) const {
+    s.lex = lex;
+    s.comment_tail = comment_tail;
+    s.close_guard = close_guard;
+    s.crlf_split = crlf_split;
+    s.start_pending = start_pending;
+  }
+};
+
+/// The window's delimiters (bits of the `n` bytes in `valid`), from what
+/// was open before it, walked in order: LexWindow where more than ' quotes
+/// stand in its code. Bits below `b` are known.
+inline Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, int b, Lexed out,
+                          std::uint64_t quotes, std::uint64_t line_opens, std::uint64_t block_opens,
+                          std::uint64_t block_closes) {
+  const std::uint64_t opens = (quotes | m.double_quotes | line_opens | block_opens) & valid;
   const std::uint64_t breaks = (m.crs | m.lfs) & valid;
-  SqlLex lex = s.lex;
-  int from = b;                                               // where the region at hand began
-  int close_from = lex == SqlLex::kBlockComment && s.close_guard ? 1 : 0;  // no "*/" before
-  s.close_guard = false;
+  SqlLex lex = c.lex;
+  int from = b;                                                           // where the region at hand began
+  int close_from = lex == SqlLex::kBlockComment && c.close_guard ? 1 : 0;  // no "*/" before
+  c.close_guard = false;
   for (;;) {
     switch (lex) {
       case SqlLex::kCode: {
         const std::uint64_t next = opens & ~Below(b);
         if (next == 0) {
-          s.lex = SqlLex::kCode;
+          c.lex = SqlLex::kCode;
           return out;
         }
         const int o = std::countr_zero(next);
@@ -159,7 +181,7 @@ inline Lexed LexWindow(ReaderState& s, const ByteMasks& m, std::uint64_t valid, 
         } else if ((m.double_quotes & bit) != 0) {
           lex = SqlLex::kQuotedName;
           b = o + 1;
-        } else if ((m.line_opens & bit) != 0) {
+        } else if ((line_opens & bit) != 0) {
           lex = SqlLex::kLineComment;
           b = o + 2;
         } else {
@@ -176,60 +198,139 @@ inline Lexed LexWindow(ReaderState& s, const ByteMasks& m, std::uint64_t valid, 
         const std::uint64_t close = (string ? quotes : m.double_quotes & valid) & ~Below(b);
         if (close == 0) {
           region |= Span(from, 64) & valid;
-          s.lex = lex;
+          c.lex = lex;
           return out;
         }
-        const int c = std::countr_zero(close);
-        region |= Span(from, c + 1);
+        const int at = std::countr_zero(close);
+        region |= Span(from, at + 1);
         lex = SqlLex::kCode;
-        b = c + 1;
+        b = at + 1;
         break;
       }
       case SqlLex::kBlockComment: {
-        const std::uint64_t close = m.block_closes & valid & ~Below(close_from);
+        const std::uint64_t close = block_closes & valid & ~Below(close_from);
         if (close == 0) {
           out.comments |= Span(from, 64) & valid;
-          s.lex = lex;
-          s.close_guard = close_from > n;
+          c.lex = lex;
+          c.close_guard = close_from > n;
           return out;
         }
-        const int c = std::countr_zero(close);
-        out.comments |= Span(from, c + 2) & valid;
-        if (c + 1 == n) {  // its "/" is the next window's first byte
-          s.comment_tail = true;
-          s.lex = SqlLex::kCode;
+        const int at = std::countr_zero(close);
+        out.comments |= Span(from, at + 2) & valid;
+        if (at + 1 == n) {  // its "/" is the next window's first byte
+          c.comment_tail = true;
+          c.lex = SqlLex::kCode;
           return out;
         }
         lex = SqlLex::kCode;
-        b = c + 2;
+        b = at + 2;
         break;
       }
       case SqlLex::kLineComment: {
         const std::uint64_t close = breaks & ~Below(b);
         if (close == 0) {
           out.comments |= Span(from, 64) & valid;
-          s.lex = lex;
+          c.lex = lex;
           return out;
         }
-        const int c = std::countr_zero(close);
-        out.comments |= Span(from, c);  // the line end is code
+        const int at = std::countr_zero(close);
+        out.comments |= Span(from, at);  // the line end is code
         lex = SqlLex::kCode;
-        b = c;
+        b = at;
         break;
       }
     }
   }
 }
 
+/// Where the window's `n` bytes (the bits of `valid`) stand, from where the
+/// last window left off; leaves in `c` where the next one starts.
+template <class Block>
+IBCONV_SQL_WINDOW_STEP Lexed LexWindow(Carry& c, const ByteMasks& m, std::uint64_t valid, int n) {
+  Lexed out;
+  const std::uint64_t quotes = m.quotes & valid;
+  const std::uint64_t line_opens = Followed(m.dashes, m.dashes, m.dash_after);
+  const std::uint64_t block_opens = Followed(m.slashes, m.stars, m.star_after);
+  const std::uint64_t block_closes = Followed(m.stars, m.slashes, m.slash_after);
+  int b = 0;
+  if (c.comment_tail) {
+    out.comments = 1;
+    b = 1;
+    c.comment_tail = false;
+  } else if (c.lex == SqlLex::kCode || c.lex == SqlLex::kString) {
+    // Only ' quotes in code: the strings are where the count of quotes so far is odd.
+    const std::uint64_t inside = Block::PrefixXor(quotes) ^ (c.lex == SqlLex::kString ? ~std::uint64_t{0} : 0);
+    const std::uint64_t strings = (inside | quotes) & valid;
+    if (((m.double_quotes | line_opens | block_opens) & valid & ~strings) == 0) {
+      out.strings = strings;
+      c.lex = (inside >> (n - 1) & 1) != 0 ? SqlLex::kString : SqlLex::kCode;
+      return out;
+    }
+  } else if (c.lex == SqlLex::kBlockComment) {
+    if ((block_closes & valid & ~std::uint64_t{c.close_guard}) == 0) {
+      out.comments = valid;
+      c.close_guard = false;
+      return out;
+    }
+  } else if (c.lex == SqlLex::kLineComment && ((m.crs | m.lfs) & valid) == 0) {
+    out.comments = valid;
+    return out;
+  }
+  return LexByWalking(c, m, valid, n, b, out, quotes, line_opens, block_opens, block_closes);
+}
+
 /// The first byte of `heads` at or after each bit of `after`, the bits of
 /// `after` that find none in the window left in `rest`: each bit of `after`
 /// on a gap is added to the gaps, and its carry runs up the gap to the head
 /// above it.
-inline std::uint64_t FirstHeads(std::uint64_t after, std::uint64_t heads, bool& rest) {
+IBCONV_SQL_WINDOW_STEP std::uint64_t FirstHeads(std::uint64_t after, std::uint64_t heads, bool& rest) {
   const std::uint64_t gaps = ~heads;
   const std::uint64_t sum = gaps + (after & gaps);
   rest = sum < gaps;
   return (after | sum) & heads;
+}
+
+/// One window: the `n` bytes at `p` (the bits of `valid`), whose masks are
+/// made from `source`, `offset` bytes into the script.
+template <class Block>
+IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, const Splats<Block>& splats, const char* p, const char* source,
+                       int n, std::uint64_t valid, const char* readable, std::uint64_t offset, SqlWindow& w) {
+  const ByteMasks m = MaskBytes<Block>(source, splats, Block::Splat(s.terminator[0]));
+
+  const std::uint64_t lfs = m.lfs & valid;
+  const std::uint64_t crlfs = Followed(m.crs, m.lfs, m.lf_after) & valid;
+  const std::uint64_t line_ends = lfs | (m.crs & valid & ~crlfs);
+  w.line_ends = line_ends;
+  w.bare_line_ends = line_ends & ~((crlfs << 1) | std::uint64_t{c.crlf_split});
+  c.crlf_split = (crlfs >> (n - 1) & 1) != 0;
+
+  const Lexed lexed = LexWindow<Block>(c, m, valid, n);
+  w.comments = lexed.comments;
+  w.strings = lexed.strings;
+  w.quoted_names = lexed.names;
+  const std::uint64_t code = valid & ~(lexed.comments | lexed.strings | lexed.names);
+  const std::uint64_t firsts = m.firsts & code;
+  const std::uint64_t heads = valid & ~m.spaces & ~lexed.comments;
+  w.words = m.words & valid;
+  w.parentheses = m.parentheses & valid;
+
+  if (c.plain_statements) {
+    // Each statement starts at the first head after the end before it.
+    bool rest = false;
+    const std::uint64_t starts = FirstHeads((firsts << 1) | std::uint64_t{c.start_pending}, heads, rest);
+    if ((starts & m.esses) == 0) {
+      w.statement_ends = firsts;
+      w.statement_starts = starts;
+      c.start_pending = rest || (firsts >> 63) != 0;
+      return;
+    }
+  }
+  s.offset = offset;
+  s.start_pending = c.start_pending;
+  ReadStatementsSlowly(s, p, n, readable, firsts, code, heads, m.esses & valid, w.statement_ends,
+                       w.statement_starts);
+  c.start_pending = s.start_pending;
+  c.plain_statements = s.terminator_size == 1 && s.terminator_rest == 0 && !s.head_active;
 }
 
 /// Reads the `size` bytes at `text` with Block, as SqlReader::Read.
@@ -237,11 +338,25 @@ template <class Block>
 inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, const char* readable,
                         SqlWindow* windows) {
   if (s.head_active && !s.head.decided()) ReadHeadOn(s, text, readable);
+  Splats<Block> splats;
+#if defined(__GNUC__)
+  // GCC would make each again from a byte in a register where it is used:
+  // two instructions more for each comparison. Unknown to it, they are read
+  // from memory where no register holds them.
+  asm("" : "+m"(splats));
+#endif
   alignas(64) char pad[128];
-  for (std::size_t at = 0; at < size; at += 64) {
+  Carry c(s);
+  const std::uint64_t offset = s.offset;
+  std::size_t at = 0;
+  // Whole windows with the 3 bytes after them readable: the most of them.
+  for (; size - at >= 64 && readable - (text + at) >= kReach; at += 64) {
+    ReadWindow<Block>(s, c, splats, text + at, text + at, 64, ~std::uint64_t{0}, readable, offset + at,
+                      windows[at / 64]);
+  }
+  for (; at < size; at += 64) {
     const char* const p = text + at;
     const int n = size - at < 64 ? static_cast<int>(size - at) : 64;
-    const std::uint64_t valid = Below(n);
     const char* source = p;
     if (readable - p < kReach) {
       // Zeros past what may be read: no token crosses `readable`, so they
@@ -250,46 +365,15 @@ inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, cons
       std::memcpy(pad, p, static_cast<std::size_t>(readable - p));
       source = pad;
     }
-    const ByteMasks m = MaskBytes<Block>(source, s.terminator[0]);
-    SqlWindow& w = windows[at / 64];
-
-    const std::uint64_t lfs = m.lfs & valid;
-    const std::uint64_t crlfs = m.crlfs & valid;
-    w.line_ends = lfs | (m.crs & valid & ~crlfs);
-    w.bare_line_ends = w.line_ends & ~((crlfs << 1) | std::uint64_t{s.crlf_split});
-    s.crlf_split = (crlfs >> (n - 1) & 1) != 0;
-
-    const Lexed lexed = LexWindow(s, m, valid, n);
-    w.comments = lexed.comments;
-    w.strings = lexed.strings;
-    w.quoted_names = lexed.names;
-    const std::uint64_t code = valid & ~(lexed.comments | lexed.strings | lexed.names);
-    const std::uint64_t firsts = m.firsts & code;
-    const std::uint64_t heads = valid & ~m.spaces & ~lexed.comments;
-
-    bool done = false;
-    if (s.terminator_size == 1 && !s.head_active && s.terminator_rest == 0) {
-      // Each statement starts at the first head after the end before it.
-      bool rest = false;
-      const std::uint64_t starts = FirstHeads((firsts << 1) | std::uint64_t{s.start_pending}, heads, rest);
-      if ((starts & m.sets) == 0) {
-        w.statement_ends = firsts;
-        w.statement_starts = starts;
-        s.start_pending = rest || (firsts >> 63) != 0;
-        done = true;
-      }
-    }
-    if (!done) {
-      ReadStatementsSlowly(s, p, n, readable, firsts, code, heads, m.sets & valid, w.statement_ends,
-                           w.statement_starts);
-    }
-    w.words = m.words & valid;
-    w.parentheses = m.parentheses & valid;
-    s.offset += static_cast<std::uint64_t>(n);
+    ReadWindow<Block>(s, c, splats, p, source, n, Below(n), readable, offset + at, windows[at / 64]);
   }
+  c.Into(s);
+  s.offset = offset + size;
 }
 
 }  // namespace
 }  // namespace ibconv::sql_reading
+
+#undef IBCONV_SQL_WINDOW_STEP
 
 #endif  // IBCONV_SQL_READER_BODY_H_

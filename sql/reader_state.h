@@ -42,9 +42,10 @@ struct ReaderState {
 /// StatementHead, which may change the terminator). `p` holds the window's
 /// `n` bytes and may be read up to `readable`; `firsts` marks the
 /// terminator's first byte in code, `code` the code, `heads` the bytes a
-/// statement may start at, `sets` where "set" stands in any case.
+/// statement may start at, `esses` where an s stands in any case (a
+/// statement that starts with "set" is read with StatementHead).
 void ReadStatementsSlowly(ReaderState& state, const char* p, int n, const char* readable, std::uint64_t firsts,
-                          std::uint64_t code, std::uint64_t heads, std::uint64_t sets, std::uint64_t& ends,
+                          std::uint64_t code, std::uint64_t heads, std::uint64_t esses, std::uint64_t& ends,
                           std::uint64_t& starts);
 
 /// Reads on with an undecided head at the start of a Read of the bytes from

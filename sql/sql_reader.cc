@@ -21,6 +21,11 @@ bool TerminatorAt(const ReaderState& s, const char* at, const char* readable) {
   return !((last == '-' && next == '-') || (last == '/' && next == '*'));
 }
 
+/// Whether "set" in any case stands at `p`: a statement that may be SET TERM.
+bool IsSet(const char* p, const char* readable) {
+  return readable - p >= 3 && (p[1] | 0x20) == 'e' && (p[2] | 0x20) == 't';
+}
+
 /// Reads the head of the statement that starts at `p`, script offset `offset`.
 void StartHead(ReaderState& s, const char* p, const char* readable, std::uint64_t offset) {
   s.head.Restart();
@@ -69,7 +74,7 @@ void ReadHeadOn(ReaderState& s, const char* text, const char* readable) {
 }
 
 void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* readable, std::uint64_t firsts,
-                          std::uint64_t code, std::uint64_t heads, std::uint64_t sets, std::uint64_t& ends,
+                          std::uint64_t code, std::uint64_t heads, std::uint64_t esses, std::uint64_t& ends,
                           std::uint64_t& starts) {
   ends = 0;
   starts = 0;
@@ -91,7 +96,9 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
       b = std::countr_zero(next);
       starts |= std::uint64_t{1} << b;
       s.start_pending = false;
-      if ((sets >> b & 1) != 0) StartHead(s, p + b, readable, s.offset + static_cast<std::uint64_t>(b));
+      if ((esses >> b & 1) != 0 && IsSet(p + b, readable)) {
+        StartHead(s, p + b, readable, s.offset + static_cast<std::uint64_t>(b));
+      }
     }
     std::uint64_t candidates = firsts & ~Below(b);
     int first = -1;

@@ -1,0 +1,7 @@
+ÿ™set term !! ;
+x; y !!
+!!!
+set term ;; !!
+a;;;b;;
+set term ; ;;
+;
