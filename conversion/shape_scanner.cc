@@ -22,7 +22,7 @@ void ShapeScanner::Read(const MaskedText& text) {
   if (text.from == text.run_begin) Begin(text);
   terminator_ = text.terminator;
   if (text.ruled && ruled_) {
-    ReadRuled(text);
+    ReadRuled(text);  // which keeps the ends as it goes
   } else {
     // Only a word in code may need a look here.
     text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
@@ -30,8 +30,8 @@ void ShapeScanner::Read(const MaskedText& text) {
       std::uint64_t events = window.words & valid & ~(window.comments | window.strings | window.quoted_names);
       for (; events != 0; events &= events - 1) WordAt(text, text.base + 64 * k + std::countr_zero(events), true);
     });
+    MarkLastEnds(text);
   }
-  MarkLastEnds(text);
   if (text.to == text.run_stop) End();
 }
 
