@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 
 namespace ibconv {
 namespace {
@@ -28,7 +29,10 @@ void ShapeScanner::Read(const MaskedText& text) {
     text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
       const SqlWindow& window = text.windows[k];
       std::uint64_t events = window.words & valid & ~(window.comments | window.strings | window.quoted_names);
-      for (; events != 0; events &= events - 1) WordAt(text, text.base + 64 * k + std::countr_zero(events), true);
+      for (; events != 0; events &= events - 1) {
+        const char* const at = text.base + 64 * k + std::countr_zero(events);
+        if ((*at | 0x20) != 'k') WordAt(text, at, true);  // "key" matters only after "foreign", which looks for it
+      }
     });
     MarkLastEnds(text);
   }
@@ -51,6 +55,7 @@ void ShapeScanner::ReadRuled(const MaskedText& text) {
     auto record = [&](std::uint64_t upto) {
       if (const std::uint64_t ends = window.statement_ends & code & upto) statement_start_ = pos + HighestBit(ends) + 1;
       if (const std::uint64_t closed = not_code & upto) code_from_ = pos + HighestBit(closed) + 1;
+      if (const std::uint64_t starts = window.statement_starts & upto) first_word_ = pos + HighestBit(starts);
     };
     for (; events != 0; events &= events - 1) {
       const int bit = std::countr_zero(events);
@@ -71,7 +76,8 @@ void ShapeScanner::MarkLastEnds(const MaskedText& text) {
   // of a comment or string: most often in the last window.
   bool end_found = false;
   bool closed_found = false;
-  for (std::size_t k = text.end_window(); k-- > text.first_window() && !(end_found && closed_found);) {
+  bool start_found = false;
+  for (std::size_t k = text.end_window(); k-- > text.first_window() && !(end_found && closed_found && start_found);) {
     const SqlWindow& window = text.windows[k];
     const std::uint64_t valid = text.Valid(k);
     const std::uint64_t not_code = (window.comments | window.strings | window.quoted_names) & valid;
@@ -79,6 +85,10 @@ void ShapeScanner::MarkLastEnds(const MaskedText& text) {
     if (const std::uint64_t ends = window.statement_ends & valid & ~not_code; ends != 0 && !end_found) {
       statement_start_ = pos + HighestBit(ends) + 1;
       end_found = true;
+    }
+    if (const std::uint64_t starts = window.statement_starts & valid; starts != 0 && !start_found) {
+      first_word_ = pos + HighestBit(starts);
+      start_found = true;
     }
     if (not_code != 0 && !closed_found) {
       code_from_ = pos + HighestBit(not_code) + 1;
@@ -112,6 +122,7 @@ void ShapeScanner::Begin(const MaskedText& text) {
   code_from_ = nullptr;
   head_start_ = nullptr;
   head_from_ = begin_;
+  first_word_ = nullptr;
   if (!foreign_pending_) return;
   // "foreign" ended the run before, and white space, which keeps a byte in
   // code or out of it, may go on here.
@@ -254,7 +265,10 @@ void ShapeScanner::ReadHead() {
   if (statement_start_ != head_start_) {
     head_.Restart();
     head_start_ = statement_start_;
-    head_from_ = statement_start_;
+    // From its first word when the reader marked it: the comments and blank
+    // lines before it need no second reading.
+    const std::less_equal<const char*> not_after;
+    head_from_ = first_word_ != nullptr && not_after(statement_start_, first_word_) ? first_word_ : statement_start_;
   }
   if (!head_.decided()) head_from_ = head_.Read(head_from_, stop_, terminator_);
 }

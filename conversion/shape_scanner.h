@@ -73,6 +73,7 @@ class ShapeScanner : public LineVisitor {
   std::string_view terminator_ = ";";
   const char* statement_start_ = nullptr;  // just after the run's last terminator, if any
   const char* code_from_ = nullptr;        // just after the run's last comment or string, if any
+  const char* first_word_ = nullptr;       // the first code of the run's last statement, if any
   const char* head_start_ = nullptr;       // the statement start head_ has read from (null: before the run)
   const char* head_from_ = nullptr;        // where head_ reads on
 
