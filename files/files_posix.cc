@@ -1,13 +1,15 @@
 #include "files/files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
-#include <linux/magic.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,8 +217,17 @@ int OpenFolderOf(const std::string& path) {
 // -1 with errno set when no such file can be made.
 int CreateTemporaryBeside(const std::string& target, int folder, std::string* temp_name) {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device seed;
-  std::minstd_rand random(seed());
+  // Seeded from the kernel in one call: std::random_device asks the
+  // processor first, and each of its questions (cpuid) costs a virtual
+  // machine microseconds. The name needs no strength, only a spread; the
+  // clock stands in should the call fail.
+  std::uint32_t seed;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    seed = static_cast<std::uint32_t>(now.tv_nsec) ^ static_cast<std::uint32_t>(::getpid());
+  }
+  std::minstd_rand random(seed);
   constexpr int kRandomLength = 8;
   // The name must fit where the target's does: a long one is cut to leave
   // room for the dot, the ".ibconv-" and the random part.
