@@ -234,7 +234,7 @@ measure_large_targets() {
   add_ratio_row "\`ibconv S OUT\`, $label (LF, findings on, as a user gets them)" \
     "a safe copy: \`cat S > T && mv T OUT\`" "<= 1.9x" 1.9 "$line" "$runs"
   line=$("${run[@]}" "$ibconv_run" "$(printf 'sed -e "$SED_SCRIPT" %q > %q' "$script" "$out")")
-  add_ratio_row "the same" "GNU sed doing the same rewrite (the one-liner above)" "<= 0.18x" 0.18 "$line" "$runs"
+  add_ratio_row "the same" "GNU sed doing the same rewrite (the one-liner compare.sh checks against ibconv)" "<= 0.18x" 0.18 "$line" "$runs"
   line=$("$findings_cost" "$script" "$findings_pairs")
   add_ratio_row "what the findings add to the conversion, $label" \
     "the conversion without them (in one process, \`ConvertScript\` with and without the scanner beside it; output discarded)" \
