@@ -121,8 +121,9 @@ class FileSource : public ByteSource {
 
 // Whether the file system holding the open file `fd` writes a file's data
 // before a rename of it over another, from this process's mount table; false
-// when that cannot be told. Only ext4 can, and only ext4 needs the table
-// read: its mount options tell.
+// when that cannot be told. Only ext4 can: the table is read only where the
+// file system has the number ext2, ext3 and ext4 share, and its mount
+// options then tell.
 bool FileSystemOrdersDataBeforeRename(int fd) {
   struct statfs fs;
   if (::fstatfs(fd, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC) return false;
