@@ -14,8 +14,9 @@ int main(int argc, char** argv) {
   ::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   // Standard error takes each message whole as it is said; standard output,
-  // where --diff writes, is gathered into large writes.
-  ibconv::DescriptorOutput out(STDOUT_FILENO, 64 << 10);
+  // where --diff writes, is gathered into large writes, but for a terminal,
+  // which shows each line as it comes.
+  ibconv::DescriptorOutput out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1 ? 0 : 64 << 10);
   ibconv::DescriptorOutput errors(STDERR_FILENO, 0);
   return ibconv::RunProgram(arguments, argc, argv, out, errors, ::isatty(STDERR_FILENO) == 1);
 }
