@@ -92,8 +92,11 @@ package-windows: windows
 	  zip -sf ibconv-$$version-windows-x86_64.zip
 
 # make bench                    the micro-benchmarks, then ibconv against cat, sed
-#                               and perl on generated scripts (some minutes; needs
-#                               about 2 GB free under the build folder)
+#                               and perl on generated scripts, and each speed target
+#                               as a ratio to its anchor (some minutes; as root the
+#                               scripts go on a tmpfs of about 1.2 GB that it mounts
+#                               under the build folder, else about as much is needed
+#                               free there)
 bench: build
 	$(BUILD_DIR)/conversion_benchmark
 	bash bench/compare.sh $(BUILD_DIR)

@@ -10,7 +10,7 @@
 
 namespace ibconv {
 
-std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, std::ostream& out,
+std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, OutputStream& out,
                                            std::string& message, FindingList* findings) {
   try {
     FindingList found = ConvertNamingStandardStreams(source, target, out);
@@ -25,7 +25,7 @@ std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std:
   }
 }
 
-int ConvertEach(const std::vector<std::string>& scripts, std::ostream& out, Messages& messages) {
+int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages) {
   int status = 0;
   for (const std::string& script : scripts) {
     std::string message;

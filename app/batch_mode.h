@@ -3,11 +3,11 @@
 #define IBCONV_APP_BATCH_MODE_H_
 
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/messages.h"
+#include "app/output_stream.h"
 #include "conversion/finding.h"
 #include "window/window_launch.h"
 
@@ -17,14 +17,14 @@ namespace ibconv {
 /// output `out`). Nothing when that worked, and `findings` (when given) the
 /// lines of the script that need a look; else the step where it stopped,
 /// with `message` set to why.
-std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, std::ostream& out,
+std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, OutputStream& out,
                                            std::string& message, FindingList* findings = nullptr);
 
 /// Converts each of `scripts` in place, one after another; a script that
 /// fails is said on `messages` and the next is still converted, and the
 /// lines of each that need a look are said after it. Returns the exit
 /// status: 1 when any failed, else 0.
-int ConvertEach(const std::vector<std::string>& scripts, std::ostream& out, Messages& messages);
+int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages);
 
 }  // namespace ibconv
 

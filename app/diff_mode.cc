@@ -15,7 +15,7 @@
 
 namespace ibconv {
 
-int RunDiff(const std::string& script, std::ostream& out, Messages& messages) {
+int RunDiff(const std::string& script, OutputStream& out, Messages& messages) {
   try {
     // A diff appended to its own script would read itself without end.
     if (OutputIsScript("/dev/stdout", script == kStandardStream ? "/dev/stdin" : script)) {

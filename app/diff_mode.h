@@ -2,10 +2,10 @@
 #ifndef IBCONV_APP_DIFF_MODE_H_
 #define IBCONV_APP_DIFF_MODE_H_
 
-#include <ostream>
 #include <string>
 
 #include "app/messages.h"
+#include "app/output_stream.h"
 
 namespace ibconv {
 
@@ -14,7 +14,7 @@ namespace ibconv {
 /// and returns diff's exit status: 0 when the conversion would write the
 /// script's own bytes, 1 when it would change them, 2 on trouble, said on
 /// `messages`.
-int RunDiff(const std::string& script, std::ostream& out, Messages& messages);
+int RunDiff(const std::string& script, OutputStream& out, Messages& messages);
 
 }  // namespace ibconv
 

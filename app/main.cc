@@ -2,10 +2,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/output_stream.h"
 #include "app/program.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +13,10 @@ int main(int argc, char** argv) {
   // each output says "Stream write error", rather than ending the run.
   ::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return ibconv::RunProgram(arguments, argc, argv, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+  // Standard error takes each message whole as it is said; standard output,
+  // where --diff writes, is gathered into large writes, but for a terminal,
+  // which shows each line as it comes.
+  ibconv::DescriptorOutput out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1 ? 0 : 64 << 10);
+  ibconv::DescriptorOutput errors(STDERR_FILENO, 0);
+  return ibconv::RunProgram(arguments, argc, argv, out, errors, ::isatty(STDERR_FILENO) == 1);
 }

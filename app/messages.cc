@@ -20,6 +20,6 @@ void Messages::Say(const std::string& message, std::initializer_list<std::string
   Write("ibconv: " + text + "\n");
 }
 
-void Messages::Write(const std::string& text) { errors_ << text << std::flush; }
+void Messages::Write(const std::string& text) { errors_.write(text.data(), text.size()).flush(); }
 
 }  // namespace ibconv

@@ -3,8 +3,9 @@
 #define IBCONV_APP_MESSAGES_H_
 
 #include <initializer_list>
-#include <ostream>
 #include <string>
+
+#include "app/output_stream.h"
 
 namespace ibconv {
 
@@ -14,7 +15,7 @@ namespace ibconv {
 /// elsewhere names go out as they are, byte for byte.
 class Messages {
  public:
-  Messages(std::ostream& errors, bool on_terminal) : errors_(errors), on_terminal_(on_terminal) {}
+  Messages(OutputStream& errors, bool on_terminal) : errors_(errors), on_terminal_(on_terminal) {}
 
   /// `name` as these messages show it.
   std::string Name(const std::string& name) const;
@@ -26,10 +27,10 @@ class Messages {
   /// Writes `text` as it is.
   void Write(const std::string& text);
 
-  std::ostream& stream() { return errors_; }
+  OutputStream& stream() { return errors_; }
 
  private:
-  std::ostream& errors_;
+  OutputStream& errors_;
   bool on_terminal_;
 };
 

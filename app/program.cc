@@ -15,8 +15,8 @@ namespace {
 // Writes `text` on `out` and makes sure it got there, as GNU tools check
 // their standard output at its close: a full disk or a closed descriptor
 // ends the run with status 2.
-int Print(const std::string& text, std::ostream& out, Messages& messages) {
-  if (out << text << std::flush) return 0;
+int Print(const std::string& text, OutputStream& out, Messages& messages) {
+  if (out.write(text.data(), text.size()).flush()) return 0;
   messages.Say(TextOf(Text::kWriteFailed));
   return 2;
 }
@@ -44,8 +44,8 @@ class SaveWarningsSaid {
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, std::ostream& out,
-               std::ostream& errors, bool errors_on_terminal) {
+int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, OutputStream& out,
+               OutputStream& errors, bool errors_on_terminal) {
   Messages messages(errors, errors_on_terminal);
   const SaveWarningsSaid warnings(messages);
   const LaunchPlan plan = PlanLaunch(arguments);

@@ -2,17 +2,18 @@
 #ifndef IBCONV_APP_PROGRAM_H_
 #define IBCONV_APP_PROGRAM_H_
 
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "app/output_stream.h"
 
 namespace ibconv {
 
 /// Runs ibconv on `arguments` (UTF-8 on Windows; `argc` and `argv` are the
 /// same, program name first, for the window) and returns the exit status.
 /// `errors_on_terminal` tells whether `errors` reaches a terminal.
-int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, std::ostream& out,
-               std::ostream& errors, bool errors_on_terminal);
+int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, OutputStream& out,
+               OutputStream& errors, bool errors_on_terminal);
 
 }  // namespace ibconv
 

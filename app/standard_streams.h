@@ -4,9 +4,9 @@
 #define IBCONV_APP_STANDARD_STREAMS_H_
 
 #include <memory>
-#include <ostream>
 #include <string>
 
+#include "app/output_stream.h"
 #include "conversion/finding.h"
 #include "files/files.h"
 
@@ -15,7 +15,7 @@ namespace ibconv {
 /// Converts `source` into `target` as ConvertFile does, where "-" names
 /// standard input, or as `target` standard output (`out`); returns the
 /// lines of the script that need a look.
-FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, std::ostream& out);
+FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, OutputStream& out);
 
 }  // namespace ibconv
 

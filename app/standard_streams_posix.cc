@@ -16,7 +16,7 @@ std::string SystemPath(const std::string& name, const char* standard_stream) {
 
 }  // namespace
 
-FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, std::ostream&) {
+FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, OutputStream&) {
   return ConvertFile(SystemPath(source, "/dev/stdin"), SystemPath(target, "/dev/stdout"));
 }
 

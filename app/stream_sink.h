@@ -1,9 +1,8 @@
-// The conversion's output into a C++ stream: standard output.
+// The conversion's output into the shell's stream: standard output.
 #ifndef IBCONV_APP_STREAM_SINK_H_
 #define IBCONV_APP_STREAM_SINK_H_
 
-#include <ostream>
-
+#include "app/output_stream.h"
 #include "conversion/byte_stream.h"
 #include "conversion/script_error.h"
 
@@ -12,13 +11,13 @@ namespace ibconv {
 /// A sink writing to a stream; a write the stream refuses is "Stream write error".
 class StreamSink : public ByteSink {
  public:
-  explicit StreamSink(std::ostream& out) : out_(out) {}
+  explicit StreamSink(OutputStream& out) : out_(out) {}
   void Write(const char* data, std::size_t size) override {
-    if (!out_.write(data, static_cast<std::streamsize>(size))) throw ScriptError(ScriptError::kWriteFailed);
+    if (!out_.write(data, size)) throw ScriptError(ScriptError::kWriteFailed);
   }
 
  private:
-  std::ostream& out_;
+  OutputStream& out_;
 };
 
 }  // namespace ibconv

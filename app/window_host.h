@@ -5,10 +5,10 @@
 #define IBCONV_APP_WINDOW_HOST_H_
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/output_stream.h"
 #include "conversion/finding.h"
 #include "window/window_launch.h"
 
@@ -20,7 +20,7 @@ std::string WhyNoWindow();
 /// Shows the window for `launch` until the user closes it and returns the
 /// exit status; where it cannot open after all, says so on `errors` as
 /// `launch` asks and returns the status it asks for.
-int ShowWindow(const WindowLaunch& launch, std::ostream& errors);
+int ShowWindow(const WindowLaunch& launch, OutputStream& errors);
 
 /// Shows `text` in an error box where the user has no console to read it on
 /// (ibconv.exe started by a double click, or with files dropped on it);

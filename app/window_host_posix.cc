@@ -102,7 +102,7 @@ std::string ModuleLoadFailure(const std::string& loader_error) {
 
 std::string WhyNoWindow() { return WhyNoDisplay(std::getenv); }
 
-int ShowWindow(const WindowLaunch& launch, std::ostream& errors) {
+int ShowWindow(const WindowLaunch& launch, OutputStream& errors) {
   std::string reason;
   const WindowEntry entry = LoadWindowModule(reason);
   if (entry == nullptr) return CannotOpenWindow(launch, reason, errors);

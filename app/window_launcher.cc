@@ -29,8 +29,9 @@ WindowLaunch LaunchFor(int argc, char** argv, const char* after_reason, int stat
 
 }  // namespace
 
-int CannotOpenWindow(const WindowLaunch& launch, const std::string& reason, std::ostream& errors) {
-  errors << launch.cannot_open_before << reason << launch.cannot_open_after << std::flush;
+int CannotOpenWindow(const WindowLaunch& launch, const std::string& reason, OutputStream& errors) {
+  const std::string text = launch.cannot_open_before + reason + launch.cannot_open_after;
+  errors.write(text.data(), text.size()).flush();
   return launch.cannot_open_status;
 }
 
@@ -54,7 +55,7 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
   return ShowWindow(launch, messages.stream());
 }
 
-int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, std::ostream& out,
+int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
                              Messages& messages) {
   std::string message;
   FindingList findings;

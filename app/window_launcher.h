@@ -4,11 +4,11 @@
 #ifndef IBCONV_APP_WINDOW_LAUNCHER_H_
 #define IBCONV_APP_WINDOW_LAUNCHER_H_
 
-#include <ostream>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/messages.h"
+#include "app/output_stream.h"
 #include "window/window_launch.h"
 
 namespace ibconv {
@@ -23,12 +23,12 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
 /// it fails, "ibconv: <message>" is said and, where a window can be shown,
 /// the window carries on from the failure; the status is then 1 once the user
 /// has closed it. A run on standard input or output never opens the window.
-int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, std::ostream& out,
+int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
                              Messages& messages);
 
 /// Says on `errors` that the window for `launch` cannot open, and `reason`,
 /// as `launch` asks; returns the status it asks to end with.
-int CannotOpenWindow(const WindowLaunch& launch, const std::string& reason, std::ostream& errors);
+int CannotOpenWindow(const WindowLaunch& launch, const std::string& reason, OutputStream& errors);
 
 }  // namespace ibconv
 

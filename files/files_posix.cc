@@ -1,11 +1,15 @@
 #include "files/files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,8 +121,12 @@ class FileSource : public ByteSource {
 
 // Whether the file system holding the open file `fd` writes a file's data
 // before a rename of it over another, from this process's mount table; false
-// when that cannot be told.
+// when that cannot be told. Only ext4 can: the table is read only where the
+// file system has the number ext2, ext3 and ext4 share, and its mount
+// options then tell.
 bool FileSystemOrdersDataBeforeRename(int fd) {
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
   const FileDescriptor table(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
@@ -210,8 +218,17 @@ int OpenFolderOf(const std::string& path) {
 // -1 with errno set when no such file can be made.
 int CreateTemporaryBeside(const std::string& target, int folder, std::string* temp_name) {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device seed;
-  std::minstd_rand random(seed());
+  // Seeded from the kernel in one call: std::random_device asks the
+  // processor first, and each of its questions (cpuid) costs a virtual
+  // machine microseconds. The name needs no strength, only a spread; the
+  // clock stands in should the call fail.
+  std::uint32_t seed;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    seed = static_cast<std::uint32_t>(now.tv_nsec) ^ static_cast<std::uint32_t>(::getpid());
+  }
+  std::minstd_rand random(seed);
   constexpr int kRandomLength = 8;
   // The name must fit where the target's does: a long one is cut to leave
   // room for the dot, the ".ibconv-" and the random part.
@@ -255,7 +272,7 @@ void CheckReadWhole(int fd, const struct stat& before, std::size_t bytes_read, c
 // Whether a signal, left to its default action, ends the process: all do
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGPROF, the
 // real-time ones...) but these, and the two that cannot be caught. SIGXFSZ
-// is ignored while a save writes.
+// is ignored from the first save on.
 bool EndsTheProcess(int signal_number) {
   static constexpr int kNotEnding[] = {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN,
                                        SIGTTOU, SIGURG,  SIGWINCH, SIGKILL, SIGXFSZ};
@@ -275,58 +292,6 @@ extern "C" void RemovePendingTemporaryAndEnd(int signal_number) {
   ::raise(signal_number);
 }
 
-// While a save writes: a file-size limit makes a write fail rather than end
-// the process (SIGXFSZ), and any signal that would end it removes the
-// temporary file, if there is one, before the process ends by that signal.
-// The old handlers come back after.
-class SaveSignalGuard {
- public:
-  SaveSignalGuard() { Set(SIGXFSZ, SIG_IGN, &old_xfsz_); }
-  // Registers the temporary file `name` in `folder` for removal on a signal.
-  void Watch(int folder, const std::string& name) {
-    const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
-    std::memcpy(pending_name, name.data(), length);
-    pending_name[length] = '\0';
-    pending_folder.store(folder);
-    for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
-      struct sigaction current;
-      // A signal the caller ignores (nohup, a background job) stays ignored;
-      // one the caller handles (a sanitizer, say) stays theirs.
-      if (!EndsTheProcess(signal_number) || ::sigaction(signal_number, nullptr, &current) != 0 ||
-          current.sa_handler != SIG_DFL) {
-        continue;
-      }
-      watched_[signal_number] = Set(signal_number, RemovePendingTemporaryAndEnd, &old_ending_[signal_number]);
-    }
-  }
-  // The temporary file is gone (renamed or removed): nothing left to remove.
-  void Forget() {
-    for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
-      if (watched_[signal_number]) ::sigaction(signal_number, &old_ending_[signal_number], nullptr);
-      watched_[signal_number] = false;
-    }
-    pending_folder.store(-1);
-  }
-  ~SaveSignalGuard() {
-    Forget();
-    ::sigaction(SIGXFSZ, &old_xfsz_, nullptr);
-  }
-  SaveSignalGuard(const SaveSignalGuard&) = delete;
-  SaveSignalGuard& operator=(const SaveSignalGuard&) = delete;
-
- private:
-  static bool Set(int signal_number, void (*handler)(int), struct sigaction* old) {
-    struct sigaction action = {};
-    action.sa_handler = handler;
-    // Another ending signal waits until this one's file is removed.
-    sigfillset(&action.sa_mask);
-    return ::sigaction(signal_number, &action, old) == 0;
-  }
-  struct sigaction old_xfsz_ = {};
-  struct sigaction old_ending_[NSIG] = {};
-  bool watched_[NSIG] = {};
-};
-
 // Holds back every signal while it lives: the few steps that swap a new
 // file into place and perhaps back must not be cut between them.
 class SignalsHeld {
@@ -342,6 +307,55 @@ class SignalsHeld {
 
  private:
   sigset_t old_;
+};
+
+// From the first save on, a file-size limit makes a write fail rather than
+// end the process (SIGXFSZ), and any signal that would end it removes the
+// temporary file being written, if there is one, before the process ends by
+// that signal. The handlers then stay: with no file pending, a signal ends
+// the process as its default would. So each is set in one call, once.
+class SaveSignalGuard {
+ public:
+  SaveSignalGuard() {
+    static const bool ignored = [] {
+      struct sigaction ignore = {};
+      ignore.sa_handler = SIG_IGN;
+      return ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+    }();
+    (void)ignored;
+  }
+  // Registers the temporary file `name` in `folder` for removal on a signal.
+  void Watch(int folder, const std::string& name) {
+    const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
+    std::memcpy(pending_name, name.data(), length);
+    pending_name[length] = '\0';
+    pending_folder.store(folder);
+    static const bool watching = (SetRemovalHandlers(), true);
+    (void)watching;
+  }
+  // The temporary file is gone (renamed or removed): nothing left to remove.
+  void Forget() { pending_folder.store(-1); }
+  ~SaveSignalGuard() { Forget(); }
+  SaveSignalGuard(const SaveSignalGuard&) = delete;
+  SaveSignalGuard& operator=(const SaveSignalGuard&) = delete;
+
+ private:
+  static void SetRemovalHandlers() {
+    // Held back meanwhile, a signal finds the caller's own handling put
+    // back where it is theirs (one ignored is then dropped).
+    const SignalsHeld held;
+    struct sigaction removal = {};
+    removal.sa_handler = RemovePendingTemporaryAndEnd;
+    // Another ending signal waits until this one's file is removed.
+    sigfillset(&removal.sa_mask);
+    for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+      struct sigaction old;
+      if (!EndsTheProcess(signal_number) || ::sigaction(signal_number, &removal, &old) != 0) continue;
+      // A signal the caller ignores (nohup, a background job) stays ignored;
+      // one the caller handles (a sanitizer, say) stays theirs.
+      if (old.sa_handler != SIG_DFL) ::sigaction(signal_number, &old, nullptr);
+    }
+  }
 };
 
 // Opens `path`, a device or FIFO that cannot be renamed over, to be written

@@ -400,6 +400,33 @@ TEST(SafeSaveTest, AnInterruptedRunLeavesNothingBehindAndEndsByTheSignal) {
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"db.sql"});
 }
 
+TEST(SafeSaveTest, ASignalDuringALaterSaveOfOneRunStillRemovesItsTemporary) {
+  // The handlers are set at a run's first save and serve every save after
+  // it: a signal during the second script's save of `ibconv -i` removes that
+  // save's temporary file, and the run ends by the signal; the first script
+  // stays converted. A signal the caller ignores is still ignored there.
+  for (const bool ignored : {false, true}) {
+    TempFolder folder;
+    const std::string first = folder / "a.sql";
+    const std::string second = folder / "b.sql";
+    WriteBytes(first, kLarge);
+    WriteBytes(second, kLarge);
+    bool sent = false;
+    RunOptions options;
+    options.environment = {{"A", first}, {"B", second}};
+    options.tracer = [&](pid_t child) {
+      return PauseAt(child, second, FileMoment::kOutputWritten, [&] { sent = ::kill(child, SIGTERM) == 0; });
+    };
+    RunResult run = RunShell(std::string(ignored ? "trap '' TERM; " : "") + "exec \"$IBCONV\" -i \"$A\" \"$B\"",
+                             folder.path(), options);
+    ASSERT_TRUE(sent) << ignored;
+    EXPECT_EQ(run.status, ignored ? 0 : 128 + SIGTERM) << ignored << ": " << run.err;
+    EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"a.sql", "b.sql"})) << ignored;
+    EXPECT_TRUE(SameBytes(Bytes(first), ConvertedText(kLarge))) << ignored;
+    EXPECT_TRUE(SameBytes(Bytes(second), ignored ? ConvertedText(kLarge) : kLarge)) << ignored;
+  }
+}
+
 TEST(SafeSaveTest, AFileSizeLimitWithItsSignalAtDefaultFailsTheRunCleanly) {
   for (const bool in_place : {true, false}) {
     TempFolder folder;

@@ -26,9 +26,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 #include "app/command_line.h"
+#include "app/output_stream.h"
 #include "app/window_launcher.h"
 #include "window/window_texts.h"
 #include "tests/sample_script.h"
@@ -765,7 +765,7 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow() {
     }
     window_checked = true;
   });
-  std::ostringstream out, errors;
+  StringOutput out, errors;
   Messages messages(errors, false);
   char program[] = "ibconv";
   char* argv[] = {program, nullptr};
@@ -798,7 +798,7 @@ void Form1Test::windowRunEndsWithStatus0() {
     QCOMPARE(window->findChild<QLineEdit*>(QStringLiteral("Edit1"))->text(), QString());
     window_checked = true;
   });
-  std::ostringstream errors;
+  StringOutput errors;
   Messages messages(errors, false);
   char program[] = "ibconv";
   char* argv[] = {program, nullptr};

@@ -1,0 +1,86 @@
+// findings_cost SCRIPT [PAIRS]: what finding the lines that need a look adds
+// to a conversion, in one process: SCRIPT is converted with the scanner
+// beside the conversion, as the command line does it, and without it, in
+// turn, PAIRS times (20 by default) after one warm-up pair; every other pair
+// goes without first. The output is discarded, so that the figure is the
+// conversion's own. Prints the ratios with/without pair by pair as one line:
+//   MEDIAN MIN MAX Q1 Q3 WITH_MEDIAN_S WITHOUT_MEDIAN_S
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion/script_error.h"
+#include "conversion/shape_scanner.h"
+#include "files/convert_file.h"
+#include "files/files.h"
+
+namespace {
+
+/// Counts what it is given and keeps none of it.
+class DiscardingSink : public ibconv::ByteSink {
+ public:
+  void Write(const char*, std::size_t size) override { bytes += size; }
+  std::size_t bytes = 0;
+};
+
+/// Converts `script` once, with the scanner beside it or not; returns the
+/// seconds it took and sets `bytes` to the output's size.
+double TimeConversion(ibconv::ScriptFile& script, const std::string& path, bool with_findings, std::size_t* bytes) {
+  DiscardingSink sink;
+  ibconv::ShapeScanner scanner;
+  const auto start = std::chrono::steady_clock::now();
+  ibconv::ConvertScript(script, path, sink, {}, with_findings ? &scanner : nullptr);
+  const auto end = std::chrono::steady_clock::now();
+  *bytes = sink.bytes;
+  return std::chrono::duration<double>(end - start).count();
+}
+
+double Quantile(std::vector<double> values, double at) {
+  std::sort(values.begin(), values.end());
+  const double position = at * static_cast<double>(values.size() - 1);
+  const std::size_t below = static_cast<std::size_t>(position);
+  const std::size_t above = std::min(below + 1, values.size() - 1);
+  return values[below] + (values[above] - values[below]) * (position - static_cast<double>(below));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int pairs = argc == 3 ? std::atoi(argv[2]) : 20;
+  if ((argc != 2 && argc != 3) || pairs < 1) {
+    std::fprintf(stderr, "usage: findings_cost SCRIPT [PAIRS]\n");
+    return 2;
+  }
+  const std::string path = argv[1];
+  try {
+    const std::unique_ptr<ibconv::ScriptFile> script = ibconv::OpenScript(path);
+    std::vector<double> ratios, with, without;
+    for (int pair = -1; pair < pairs; ++pair) {
+      double seconds[2];
+      std::size_t bytes[2];
+      for (int turn = 0; turn < 2; ++turn) {
+        const int which = (pair & 1) != 0 ? 1 - turn : turn;  // 0: with the findings
+        seconds[which] = TimeConversion(*script, path, which == 0, &bytes[which]);
+      }
+      if (bytes[0] != bytes[1]) {
+        std::fprintf(stderr, "findings_cost: the two conversions wrote %zu and %zu bytes\n", bytes[0], bytes[1]);
+        return 1;
+      }
+      if (pair < 0) continue;
+      ratios.push_back(seconds[0] / seconds[1]);
+      with.push_back(seconds[0]);
+      without.push_back(seconds[1]);
+    }
+    std::printf("%.4f %.4f %.4f %.4f %.4f %.6f %.6f\n", Quantile(ratios, 0.5), Quantile(ratios, 0),
+                Quantile(ratios, 1), Quantile(ratios, 0.25), Quantile(ratios, 0.75), Quantile(with, 0.5),
+                Quantile(without, 0.5));
+  } catch (const ibconv::ScriptError& error) {
+    std::fprintf(stderr, "findings_cost: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
