@@ -17,11 +17,32 @@ add_library(ibconv_window_logic STATIC
 )
 target_link_libraries(ibconv_window_logic PUBLIC ibconv_files)
 
+# The window's DLLs are loaded at its first call into them, not as
+# ibconv.exe starts: a batch run needs none of them, and they were most of
+# its start-up (under Wine the common controls start a desktop process, 0.1 s
+# a run; docs/windows.md, "Speed under Wine"). Each is linked through a
+# delay-import library made from the toolchain's import library;
+# __delayLoadHelper2, which loads them, is mingw-w64's own (libmingwex).
+set(IBCONV_DELAY_IMPORTS)
+foreach(dll comctl32 comdlg32 gdi32 shell32 user32)
+  find_library(IBCONV_IMPORT_LIBRARY_${dll} NAMES lib${dll}.a REQUIRED)
+  set(delay_import ${CMAKE_BINARY_DIR}/delay-import/lib${dll}-delay.a)
+  add_custom_command(OUTPUT ${delay_import}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/delay-import
+    COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/delay-import-lib.sh ${CMAKE_NM} ${CMAKE_DLLTOOL}
+      ${IBCONV_IMPORT_LIBRARY_${dll}} ${dll}.dll ${delay_import}
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/delay-import-lib.sh ${IBCONV_IMPORT_LIBRARY_${dll}}
+    COMMENT "Making the delay-import library of ${dll}.dll")
+  list(APPEND IBCONV_DELAY_IMPORTS ${delay_import})
+endforeach()
+add_custom_target(ibconv_delay_imports DEPENDS ${IBCONV_DELAY_IMPORTS})
+
 # The window in plain Win32, built into ibconv.exe: the common controls for
 # its progress bar, the common dialogs for its file dialogs, the shell for
 # files dropped on it.
 add_library(ibconv_window_form STATIC window/form1_win32.cc)
-target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic comctl32 comdlg32 gdi32 shell32 user32)
+target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic ${IBCONV_DELAY_IMPORTS})
+add_dependencies(ibconv_window_form ibconv_delay_imports)
 
 # The window's entry points; the console's output.
 add_library(ibconv_launcher STATIC
