@@ -70,8 +70,14 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/ibconv.rc PROPERTIES
 # README.txt for the zip (make package-windows), with Windows' line ends.
 configure_file(packaging/README-windows.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
 
+# memchr and memcpy of the program's own, before msvcrt's: an object library,
+# whose objects each program links whatever it calls.
+add_library(ibconv_memory_functions OBJECT app/memory_functions_win32.cc)
+# No loop of theirs is to be turned back into a call to memcpy.
+target_compile_options(ibconv_memory_functions PRIVATE -fno-tree-loop-distribute-patterns)
+
 add_executable(ibconv app/main_win32.cc app/program.cc ${CMAKE_BINARY_DIR}/ibconv.rc)
-target_link_libraries(ibconv PRIVATE ibconv_launcher)
+target_link_libraries(ibconv PRIVATE ibconv_memory_functions ibconv_launcher)
 # wmain: the arguments as UTF-16. Release builds drop the symbols, as the
 # Linux package does.
 target_link_options(ibconv PRIVATE -municode $<$<CONFIG:Release>:-s>)
@@ -103,7 +109,8 @@ if(BUILD_TESTING)
     conversion/whole_lines_test.cc
   )
   target_compile_options(conversion_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
-  target_link_libraries(conversion_tests PRIVATE ibconv_conversion gtest_main)
+  # On the program's own memchr and memcpy, as ibconv.exe converts.
+  target_link_libraries(conversion_tests PRIVATE ibconv_memory_functions ibconv_conversion gtest_main)
   gtest_discover_tests(conversion_tests ${IBCONV_DISCOVERY})
 
   add_executable(files_tests
@@ -139,10 +146,11 @@ if(BUILD_TESTING)
   add_executable(app_tests
     app/command_line_test.cc
     app/console_output_test.cc
+    app/memory_functions_win32_test.cc
     app/quoting_test.cc
     tests/cli_win32_test.cc
   )
-  target_link_libraries(app_tests PRIVATE ibconv_launcher gtest_main)
+  target_link_libraries(app_tests PRIVATE ibconv_memory_functions ibconv_launcher gtest_main)
   add_dependencies(app_tests ibconv)
   gtest_discover_tests(app_tests ${IBCONV_DISCOVERY})
 
