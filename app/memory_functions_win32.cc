@@ -1,8 +1,8 @@
 // memchr and memcpy of ibconv.exe's own, in place of the C runtime's
 // (msvcrt.dll): the conversion calls them for nearly every line. Wine's
 // msvcrt looks for a byte one at a time and copies the ends of short runs with
-// string instructions; the two took about two fifths of a conversion's time
-// under Wine (docs/windows.md, "Speed under Wine"). These go 16 bytes a step
+// string instructions; the two took a third of a conversion's time under
+// Wine (docs/windows.md, "Speed under Wine"). These go 16 bytes a step
 // with SSE2, which every x86-64 processor has, and never touch a byte outside
 // those they are given. Linked into a program as an object, they come before
 // msvcrt's import library, which then gives neither.
