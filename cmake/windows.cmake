@@ -17,11 +17,32 @@ add_library(ibconv_window_logic STATIC
 )
 target_link_libraries(ibconv_window_logic PUBLIC ibconv_files)
 
+# The window's DLLs are loaded at its first call into them, not as
+# ibconv.exe starts: a batch run needs none of them, and they were most of
+# its start-up (under Wine the common controls start a desktop process, 0.1 s
+# a run; docs/windows.md, "Speed under Wine"). Each is linked through a
+# delay-import library made from the toolchain's import library;
+# __delayLoadHelper2, which loads them, is mingw-w64's own (libmingwex).
+set(IBCONV_DELAY_IMPORTS)
+foreach(dll comctl32 comdlg32 gdi32 shell32 user32)
+  find_library(IBCONV_IMPORT_LIBRARY_${dll} NAMES lib${dll}.a REQUIRED)
+  set(delay_import ${CMAKE_BINARY_DIR}/delay-import/lib${dll}-delay.a)
+  add_custom_command(OUTPUT ${delay_import}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/delay-import
+    COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/delay-import-lib.sh ${CMAKE_NM} ${CMAKE_DLLTOOL}
+      ${IBCONV_IMPORT_LIBRARY_${dll}} ${dll}.dll ${delay_import}
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/delay-import-lib.sh ${IBCONV_IMPORT_LIBRARY_${dll}}
+    COMMENT "Making the delay-import library of ${dll}.dll")
+  list(APPEND IBCONV_DELAY_IMPORTS ${delay_import})
+endforeach()
+add_custom_target(ibconv_delay_imports DEPENDS ${IBCONV_DELAY_IMPORTS})
+
 # The window in plain Win32, built into ibconv.exe: the common controls for
 # its progress bar, the common dialogs for its file dialogs, the shell for
 # files dropped on it.
 add_library(ibconv_window_form STATIC window/form1_win32.cc)
-target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic comctl32 comdlg32 gdi32 shell32 user32)
+target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic ${IBCONV_DELAY_IMPORTS})
+add_dependencies(ibconv_window_form ibconv_delay_imports)
 
 # The window's entry points; the console's output.
 add_library(ibconv_launcher STATIC
@@ -49,8 +70,14 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/ibconv.rc PROPERTIES
 # README.txt for the zip (make package-windows), with Windows' line ends.
 configure_file(packaging/README-windows.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
 
+# memchr and memcpy of the program's own, before msvcrt's: an object library,
+# whose objects each program links whatever it calls.
+add_library(ibconv_memory_functions OBJECT app/memory_functions_win32.cc)
+# No loop of theirs is to be turned back into a call to memcpy.
+target_compile_options(ibconv_memory_functions PRIVATE -fno-tree-loop-distribute-patterns)
+
 add_executable(ibconv app/main_win32.cc app/program.cc ${CMAKE_BINARY_DIR}/ibconv.rc)
-target_link_libraries(ibconv PRIVATE ibconv_launcher)
+target_link_libraries(ibconv PRIVATE ibconv_memory_functions ibconv_launcher)
 # wmain: the arguments as UTF-16. Release builds drop the symbols, as the
 # Linux package does.
 target_link_options(ibconv PRIVATE -municode $<$<CONFIG:Release>:-s>)
@@ -80,7 +107,8 @@ if(BUILD_TESTING)
     conversion/whole_lines_test.cc
   )
   target_compile_options(conversion_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
-  target_link_libraries(conversion_tests PRIVATE ibconv_conversion gtest_main)
+  # On the program's own memchr and memcpy, as ibconv.exe converts.
+  target_link_libraries(conversion_tests PRIVATE ibconv_memory_functions ibconv_conversion gtest_main)
   gtest_discover_tests(conversion_tests ${IBCONV_DISCOVERY})
 
   # The SQL reader's tests, every body Windows runs.
@@ -124,10 +152,11 @@ if(BUILD_TESTING)
   add_executable(app_tests
     app/command_line_test.cc
     app/console_output_test.cc
+    app/memory_functions_win32_test.cc
     app/quoting_test.cc
     tests/cli_win32_test.cc
   )
-  target_link_libraries(app_tests PRIVATE ibconv_launcher gtest_main)
+  target_link_libraries(app_tests PRIVATE ibconv_memory_functions ibconv_launcher gtest_main)
   add_dependencies(app_tests ibconv)
   gtest_discover_tests(app_tests ${IBCONV_DISCOVERY})
 
