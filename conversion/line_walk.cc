@@ -18,9 +18,9 @@ constexpr std::size_t kBatchBytes = 64 * kBatchWindows;
 /// The line ends of `text`.
 inline std::size_t LineEndsIn(const MaskedText& text) {
   std::size_t count = 0;
-  for (std::size_t k = text.first_window(); k < text.end_window(); ++k) {
-    count += static_cast<std::size_t>(std::popcount(text.windows[k].line_ends & text.Valid(k)));
-  }
+  text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
+    count += static_cast<std::size_t>(std::popcount(text.windows[k].line_ends & valid));
+  });
   return count;
 }
 

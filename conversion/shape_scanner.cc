@@ -65,7 +65,7 @@ void ShapeScanner::ReadRuled(const MaskedText& text) {
         ParenthesisAt((code >> bit & 1) != 0);
         continue;
       }
-      WordAt(text, at, (code >> bit & 1) != 0);
+      if ((*at | 0x20) != 'k') WordAt(text, at, (code >> bit & 1) != 0);
     }
     record(valid);
   });
