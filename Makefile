@@ -91,11 +91,13 @@ package-windows: windows
 	  zip -q -j -X ibconv-$$version-windows-x86_64.zip ibconv.exe README.txt && \
 	  zip -sf ibconv-$$version-windows-x86_64.zip
 
-# make bench                    the micro-benchmarks, then ibconv against cat, sed
+# make bench                    the micro-benchmarks (the conversion's, then the SQL
+#                               reader's against memcpy), then ibconv against cat, sed
 #                               and perl on generated scripts (some minutes; needs
 #                               about 2 GB free under the build folder)
 bench: build
 	$(BUILD_DIR)/conversion_benchmark
+	$(BUILD_DIR)/sql_reader_benchmark
 	bash bench/compare.sh $(BUILD_DIR)
 
 # make install                  into /usr/local (as root)
