@@ -34,19 +34,19 @@ constexpr int kReach = 64 + 3;
 
 /// What a window's bytes are, each mask bit i about byte i.
 struct ByteMasks {
-  std::uint64_t quotes;          // '
-  std::uint64_t double_quotes;   // "
-  std::uint64_t dashes;          // -
-  std::uint64_t slashes;         // /
-  std::uint64_t stars;           // *
-  std::uint64_t crs;             // CR
-  std::uint64_t lfs;             // LF
-  std::uint64_t firsts;          // the terminator's first byte
-  std::uint64_t spaces;          // IsSpaceByte
-  std::uint64_t words;           // "fore", "key" or "rest" starts, any case
-  std::uint64_t esses;           // s or S, which "set" starts with
-  std::uint64_t parentheses;     // (
-  char after;  // the byte after the 64, for what two bytes make
+  std::uint64_t quotes;         // '
+  std::uint64_t double_quotes;  // "
+  std::uint64_t dashes;         // -
+  std::uint64_t slashes;        // /
+  std::uint64_t stars;          // *
+  std::uint64_t crs;            // CR
+  std::uint64_t lfs;            // LF
+  std::uint64_t firsts;         // the terminator's first byte
+  std::uint64_t spaces;         // IsSpaceByte
+  std::uint64_t words;          // "fore", "key" or "rest" starts, any case
+  std::uint64_t esses;          // s or S, which "set" starts with
+  std::uint64_t parentheses;    // (
+  char after;                   // the byte after the 64, for what two bytes make
 };
 
 /// Every byte each comparison of MaskBytes is with, made once a Read.
@@ -86,7 +86,8 @@ IBCONV_SQL_WINDOW_STEP ByteMasks MaskBytes(const char* p, const Splats<Block>& k
     const Bytes fore = Block::And(Block::And(Block::Eq(l0, k.f), Block::Eq(l1, k.o)),
                                   Block::And(Block::Eq(l2, k.r), Block::Eq(l3, k.e)));
     const Bytes key = Block::And(Block::And(Block::Eq(l0, k.k), e1), Block::Eq(l2, k.y));
-    const Bytes rest = Block::And(Block::And(Block::Eq(l0, k.r), e1), Block::And(Block::Eq(l2, k.s), Block::Eq(l3, k.t)));
+    const Bytes rest =
+        Block::And(Block::And(Block::Eq(l0, k.r), e1), Block::And(Block::Eq(l2, k.s), Block::Eq(l3, k.t)));
     // Blank, or tab to carriage return (9 to 13): c - 9 at most 4.
     const Bytes space = Block::Or(Block::Eq(c0, k.blank), Block::AtMost(Block::Add(c0, k.minus_tab), k.four));
 
@@ -164,7 +165,7 @@ IBCONV_SQL_RARE_STEP Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint6
   const std::uint64_t opens = (quotes | m.double_quotes | line_opens | block_opens) & valid;
   const std::uint64_t breaks = (m.crs | m.lfs) & valid;
   SqlLex lex = c.lex;
-  int from = b;                                                           // where the region at hand began
+  int from = b;                                                            // where the region at hand began
   int close_from = lex == SqlLex::kBlockComment && c.close_guard ? 1 : 0;  // no "*/" before
   c.close_guard = false;
   for (;;) {
@@ -262,7 +263,8 @@ IBCONV_SQL_WINDOW_STEP Lexed LexWindow(Carry& c, const ByteMasks& m, std::uint64
     const std::uint64_t strings = (inside | quotes) & valid;
     const std::uint64_t code = valid & ~strings;
     if (((m.double_quotes | m.dashes | m.slashes) & code) == 0 ||
-        ((m.double_quotes | Followed(m.dashes, m.dashes, m.after == '-') | Followed(m.slashes, m.stars, m.after == '*')) &
+        ((m.double_quotes | Followed(m.dashes, m.dashes, m.after == '-') |
+          Followed(m.slashes, m.stars, m.after == '*')) &
          code) == 0) {
       out.strings = strings;
       c.lex = (inside >> (n - 1) & 1) != 0 ? SqlLex::kString : SqlLex::kCode;
@@ -296,8 +298,9 @@ IBCONV_SQL_WINDOW_STEP std::uint64_t FirstHeads(std::uint64_t after, std::uint64
 /// One window: the `n` bytes at `p` (the bits of `valid`), whose masks are
 /// made from `source`, `offset` bytes into the script.
 template <class Block>
-IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, Splats<Block>& splats, const char* p, const char* source,
-                       int n, std::uint64_t valid, const char* readable, std::uint64_t offset, SqlWindow& w) {
+IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, Splats<Block>& splats, const char* p,
+                                       const char* source, int n, std::uint64_t valid, const char* readable,
+                                       std::uint64_t offset, SqlWindow& w) {
   const ByteMasks m = MaskBytes<Block>(source, splats);
 
   const std::uint64_t lfs = m.lfs & valid;
@@ -336,8 +339,7 @@ IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, Splats<Block>& 
   }
   s.offset = offset;
   s.start_pending = c.start_pending;
-  ReadStatementsSlowly(s, p, n, readable, firsts, code, heads, m.esses & valid, w.statement_ends,
-                       w.statement_starts);
+  ReadStatementsSlowly(s, p, n, readable, firsts, code, heads, m.esses & valid, w.statement_ends, w.statement_starts);
   c.start_pending = s.start_pending;
   c.plain_statements = s.terminator_size == 1 && s.terminator_rest == 0 && !s.head_active;
   splats.first = Block::Splat(s.terminator[0]);
@@ -345,8 +347,7 @@ IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, Splats<Block>& 
 
 /// Reads the `size` bytes at `text` with Block, as SqlReader::Read.
 template <class Block>
-inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, const char* readable,
-                        SqlWindow* windows) {
+inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, const char* readable, SqlWindow* windows) {
   if (s.head_active && !s.head.decided()) ReadHeadOn(s, text, readable);
   Splats<Block> splats;
   splats.first = Block::Splat(s.terminator[0]);

@@ -178,7 +178,8 @@ void SqlReader::Read(const char* text, std::size_t size, const char* readable, S
   if (body_ == Body::kAvx2) return sql_reading::ReadWindowsAvx2(state_, text, size, readable, windows);
 #endif
 #if defined(__SSE2__)
-  if (body_ == Body::kSse2) return sql_reading::ReadWindows<sql_reading::Sse2Block>(state_, text, size, readable, windows);
+  if (body_ == Body::kSse2)
+    return sql_reading::ReadWindows<sql_reading::Sse2Block>(state_, text, size, readable, windows);
 #endif
   sql_reading::ReadWindows<sql_reading::PlainBlock>(state_, text, size, readable, windows);
 }
