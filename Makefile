@@ -91,7 +91,8 @@ package-windows: windows
 	  zip -q -j -X ibconv-$$version-windows-x86_64.zip ibconv.exe README.txt && \
 	  zip -sf ibconv-$$version-windows-x86_64.zip
 
-# make bench                    the micro-benchmarks, then ibconv against cat, sed
+# make bench                    the micro-benchmarks (the conversion's, then the SQL
+#                               reader's against memcpy), then ibconv against cat, sed
 #                               and perl on generated scripts, and each speed target
 #                               as a ratio to its anchor (some minutes; as root the
 #                               scripts go on a tmpfs of about 1.2 GB that it mounts
@@ -99,6 +100,7 @@ package-windows: windows
 #                               free there)
 bench: build
 	$(BUILD_DIR)/conversion_benchmark
+	$(BUILD_DIR)/sql_reader_benchmark
 	bash bench/compare.sh $(BUILD_DIR)
 
 # make install                  into /usr/local (as root)

@@ -49,7 +49,10 @@ void SetLabel(benchmark::State& state, int script) {
   state.SetLabel(script == kLf ? "LF" : script == kCrLf ? "CR LF" : "LF, with -- comments and \"names\"");
 }
 
-/// Reads the script with the body range(0) (0 plain, 1 SSE2, 2 AVX2).
+/// Reads the script range(1) with the body range(0) (0 plain, 1 SSE2, 2
+/// AVX2), each batch readable to the script's end, or with range(2) set to
+/// the first line start after it, where the reader's last window of a batch
+/// is copied out to be read.
 void BM_SqlReader(benchmark::State& state) {
   const auto body = static_cast<SqlReader::Body>(state.range(0));
   if (!SqlReader::Runs(body)) {
@@ -57,13 +60,19 @@ void BM_SqlReader(benchmark::State& state) {
     return;
   }
   const std::string& text = ScriptText(static_cast<int>(state.range(1)));
+  const bool to_line_start = state.range(2) != 0;
   std::vector<SqlWindow> windows(SqlReader::WindowsFor(kBatch));
   std::uint64_t statements = 0;
   for (auto _ : state) {
     SqlReader reader(body);
     for (std::size_t at = 0; at < text.size(); at += kBatch) {
       const std::size_t size = std::min(kBatch, text.size() - at);
-      reader.Read(text.data() + at, size, text.data() + text.size(), windows.data());
+      const char* readable = text.data() + text.size();
+      if (to_line_start) {
+        const void* lf = std::memchr(text.data() + at + size, '\n', text.size() - at - size);
+        if (lf != nullptr) readable = static_cast<const char*>(lf) + 1;
+      }
+      reader.Read(text.data() + at, size, readable, windows.data());
       benchmark::ClobberMemory();
     }
     statements += static_cast<std::uint64_t>(windows[0].statement_ends != 0);
@@ -73,8 +82,10 @@ void BM_SqlReader(benchmark::State& state) {
   SetLabel(state, static_cast<int>(state.range(1)));
 }
 BENCHMARK(BM_SqlReader)
-    ->ArgNames({"body", "script"})
-    ->ArgsProduct({{0, 1, 2}, {kLf, kCrLf, kMixed}})
+    ->ArgNames({"body", "script", "to_line_start"})
+    ->ArgsProduct({{0, 1, 2}, {kLf, kCrLf, kMixed}, {0}})
+    ->Args({2, kLf, 1})
+    ->Args({1, kLf, 1})
     ->Unit(benchmark::kMillisecond);
 
 /// memcpy of the script in the same batches into one buffer of a batch, as

@@ -20,6 +20,7 @@ namespace {
 
 using namespace ibconv;
 
+// clang-format off
 constexpr std::string_view kFragments[] = {
     "/*", "*/", "/*/", "/**/", "--", "-", "/", "*", "'", "''", "\"", "\"\"", ";", ";;", "^", "!!", "\r", "\n",
     "\r\n", "\n\r", " ", "\t", "\f", "fore", "KEY", "rEsT", "(", "SET TERM ^ ;\n", "set term ; ^\n",
@@ -27,6 +28,7 @@ constexpr std::string_view kFragments[] = {
     "SET TERM a- ;", "set term ; a-", "SET", "TERM", "set names x;", "create table T (A integer);",
     "alter table T add foreign key (A) references P (ID) on delete restrict;", "insert into T values ('a;b');",
 };
+// clang-format on
 
 /// The script the bytes pick: a byte below the number of fragments picks
 /// one, any other stands for itself.

@@ -106,8 +106,8 @@ struct Avx2Block {
 #if defined(__PCLMUL__)
   // Every processor with AVX2 has carry-less multiply: m times all ones.
   static std::uint64_t PrefixXor(std::uint64_t m) {
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(
-        _mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(m)), _mm_set1_epi8(-1), 0)));
+    return static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(m)), _mm_set1_epi8(-1), 0)));
   }
 #else
   static std::uint64_t PrefixXor(std::uint64_t m) { return PrefixXorByShifts(m); }

@@ -15,11 +15,14 @@
 #include "sql/reader_state.h"
 #include "sql/sql_reader.h"
 
-// The work of one window is one stretch of code, in registers.
+// The work of one window is one stretch of code, in registers; what few
+// windows need is called out of it.
 #if defined(__GNUC__)
 #define IBCONV_SQL_WINDOW_STEP __attribute__((always_inline)) inline
+#define IBCONV_SQL_RARE_STEP __attribute__((noinline))
 #else
 #define IBCONV_SQL_WINDOW_STEP inline
+#define IBCONV_SQL_RARE_STEP
 #endif
 
 namespace ibconv::sql_reading {
@@ -31,20 +34,19 @@ constexpr int kReach = 64 + 3;
 
 /// What a window's bytes are, each mask bit i about byte i.
 struct ByteMasks {
-  std::uint64_t quotes;          // '
-  std::uint64_t double_quotes;   // "
-  std::uint64_t dashes;          // -
-  std::uint64_t slashes;         // /
-  std::uint64_t stars;           // *
-  std::uint64_t crs;             // CR
-  std::uint64_t lfs;             // LF
-  std::uint64_t firsts;          // the terminator's first byte
-  std::uint64_t spaces;          // IsSpaceByte
-  std::uint64_t words;           // "fore", "key" or "rest" starts, any case
-  std::uint64_t esses;           // s or S, which "set" starts with
-  std::uint64_t parentheses;     // (
-  // The same of the byte after the 64, for what two bytes make.
-  bool dash_after, slash_after, star_after, lf_after;
+  std::uint64_t quotes;         // '
+  std::uint64_t double_quotes;  // "
+  std::uint64_t dashes;         // -
+  std::uint64_t slashes;        // /
+  std::uint64_t stars;          // *
+  std::uint64_t crs;            // CR
+  std::uint64_t lfs;            // LF
+  std::uint64_t firsts;         // the terminator's first byte
+  std::uint64_t spaces;         // IsSpaceByte
+  std::uint64_t words;          // "fore", "key" or "rest" starts, any case
+  std::uint64_t esses;          // s or S, which "set" starts with
+  std::uint64_t parentheses;    // (
+  char after;                   // the byte after the 64, for what two bytes make
 };
 
 /// Every byte each comparison of MaskBytes is with, made once a Read.
@@ -62,13 +64,14 @@ struct Splats {
   Bytes minus_tab = Block::Splat(-'\t');
   Bytes four = Block::Splat(4);
   Bytes parenthesis = Block::Splat('(');
+  Bytes first;  // the terminator's first byte
   Bytes f = Block::Splat('f'), o = Block::Splat('o'), r = Block::Splat('r'), e = Block::Splat('e');
   Bytes k = Block::Splat('k'), y = Block::Splat('y'), s = Block::Splat('s'), t = Block::Splat('t');
 };
 
 /// The masks of the 64 bytes at `p`, reading p[0] to p[kReach - 1].
 template <class Block>
-IBCONV_SQL_WINDOW_STEP ByteMasks MaskBytes(const char* p, const Splats<Block>& k, typename Block::Bytes first) {
+IBCONV_SQL_WINDOW_STEP ByteMasks MaskBytes(const char* p, const Splats<Block>& k) {
   using Bytes = typename Block::Bytes;
   ByteMasks m{};
   for (int at = 0; at < 64; at += Block::kWidth) {
@@ -83,7 +86,8 @@ IBCONV_SQL_WINDOW_STEP ByteMasks MaskBytes(const char* p, const Splats<Block>& k
     const Bytes fore = Block::And(Block::And(Block::Eq(l0, k.f), Block::Eq(l1, k.o)),
                                   Block::And(Block::Eq(l2, k.r), Block::Eq(l3, k.e)));
     const Bytes key = Block::And(Block::And(Block::Eq(l0, k.k), e1), Block::Eq(l2, k.y));
-    const Bytes rest = Block::And(Block::And(Block::Eq(l0, k.r), e1), Block::And(Block::Eq(l2, k.s), Block::Eq(l3, k.t)));
+    const Bytes rest =
+        Block::And(Block::And(Block::Eq(l0, k.r), e1), Block::And(Block::Eq(l2, k.s), Block::Eq(l3, k.t)));
     // Blank, or tab to carriage return (9 to 13): c - 9 at most 4.
     const Bytes space = Block::Or(Block::Eq(c0, k.blank), Block::AtMost(Block::Add(c0, k.minus_tab), k.four));
 
@@ -94,16 +98,13 @@ IBCONV_SQL_WINDOW_STEP ByteMasks MaskBytes(const char* p, const Splats<Block>& k
     m.stars |= bits(Block::Eq(c0, k.star));
     m.crs |= bits(Block::Eq(c0, k.cr));
     m.lfs |= bits(Block::Eq(c0, k.lf));
-    m.firsts |= bits(Block::Eq(c0, first));
+    m.firsts |= bits(Block::Eq(c0, k.first));
     m.spaces |= bits(space);
     m.words |= bits(Block::Or(Block::Or(fore, key), rest));
     m.esses |= bits(Block::Eq(l0, k.s));
     m.parentheses |= bits(Block::Eq(c0, k.parenthesis));
   }
-  m.dash_after = p[64] == '-';
-  m.slash_after = p[64] == '/';
-  m.star_after = p[64] == '*';
-  m.lf_after = p[64] == '\n';
+  m.after = p[64];
   return m;
 }
 
@@ -155,13 +156,16 @@ struct Carry {
 /// The window's delimiters (bits of the `n` bytes in `valid`), from what
 /// was open before it, walked in order: LexWindow where more than ' quotes
 /// stand in its code. Bits below `b` are known.
-inline Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, int b, Lexed out,
-                          std::uint64_t quotes, std::uint64_t line_opens, std::uint64_t block_opens,
-                          std::uint64_t block_closes) {
+IBCONV_SQL_RARE_STEP Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, int b, Lexed out) {
+  const std::uint64_t quotes = m.quotes & valid;
+  const std::uint64_t double_quotes = m.double_quotes & valid;
+  const std::uint64_t line_opens = Followed(m.dashes, m.dashes, m.after == '-');
+  const std::uint64_t block_opens = Followed(m.slashes, m.stars, m.after == '*');
+  const std::uint64_t block_closes = Followed(m.stars, m.slashes, m.after == '/');
   const std::uint64_t opens = (quotes | m.double_quotes | line_opens | block_opens) & valid;
   const std::uint64_t breaks = (m.crs | m.lfs) & valid;
   SqlLex lex = c.lex;
-  int from = b;                                                           // where the region at hand began
+  int from = b;                                                            // where the region at hand began
   int close_from = lex == SqlLex::kBlockComment && c.close_guard ? 1 : 0;  // no "*/" before
   c.close_guard = false;
   for (;;) {
@@ -178,7 +182,7 @@ inline Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int
         if ((quotes & bit) != 0) {
           lex = SqlLex::kString;
           b = o + 1;
-        } else if ((m.double_quotes & bit) != 0) {
+        } else if ((double_quotes & bit) != 0) {
           lex = SqlLex::kQuotedName;
           b = o + 1;
         } else if ((line_opens & bit) != 0) {
@@ -194,17 +198,15 @@ inline Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int
       case SqlLex::kString:
       case SqlLex::kQuotedName: {
         const bool string = lex == SqlLex::kString;
-        std::uint64_t& region = string ? out.strings : out.names;
-        const std::uint64_t close = (string ? quotes : m.double_quotes & valid) & ~Below(b);
+        const std::uint64_t close = (string ? quotes : double_quotes) & ~Below(b);
+        const int end = close == 0 ? n : std::countr_zero(close) + 1;
+        (string ? out.strings : out.names) |= Span(from, end) & valid;
         if (close == 0) {
-          region |= Span(from, 64) & valid;
           c.lex = lex;
           return out;
         }
-        const int at = std::countr_zero(close);
-        region |= Span(from, at + 1);
         lex = SqlLex::kCode;
-        b = at + 1;
+        b = end;
         break;
       }
       case SqlLex::kBlockComment: {
@@ -248,26 +250,29 @@ inline Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int
 template <class Block>
 IBCONV_SQL_WINDOW_STEP Lexed LexWindow(Carry& c, const ByteMasks& m, std::uint64_t valid, int n) {
   Lexed out;
-  const std::uint64_t quotes = m.quotes & valid;
-  const std::uint64_t line_opens = Followed(m.dashes, m.dashes, m.dash_after);
-  const std::uint64_t block_opens = Followed(m.slashes, m.stars, m.star_after);
-  const std::uint64_t block_closes = Followed(m.stars, m.slashes, m.slash_after);
   int b = 0;
   if (c.comment_tail) {
     out.comments = 1;
     b = 1;
     c.comment_tail = false;
   } else if (c.lex == SqlLex::kCode || c.lex == SqlLex::kString) {
-    // Only ' quotes in code: the strings are where the count of quotes so far is odd.
+    // Only ' quotes in code: the strings are where the count of quotes so
+    // far is odd. No "-" or "/" in code, the most windows, opens no comment.
+    const std::uint64_t quotes = m.quotes & valid;
     const std::uint64_t inside = Block::PrefixXor(quotes) ^ (c.lex == SqlLex::kString ? ~std::uint64_t{0} : 0);
     const std::uint64_t strings = (inside | quotes) & valid;
-    if (((m.double_quotes | line_opens | block_opens) & valid & ~strings) == 0) {
+    const std::uint64_t code = valid & ~strings;
+    if (((m.double_quotes | m.dashes | m.slashes) & code) == 0 ||
+        ((m.double_quotes | Followed(m.dashes, m.dashes, m.after == '-') |
+          Followed(m.slashes, m.stars, m.after == '*')) &
+         code) == 0) {
       out.strings = strings;
       c.lex = (inside >> (n - 1) & 1) != 0 ? SqlLex::kString : SqlLex::kCode;
       return out;
     }
   } else if (c.lex == SqlLex::kBlockComment) {
-    if ((block_closes & valid & ~std::uint64_t{c.close_guard}) == 0) {
+    if ((m.stars & valid) == 0 ||
+        (Followed(m.stars, m.slashes, m.after == '/') & valid & ~std::uint64_t{c.close_guard}) == 0) {
       out.comments = valid;
       c.close_guard = false;
       return out;
@@ -276,7 +281,7 @@ IBCONV_SQL_WINDOW_STEP Lexed LexWindow(Carry& c, const ByteMasks& m, std::uint64
     out.comments = valid;
     return out;
   }
-  return LexByWalking(c, m, valid, n, b, out, quotes, line_opens, block_opens, block_closes);
+  return LexByWalking(c, m, valid, n, b, out);
 }
 
 /// The first byte of `heads` at or after each bit of `after`, the bits of
@@ -293,16 +298,23 @@ IBCONV_SQL_WINDOW_STEP std::uint64_t FirstHeads(std::uint64_t after, std::uint64
 /// One window: the `n` bytes at `p` (the bits of `valid`), whose masks are
 /// made from `source`, `offset` bytes into the script.
 template <class Block>
-IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, const Splats<Block>& splats, const char* p, const char* source,
-                       int n, std::uint64_t valid, const char* readable, std::uint64_t offset, SqlWindow& w) {
-  const ByteMasks m = MaskBytes<Block>(source, splats, Block::Splat(s.terminator[0]));
+IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, Splats<Block>& splats, const char* p,
+                                       const char* source, int n, std::uint64_t valid, const char* readable,
+                                       std::uint64_t offset, SqlWindow& w) {
+  const ByteMasks m = MaskBytes<Block>(source, splats);
 
   const std::uint64_t lfs = m.lfs & valid;
-  const std::uint64_t crlfs = Followed(m.crs, m.lfs, m.lf_after) & valid;
-  const std::uint64_t line_ends = lfs | (m.crs & valid & ~crlfs);
-  w.line_ends = line_ends;
-  w.bare_line_ends = line_ends & ~((crlfs << 1) | std::uint64_t{c.crlf_split});
-  c.crlf_split = (crlfs >> (n - 1) & 1) != 0;
+  if ((m.crs & valid) == 0) {  // LF line ends alone, as in most scripts
+    w.line_ends = lfs;
+    w.bare_line_ends = lfs & ~std::uint64_t{c.crlf_split};
+    c.crlf_split = false;
+  } else {
+    const std::uint64_t crlfs = Followed(m.crs, m.lfs, m.after == '\n') & valid;
+    const std::uint64_t line_ends = lfs | (m.crs & valid & ~crlfs);
+    w.line_ends = line_ends;
+    w.bare_line_ends = line_ends & ~((crlfs << 1) | std::uint64_t{c.crlf_split});
+    c.crlf_split = (crlfs >> (n - 1) & 1) != 0;
+  }
 
   const Lexed lexed = LexWindow<Block>(c, m, valid, n);
   w.comments = lexed.comments;
@@ -327,25 +339,25 @@ IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, const Splats<Bl
   }
   s.offset = offset;
   s.start_pending = c.start_pending;
-  ReadStatementsSlowly(s, p, n, readable, firsts, code, heads, m.esses & valid, w.statement_ends,
-                       w.statement_starts);
+  ReadStatementsSlowly(s, p, n, readable, firsts, code, heads, m.esses & valid, w.statement_ends, w.statement_starts);
   c.start_pending = s.start_pending;
   c.plain_statements = s.terminator_size == 1 && s.terminator_rest == 0 && !s.head_active;
+  splats.first = Block::Splat(s.terminator[0]);
 }
 
 /// Reads the `size` bytes at `text` with Block, as SqlReader::Read.
 template <class Block>
-inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, const char* readable,
-                        SqlWindow* windows) {
+inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, const char* readable, SqlWindow* windows) {
   if (s.head_active && !s.head.decided()) ReadHeadOn(s, text, readable);
   Splats<Block> splats;
+  splats.first = Block::Splat(s.terminator[0]);
 #if defined(__GNUC__)
   // GCC would make each again from a byte in a register where it is used:
   // two instructions more for each comparison. Unknown to it, they are read
   // from memory where no register holds them.
   asm("" : "+m"(splats));
 #endif
-  alignas(64) char pad[128];
+  char pad[128];
   Carry c(s);
   const std::uint64_t offset = s.offset;
   std::size_t at = 0;
@@ -375,5 +387,6 @@ inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, cons
 }  // namespace ibconv::sql_reading
 
 #undef IBCONV_SQL_WINDOW_STEP
+#undef IBCONV_SQL_RARE_STEP
 
 #endif  // IBCONV_SQL_READER_BODY_H_

@@ -17,12 +17,12 @@ enum class SqlLex : unsigned char;
 namespace sql_reading {
 
 struct ReaderState {
-  std::uint64_t offset = 0;  // bytes read so far: where the next byte stands in the script
-  SqlLex lex{};              // where the next byte stands (but see comment_tail)
-  bool comment_tail = false;  // the last byte read is the "*" of a "*/": the next, its "/", is comment too
-  bool close_guard = false;   // the last byte read is the "/" of a "/*": no "*/" starts at the next
-  bool crlf_split = false;    // the last byte read is a CR, and an LF follows it
-  bool start_pending = true;  // no statement's first byte seen since the last end
+  std::uint64_t offset = 0;           // bytes read so far: where the next byte stands in the script
+  SqlLex lex{};                       // where the next byte stands (but see comment_tail)
+  bool comment_tail = false;          // the last byte read is the "*" of a "*/": the next, its "/", is comment too
+  bool close_guard = false;           // the last byte read is the "/" of a "/*": no "*/" starts at the next
+  bool crlf_split = false;            // the last byte read is a CR, and an LF follows it
+  bool start_pending = true;          // no statement's first byte seen since the last end
   unsigned char terminator_rest = 0;  // bytes of a terminator still to read, its end at the last of them
   unsigned char terminator_size = 1;
   char terminator[StatementHead::kLongestTerminator] = {';'};
@@ -53,8 +53,7 @@ void ReadStatementsSlowly(ReaderState& state, const char* p, int n, const char* 
 void ReadHeadOn(ReaderState& state, const char* text, const char* readable);
 
 /// Read with 32-byte AVX2 vectors (sql_reader_avx2.cc, built for AVX2 alone).
-void ReadWindowsAvx2(ReaderState& state, const char* text, std::size_t size, const char* readable,
-                     SqlWindow* windows);
+void ReadWindowsAvx2(ReaderState& state, const char* text, std::size_t size, const char* readable, SqlWindow* windows);
 
 }  // namespace sql_reading
 }  // namespace ibconv

@@ -151,9 +151,11 @@ bool SqlReader::Runs(Body body) {
 #endif
     case Body::kAvx2: {
       // Built for x86-64 alone, and not on Windows, where GCC does not keep
-      // the stack aligned for the 32-byte registers it may spill.
+      // the stack aligned for the 32-byte registers it may spill. It counts
+      // quotes with a carry-less multiply, which processors with AVX2 have.
 #if defined(IBCONV_SQL_AVX2)
-      static const bool runs = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+      static const bool runs =
+          (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul"));
       return runs;
 #else
       return false;
@@ -176,7 +178,8 @@ void SqlReader::Read(const char* text, std::size_t size, const char* readable, S
   if (body_ == Body::kAvx2) return sql_reading::ReadWindowsAvx2(state_, text, size, readable, windows);
 #endif
 #if defined(__SSE2__)
-  if (body_ == Body::kSse2) return sql_reading::ReadWindows<sql_reading::Sse2Block>(state_, text, size, readable, windows);
+  if (body_ == Body::kSse2)
+    return sql_reading::ReadWindows<sql_reading::Sse2Block>(state_, text, size, readable, windows);
 #endif
   sql_reading::ReadWindows<sql_reading::PlainBlock>(state_, text, size, readable, windows);
 }

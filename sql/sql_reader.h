@@ -33,6 +33,16 @@ enum class SqlLex : unsigned char { kCode, kString, kQuotedName, kBlockComment, 
 /// Reads a script's text in pieces, in order, carrying what crosses from one
 /// piece to the next (a comment, a string or a name left open, the
 /// terminator in force, a statement not started yet) in a few words.
+///
+/// Two things it decides that the masks alone do not show:
+/// - Comments, strings and names are found without regard to the
+///   terminator, and a terminator ends a statement only where all its bytes
+///   are code as found so: with the terminator "a-", "a--" opens a comment
+///   at the first "-" and ends nothing.
+/// - A SET TERM takes effect at its statement's end only if StatementHead
+///   decided it there: a head that reads past the end (the terminator in
+///   force standing inside its words, as "E" in "SET") is not this
+///   statement's, and the terminator stays.
 class SqlReader {
  public:
   /// The vector unit a reader works with; all find the same.
@@ -42,7 +52,8 @@ class SqlReader {
   /// runs, unless the tests chose another with UseBody.
   static Body DefaultBody();
   /// Makes DefaultBody return `body` (one this processor runs) from now on:
-  /// the tests run every body on one machine.
+  /// the tests run every body on one machine. A body this processor does not
+  /// run leaves the default as it was.
   static void UseBody(Body body);
   /// Whether this processor runs `body`.
   static bool Runs(Body body);

@@ -59,16 +59,16 @@ std::string Cuts(const std::vector<std::size_t>& cuts, bool far) {
 std::string Difference(std::string_view script, const SqlReading& whole, SqlReader::Body body,
                        const std::vector<std::size_t>& cuts, bool far) {
   const reference::PieceReading got = ReadInPieces(script, whole, body, cuts, far);
-  const std::string where =
-      Cuts(cuts, far) + (script.size() <= 400 ? ", in \"" + Escaped(script) + "\"" : std::string(" of the long script"));
+  const std::string where = Cuts(cuts, far) + (script.size() <= 400 ? ", in \"" + Escaped(script) + "\""
+                                                                    : std::string(" of the long script"));
   if (!got.clean) return "a window with bits past its bytes, or written past the last: " + where;
   if (got.marks.size() != script.size()) return "masks for " + std::to_string(got.marks.size()) + " bytes: " + where;
   for (std::size_t i = 0; i < script.size(); ++i) {
     if (got.marks[i] == whole.marks[i]) continue;
     const std::size_t from = i < 24 ? 0 : i - 24;
     return "byte " + std::to_string(i) + " ('" + Escaped(script.substr(i, 1)) + "' after \"" +
-           Escaped(script.substr(from, i - from)) + "\"): the reader has " + MarkNames(got.marks[i]) +
-           ", by hand " + MarkNames(whole.marks[i]) + "; " + where;
+           Escaped(script.substr(from, i - from)) + "\"): the reader has " + MarkNames(got.marks[i]) + ", by hand " +
+           MarkNames(whole.marks[i]) + "; " + where;
   }
   for (std::size_t k = 0; k < got.ends.size(); ++k) {
     const std::size_t end = got.ends[k];
@@ -129,10 +129,12 @@ using Offsets = std::vector<std::size_t>;
 // The reference itself, on scripts small enough to check by eye.
 TEST(ReferenceSqlReaderTest, MarksCommentsStringsAndNames) {
   const SqlReading r = ReadSqlByHand("a'b''c'\"d\"\"\"/* /* */e/*/ */f--g'h\"i\nj");
+  // clang-format off
   // The script, its line end as "~":       a'b''c'"d"""/* /* */e/*/ */f--g'h"i~j
   EXPECT_EQ(Row(r, reference::kString),     ".xxxxxx..............................");
   EXPECT_EQ(Row(r, reference::kQuotedName), ".......xxxxx.........................");
   EXPECT_EQ(Row(r, reference::kComment),    "............xxxxxxxx.xxxxxx.xxxxxxx..");
+  // clang-format on
   EXPECT_EQ(r.lex_after.back(), SqlLex::kCode);
   EXPECT_EQ(ReadSqlByHand("x -- y").lex_after.back(), SqlLex::kLineComment);
   EXPECT_EQ(ReadSqlByHand("/* */").lex_after[3], SqlLex::kBlockComment);  // after its "*"
@@ -273,11 +275,13 @@ TEST_P(SqlReaderTest, OddBytes) {
 
 TEST_P(SqlReaderTest, GeneratedScriptInBatchesAsTheConsumerReadsIt) {
   // A long script of the fragments above, in a fixed pseudo-random order.
+  // clang-format off
   static constexpr std::string_view kFragments[] = {
       "/* ", "*/", "/*/", "--", "'", "''", "\"", "\"\"", ";", ";;", "^", "!!", "\r", "\n", "\r\n", "\n\r", " ",
       "\t", "fore", "KEY", "rest", "(", "create table T (A integer)", "SET TERM ^ ;\n", "set term ; ^\n",
       "SET TERM !! ^\n", "set term ^ !!\n", "x", "12", "SET", "term",
   };
+  // clang-format on
   std::string script;
   std::uint32_t seed = 12345;
   while (script.size() < 40000) {

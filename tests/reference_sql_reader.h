@@ -162,9 +162,9 @@ inline bool AppendMarks(const SqlWindow* windows, std::size_t size, std::vector<
   bool clean = true;
   for (std::size_t w = 0; w < SqlReader::WindowsFor(size); ++w) {
     const std::uint64_t masks[kSqlMarkCount] = {
-        windows[w].line_ends,        windows[w].bare_line_ends,   windows[w].comments,
-        windows[w].strings,          windows[w].quoted_names,     windows[w].statement_ends,
-        windows[w].statement_starts, windows[w].words,            windows[w].parentheses,
+        windows[w].line_ends,        windows[w].bare_line_ends, windows[w].comments,
+        windows[w].strings,          windows[w].quoted_names,   windows[w].statement_ends,
+        windows[w].statement_starts, windows[w].words,          windows[w].parentheses,
     };
     const std::size_t bytes = size - w * 64 < 64 ? size - w * 64 : 64;
     for (int k = 0; k < kSqlMarkCount; ++k) {
@@ -192,7 +192,8 @@ class ReadableCopy {
     // "fore", a CR to a CR LF, "/" to "/*"), so a look at them shows in the masks.
     static constexpr std::string_view kTrapText = "'\"/*--;(fore\r\n";
     for (std::size_t i = 0; i < kTrap; ++i) {
-      bytes_[size_ + i] = i < 4 ? Continuing(std::string_view(bytes_.get(), size_ + i)) : kTrapText[i % kTrapText.size()];
+      bytes_[size_ + i] =
+          i < 4 ? Continuing(std::string_view(bytes_.get(), size_ + i)) : kTrapText[i % kTrapText.size()];
     }
 #if defined(IBCONV_TEST_ASAN)
     ASAN_POISON_MEMORY_REGION(bytes_.get() + size_, kTrap);
@@ -242,9 +243,9 @@ inline std::size_t LineStartFrom(const SqlReading& whole, std::size_t end) {
 /// A reading with the real reader in pieces, and where it stood after each.
 struct PieceReading {
   std::vector<unsigned> marks;
-  bool clean = true;                        // no window had bits set past its bytes, none was written past
-  std::vector<std::size_t> ends;            // where each piece ended
-  std::vector<SqlLex> lex_after;            // lex() then
+  bool clean = true;                          // no window had bits set past its bytes, none was written past
+  std::vector<std::size_t> ends;              // where each piece ended
+  std::vector<SqlLex> lex_after;              // lex() then
   std::vector<std::string> terminator_after;  // terminator() then
 };
 
