@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion/byte_scan.h"
+#include "sql/processor.h"
 #include "sql/statement_head.h"
 
 namespace ibconv {
@@ -29,7 +30,7 @@ inline std::size_t LineEndsIn(const MaskedText& text) {
 #if defined(__x86_64__) && !defined(__POPCNT__)
 __attribute__((target("popcnt"))) std::size_t LineEndsInByPopcnt(const MaskedText& text) { return LineEndsIn(text); }
 std::size_t CountLineEnds(const MaskedText& text) {
-  static const bool has_popcnt = __builtin_cpu_supports("popcnt");
+  static const bool has_popcnt = ProcessorHas(ProcessorFeature::kPopcnt);
   return has_popcnt ? LineEndsInByPopcnt(text) : LineEndsIn(text);
 }
 #else

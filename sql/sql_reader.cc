@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "sql/processor.h"
 #include "sql/reader_body.h"
 
 namespace ibconv {
@@ -154,8 +155,7 @@ bool SqlReader::Runs(Body body) {
       // the stack aligned for the 32-byte registers it may spill. It counts
       // quotes with a carry-less multiply, which processors with AVX2 have.
 #if defined(IBCONV_SQL_AVX2)
-      static const bool runs =
-          (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul"));
+      static const bool runs = ProcessorHas(ProcessorFeature::kAvx2) && ProcessorHas(ProcessorFeature::kPclmul);
       return runs;
 #else
       return false;
