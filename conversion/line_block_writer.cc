@@ -38,37 +38,43 @@ void LineBlockWriter::EditedLine(std::string_view line, const LineEdit& edit) {
 }
 
 void LineBlockWriter::Text(const MaskedText& text) {
-  for (std::size_t k = text.first_window(); k < text.end_window(); ++k) {
-    const std::uint64_t valid = text.Valid(k);
+  char* out = block_.get() + used_;
+  const char* const full = block_.get() + block_size_ - kWindowRoom;
+  text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
+    if (out > full) {
+      used_ = static_cast<std::size_t>(out - block_.get());
+      Finish();
+      out = block_.get();
+    }
     const char* const window = text.base + 64 * k;
     const char* from = window + std::countr_zero(valid);
     const char* const to = window + (64 - std::countl_zero(valid));
-    std::uint64_t bare = text.windows[k].bare_line_ends & valid;
-    if (used_ + kWindowRoom > block_size_) Finish();
-    char* out = block_.get() + used_;
     // Bytes of the run may be read 64 at a time where 64 remain in it.
-    const bool wide_reads = text.run_stop - window >= 128;
-    for (; bare != 0; bare &= bare - 1) {
-      const char* const line_end = window + std::countr_zero(bare);
-      const auto size = static_cast<std::size_t>(line_end - from);
-      if (wide_reads) {
-        std::memcpy(out, from, 64);
-      } else {
-        std::memcpy(out, from, size);
+    if (text.run_stop - window < 128) {
+      for (std::uint64_t bare = text.windows[k].bare_line_ends & valid; bare != 0; bare &= bare - 1) {
+        const char* const line_end = window + std::countr_zero(bare);
+        std::memcpy(out, from, static_cast<std::size_t>(line_end - from));
+        out += line_end - from;
+        *out++ = '\r';
+        *out++ = '\n';
+        from = line_end + 1;
       }
-      out += size;
+      std::memcpy(out, from, static_cast<std::size_t>(to - from));
+      out += to - from;
+      return;
+    }
+    for (std::uint64_t bare = text.windows[k].bare_line_ends & valid; bare != 0; bare &= bare - 1) {
+      const char* const line_end = window + std::countr_zero(bare);
+      std::memcpy(out, from, 64);
+      out += line_end - from;
       *out++ = '\r';
       *out++ = '\n';
       from = line_end + 1;
     }
-    const auto rest = static_cast<std::size_t>(to - from);
-    if (wide_reads) {
-      std::memcpy(out, from, 64);
-    } else {
-      std::memcpy(out, from, rest);
-    }
-    used_ = static_cast<std::size_t>(out + rest - block_.get());
-  }
+    std::memcpy(out, from, 64);
+    out += to - from;
+  });
+  used_ = static_cast<std::size_t>(out - block_.get());
 }
 
 void LineBlockWriter::Finish() {
