@@ -60,12 +60,16 @@ void ShapeScanner::ReadRuled(const MaskedText& text) {
     for (; events != 0; events &= events - 1) {
       const int bit = std::countr_zero(events);
       const char* const at = pos + bit;
-      record((std::uint64_t{1} << bit) - 1);
+      const bool in_code = (code >> bit & 1) != 0;
       if (at == parenthesis_) {
-        ParenthesisAt((code >> bit & 1) != 0);
+        ParenthesisAt(in_code);
         continue;
       }
-      if ((*at | 0x20) != 'k') WordAt(text, at, (code >> bit & 1) != 0);
+      const char c = static_cast<char>(*at | 0x20);
+      if (c == 'k') continue;  // "key" matters only after "foreign", which looks for it
+      // A clause is read against the statement and the code before it.
+      if (c == 'f' && in_code) record((std::uint64_t{1} << bit) - 1);
+      WordAt(text, at, in_code);
     }
     record(valid);
   });

@@ -6,11 +6,6 @@
 namespace ibconv {
 namespace {
 
-/// Whether [begin, end) is `small` in any case.
-bool IsKeyword(const char* begin, const char* end, std::string_view small) {
-  return static_cast<std::size_t>(end - begin) == small.size() && MatchesNoCase(begin, small);
-}
-
 bool StartsWith(const char* p, const char* end, std::string_view text) {
   return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
 }
@@ -18,14 +13,19 @@ bool StartsWith(const char* p, const char* end, std::string_view text) {
 }  // namespace
 
 StatementHead::Word StatementHead::WordOf(const char* begin, const char* end) {
-  static constexpr std::pair<std::string_view, Word> kWords[] = {
-      {"create", Word::kCreate}, {"alter", Word::kAlter}, {"set", Word::kSet},
-      {"table", Word::kTable},   {"term", Word::kTerm},
-  };
-  for (const auto& [text, word] : kWords) {
-    if (IsKeyword(begin, end, text)) return word;
+  // By length first: a statement's first word is most often none of these.
+  switch (end - begin) {
+    case 3:
+      return MatchesNoCase(begin, "set") ? Word::kSet : Word::kOther;
+    case 4:
+      return MatchesNoCase(begin, "term") ? Word::kTerm : Word::kOther;
+    case 5:
+      return MatchesNoCase(begin, "alter") ? Word::kAlter : MatchesNoCase(begin, "table") ? Word::kTable : Word::kOther;
+    case 6:
+      return MatchesNoCase(begin, "create") ? Word::kCreate : Word::kOther;
+    default:
+      return Word::kOther;
   }
-  return Word::kOther;
 }
 
 const char* StatementHead::Decide(StatementKind kind, const char* at) {
