@@ -26,6 +26,11 @@ run="cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins dpkg-dev"
 # setpriv, for a run as a member of a file's group.
 test="$run libgtest-dev groff-base desktop-file-utils man-db lintian libbenchmark-dev time clang libclang-rt-14-dev"
 test="$test strace passwd util-linux"
+# The engine tests run the converted scripts on Firebird, a descendant of IB:
+# firebird3.0-utils gives isql-fb, and firebird3.0-server-core the embedded
+# engine it needs to open a database file with no server (only recommended by
+# the utils, so named here; without it isql-fb looks for a server instead).
+test="$test firebird3.0-utils firebird3.0-server-core"
 # make windows and make test-windows: the mingw-w64 cross compiler (posix
 # threads: the win32 model has no std::thread), Wine to run the tests, and
 # GoogleTest's source to build it for Windows; for the window's tests, a
