@@ -1,6 +1,5 @@
 #include "conversion/case_fold.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -73,35 +72,11 @@ std::string Fold(std::string_view text) {
 
 NoCaseNeedle::NoCaseNeedle(std::string_view pattern) : folded_(Fold(pattern)) {
   if (folded_.empty()) return;
-  ascii_ = std::all_of(pattern.begin(), pattern.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii_) {
-    for (const char c : folded_) {
-      const bool letter = c >= 'A' && c <= 'Z';
-      small_ += letter ? static_cast<char>(c | 0x20) : c;
-      case_bits_ += letter ? '\x20' : '\0';
-    }
-  }
   BytesFoldingTo(folded_.front(), first_);
   BytesFoldingTo(folded_.back(), last_);
 }
 
 inline bool NoCaseNeedle::MatchesAt(const char* p) const {
-  if (ascii_) {
-    std::size_t i = 0;
-    for (; folded_.size() - i >= 8; i += 8) {
-      std::uint64_t have;
-      std::uint64_t bits;
-      std::uint64_t want;
-      std::memcpy(&have, p + i, 8);
-      std::memcpy(&bits, case_bits_.data() + i, 8);
-      std::memcpy(&want, small_.data() + i, 8);
-      if ((have | bits) != want) return false;
-    }
-    for (; i < folded_.size(); ++i) {
-      if (static_cast<char>(p[i] | case_bits_[i]) != small_[i]) return false;
-    }
-    return true;
-  }
   for (std::size_t i = 0; i < folded_.size(); ++i) {
     if (kFold[static_cast<unsigned char>(p[i])] != static_cast<unsigned char>(folded_[i])) return false;
   }

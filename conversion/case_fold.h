@@ -37,12 +37,6 @@ class NoCaseNeedle {
   bool MatchesAt(const char* p) const;
 
   std::string folded_;
-  // For a pattern of ASCII bytes, whose letters have no other case than
-  // their ASCII one: its small letters, and 0x20 where a letter stands, so
-  // that eight bytes are compared at a time.
-  bool ascii_ = false;
-  std::string small_;
-  std::string case_bits_;
   // The search tests the pattern's first and last byte at sixteen places at
   // once, each against the two bytes that fold to it (a capital and its small
   // letter; the same byte twice when it has no other case), and compares the
