@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "conversion/byte_scan.h"
-#include "sql/processor.h"
 #include "sql/statement_head.h"
 
 namespace ibconv {
@@ -17,25 +16,13 @@ constexpr std::size_t kBatchWindows = 64;
 constexpr std::size_t kBatchBytes = 64 * kBatchWindows;
 
 /// The line ends of `text`.
-inline std::size_t LineEndsIn(const MaskedText& text) {
+std::size_t CountLineEnds(const MaskedText& text) {
   std::size_t count = 0;
   text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
     count += static_cast<std::size_t>(std::popcount(text.windows[k].line_ends & valid));
   });
   return count;
 }
-
-// The same with the processor's popcount, where it has one: without it the
-// count is a call into the runtime library a window, a tenth of the pass.
-#if defined(__x86_64__) && !defined(__POPCNT__)
-__attribute__((target("popcnt"))) std::size_t LineEndsInByPopcnt(const MaskedText& text) { return LineEndsIn(text); }
-std::size_t CountLineEnds(const MaskedText& text) {
-  static const bool has_popcnt = ProcessorHas(ProcessorFeature::kPopcnt);
-  return has_popcnt ? LineEndsInByPopcnt(text) : LineEndsIn(text);
-}
-#else
-std::size_t CountLineEnds(const MaskedText& text) { return LineEndsIn(text); }
-#endif
 
 /// Whether the rule's key stands at `p`, in [p, end).
 bool KeyAt(const char* p, const char* end) {

@@ -16,8 +16,6 @@ namespace ibconv {
 bool ProcessorHas(ProcessorFeature feature) {
 #if defined(IBCONV_GLIBC_PROCESSOR)
   switch (feature) {
-    case ProcessorFeature::kPopcnt:
-      return CPU_FEATURE_ACTIVE(POPCNT);
     case ProcessorFeature::kAvx2:
       return CPU_FEATURE_ACTIVE(AVX2);
     case ProcessorFeature::kPclmul:
@@ -27,8 +25,6 @@ bool ProcessorHas(ProcessorFeature feature) {
 #elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   __builtin_cpu_init();
   switch (feature) {
-    case ProcessorFeature::kPopcnt:
-      return __builtin_cpu_supports("popcnt");
     case ProcessorFeature::kAvx2:
       return __builtin_cpu_supports("avx2");
     case ProcessorFeature::kPclmul:
