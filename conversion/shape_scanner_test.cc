@@ -294,6 +294,8 @@ TEST(ShapeScannerTest, NeverChangesWhatTheConversionWrites) {
     const std::string script = ShapeScript(choices);
     const std::string expected = reference::Convert(script);
     const std::vector<Finding> by_hand = Scan(script);
+    const std::vector<SqlReader::Body> bodies = RunnableBodies();
+    const ReaderBodyInUse in_use(bodies[static_cast<std::size_t>(round) % bodies.size()]);
     for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{64}, kStreamBlockSize}) {
       PieceSource alone_in(script, block);
       StringSink alone_out;

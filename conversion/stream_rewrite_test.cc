@@ -10,19 +10,24 @@
 namespace ibconv {
 namespace {
 
-// Checks RewriteStream over `text` at every block and read size against the
-// plain conversion: the same bytes and the same progress reports.
+// Checks RewriteStream over `text` at every block and read size, on every
+// body of the SQL reader, against the plain conversion: the same bytes and
+// the same progress reports.
 void ExpectPlainConversion(const std::string& text) {
   const std::string expected = reference::Convert(text);
   const std::vector<std::size_t> expected_progress = ReferenceProgress(text);
-  for (std::size_t block : kCuttingBlockSizes) {
-    for (std::size_t piece : kPieceSizes) {
-      const StreamRun run = Streamed(text, block, piece);
-      const std::string where = "block " + std::to_string(block) + ", reads of " + std::to_string(piece) +
-                                ", text " + testing::PrintToString(text);
-      EXPECT_EQ(run.nul_offset, std::string_view::npos) << where;
-      EXPECT_EQ(run.text, expected) << where;
-      EXPECT_EQ(run.progress, expected_progress) << where;
+  for (const SqlReader::Body body : RunnableBodies()) {
+    const ReaderBodyInUse in_use(body);
+    for (std::size_t block : kCuttingBlockSizes) {
+      for (std::size_t piece : kPieceSizes) {
+        const StreamRun run = Streamed(text, block, piece);
+        const std::string where = "block " + std::to_string(block) + ", reads of " + std::to_string(piece) +
+                                  ", body " + std::to_string(static_cast<int>(body)) + ", text " +
+                                  testing::PrintToString(text);
+        EXPECT_EQ(run.nul_offset, std::string_view::npos) << where;
+        EXPECT_EQ(run.text, expected) << where;
+        EXPECT_EQ(run.progress, expected_progress) << where;
+      }
     }
   }
 }
@@ -68,9 +73,14 @@ TEST(RewriteStreamTest, RandomScriptsComeOutAsThePlainConversionWrites) {
     for (int i = 0; i < count; ++i) text += parts[random() % std::size(parts)];
     const std::size_t block = 1 + random() % 40;
     const std::size_t piece = 1 + random() % 50;
+    // Each round on one body of the reader, in turn.
+    const std::vector<SqlReader::Body> bodies = RunnableBodies();
+    const SqlReader::Body body = bodies[static_cast<std::size_t>(round) % bodies.size()];
+    const ReaderBodyInUse in_use(body);
     const StreamRun run = Streamed(text, block, piece);
     const std::string where = "round " + std::to_string(round) + ", block " + std::to_string(block) +
-                              ", reads of " + std::to_string(piece) + ", text " + testing::PrintToString(text);
+                              ", reads of " + std::to_string(piece) + ", body " +
+                              std::to_string(static_cast<int>(body)) + ", text " + testing::PrintToString(text);
     ASSERT_EQ(run.text, reference::Convert(text)) << where;
     ASSERT_EQ(run.progress, ReferenceProgress(text)) << where;
   }
