@@ -230,20 +230,27 @@ void ShapeScanner::KeyAt(const char* p, bool in_code) {
   // A clause in the IB 5.11 form, kept: it needs ADD [CONSTRAINT NAME] in
   // ALTER TABLE, and must not have it in CREATE TABLE.
   const Tokens tokens = TokensBefore(p);
-  enum class Add { kYes, kNo, kUnknown };
+  enum class Add { kYes, kNo, kUnknown, kTwice };
   Add add = Add::kNo;
   if (tokens[0] == Token::kAdd) {
-    add = Add::kYes;
+    add = tokens[1] == Token::kAdd ? Add::kTwice : Add::kYes;
   } else if (tokens[0] == Token::kUnknown) {
     add = Add::kUnknown;
   } else if (tokens[0] == Token::kWord && tokens[1] == Token::kConstraint) {
-    add = tokens[2] == Token::kAdd ? Add::kYes : tokens[2] == Token::kUnknown ? Add::kUnknown : Add::kNo;
+    add = tokens[2] == Token::kAdd       ? (tokens[3] == Token::kAdd ? Add::kTwice : Add::kYes)
+          : tokens[2] == Token::kUnknown ? Add::kUnknown
+                                         : Add::kNo;
   } else if (tokens[0] == Token::kWord && tokens[1] == Token::kUnknown) {
     add = Add::kUnknown;
   }
   const StatementKind kind = KindNow();
   if (kind == StatementKind::kAlterTable && add == Add::kNo) Note(FindingKind::kClauseWithoutAdd, line_);
-  if (kind == StatementKind::kCreateTable && add == Add::kYes) Note(FindingKind::kClauseInCreateTable, line_);
+  // "ADD Add Constraint": a clause converted before, with the author's ADD
+  // left in front.
+  if (kind == StatementKind::kAlterTable && add == Add::kTwice) Note(FindingKind::kAddBeforeClause, line_);
+  if (kind == StatementKind::kCreateTable && add != Add::kNo && add != Add::kUnknown) {
+    Note(FindingKind::kClauseInCreateTable, line_);
+  }
 }
 
 void ShapeScanner::ParenthesisAt(bool in_code) {

@@ -29,9 +29,9 @@ class ShapeScanner : public LineVisitor {
   const FindingList& findings() const { return findings_; }
 
  private:
-  /// A token before a clause, nearest first, as far as ADD [CONSTRAINT NAME] goes.
+  /// A token before a clause, nearest first, as far as [ADD] ADD [CONSTRAINT NAME] goes.
   enum class Token : unsigned char { kNone, kUnknown, kAdd, kConstraint, kWord, kMark };
-  using Tokens = std::array<Token, 3>;
+  using Tokens = std::array<Token, 4>;
 
   /// The last code before a run's end, as far as the tokens before a
   /// clause at the next run's start may need it.
@@ -62,7 +62,7 @@ class ShapeScanner : public LineVisitor {
   /// Where the code before `p` in the run begins, and what lies before that.
   const char* CodeFloor(Token& beyond, bool& carry) const;
   /// The tokens before `p`, nearest first, the `wanted` first of them read.
-  Tokens TokensBefore(const char* p, std::size_t wanted = 3) const;
+  Tokens TokensBefore(const char* p, std::size_t wanted = 4) const;
   /// The number, from 1, of the line of `p`, in `text`.
   static std::size_t LineOf(const MaskedText& text, const char* p);
   void Note(FindingKind kind, std::size_t line);

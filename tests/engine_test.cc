@@ -155,6 +155,12 @@ std::vector<Case> Cases() {
                                "  on delete restrict;"}),
                    "\n"),
             {5, K::kAddBeforeClause}, TokenUnknown(1, 24, "Add")),
+      // A line converted before, with an ADD in front: the rule leaves it.
+      Wrong("AddBeforeAClauseConvertedBefore",
+            Script(WithTables({"ALTER TABLE ORDERS ADD Add Constraint  FK_ORD_CUST  Foreign Key (CUST_ID) "
+                               "references CUSTOMERS (ID);"}),
+                   "\r\n"),
+            {5, K::kAddBeforeClause}, TokenUnknown(1, 24, "Add")),
       // The words are lost on line 5; the engine sees it at the "(" on line 6.
       [] {
         Case c = Wrong("NameAndColumnListOnTwoLines",
