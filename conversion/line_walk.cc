@@ -39,7 +39,6 @@ class Walk {
   /// Takes the lines of [begin, end) that start before `stop`, a line start.
   void Lines(const char* begin, const char* end, const char* stop, const LineKeeper& keeper) {
     run_begin_ = begin;
-    run_end_ = end;
     run_stop_ = stop;
     keeper_ = &keeper;
     batch_begin_ = batch_end_ = begin;
@@ -177,7 +176,6 @@ class Walk {
   const char* batch_begin_ = nullptr;  // the batch of the run whose masks are at hand
   const char* batch_end_ = nullptr;
   const char* run_begin_ = nullptr;
-  const char* run_end_ = nullptr;
   const char* run_stop_ = nullptr;
   const LineKeeper* keeper_ = nullptr;
   const char* line_checked_until_ = nullptr;  // the end of a line the batch ends inside, found to hold no key
