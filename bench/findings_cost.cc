@@ -17,6 +17,9 @@
 #include "conversion/shape_scanner.h"
 #include "files/convert_file.h"
 #include "files/files.h"
+#include "bench/quantile.h"
+
+using ibconv::bench::Quantile;
 
 namespace {
 
@@ -37,14 +40,6 @@ double TimeConversion(ibconv::ScriptFile& script, const std::string& path, bool 
   const auto end = std::chrono::steady_clock::now();
   *bytes = sink.bytes;
   return std::chrono::duration<double>(end - start).count();
-}
-
-double Quantile(std::vector<double> values, double at) {
-  std::sort(values.begin(), values.end());
-  const double position = at * static_cast<double>(values.size() - 1);
-  const std::size_t below = static_cast<std::size_t>(position);
-  const std::size_t above = std::min(below + 1, values.size() - 1);
-  return values[below] + (values[above] - values[below]) * (position - static_cast<double>(below));
 }
 
 }  // namespace

@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/quantile.h"
+
+using ibconv::bench::Quantile;
+
 namespace {
 
 /// The words to start `command` with: its own where it has no shell syntax.
@@ -81,15 +85,6 @@ double TimeOnce(const std::vector<std::string>& words, const std::string& shown,
     std::exit(1);
   }
   return end - start;
-}
-
-/// The value at fraction `at` (0 to 1) of the sorted `values`, between neighbours.
-double Quantile(std::vector<double> values, double at) {
-  std::sort(values.begin(), values.end());
-  const double position = at * static_cast<double>(values.size() - 1);
-  const std::size_t below = static_cast<std::size_t>(position);
-  const std::size_t above = std::min(below + 1, values.size() - 1);
-  return values[below] + (values[above] - values[below]) * (position - static_cast<double>(below));
 }
 
 int Usage() {
