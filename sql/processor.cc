@@ -7,7 +7,10 @@
 // processor a dozen questions in every run, each of them a trap into a
 // virtual machine's host: a tenth of a small script's whole run there.
 #if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header is C's, with C's _Bool, which clang does not take in C++.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #define IBCONV_GLIBC_PROCESSOR 1
 #endif
 
