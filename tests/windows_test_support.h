@@ -281,10 +281,18 @@ inline RunResult RunIbconv(const std::vector<std::string>& arguments, const std:
   startup.hStdError = err_write;
   PROCESS_INFORMATION process = {};
   const std::wstring folder = Utf16FromUtf8(working_folder).value_or(L"");
-  const bool started =
-      ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                       options.own_console ? CREATE_NEW_CONSOLE : 0, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                       &startup, &process);
+  // Wine, with many tests starting programs side by side, now and then fails
+  // to start one: tried again, a few times, before the run counts as failed.
+  bool started = false;
+  DWORD start_error = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(200);
+    started = ::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                               options.own_console ? CREATE_NEW_CONSOLE : 0, nullptr,
+                               folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    if (!started) start_error = ::GetLastError();
+  }
+  if (!started) result.err = "ibconv.exe could not be started (error " + std::to_string(start_error) + ")";
   ::CloseHandle(out_write);
   ::CloseHandle(err_write);
   ::CloseHandle(null_input);
