@@ -235,9 +235,13 @@ measure_large_targets() {
     "a safe copy: \`cat S > T && mv T OUT\`" "<= 1.9x" 1.9 "$line" "$runs"
   line=$("${run[@]}" "$ibconv_run" "$(printf 'sed -e "$SED_SCRIPT" %q > %q' "$script" "$out")")
   add_ratio_row "the same" "GNU sed doing the same rewrite (the one-liner compare.sh checks against ibconv)" "<= 0.18x" 0.18 "$line" "$runs"
-  line=$("$findings_cost" "$script" "$findings_pairs")
+  line=$("$findings_cost" "$script" "$findings_pairs" "$out")
   add_ratio_row "what the findings add to the conversion, $label" \
-    "the conversion without them (in one process, \`ConvertScript\` with and without the scanner beside it; output discarded)" \
+    "the conversion without them (in one process, \`ConvertScript\` with and without the scanner beside it, saving OUT as \`ibconv S OUT\` does)" \
+    "<= +10%" 1.10 "$line" "$findings_pairs" 'sprintf("%+.1f%%", (r - 1) * 100)'
+  line=$("$findings_cost" "$script" "$findings_pairs")
+  add_ratio_row "the same, the conversion's own" \
+    "the same, the output discarded (no writing by the system in either)" \
     "<= +10%" 1.10 "$line" "$findings_pairs" 'sprintf("%+.1f%%", (r - 1) * 100)'
 
   local wine_row="\`wine64 ibconv.exe S OUT\`, $label" wine_anchor="\`wine64 cmd /c copy /b S OUT\`"

@@ -1,14 +1,17 @@
-// findings_cost SCRIPT [PAIRS]: what finding the lines that need a look adds
-// to a conversion, in one process: SCRIPT is converted with the scanner
-// beside the conversion, as the command line does it, and without it, in
-// turn, PAIRS times (20 by default) after one warm-up pair; every other pair
-// goes without first. The output is discarded, so that the figure is the
-// conversion's own. Prints the ratios with/without pair by pair as one line:
+// findings_cost SCRIPT [PAIRS [OUTPUT]]: what finding the lines that need a
+// look adds to a conversion, in one process: SCRIPT is converted with the
+// scanner beside the conversion, as the command line does it, and without
+// it, in turn, PAIRS times (20 by default) after one warm-up pair; every
+// other pair goes without first. The output is discarded, so that the figure
+// is the conversion's own; or, with OUTPUT, saved there through the safe
+// writer, as `ibconv SCRIPT OUTPUT` saves it, so that the system's writing is
+// in both. Prints the ratios with/without pair by pair as one line:
 //   MEDIAN MIN MAX Q1 Q3 WITH_MEDIAN_S WITHOUT_MEDIAN_S
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,27 +33,38 @@ class DiscardingSink : public ibconv::ByteSink {
   std::size_t bytes = 0;
 };
 
-/// Converts `script` once, with the scanner beside it or not; returns the
-/// seconds it took and sets `bytes` to the output's size.
-double TimeConversion(ibconv::ScriptFile& script, const std::string& path, bool with_findings, std::size_t* bytes) {
-  DiscardingSink sink;
+/// Converts `script` once, with the scanner beside it or not, into nowhere
+/// or, when `output` is not empty, into that file; returns the seconds it took
+/// and sets `bytes` to the output's size.
+double TimeConversion(ibconv::ScriptFile& script, const std::string& path, const std::string& output,
+                      bool with_findings, std::size_t* bytes) {
+  DiscardingSink discarded;
   ibconv::ShapeScanner scanner;
   const auto start = std::chrono::steady_clock::now();
-  ibconv::ConvertScript(script, path, sink, {}, with_findings ? &scanner : nullptr);
+  if (output.empty()) {
+    ibconv::ConvertScript(script, path, discarded, {}, with_findings ? &scanner : nullptr);
+    *bytes = discarded.bytes;
+  } else {
+    const std::unique_ptr<ibconv::ReplacementFile> out = ibconv::OpenReplacement(output);
+    ibconv::ConvertScript(script, path, *out, {}, with_findings ? &scanner : nullptr);
+    out->Close();
+    out->Commit();
+    *bytes = static_cast<std::size_t>(std::filesystem::file_size(output));
+  }
   const auto end = std::chrono::steady_clock::now();
-  *bytes = sink.bytes;
   return std::chrono::duration<double>(end - start).count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int pairs = argc == 3 ? std::atoi(argv[2]) : 20;
-  if ((argc != 2 && argc != 3) || pairs < 1) {
-    std::fprintf(stderr, "usage: findings_cost SCRIPT [PAIRS]\n");
+  const int pairs = argc >= 3 ? std::atoi(argv[2]) : 20;
+  if (argc < 2 || argc > 4 || pairs < 1) {
+    std::fprintf(stderr, "usage: findings_cost SCRIPT [PAIRS [OUTPUT]]\n");
     return 2;
   }
   const std::string path = argv[1];
+  const std::string output = argc == 4 ? argv[3] : "";
   try {
     const std::unique_ptr<ibconv::ScriptFile> script = ibconv::OpenScript(path);
     std::vector<double> ratios, with, without;
@@ -59,7 +73,7 @@ int main(int argc, char** argv) {
       std::size_t bytes[2];
       for (int turn = 0; turn < 2; ++turn) {
         const int which = (pair & 1) != 0 ? 1 - turn : turn;  // 0: with the findings
-        seconds[which] = TimeConversion(*script, path, which == 0, &bytes[which]);
+        seconds[which] = TimeConversion(*script, path, output, which == 0, &bytes[which]);
       }
       if (bytes[0] != bytes[1]) {
         std::fprintf(stderr, "findings_cost: the two conversions wrote %zu and %zu bytes\n", bytes[0], bytes[1]);
