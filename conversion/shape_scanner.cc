@@ -22,7 +22,7 @@ int HighestBit(std::uint64_t mask) { return 63 - std::countl_zero(mask); }
 void ShapeScanner::Read(const MaskedText& text) {
   if (text.from == text.run_begin) Begin(text);
   terminator_ = text.terminator;
-  if (text.ruled && ruled_) {
+  if (text.ruled) {
     ReadRuled(text);  // which keeps the ends as it goes
   } else {
     // Only a word in code may need a look here.
@@ -102,7 +102,6 @@ void ShapeScanner::MarkLastEnds(const MaskedText& text) {
 }
 
 void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
-  ruled_ = true;
   line_ = line.number + 1;
   edit_ = line.edit;
   first_key_ = nullptr;
@@ -169,7 +168,7 @@ void ShapeScanner::End() {
 }
 
 void ShapeScanner::WordAt(const MaskedText& text, const char* at, bool in_code) {
-  const bool ruled = text.ruled && ruled_;
+  const bool ruled = text.ruled;
   switch (*at | 0x20) {
     case 'r': {
       if (stop_ - at < 8 || !MatchesNoCase(at, "restrict")) return;

@@ -84,7 +84,6 @@ class ShapeScanner : public LineVisitor {
   std::size_t foreign_line_ = 0;
 
   // The ruled line at hand.
-  bool ruled_ = false;
   std::size_t line_ = 0;  // its number, from 1
   LineEdit edit_;
   const char* parenthesis_ = nullptr;  // its first "(", when the rule gave it the words
