@@ -1,6 +1,6 @@
-// Scanning script text sixteen bytes at a time. Lines are short, so these
-// loops, not calls into memchr per line, set the speed of a conversion: the
-// conversion with the portable loops below instead takes 2.6 times as long.
+// Scanning script text sixteen bytes at a time: the end of a line the rule
+// looks at, and the case-ignoring search for the rule's words in it. The SQL
+// reader's masks tell the pass where everything else is.
 #ifndef IBCONV_CONVERSION_BYTE_SCAN_H_
 #define IBCONV_CONVERSION_BYTE_SCAN_H_
 

@@ -1,6 +1,5 @@
 #include "conversion/conversion_diff.h"
 
-#include <bit>
 #include <utility>
 
 #include "conversion/byte_scan.h"
@@ -48,10 +47,7 @@ void AddLine(std::string& text, char mark, std::string_view line) {
 
 void ConversionDiff::Read(const MaskedText& text) {
   if (text.ruled) return;  // counted by Ruled
-  for (std::size_t k = text.first_window(); k < text.end_window(); ++k) {
-    const SqlWindow& window = text.windows[k];
-    crlf_count_ += static_cast<std::size_t>(std::popcount(window.line_ends & ~window.bare_line_ends & text.Valid(k)));
-  }
+  crlf_count_ += text.Count([](const SqlWindow& window) { return window.line_ends & ~window.bare_line_ends; });
 }
 
 void ConversionDiff::Untouched(const char* p, const char* end, const char* stop, std::size_t /*first*/,

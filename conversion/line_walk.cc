@@ -15,29 +15,6 @@ namespace {
 constexpr std::size_t kBatchWindows = 64;
 constexpr std::size_t kBatchBytes = 64 * kBatchWindows;
 
-/// The set bits of `mask`, counted in the register: without the processor's
-/// own instruction, which x86-64 may lack, std::popcount is a call into the
-/// runtime library, and this count runs for every 64 bytes of the script.
-inline int CountBits(std::uint64_t mask) {
-#if defined(__POPCNT__) || !defined(__x86_64__)
-  return std::popcount(mask);
-#else
-  mask = mask - ((mask >> 1) & 0x5555555555555555u);
-  mask = (mask & 0x3333333333333333u) + ((mask >> 2) & 0x3333333333333333u);
-  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<int>((mask * 0x0101010101010101u) >> 56);
-#endif
-}
-
-/// The line ends of `text`.
-std::size_t CountLineEnds(const MaskedText& text) {
-  std::size_t count = 0;
-  text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
-    count += static_cast<std::size_t>(CountBits(text.windows[k].line_ends & valid));
-  });
-  return count;
-}
-
 /// Whether the rule's key stands at `p`, in [p, end).
 bool KeyAt(const char* p, const char* end) {
   return static_cast<std::size_t>(end - p) >= ForeignKeyText.size() && MatchesNoCase(p, "foreign key");
@@ -107,7 +84,7 @@ class Walk {
     if (ruled) return;
     const std::size_t last = static_cast<std::size_t>(to - 1 - batch_begin_);
     open_line_ = (windows_[last / 64].line_ends >> (last % 64) & 1) == 0;
-    if (counts_lines_) number_ += CountLineEnds(text);
+    if (counts_lines_) number_ += text.Count([](const SqlWindow& window) { return window.line_ends; });
   }
 
   /// The start of the first line from `p` on that holds the key, or the

@@ -18,6 +18,20 @@
 
 namespace ibconv {
 
+/// The set bits of `mask`, counted in the register: without the processor's
+/// own instruction, which x86-64 may lack, std::popcount is a call into the
+/// runtime library, and the pass counts the line ends of every 64 bytes.
+inline int CountBits(std::uint64_t mask) {
+#if defined(__POPCNT__) || !defined(__x86_64__)
+  return std::popcount(mask);
+#else
+  mask = mask - ((mask >> 1) & 0x5555555555555555u);
+  mask = (mask & 0x3333333333333333u) + ((mask >> 2) & 0x3333333333333333u);
+  mask = (mask + (mask >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((mask * 0x0101010101010101u) >> 56);
+#endif
+}
+
 /// Bytes of the script with the reader's masks of them: [from, to), which
 /// lie in the windows that start at `base` (windows[k] is about base[64k] to
 /// base[64k + 63]), in the run of whole lines [run_begin, run_stop) at hand.
@@ -51,6 +65,15 @@ struct MaskedText {
     if (end - first < 2) return;
     for (std::size_t k = first + 1; k + 1 < end; ++k) window(k, ~std::uint64_t{0});
     window(end - 1, Valid(end - 1));
+  }
+  /// The bits of [from, to) that `mask` picks of each window, counted.
+  template <typename Mask>
+  std::size_t Count(Mask&& mask) const {
+    std::size_t count = 0;
+    ForEachWindow([&](std::size_t k, std::uint64_t valid) {
+      count += static_cast<std::size_t>(CountBits(mask(windows[k]) & valid));
+    });
+    return count;
   }
 };
 

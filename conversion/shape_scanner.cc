@@ -355,7 +355,7 @@ std::size_t ShapeScanner::LineOf(const MaskedText& text, const char* p) {
   for (std::size_t k = text.first_window(); text.base + 64 * k < p; ++k) {
     const auto below = static_cast<std::size_t>(std::min<std::ptrdiff_t>(64, p - (text.base + 64 * k)));
     const std::uint64_t upto = below == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
-    line += static_cast<std::size_t>(std::popcount(text.windows[k].line_ends & text.Valid(k) & upto));
+    line += static_cast<std::size_t>(CountBits(text.windows[k].line_ends & text.Valid(k) & upto));
   }
   return line;
 }
