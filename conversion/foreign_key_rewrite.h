@@ -38,7 +38,10 @@ struct LineEdit {
   bool holds_key = false;      // the line holds ForeignKeyText, so the next one follows a key
   bool key_rewritten = false;  // its key became "Add Constraint ": false for a line kept in the IB 5.11 form
   int restricts = 0;           // "restrict" made "No Action" on it (0 to 2)
-  std::array<Splice, 4> splices;  // the first splice_count of them; left unset past those, as a line is ruled often
+  // The first splice_count of them. The rest are left unset, and never read:
+  // zeroing them for every line the rule looks at took about 2% of a
+  // conversion (`rep stos` in RuleFor: 1.02 of the time, 15 pairs).
+  std::array<Splice, 4> splices;
   int splice_count = 0;
   bool changed() const { return splice_count > 0; }
   /// What the next line follows.
