@@ -28,7 +28,7 @@ void ShapeScanner::Read(const MaskedText& text) {
     // Only a word in code may need a look here.
     text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
       const SqlWindow& window = text.windows[k];
-      std::uint64_t events = window.words & valid & ~(window.comments | window.strings | window.quoted_names);
+      std::uint64_t events = window.words & valid & ~window.not_code();
       for (; events != 0; events &= events - 1) {
         const char* const at = text.base + 64 * k + std::countr_zero(events);
         if ((*at | 0x20) != 'k') WordAt(text, at, true);  // "key" matters only after "foreign", which looks for it
@@ -43,7 +43,7 @@ void ShapeScanner::ReadRuled(const MaskedText& text) {
   text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
     const SqlWindow& window = text.windows[k];
     const char* const pos = text.base + 64 * k;
-    const std::uint64_t not_code = (window.comments | window.strings | window.quoted_names) & valid;
+    const std::uint64_t not_code = window.not_code() & valid;
     const std::uint64_t code = valid & ~not_code;
     // The rule counts its words wherever they are.
     std::uint64_t events = window.words & valid;
@@ -84,7 +84,7 @@ void ShapeScanner::MarkLastEnds(const MaskedText& text) {
   for (std::size_t k = text.end_window(); k-- > text.first_window() && !(end_found && closed_found && start_found);) {
     const SqlWindow& window = text.windows[k];
     const std::uint64_t valid = text.Valid(k);
-    const std::uint64_t not_code = (window.comments | window.strings | window.quoted_names) & valid;
+    const std::uint64_t not_code = window.not_code() & valid;
     const char* const pos = text.base + 64 * k;
     if (const std::uint64_t ends = window.statement_ends & valid & ~not_code; ends != 0 && !end_found) {
       statement_start_ = pos + HighestBit(ends) + 1;
@@ -135,7 +135,7 @@ void ShapeScanner::Begin(const MaskedText& text) {
   foreign_pending_ = false;
   const SqlWindow& first = text.windows[text.first_window()];
   const auto bit = static_cast<unsigned>(text.from - text.base) % 64;
-  const bool in_code = ((first.comments | first.strings | first.quoted_names) >> bit & 1) == 0;
+  const bool in_code = (first.not_code() >> bit & 1) == 0;
   if (in_code && WordAtIn(p, p, stop_, "key")) Note(FindingKind::kNearMiss, foreign_line_);
 }
 
