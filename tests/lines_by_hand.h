@@ -53,7 +53,7 @@ inline void WalkLinesByHand(std::string_view text, LineVisitor& visitor,
   SqlReader reader;
   Follows previous = Follows::kNothing;
   for (std::size_t first = 0; first < lines.size();) {
-    const std::size_t last = std::min(lines.size(), first + std::min(run_lines, lines.size() - first)) - 1;
+    const std::size_t last = first + std::min(run_lines, lines.size() - first) - 1;
     const std::size_t begin = lines[first].begin;
     const std::size_t stop = lines[last].next;
     const std::size_t end = std::min(text.size(), stop + extra);
