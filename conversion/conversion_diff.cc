@@ -305,9 +305,9 @@ std::string SummaryLine(const ConversionSummary& summary) {
 }
 
 ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
-                                      ByteSink& out, std::size_t block_size) {
+                                      ByteSink& out, std::size_t block_size, LineRule rule) {
   ConversionDiff diff(name, out);
-  WalkLines(in, expected_size, name, {&diff}, block_size);
+  WalkLines(in, expected_size, name, {&diff}, block_size, rule);
   return diff.summary();
 }
 

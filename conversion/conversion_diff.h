@@ -116,7 +116,8 @@ class ConversionDiff : public LineVisitor {
 /// (of about `expected_size` bytes), with `name` in its headers. Throws at a
 /// NUL byte (see WholeLinesReader::Next), having written part of the diff.
 ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
-                                      ByteSink& out, std::size_t block_size = kStreamBlockSize);
+                                      ByteSink& out, std::size_t block_size = kStreamBlockSize,
+                                      LineRule rule = LineRule::kForeignKeys);
 
 }  // namespace ibconv
 

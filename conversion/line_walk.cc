@@ -95,7 +95,7 @@ class Walk {
         if (p == run_stop_) return p;
         ReadBatch();
       }
-      const char* const found = rule_ == LineRule::kForeignKeys ? KeyLineIn(p) : nullptr;
+      const char* const found = rule_ != LineRule::kNone ? KeyLineIn(p) : nullptr;
       const char* const to = found != nullptr ? found : batch_end_;
       Hand(p, to, false);
       if (found != nullptr) return found;

@@ -117,8 +117,10 @@ class LineVisitor {
   virtual bool WantsLineNumbers() const { return true; }
 };
 
-/// Whether the pass applies the rule, or only reads the lines.
-enum class LineRule : unsigned char { kForeignKeys, kNone };
+/// What the pass does to the lines: the original's line rule; nothing, only
+/// reading them; or the rule where it is right and the SQL mended where it
+/// is not (--sql).
+enum class LineRule : unsigned char { kForeignKeys, kNone, kSql };
 
 /// Reads the script `name` from `in` (of about `expected_size` bytes), a block
 /// at a time, and hands all of it to each of `visitors` in turn. Where no

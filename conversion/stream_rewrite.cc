@@ -25,9 +25,9 @@ void ConvertedOutput::Finish(std::size_t /*lines*/) {
 }
 
 void RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, const std::string& name,
-                   const ProgressReport& progress, std::size_t block_size) {
+                   const ProgressReport& progress, std::size_t block_size, LineRule rule) {
   ConvertedOutput output(sink, expected_size, progress);
-  WalkLines(in, expected_size, name, {&output}, block_size);
+  WalkLines(in, expected_size, name, {&output}, block_size, rule);
 }
 
 void ReendLines(ByteSource& in, ByteSink& sink, std::size_t expected_size, const std::string& name,

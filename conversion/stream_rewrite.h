@@ -37,9 +37,10 @@ class ConvertedOutput : public LineVisitor {
 /// pass from the first line to the last, and every line ended by CR LF. Calls
 /// `progress`, when given, with the index of each line holding the key.
 /// Throws at a NUL byte (see WholeLinesReader::Next), having written a part of the
-/// output that must not be used.
+/// output that must not be used. `rule` kSql mends the SQL where the line rule is wrong.
 void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const std::string& name,
-                   const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize);
+                   const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize,
+                   LineRule rule = LineRule::kForeignKeys);
 
 /// Writes into `out` the script `name` read from `in` with its lines split as
 /// RewriteStream splits them and ended by CR LF, and no other change. Throws

@@ -10,11 +10,11 @@
 namespace ibconv {
 
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out, const ProgressReport& progress,
-                   LineVisitor* beside) {
+                   LineVisitor* beside, LineRule rule) {
   script.Read([&](ByteSource& in, std::size_t size) {
-    if (beside == nullptr) return RewriteStream(in, out, size, path, progress);
+    if (beside == nullptr) return RewriteStream(in, out, size, path, progress, kStreamBlockSize, rule);
     ConvertedOutput output(out, size, progress);
-    WalkLines(in, size, path, {&output, beside});
+    WalkLines(in, size, path, {&output, beside}, kStreamBlockSize, rule);
   });
 }
 
@@ -28,7 +28,7 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
   return lines;
 }
 
-FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files) {
+FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files, LineRule rule) {
   const bool in_place = source == target;
   if (in_place) files.CheckConvertibleInPlace(source);
   // Written into the script's own file, the run would read what it writes.
@@ -41,7 +41,7 @@ FindingList ConvertFile(const std::string& source, const std::string& target, Fi
     std::unique_ptr<ReplacementFile> out = files.OpenReplacement(target);
     ShapeScanner scanner;  // of this reading alone
     try {
-      ConvertScript(*script, source, *out, {}, &scanner);
+      ConvertScript(*script, source, *out, {}, &scanner, rule);
       out->Close();
       if (in_place) {
         script->CheckPathStillNamesIt();

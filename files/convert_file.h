@@ -17,8 +17,10 @@ namespace ibconv {
 /// `progress` with the index of each foreign-key line, and showing every
 /// line to `beside` too, when given, in the same pass. Throws what reading
 /// throws, and "File <path> is not a text script (NUL byte at offset N)".
+/// `rule` kSql mends the SQL where the line rule is wrong.
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out,
-                   const ProgressReport& progress = {}, LineVisitor* beside = nullptr);
+                   const ProgressReport& progress = {}, LineVisitor* beside = nullptr,
+                   LineRule rule = LineRule::kForeignKeys);
 
 /// Writes `script` (opened as `path`) into `out` with every line ended by CR
 /// LF and no other change; throws as ConvertScript.
@@ -32,8 +34,9 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path);
 /// was read; a script that another program changed or replaced meanwhile is
 /// read again, once, and converted from what it now is. Returns the lines
 /// of what was converted that need a look. Throws ScriptError. Goes through
-/// `files`, which tests stand in for.
-FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files = RealFileSystem());
+/// `files`, which tests stand in for. `rule` as for ConvertScript.
+FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files = RealFileSystem(),
+                        LineRule rule = LineRule::kForeignKeys);
 
 }  // namespace ibconv
 
