@@ -69,6 +69,16 @@ LineEdit RuleFor(std::string_view line, Follows previous) {
   return edit;
 }
 
+bool LineEdit::SameSplices(const LineEdit& other) const {
+  if (splice_count != other.splice_count) return false;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(splice_count); ++i) {
+    const Splice& a = splices[i];
+    const Splice& b = other.splices[i];
+    if (a.at != b.at || a.length != b.length || a.text != b.text) return false;
+  }
+  return true;
+}
+
 void AppendEdited(std::string_view line, const LineEdit& edit, std::string& out) {
   ForEachEditedPiece(line, edit, [&out](std::string_view piece) { out += piece; });
 }

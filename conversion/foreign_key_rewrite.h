@@ -41,9 +41,12 @@ struct LineEdit {
   // The first splice_count of them. The rest are left unset, and never read:
   // zeroing them for every line the rule looks at took about 2% of a
   // conversion (`rep stos` in RuleFor: 1.02 of the time, 15 pairs).
-  std::array<Splice, 4> splices;
+  // Eight: the rule makes at most four, --sql's mends up to two clauses' words and actions.
+  std::array<Splice, 8> splices;
   int splice_count = 0;
   bool changed() const { return splice_count > 0; }
+  /// Whether the splices are `other`'s: the line comes out the same.
+  bool SameSplices(const LineEdit& other) const;
   /// What the next line follows.
   Follows next() const {
     return !holds_key ? Follows::kNothing : key_rewritten ? Follows::kRewrittenKey : Follows::kKeptKey;

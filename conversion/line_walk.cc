@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "conversion/byte_scan.h"
+#include "conversion/sql_mends.h"
 #include "sql/statement_head.h"
 
 namespace ibconv {
 namespace {
+
+// The longest statement --sql holds whole, to read its clauses wherever its
+// lines break: a longer one is converted by the line rule.
+constexpr std::size_t kLongestMendedStatement = std::size_t{1} << 20;
 
 // Windows the reader fills at a time: 4 KB of text, whose masks stay in the
 // first-level cache while the visitors read them.
@@ -53,6 +58,12 @@ class Walk {
       for (LineVisitor* visitor : visitors_) visitor->Untouched(untouched, end, stop, untouched_line, keeper);
     }
   }
+
+  /// --sql: takes the lines of [begin, end) that start before `stop`, the
+  /// run read whole first, so that each statement's clauses are read
+  /// wherever its lines break. Returns where the lines it hands back start:
+  /// those of the statement open at the run's end, unless `last`; else null.
+  const char* SqlLines(const char* begin, const char* end, const char* stop, const LineKeeper& keeper, bool last);
 
   void Finish() {
     number_ += open_line_;
@@ -156,6 +167,23 @@ class Walk {
     return next;
   }
 
+  /// Statements with a clause in code, and the lines they take.
+  struct Group {
+    const char* begin;  // its first line's start
+    const char* end;    // past its last line
+    bool mended;        // else the line rule converts it
+    std::size_t first_edit;
+    std::size_t end_edit;
+  };
+
+  void ReadRun(const char* begin, const char* stop);
+  void FindStatements(const char* begin, const char* stop);
+  const char* FindGroups(const char* begin, const char* limit, bool last);
+  void HandSql(const char* from, const char* to, bool ruled);
+  const char* NextKeyFrom(const char* p, const char* limit) const;
+  const char* SqlLine(const char* p, const char* limit, const Group* group);
+  LineEdit SqlEditOf(const char* p, const char* line_end);
+
   const std::vector<LineVisitor*> visitors_;
   const LineRule rule_;
   bool counts_lines_ = false;
@@ -170,7 +198,246 @@ class Walk {
   const char* run_stop_ = nullptr;
   const LineKeeper* keeper_ = nullptr;
   const char* line_checked_until_ = nullptr;  // the end of a line the batch ends inside, found to hold no key
+
+  // --sql: the run's masks, the reader before each batch of them (and after
+  // the last), its statements, and its groups with their edits.
+  std::vector<SqlWindow> run_windows_;
+  std::vector<SqlReader> before_batch_;
+  std::vector<const char*> starts_;
+  std::vector<const char*> ends_;  // the last byte of each terminator
+  std::vector<Group> groups_;
+  std::vector<SqlEdit> edits_;
+  std::size_t next_edit_ = 0;
+  bool after_unmended_ = false;  // the line before was the last of a group the rule converts
 };
+
+void Walk::ReadRun(const char* begin, const char* stop) {
+  const auto size = static_cast<std::size_t>(stop - begin);
+  const std::size_t batches = (size + kBatchBytes - 1) / kBatchBytes;
+  run_windows_.resize(batches * kBatchWindows);
+  before_batch_.clear();
+  for (std::size_t i = 0; i < batches; ++i) {
+    before_batch_.push_back(reader_);
+    const std::size_t from = i * kBatchBytes;
+    reader_.Read(begin + from, std::min(kBatchBytes, size - from), stop, run_windows_.data() + i * kBatchWindows);
+  }
+  before_batch_.push_back(reader_);
+}
+
+void Walk::FindStatements(const char* begin, const char* stop) {
+  starts_.clear();
+  ends_.clear();
+  const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(stop - begin));
+  for (std::size_t k = 0; k < windows; ++k) {
+    const SqlWindow& window = run_windows_[k];
+    for (std::uint64_t bits = window.statement_starts; bits != 0; bits &= bits - 1) {
+      starts_.push_back(begin + 64 * k + std::countr_zero(bits));
+    }
+    for (std::uint64_t bits = window.statement_ends; bits != 0; bits &= bits - 1) {
+      ends_.push_back(begin + 64 * k + std::countr_zero(bits));
+    }
+  }
+}
+
+const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
+  groups_.clear();
+  edits_.clear();
+  next_edit_ = 0;
+  const MaskedBytes text{begin, run_windows_.data()};
+  const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - begin));
+  const char* after = begin;  // past the statement of the last clause
+  for (std::size_t k = 0; k < windows; ++k) {
+    const SqlWindow& window = run_windows_[k];
+    for (std::uint64_t words = window.words & ~window.not_code(); words != 0; words &= words - 1) {
+      const char* const f = begin + 64 * k + std::countr_zero(words);
+      if (f >= limit) break;
+      if (f < after || (*f | 0x20) != 'f' || limit - f < 7 || !MatchesNoCase(f, "foreign")) continue;
+      if ((f > begin && IsWordByte(f[-1])) || (limit - f > 7 && IsWordByte(f[7]))) continue;
+      // Its statement: from the last start at or before it, to the first end at or after it.
+      const auto end_at = std::lower_bound(ends_.begin(), ends_.end(), f);
+      const auto start_at = std::upper_bound(starts_.begin(), starts_.end(), f);
+      const char* start = start_at == starts_.begin() ? nullptr : start_at[-1];
+      if (start != nullptr && end_at != ends_.begin() && end_at[-1] > start) start = nullptr;
+      const char* const statement_end = end_at == ends_.end() ? limit : *end_at + 1;
+      // A statement that started before the run, or goes on past it, is not seen whole.
+      const bool whole = start != nullptr && (end_at != ends_.end() || last);
+      const char* const line_begin = [&] {
+        const char* p = start != nullptr ? start : begin;
+        while (p > begin && p[-1] != '\r' && p[-1] != '\n') --p;
+        return p;
+      }();
+      const char* const line_end = SkipLineEnd(FindLineEnd(statement_end, limit), limit);
+      const std::size_t first_edit = edits_.size();
+      const bool mended = whole && MendStatement(text, start, statement_end, edits_);
+      if (!mended) edits_.resize(first_edit);
+      if (!groups_.empty() && groups_.back().end > line_begin) {
+        Group& group = groups_.back();
+        group.end = std::max(group.end, line_end);
+        group.mended = group.mended && mended;
+        group.end_edit = edits_.size();
+      } else {
+        groups_.push_back({line_begin, line_end, mended, first_edit, edits_.size()});
+      }
+      after = statement_end;
+    }
+  }
+  // No line may take more edits than a LineEdit holds.
+  for (Group& group : groups_) {
+    const char* line_end = group.begin;
+    int count = 0;
+    for (std::size_t i = group.first_edit; i < group.end_edit && group.mended; ++i) {
+      if (edits_[i].at >= line_end) {
+        line_end = FindLineEnd(edits_[i].at, limit);
+        count = 0;
+      }
+      if (edits_[i].what != SqlEdit::What::kKeptKey && ++count > static_cast<int>(LineEdit{}.splices.size())) {
+        group.mended = false;
+      }
+    }
+  }
+  return groups_.empty() ? limit : groups_.back().end;
+}
+
+const char* Walk::SqlLines(const char* begin, const char* end, const char* stop, const LineKeeper& keeper,
+                           bool last) {
+  (void)end;
+  keeper_ = &keeper;
+  ReadRun(begin, stop);
+  FindStatements(begin, stop);
+  // The statement open at the run's end is read again with the next run,
+  // whole, unless it is too long to hold.
+  const char* limit = stop;
+  if (!last && !starts_.empty() && (ends_.empty() || starts_.back() > ends_.back())) {
+    const char* line = starts_.back();
+    while (line > begin && line[-1] != '\r' && line[-1] != '\n') --line;
+    if (static_cast<std::size_t>(stop - line) <= kLongestMendedStatement) limit = line;
+  }
+  FindGroups(begin, limit, last);
+  // A group that reaches into the lines handed back goes back with them.
+  while (!groups_.empty() && groups_.back().end > limit) {
+    limit = groups_.back().begin;
+    groups_.pop_back();
+  }
+  run_begin_ = begin;
+  run_stop_ = limit;
+  const char* p = begin;
+  std::size_t group = 0;
+  while (p < limit) {
+    const Group* const at = group < groups_.size() && groups_[group].begin <= p ? &groups_[group] : nullptr;
+    if (at == nullptr && previous_ == Follows::kNothing && !after_unmended_) {
+      // Up to the next line that holds the rule's key, or the next group.
+      const char* next = NextKeyFrom(p, limit);
+      if (group < groups_.size()) next = std::min(next, groups_[group].begin);
+      if (next != p) {
+        for (LineVisitor* visitor : visitors_) visitor->Untouched(p, limit, next, number_, keeper);
+        HandSql(p, next, false);
+        p = next;
+        continue;
+      }
+    }
+    p = SqlLine(p, limit, at);
+    if (at != nullptr && p >= at->end) {
+      after_unmended_ = !at->mended;
+      ++group;
+    }
+  }
+  if (limit == stop) return nullptr;
+  // The reader goes back to where the lines handed back start.
+  const auto from = static_cast<std::size_t>(limit - begin);
+  const std::size_t batch = from / kBatchBytes;
+  reader_ = before_batch_[batch];
+  if (from % kBatchBytes != 0) {
+    reader_.Read(begin + batch * kBatchBytes, from % kBatchBytes, stop, run_windows_.data());
+  }
+  return limit;
+}
+
+const char* Walk::NextKeyFrom(const char* p, const char* limit) const {
+  const auto first = static_cast<std::size_t>(p - run_begin_);
+  const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - run_begin_));
+  for (std::size_t k = first / 64; k < windows; ++k) {
+    std::uint64_t words = run_windows_[k].words;
+    if (k == first / 64) words &= ~std::uint64_t{0} << (first % 64);
+    for (; words != 0; words &= words - 1) {
+      const char* const at = run_begin_ + 64 * k + std::countr_zero(words);
+      if (at >= limit) return limit;
+      if (KeyAt(at, limit)) {
+        const char* line = at;
+        while (line > p && line[-1] != '\r' && line[-1] != '\n') --line;
+        return line;
+      }
+    }
+  }
+  return limit;
+}
+
+LineEdit Walk::SqlEditOf(const char* p, const char* line_end) {
+  LineEdit edit;
+  for (; next_edit_ < edits_.size() && edits_[next_edit_].at < p; ++next_edit_) {
+  }
+  for (; next_edit_ < edits_.size() && edits_[next_edit_].at <= line_end; ++next_edit_) {
+    const SqlEdit& sql = edits_[next_edit_];
+    if (sql.what == SqlEdit::What::kKeyWords || sql.what == SqlEdit::What::kKeptKey) edit.holds_key = true;
+    if (sql.what == SqlEdit::What::kKeyWords) edit.key_rewritten = true;
+    if (sql.what == SqlEdit::What::kRestrict) ++edit.restricts;
+    if (sql.what == SqlEdit::What::kKeptKey) continue;
+    edit.splices[static_cast<std::size_t>(edit.splice_count++)] =
+        Splice{static_cast<std::size_t>(sql.at - p), sql.length, sql.text};
+  }
+  return edit;
+}
+
+const char* Walk::SqlLine(const char* p, const char* limit, const Group* group) {
+  const char* const line_end = FindLineEnd(p, limit);
+  const char* const next = SkipLineEnd(line_end, limit);
+  const std::string_view text(p, static_cast<std::size_t>(line_end - p));
+  const bool looked = previous_ != Follows::kNothing || ForeignKeyNeedle().FindIn(text) != std::string_view::npos;
+  const LineEdit rule = looked ? RuleFor(text, previous_) : LineEdit{};
+  RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)), {}};
+  line.rule = &rule;
+  line.rule_looked = looked;
+  if (group != nullptr ? !group->mended : after_unmended_) {
+    line.edit = rule;
+  } else if (group != nullptr) {
+    line.edit = SqlEditOf(p, line_end);
+  }
+  line.mended = !line.edit.SameSplices(rule);
+  line.answered = line.mended || (group != nullptr && group->mended);
+  after_unmended_ = false;
+  for (LineVisitor* visitor : visitors_) visitor->Ruled(line, *keeper_);
+  HandSql(p, next, true);
+  previous_ = rule.next();
+  return next;
+}
+
+void Walk::HandSql(const char* from, const char* to, bool ruled) {
+  // A batch at a time, with the terminator in force after it, as the line rule's pass does.
+  while (from < to) {
+    const auto batch = static_cast<std::size_t>(from - run_begin_) / kBatchBytes;
+    const char* const batch_to = std::min(to, run_begin_ + (batch + 1) * kBatchBytes);
+    MaskedText text;
+    text.base = run_begin_;
+    text.windows = run_windows_.data();
+    text.from = from;
+    text.to = batch_to;
+    text.run_begin = run_begin_;
+    text.run_stop = run_stop_;
+    text.line = number_;
+    text.ruled = ruled;
+    text.terminator = before_batch_[batch + 1].terminator();
+    for (LineVisitor* visitor : visitors_) visitor->Read(text);
+    if (!ruled) {
+      const std::size_t last = static_cast<std::size_t>(batch_to - 1 - run_begin_);
+      open_line_ = (run_windows_[last / 64].line_ends >> (last % 64) & 1) == 0;
+      if (counts_lines_) number_ += text.Count([](const SqlWindow& window) { return window.line_ends; });
+    }
+    from = batch_to;
+  }
+  if (ruled) {
+    open_line_ = false;
+    number_ += counts_lines_;
+  }
+}
 
 }  // namespace
 
@@ -178,7 +445,13 @@ void WalkLines(ByteSource& in, std::size_t expected_size, const std::string& nam
                std::initializer_list<LineVisitor*> visitors, std::size_t block_size, LineRule rule) {
   Walk walk(visitors, rule);
   WholeLinesReader lines(in, expected_size, name, block_size);
-  while (lines.Next()) walk.Lines(lines.begin(), lines.end(), lines.stop(), lines.keeper());
+  while (lines.Next()) {
+    if (rule != LineRule::kSql) {
+      walk.Lines(lines.begin(), lines.end(), lines.stop(), lines.keeper());
+    } else if (const char* back = walk.SqlLines(lines.begin(), lines.end(), lines.stop(), lines.keeper(), lines.last())) {
+      lines.HandBack(back);
+    }
+  }
   walk.Finish();
 }
 

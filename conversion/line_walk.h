@@ -78,14 +78,28 @@ struct MaskedText {
 };
 
 /// A line the rule looked at (it holds ForeignKeyText, or follows a line that
-/// does): its number from 0, its text as read, the bytes of its own line end
-/// ("\r\n", "\n", "\r", or "" for a last line without one), which follow the
-/// text in memory, and the rule's edits.
+/// does), or, with --sql, one that the mends touch: its number from 0, its
+/// text as read, the bytes of its own line end ("\r\n", "\n", "\r", or ""
+/// for a last line without one), which follow the text in memory, and the
+/// edits written.
 struct RuledLine {
   std::size_t number = 0;
   std::string_view text;
   std::string_view line_end;
   LineEdit edit;
+  /// With --sql: what the line rule does to the line, if other than `edit`.
+  const LineEdit* rule = nullptr;
+  /// Whether the line rule looked at the line: false only with --sql, for a
+  /// line the mends touched alone.
+  bool rule_looked = true;
+  /// With --sql: the line comes out otherwise than the line rule writes it.
+  bool mended = false;
+  /// With --sql: the line lies in SQL that was read and mended whole, or is
+  /// mended: what the line rule got wrong on it is answered.
+  bool answered = false;
+
+  /// What the line rule does to the line.
+  const LineEdit& rule_edit() const { return rule != nullptr ? *rule : edit; }
 };
 
 /// What receives a script from WalkLines, in order.
@@ -106,7 +120,8 @@ class LineVisitor {
   virtual void Untouched(const char* /*p*/, const char* /*end*/, const char* /*stop*/, std::size_t /*first*/,
                          const LineKeeper& /*keeper*/) {}
 
-  /// One line the rule looked at; its text is kept past the call by `keeper`.
+  /// One line the rule looked at (with --sql, or the mends touched); its
+  /// text is kept past the call by `keeper`.
   virtual void Ruled(const RuledLine& line, const LineKeeper& keeper) = 0;
 
   /// Every line has been handed on; there were `lines`.

@@ -19,7 +19,11 @@ int HighestBit(std::uint64_t mask) { return 63 - std::countl_zero(mask); }
 
 }  // namespace
 
-void ShapeScanner::Read(const MaskedText& text) {
+void ShapeScanner::Read(const MaskedText& handed) {
+  // With --sql, a line the mends touched but the line rule did not look at
+  // is read as one the rule left alone.
+  MaskedText text = handed;
+  text.ruled = handed.ruled && rule_looked_;
   if (text.from == text.run_begin) Begin(text);
   terminator_ = text.terminator;
   if (text.ruled) {
@@ -102,8 +106,20 @@ void ShapeScanner::MarkLastEnds(const MaskedText& text) {
 }
 
 void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
+  // Only a "foreign" left pending is noted for a line before this one.
+  const std::size_t floor = foreign_pending_ ? std::min(foreign_line_, line.number + 1) : line.number + 1;
+  while (!answered_.empty() && answered_.front().end <= floor) answered_.pop_front();
+  if (line.answered) {
+    if (!answered_.empty() && answered_.back().end == line.number + 1) {
+      ++answered_.back().end;
+    } else {
+      answered_.push_back({line.number + 1, line.number + 2});
+    }
+  }
+  rule_looked_ = line.rule_looked;
+  if (!rule_looked_) return;
   line_ = line.number + 1;
-  edit_ = line.edit;
+  edit_ = line.rule_edit();
   first_key_ = nullptr;
   first_key_in_code_ = false;
   restricts_seen_ = 0;
@@ -361,6 +377,9 @@ std::size_t ShapeScanner::LineOf(const MaskedText& text, const char* p) {
 }
 
 void ShapeScanner::Note(FindingKind kind, std::size_t line) {
+  // Lines are noted in order: the ranges before this one are done with.
+  while (!answered_.empty() && answered_.front().end <= line) answered_.pop_front();
+  if (!answered_.empty() && answered_.front().first <= line) return;
   if (has_pending_ && pending_.line == line) {
     pending_.kind = std::min(pending_.kind, kind);
     return;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,15 @@ class ShapeScanner : public LineVisitor {
   const char* first_key_ = nullptr;
   bool first_key_in_code_ = false;
   int restricts_seen_ = 0;
+
+  // With --sql: the lines, counted from 1, [first, end) of each range whose
+  // findings the mends answered, from the last line noted on.
+  struct Lines {
+    std::size_t first;
+    std::size_t end;
+  };
+  std::deque<Lines> answered_;
+  bool rule_looked_ = true;  // by the line at hand, if handed to Ruled
 
   bool has_pending_ = false;  // the finding of the latest line, kept until a later line has one
   Finding pending_;

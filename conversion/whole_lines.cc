@@ -121,8 +121,10 @@ bool WholeLinesReader::Next() {
   read_before_ += got;
   begin_ = buffer.data();
   end_ = fresh + got;
-  // What was held holds no line end, but for a CR last, held back.
-  stop_ = EndOfWholeLines(begin_, begin_ + (held > 0 ? held - 1 : 0), end_, at_end_);
+  // What was held holds no line end, but for a CR last, held back; lines
+  // handed back are whole.
+  stop_ = EndOfWholeLines(begin_, handed_back_ ? begin_ : begin_ + (held > 0 ? held - 1 : 0), end_, at_end_);
+  handed_back_ = false;
   return true;
 }
 

@@ -69,6 +69,14 @@ class WholeLinesReader {
   const char* begin() const { return begin_; }
   const char* stop() const { return stop_; }
   const char* end() const { return end_; }
+  /// Whether the run at hand is the last.
+  bool last() const { return at_end_; }
+  /// Hands the lines of the run at hand from `from` (a line start in
+  /// [begin(), stop()]) back: the next run starts with them.
+  void HandBack(const char* from) {
+    stop_ = from;
+    handed_back_ = true;
+  }
   /// What keeps text of the run at hand past it.
   const LineKeeper& keeper() const;
 
@@ -78,6 +86,7 @@ class WholeLinesReader {
   std::unique_ptr<SharedRoom> room_;
   std::size_t read_before_ = 0;  // bytes read before the run at hand's
   bool at_end_ = false;
+  bool handed_back_ = false;  // what is held over holds whole lines
   const char* begin_ = nullptr;
   const char* stop_ = nullptr;
   const char* end_ = nullptr;

@@ -1,0 +1,263 @@
+#include "conversion/sql_mends.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "sql/statement_head.h"
+
+namespace ibconv {
+namespace {
+
+constexpr std::string_view kAddConstraint = "Add Constraint ";
+constexpr std::string_view kConstraint = "Constraint ";
+constexpr std::string_view kKeyBeforeParenthesis = " Foreign Key (";
+constexpr std::string_view kAdd = "Add ";
+constexpr std::string_view kNoAction = "No Action";
+
+/// One token of code: a word, a quoted name, a string, one byte of
+/// punctuation, or kNone past the text's edge.
+struct Token {
+  enum class Kind : unsigned char { kNone, kWord, kName, kString, kMark };
+  Kind kind = Kind::kNone;
+  const char* begin = nullptr;
+  const char* end = nullptr;
+
+  bool Is(std::string_view small) const {
+    return kind == Kind::kWord && static_cast<std::size_t>(end - begin) == small.size() && MatchesNoCase(begin, small);
+  }
+  bool IsMark(char c) const { return kind == Kind::kMark && *begin == c; }
+  bool IsName() const { return kind == Kind::kWord || kind == Kind::kName; }
+};
+
+/// Reads the tokens of code of [floor, ceiling), forward or back, over
+/// white space and comments.
+class Tokens {
+ public:
+  Tokens(const MaskedBytes& text, const char* floor, const char* ceiling)
+      : text_(text), floor_(floor), ceiling_(ceiling) {}
+
+  /// The token that starts at or after `p`; `commented` tells whether a
+  /// comment lay before it.
+  Token After(const char* p, bool* commented = nullptr) const {
+    while (p < ceiling_ && (text_.Comment(p) || (text_.Code(p) && IsSpaceByte(*p)))) {
+      if (commented != nullptr && text_.Comment(p)) *commented = true;
+      ++p;
+    }
+    if (p >= ceiling_) return {};
+    Token token{Token::Kind::kMark, p, p + 1};
+    if (text_.QuotedName(p) || !text_.Code(p)) {
+      const bool name = text_.QuotedName(p);
+      token.kind = name ? Token::Kind::kName : Token::Kind::kString;
+      const auto same = name ? &SqlWindow::quoted_names : &SqlWindow::strings;
+      // A quote closes it: the next byte after the closing quote may open another.
+      const char* q = p + 1;
+      while (q < ceiling_ && text_.Bit(q, same) != 0 && *q != *p) ++q;
+      token.end = std::min(q + 1, ceiling_);
+    } else if (IsWordByte(*p)) {
+      token.kind = Token::Kind::kWord;
+      const char* q = p + 1;
+      while (q < ceiling_ && IsWordByte(*q) && text_.Code(q)) ++q;
+      token.end = q;
+    }
+    return token;
+  }
+
+  /// The token that ends at or before `p`.
+  Token Before(const char* p) const {
+    while (p > floor_ && (text_.Comment(p - 1) || (text_.Code(p - 1) && IsSpaceByte(p[-1])))) --p;
+    if (p <= floor_) return {};
+    Token token{Token::Kind::kMark, p - 1, p};
+    if (text_.QuotedName(p - 1) || !text_.Code(p - 1)) {
+      const bool name = text_.QuotedName(p - 1);
+      token.kind = name ? Token::Kind::kName : Token::Kind::kString;
+      const auto same = name ? &SqlWindow::quoted_names : &SqlWindow::strings;
+      const char* q = p - 1;
+      while (q > floor_ && text_.Bit(q - 1, same) != 0 && q[-1] != p[-1]) --q;
+      token.begin = q > floor_ ? q - 1 : q;
+    } else if (IsWordByte(p[-1])) {
+      token.kind = Token::Kind::kWord;
+      const char* q = p - 1;
+      while (q > floor_ && IsWordByte(q[-1]) && text_.Code(q - 1)) --q;
+      token.begin = q;
+    }
+    return token;
+  }
+
+ private:
+  const MaskedBytes& text_;
+  const char* const floor_;
+  const char* const ceiling_;
+};
+
+/// Whether the whole word `small` stands in code at `p`, in [floor, ceiling).
+bool WordAt(const Tokens& tokens, const char* p, std::string_view small) {
+  const Token token = tokens.After(p);
+  return token.begin == p && token.Is(small);
+}
+
+/// `token` and the blanks after it on its line: what goes when a word goes.
+SqlEdit Removal(const Token& token, const char* ceiling) {
+  const char* end = token.end;
+  while (end < ceiling && (*end == ' ' || *end == '\t')) ++end;
+  return {token.begin, static_cast<std::size_t>(end - token.begin), {}};
+}
+
+class StatementMender {
+ public:
+  StatementMender(const MaskedBytes& text, const char* start, const char* end)
+      : text_(text), start_(start), end_(end), tokens_(text, start, end) {}
+
+  bool Mend(std::vector<SqlEdit>& edits) {
+    const Token first = tokens_.After(start_);
+    const Token second = tokens_.After(first.end != nullptr ? first.end : end_);
+    const bool table = second.Is("table");
+    create_ = table && first.Is("create");
+    const bool alter = table && first.Is("alter");
+    for (const char* word = NextWord(start_); word != nullptr; word = NextWord(word + 1)) {
+      if (word > start_ && IsWordByte(word[-1])) continue;
+      if ((*word | 0x20) == 'r' && WordAt(tokens_, word, "restrict")) return false;  // no clause's action
+      if ((*word | 0x20) != 'f' || !WordAt(tokens_, word, "foreign")) continue;
+      if (!create_ && !alter) return false;
+      if (!Clause(word)) return false;
+      word = clause_end_ - 1;
+    }
+    std::sort(edits_.begin(), edits_.end(), [](const SqlEdit& a, const SqlEdit& b) { return a.at < b.at; });
+    edits.insert(edits.end(), edits_.begin(), edits_.end());
+    return true;
+  }
+
+ private:
+  /// The first place at or after `p`, before the statement's end, where the
+  /// reader marked a word in code ("fore", "key" or "rest"); null if none.
+  const char* NextWord(const char* p) const {
+    for (auto at = static_cast<std::size_t>(p - text_.base); text_.base + at < end_; at = (at / 64 + 1) * 64) {
+      const SqlWindow& window = text_.windows[at / 64];
+      const std::uint64_t words = window.words & ~window.not_code() & (~std::uint64_t{0} << (at % 64));
+      if (words == 0) continue;
+      const char* const word = text_.base + (at / 64) * 64 + std::countr_zero(words);
+      return word < end_ ? word : nullptr;
+    }
+    return nullptr;
+  }
+
+  /// The clause whose "foreign" stands at `foreign`.
+  bool Clause(const char* foreign) {
+    const Token foreign_word = tokens_.After(foreign);
+    bool commented = false;
+    const Token key = tokens_.After(foreign_word.end, &commented);
+    if (!key.Is("key")) {
+      // "foreign" as a name: no clause.
+      clause_end_ = foreign_word.end;
+      return true;
+    }
+    if (commented) return false;  // the words are replaced whole: a comment between them would go
+    const Token after_key = tokens_.After(key.end);
+    Token parenthesis;
+    if (after_key.IsMark('(')) {
+      parenthesis = after_key;
+      if (!KeptClause(foreign_word, key)) return false;
+    } else if (after_key.IsName()) {
+      parenthesis = tokens_.After(after_key.end);
+      if (!parenthesis.IsMark('(')) return false;
+      if (!OldClause(foreign_word, key, parenthesis)) return false;
+    } else {
+      return false;
+    }
+    return Actions(parenthesis.begin);
+  }
+
+  /// `foreign key NAME (`: the IB 4 form.
+  bool OldClause(const Token& foreign, const Token& key, const Token& parenthesis) {
+    const Token before = tokens_.Before(foreign.begin);
+    if (before.Is("constraint") || (before.IsName() && tokens_.Before(before.begin).Is("constraint"))) return false;
+    const bool add = before.Is("add");
+    std::string_view words = kAddConstraint;
+    if (create_) {
+      if (add) edits_.push_back(Removal(before, foreign.begin));
+      words = kConstraint;
+    } else if (add) {
+      words = kConstraint;  // the author's ADD stands
+    }
+    // The words become the new ones as if one blank stood between them; a
+    // line end between them stays, and each word goes on its own line.
+    const std::string_view between(foreign.end, static_cast<std::size_t>(key.begin - foreign.end));
+    if (between.find_first_of("\r\n") == std::string_view::npos) {
+      edits_.push_back(
+          {foreign.begin, static_cast<std::size_t>(key.end - foreign.begin), words, SqlEdit::What::kKeyWords});
+    } else {
+      edits_.push_back({foreign.begin, static_cast<std::size_t>(foreign.end - foreign.begin), words,
+                        SqlEdit::What::kKeyWords});
+      edits_.push_back({key.begin, static_cast<std::size_t>(key.end - key.begin), {}});
+    }
+    edits_.push_back({parenthesis.begin, 1, kKeyBeforeParenthesis});
+    return true;
+  }
+
+  /// `[ADD [ADD]] [CONSTRAINT NAME] foreign key (`: the IB 5.11 form.
+  bool KeptClause(const Token& foreign, const Token& key) {
+    edits_.push_back({foreign.begin, 0, {}, SqlEdit::What::kKeptKey});
+    (void)key;
+    Token first = foreign;  // the clause's first word
+    Token before = tokens_.Before(foreign.begin);
+    if (before.IsName() && tokens_.Before(before.begin).Is("constraint")) {
+      first = tokens_.Before(before.begin);
+      before = tokens_.Before(first.begin);
+    }
+    const bool add = before.Is("add");
+    const Token before_add = add ? tokens_.Before(before.begin) : Token{};
+    const bool twice = add && before_add.Is("add");
+    if (create_) {
+      if (twice) return false;
+      if (add) edits_.push_back(Removal(before, first.begin));
+    } else if (!add) {
+      edits_.push_back({first.begin, 0, kAdd});
+    } else if (twice) {
+      edits_.push_back(Removal(before, first.begin));  // "ADD Add Constraint": the one the rule wrote goes
+    }
+    return true;
+  }
+
+  /// The clause from its column list on, to its end: its RESTRICT actions
+  /// become NO ACTION.
+  bool Actions(const char* parenthesis) {
+    int depth = 0;
+    const char* p = parenthesis;
+    for (;;) {
+      const Token token = tokens_.After(p);
+      if (token.kind == Token::Kind::kNone) break;
+      if (token.IsMark('(')) {
+        ++depth;
+      } else if (token.IsMark(')')) {
+        if (--depth < 0) break;
+      } else if (token.IsMark(',') && depth == 0) {
+        break;
+      } else if (token.Is("restrict")) {
+        edits_.push_back({token.begin, 8, kNoAction, SqlEdit::What::kRestrict});
+        ++restricts_mended_;
+      } else if (token.Is("foreign") && depth == 0) {
+        break;
+      }
+      p = token.end;
+    }
+    clause_end_ = p;
+    return true;
+  }
+
+  const MaskedBytes& text_;
+  const char* const start_;
+  const char* const end_;
+  const Tokens tokens_;
+  bool create_ = false;
+  std::vector<SqlEdit> edits_;
+  std::size_t restricts_mended_ = 0;
+  const char* clause_end_ = nullptr;
+};
+
+}  // namespace
+
+bool MendStatement(const MaskedBytes& text, const char* start, const char* end, std::vector<SqlEdit>& edits) {
+  return StatementMender(text, start, end).Mend(edits);
+}
+
+}  // namespace ibconv
