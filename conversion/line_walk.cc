@@ -251,8 +251,14 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
     for (std::uint64_t words = window.words & ~window.not_code(); words != 0; words &= words - 1) {
       const char* const f = begin + 64 * k + std::countr_zero(words);
       if (f >= limit) break;
-      if (f < after || (*f | 0x20) != 'f' || limit - f < 7 || !MatchesNoCase(f, "foreign")) continue;
-      if ((f > begin && IsWordByte(f[-1])) || (limit - f > 7 && IsWordByte(f[7]))) continue;
+      // A clause's first word, or an action that the line rule may leave.
+      if (f < after) continue;
+      const std::string_view word = (*f | 0x20) == 'f' ? "foreign" : (*f | 0x20) == 'r' ? "restrict" : "";
+      if (word.empty() || static_cast<std::size_t>(limit - f) < word.size() || !MatchesNoCase(f, word)) continue;
+      if ((f > begin && IsWordByte(f[-1])) ||
+          (static_cast<std::size_t>(limit - f) > word.size() && IsWordByte(f[word.size()]))) {
+        continue;
+      }
       // Its statement: from the last start at or before it, to the first end at or after it.
       const auto end_at = std::lower_bound(ends_.begin(), ends_.end(), f);
       const auto start_at = std::upper_bound(starts_.begin(), starts_.end(), f);

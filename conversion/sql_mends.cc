@@ -116,11 +116,12 @@ class StatementMender {
     const bool alter = table && first.Is("alter");
     for (const char* word = NextWord(start_); word != nullptr; word = NextWord(word + 1)) {
       if (word > start_ && IsWordByte(word[-1])) continue;
-      if ((*word | 0x20) == 'r' && WordAt(tokens_, word, "restrict")) return false;  // no clause's action
-      if ((*word | 0x20) != 'f' || !WordAt(tokens_, word, "foreign")) continue;
+      const bool restrict = (*word | 0x20) == 'r' && WordAt(tokens_, word, "restrict");
+      const bool foreign = !restrict && (*word | 0x20) == 'f' && WordAt(tokens_, word, "foreign");
+      if (!restrict && !foreign) continue;
       if (!create_ && !alter) return false;
-      if (!Clause(word)) return false;
-      word = clause_end_ - 1;
+      if (restrict && !Action(word)) return false;
+      if (foreign && !Clause(word)) return false;
     }
     std::sort(edits_.begin(), edits_.end(), [](const SqlEdit& a, const SqlEdit& b) { return a.at < b.at; });
     edits.insert(edits.end(), edits_.begin(), edits_.end());
@@ -146,11 +147,7 @@ class StatementMender {
     const Token foreign_word = tokens_.After(foreign);
     bool commented = false;
     const Token key = tokens_.After(foreign_word.end, &commented);
-    if (!key.Is("key")) {
-      // "foreign" as a name: no clause.
-      clause_end_ = foreign_word.end;
-      return true;
-    }
+    if (!key.Is("key")) return true;  // "foreign" as a name: no clause
     if (commented) return false;  // the words are replaced whole: a comment between them would go
     const Token after_key = tokens_.After(key.end);
     Token parenthesis;
@@ -164,7 +161,7 @@ class StatementMender {
     } else {
       return false;
     }
-    return Actions(parenthesis.begin);
+    return true;
   }
 
   /// `foreign key NAME (`: the IB 4 form.
@@ -218,29 +215,13 @@ class StatementMender {
     return true;
   }
 
-  /// The clause from its column list on, to its end: its RESTRICT actions
-  /// become NO ACTION.
-  bool Actions(const char* parenthesis) {
-    int depth = 0;
-    const char* p = parenthesis;
-    for (;;) {
-      const Token token = tokens_.After(p);
-      if (token.kind == Token::Kind::kNone) break;
-      if (token.IsMark('(')) {
-        ++depth;
-      } else if (token.IsMark(')')) {
-        if (--depth < 0) break;
-      } else if (token.IsMark(',') && depth == 0) {
-        break;
-      } else if (token.Is("restrict")) {
-        edits_.push_back({token.begin, 8, kNoAction, SqlEdit::What::kRestrict});
-        ++restricts_mended_;
-      } else if (token.Is("foreign") && depth == 0) {
-        break;
-      }
-      p = token.end;
-    }
-    clause_end_ = p;
+  /// A RESTRICT in code: the action of a key, in a clause or after a
+  /// column's REFERENCES, becomes NO ACTION; anywhere else it is a shape
+  /// this reading does not know.
+  bool Action(const char* restrict) {
+    const Token event = tokens_.Before(restrict);
+    if (!(event.Is("delete") || event.Is("update")) || !tokens_.Before(event.begin).Is("on")) return false;
+    edits_.push_back({restrict, 8, kNoAction, SqlEdit::What::kRestrict});
     return true;
   }
 
@@ -250,8 +231,6 @@ class StatementMender {
   const Tokens tokens_;
   bool create_ = false;
   std::vector<SqlEdit> edits_;
-  std::size_t restricts_mended_ = 0;
-  const char* clause_end_ = nullptr;
 };
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "tests/reference_sql_reader.h"
 
 #include "conversion/shape_scanner.h"
 #include "conversion/stream_rewrite.h"
@@ -143,6 +146,9 @@ const MendCase kMends[] = {
     {"a quoted name for the key",
      "ALTER TABLE C ADD foreign key \"FK 1\" (P_ID) references P (ID);\n",
      "ALTER TABLE C ADD Constraint  \"FK 1\"  Foreign Key (P_ID) references P (ID);\n"},
+    {"RESTRICT after a column's REFERENCES",
+     "CREATE TABLE C (ID INTEGER,\n  P_ID INTEGER REFERENCES P (ID) ON DELETE RESTRICT);\n",
+     "CREATE TABLE C (ID INTEGER,\n  P_ID INTEGER REFERENCES P (ID) ON DELETE No Action);\n"},
     {"SET TERM between the statements",
      "SET TERM ^ ;\nALTER TABLE C foreign key FK1 (A) references P (ID)^\nSET TERM ; ^\n",
      "SET TERM ^ ;\nALTER TABLE C Add Constraint  FK1  Foreign Key (A) references P (ID)^\nSET TERM ; ^\n"},
@@ -165,6 +171,147 @@ TEST(SqlMendsTest, ChangesNothingInItsOwnOutput) {
   for (const MendCase& mend : kMends) {
     const std::string once = SqlConverted(mend.script).text;
     EXPECT_EQ(SqlConverted(once).text, once) << mend.shape;
+  }
+}
+
+/// The line rule's output and findings for `text`.
+SqlRun RuleConverted(const std::string& text) {
+  PieceSource in(text, text.size() + 1);
+  StringSink out;
+  ConvertedOutput output(out, text.size());
+  ShapeScanner scanner;
+  WalkLines(in, text.size(), "test.sql", {&output, &scanner});
+  return {out.text, scanner.findings()};
+}
+
+// Shapes --sql does not know: it writes what the line rule writes, and
+// names what the line rule's findings name, so that nothing is mended
+// silently wrong.
+TEST(SqlMendsTest, LeavesWhatItCannotMendAsTheLineRuleWritesIt) {
+  const char* const kUnknown[] = {
+      "ALTER TABLE C foreign /* old */ key FK1 (A) references P (ID);\n",
+      "ALTER TABLE C foreign key FK1 references P (ID);\n",
+      "ALTER TABLE C ADD foreign key FK1 (A) references P (ID) restrict;\n",
+      "ALTER INDEX foreign key FK1 (A);\nCREATE TABLE T (A INTEGER);\n",
+      "CREATE TABLE C (A INTEGER, CONSTRAINT X foreign key FK1 (A) references P (ID));\n",
+      // Within one statement, a shape it knows goes with the one it does not.
+      "ALTER TABLE C ADD foreign key FK1 (A) references P (ID),\n  ADD foreign key FK2 references Q (ID);\n",
+  };
+  for (const char* text : kUnknown) {
+    const SqlRun rule = RuleConverted(text);
+    for (const std::size_t block : kBlocks) {
+      const SqlRun sql = SqlConverted(text, block);
+      EXPECT_EQ(sql.text, rule.text) << text << ", blocks of " << block;
+      EXPECT_EQ(sql.findings.shown(), rule.findings.shown()) << text << ", blocks of " << block;
+    }
+  }
+}
+
+// Statements that are right as the line rule converts them, and text that
+// is no statement's clause.
+const char* const kRightOrOther[] = {
+    "ALTER TABLE C foreign key FK1 (P_ID) references P (ID)\n  on delete restrict on update cascade;\n",
+    "alter table ORDERS\n    foreign key FK_ORD (CUST_ID) references CUSTOMERS (ID)\n"
+    "        on delete restrict on update restrict;\n",
+    "ALTER TABLE C ADD CONSTRAINT FK2 FOREIGN KEY (A) REFERENCES P (ID)\n  ON DELETE NO ACTION;\n",
+    "create table CUSTOMERS (\n    ID integer not null,\n    \"Restrict\" varchar(10),\n    primary key (ID)\n);\n",
+    "insert into NOTES values (1, 'it''s restrict; -- no', 'foreign key (A)');\n",
+    "/* foreign key FK_OLD (A) was dropped;\n   restrict it */\n",
+    "-- the foreign key below is checked by the loader\n",
+    "SET TERM ^ ;\nCREATE PROCEDURE P AS\nBEGIN\n  EXIT; /* foreign key */\nEND ^\nSET TERM ; ^\n",
+    "commit;\n",
+    "\n",
+};
+
+/// A script of `count` pieces drawn by `random` from the mends, the right
+/// shapes and the unknown ones, each with its own line ends.
+std::string RandomScript(std::mt19937& random, int count) {
+  static constexpr const char* kEnds[] = {"\n", "\r\n", "\r"};
+  std::string script;
+  for (int i = 0; i < count; ++i) {
+    const std::size_t pick = random() % (std::size(kMends) + std::size(kRightOrOther));
+    const std::string piece = pick < std::size(kMends) ? kMends[pick].script : kRightOrOther[pick - std::size(kMends)];
+    const char* const end = kEnds[random() % std::size(kEnds)];
+    for (const char c : piece) script += c == '\n' ? std::string(end) : std::string(1, c);
+  }
+  return script;
+}
+
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += text[i];
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+/// For each line of `text`, the first and last statement (counted from 0) it holds bytes of.
+std::vector<std::pair<std::size_t, std::size_t>> StatementsOfLines(std::string_view text) {
+  const reference::SqlReading reading = reference::ReadSqlByHand(text);
+  std::vector<std::pair<std::size_t, std::size_t>> lines;
+  std::size_t statement = 0;
+  bool line_open = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!line_open) lines.push_back({statement, statement});
+    line_open = true;
+    lines.back().second = statement;
+    if (reading.marks[i] & reference::kStatementEnd) ++statement;
+    if (reading.marks[i] & reference::kLineEnd) line_open = false;
+  }
+  return lines;
+}
+
+/// The bytes of comments, strings and quoted names of `text`, in order,
+/// each run of them ended by a NUL, with every line end CR LF.
+std::string NotCode(std::string_view text) {
+  const reference::SqlReading reading = reference::ReadSqlByHand(text);
+  constexpr unsigned kNotCode = reference::kComment | reference::kString | reference::kQuotedName;
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (reading.marks[i] & kNotCode) {
+      bytes += text[i];
+      if (i + 1 == text.size() || !(reading.marks[i + 1] & kNotCode)) bytes += '\0';
+    }
+  }
+  return Crlf(bytes);
+}
+
+// Over random scripts of the shapes users write: each line --sql writes
+// otherwise than the line rule lies in a statement that the line rule's
+// findings name; comments, strings and names come out as they went in;
+// and a second run changes nothing, every line ended by CR LF.
+TEST(SqlMendsTest, KeepsTheLineRulesBytesWhereItIsRightAndNeverTouchesWhatIsNotCode) {
+  std::mt19937 random(20270101);
+  for (int round = 0; round < 300; ++round) {
+    const std::string script = RandomScript(random, 1 + static_cast<int>(random() % 6));
+    const SqlRun rule = RuleConverted(script);
+    const SqlRun sql = SqlConverted(script, round % 3 == 0 ? 5 : kStreamBlockSize);
+    ASSERT_LE(rule.findings.count(), FindingList::kShown) << script;
+    const std::vector<std::string> rule_lines = Lines(rule.text);
+    const std::vector<std::string> sql_lines = Lines(sql.text);
+    ASSERT_EQ(sql_lines.size(), rule_lines.size()) << script;
+    const auto statements = StatementsOfLines(script);
+    for (std::size_t i = 0; i < sql_lines.size(); ++i) {
+      if (sql_lines[i] == rule_lines[i]) continue;
+      const bool named = std::any_of(rule.findings.shown().begin(), rule.findings.shown().end(), [&](const Finding& f) {
+        return statements[f.line - 1].first <= statements[i].second && statements[i].first <= statements[f.line - 1].second;
+      });
+      EXPECT_TRUE(named) << "line " << i + 1 << " of " << testing::PrintToString(script) << "\n  rule: "
+                         << rule_lines[i] << "\n  sql:  " << sql_lines[i];
+    }
+    EXPECT_EQ(NotCode(sql.text), NotCode(script)) << testing::PrintToString(script);
+    EXPECT_EQ(SqlConverted(sql.text).text, sql.text) << testing::PrintToString(script);
+    EXPECT_EQ(Crlf(sql.text), sql.text) << testing::PrintToString(script);
+    EXPECT_EQ(sql.text.empty() || sql.text.back() == '\n', true);
+
   }
 }
 
