@@ -6,11 +6,13 @@
 // where it is wrong the engine refuses the very line ibconv names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "conversion/finding.h"
+#include "conversion/stream_rewrite.h"
 #include "tests/run_ibconv.h"
 #include "tests/sql_engine.h"
 #include "tests/test_support.h"
@@ -240,6 +242,155 @@ TEST_P(ConvertedScriptTest, TheEngineJudgesWhatIbconvWrote) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ConvertedScriptTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// --sql on the shapes the line rule gets wrong, and on the right ones beside
+// them: the engine takes all of what it writes, and the keys are the ones
+// the author meant, with RESTRICT made NO ACTION. A key given no name is
+// written with an empty one here: the engine names it.
+std::vector<ForeignKey> ByName(std::vector<ForeignKey> keys) {
+  std::sort(keys.begin(), keys.end(), [](const ForeignKey& a, const ForeignKey& b) { return a.name < b.name; });
+  return keys;
+}
+
+struct MendedCase {
+  std::string name;
+  std::string script;
+  std::vector<ForeignKey> keys;
+};
+
+void PrintTo(const MendedCase& c, std::ostream* out) { *out << c.name; }
+
+ForeignKey CustomerKey(std::string name, std::string column, std::string update_rule, std::string delete_rule,
+                       std::string table = "ORDERS") {
+  return Key(std::move(name), std::move(table), {std::move(column)}, "CUSTOMERS", {"ID"}, std::move(update_rule),
+             std::move(delete_rule));
+}
+
+std::vector<MendedCase> MendedCases() {
+  const std::string kCustomers = "create table CUSTOMERS (ID integer not null primary key);";
+  return {
+      {"ClauseInsideCreateTable",
+       Script({kCustomers, "create table ORDERS (ID integer not null primary key, CUST_ID integer,",
+               "  foreign key FK_ORD_CUST (CUST_ID) references CUSTOMERS (ID)", "    on delete restrict);"},
+              "\r\n"),
+       {CustomerKey("FK_ORD_CUST", "CUST_ID", "RESTRICT", "NO ACTION")}},
+      {"ClauseConvertedBeforeInsideCreateTable",
+       Script({kCustomers, "CREATE TABLE ORDERS (ID INTEGER NOT NULL PRIMARY KEY, CUST_ID INTEGER,",
+               "  Add Constraint  FK_ORD_CUST  Foreign Key (CUST_ID) references CUSTOMERS (ID)",
+               "    on delete No Action on update cascade);"},
+              "\n"),
+       {CustomerKey("FK_ORD_CUST", "CUST_ID", "CASCADE", "NO ACTION")}},
+      {"AddBeforeTheClauseAndOnTheLineBefore",
+       Script(WithTables({"ALTER TABLE ORDERS ADD foreign key FK_ORD_CUST (CUST_ID) references CUSTOMERS (ID)",
+                          "  on delete restrict;", "alter table ORDERS add", "  foreign key FK_ORD_REP (REP_ID)",
+                          "  references CUSTOMERS (ID) on update set null;"}),
+              "\n"),
+       {CustomerKey("FK_ORD_CUST", "CUST_ID", "RESTRICT", "NO ACTION"),
+        CustomerKey("FK_ORD_REP", "REP_ID", "SET NULL", "RESTRICT")}},
+      {"AddBeforeAClauseConvertedBefore",
+       Script(WithTables({"ALTER TABLE ORDERS ADD Add Constraint  FK_ORD_CUST  Foreign Key (CUST_ID) "
+                          "references CUSTOMERS (ID);"}),
+              "\r\n"),
+       {CustomerKey("FK_ORD_CUST", "CUST_ID", "RESTRICT", "RESTRICT")}},
+      {"NameAndColumnListOnTwoLinesAndTheWordsAlone",
+       Script(WithTables({"ALTER TABLE ORDERS foreign key FK_ORD_CUST", "  (CUST_ID) references CUSTOMERS (ID);",
+                          "ALTER TABLE ORDERS ADD foreign key", "  FK_ORD_REP (REP_ID) references CUSTOMERS (ID)",
+                          "  on delete cascade;"}),
+              "\r\n"),
+       {CustomerKey("FK_ORD_CUST", "CUST_ID", "RESTRICT", "RESTRICT"),
+        CustomerKey("FK_ORD_REP", "REP_ID", "RESTRICT", "CASCADE")}},
+      {"TheNewFormWithoutAdd",
+       Script(WithTables({"ALTER TABLE ORDERS foreign key (CUST_ID) references CUSTOMERS (ID) on delete set default;",
+                          "alter table ORDERS constraint FK_ORD_REP", "  foreign key (REP_ID) references CUSTOMERS;"}),
+              "\n"),
+       {CustomerKey("", "CUST_ID", "RESTRICT", "SET DEFAULT"), CustomerKey("FK_ORD_REP", "REP_ID", "RESTRICT", "RESTRICT")}},
+      {"RestrictTwoLinesOnAfterACommentAndABlankLine",
+       Script(WithTables({"ALTER TABLE ORDERS foreign key FK_ORD_CUST (CUST_ID)", "  references CUSTOMERS (ID)",
+                          "  /* the loader: see restrict.txt */", "", "  on delete restrict on update cascade;"}),
+              "\r\n"),
+       {CustomerKey("FK_ORD_CUST", "CUST_ID", "CASCADE", "NO ACTION")}},
+      {"RestrictOnTheKeyLineAndInAKeptLine",
+       Script(WithTables({"ALTER TABLE ORDERS foreign key FK_ORD_CUST (CUST_ID) references CUSTOMERS (ID) on "
+                          "update restrict;",
+                          "ALTER TABLE ORDERS ADD CONSTRAINT FK_ORD_REP FOREIGN KEY (REP_ID) REFERENCES CUSTOMERS (ID) "
+                          "ON DELETE RESTRICT ON UPDATE NO ACTION;"}),
+              "\n"),
+       {CustomerKey("FK_ORD_CUST", "CUST_ID", "NO ACTION", "RESTRICT"),
+        CustomerKey("FK_ORD_REP", "REP_ID", "NO ACTION", "NO ACTION")}},
+      {"RestrictAfterAnInlineReference",
+       Script({kCustomers, "create table ORDERS (ID integer not null primary key,",
+               "  CUST_ID integer references CUSTOMERS (ID) on delete restrict);"},
+              "\r\n"),
+       {CustomerKey("", "CUST_ID", "RESTRICT", "NO ACTION")}},
+      {"NearMisses",
+       Script(WithTables({"ALTER TABLE ORDERS foreign  key FK_ORD_CUST (CUST_ID) references CUSTOMERS (ID);",
+                          "ALTER TABLE ORDERS ADD FOREIGN\tKEY FK_ORD_REP (REP_ID) REFERENCES CUSTOMERS (ID);",
+                          "create table LINES (ID integer, ORDER_ID integer, foreign",
+                          "  key FK_LINE_ORDER (ORDER_ID) references ORDERS (ID) on delete cascade);"}),
+              "\n"),
+       {CustomerKey("FK_ORD_CUST", "CUST_ID", "RESTRICT", "RESTRICT"),
+        Key("FK_LINE_ORDER", "LINES", {"ORDER_ID"}, "ORDERS", {"ID"}, "RESTRICT", "CASCADE"),
+        CustomerKey("FK_ORD_REP", "REP_ID", "RESTRICT", "RESTRICT")}},
+      {"TwoClausesOnOneLineAndOnTheActionsLine",
+       Script(WithTables({"ALTER TABLE ORDERS foreign key FK_ORD_CUST (CUST_ID) references CUSTOMERS (ID), "
+                          "foreign key FK_ORD_REP (REP_ID) references CUSTOMERS (ID)",
+                          "  on delete restrict, ADD foreign key FK_ORD_SELF (ID) references ORDERS (ID);"}),
+              "\r\n"),
+       {CustomerKey("FK_ORD_CUST", "CUST_ID", "RESTRICT", "RESTRICT"),
+        CustomerKey("FK_ORD_REP", "REP_ID", "RESTRICT", "NO ACTION"),
+        Key("FK_ORD_SELF", "ORDERS", {"ID"}, "ORDERS", {"ID"}, "RESTRICT", "RESTRICT")}},
+      {"ParenthesisBeforeTheWords",
+       Script(WithTables({"ALTER TABLE ORDERS ADD CHECK (REP_ID > 0), foreign key FK_ORD_CUST (CUST_ID) "
+                          "references CUSTOMERS (ID);",
+                          "create table LINES (ORDER_ID integer, foreign key FK_LINE_ORDER (ORDER_ID) references "
+                          "ORDERS (ID)); /* (the lines) */"}),
+              "\n"),
+       {CustomerKey("FK_ORD_CUST", "CUST_ID", "RESTRICT", "RESTRICT"),
+        Key("FK_LINE_ORDER", "LINES", {"ORDER_ID"}, "ORDERS", {"ID"}, "RESTRICT", "RESTRICT")}},
+      {"TheWordsInCommentsStringsNamesAndALongerWord",
+       Script(WithTables({"-- foreign key FK_OLD (CUST_ID) references CUSTOMERS (ID) on delete restrict",
+                          "ALTER TABLE ORDERS foreign key FK_ORD_CUST (CUST_ID) references CUSTOMERS (ID)",
+                          "  on delete restrict; /* restrict, as before */",
+                          "create exception E_NO_CUSTOMER 'foreign key (CUST_ID): restrict';",
+                          "create table \"foreign key\" (RESTRICTED smallint);",
+                          "SET TERM ^ ;",
+                          "create trigger ORDERS_BI for ORDERS before insert as",
+                          "begin",
+                          "  if (new.CUST_ID is null) then exception E_NO_CUSTOMER; -- foreign key (restrict)",
+                          "end ^",
+                          "SET TERM ; ^"}),
+              "\r\n"),
+       {CustomerKey("FK_ORD_CUST", "CUST_ID", "RESTRICT", "NO ACTION")}},
+  };
+}
+
+/// `keys` with each key given no name named as the engine named it in `run`,
+/// in the order of their names.
+std::vector<ForeignKey> NamedAsTheEngine(std::vector<ForeignKey> keys, const std::vector<ForeignKey>& run) {
+  for (ForeignKey& key : keys) {
+    if (!key.name.empty()) continue;
+    for (const ForeignKey& made : run) {
+      if (made.name.rfind("INTEG_", 0) == 0 && made.table == key.table && made.columns == key.columns) key.name = made.name;
+    }
+  }
+  return ByName(std::move(keys));
+}
+
+class MendedScriptTest : public testing::TestWithParam<MendedCase> {};
+
+TEST_P(MendedScriptTest, TheEngineTakesAllOfItWithTheKeysMeant) {
+  const MendedCase& c = GetParam();
+  PieceSource in(c.script, c.script.size() + 1);
+  StringSink out;
+  RewriteStream(in, out, c.script.size(), "script.sql", {}, kStreamBlockSize, LineRule::kSql);
+  const EngineRun run = engine::RunInFreshDatabase(out.text);
+  ASSERT_TRUE(run.trouble.empty()) << run.trouble;
+  EXPECT_FALSE(run.rejection) << run << "--sql wrote:\n" << out.text;
+  EXPECT_EQ(ByName(run.keys), NamedAsTheEngine(c.keys, run.keys)) << run << "--sql wrote:\n" << out.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, MendedScriptTest, testing::ValuesIn(MendedCases()),
+                         [](const testing::TestParamInfo<MendedCase>& info) { return info.param.name; });
 
 // The judge itself, on scripts written in the new form by hand: the keys it
 // reads back, where it says a statement failed, and that it fails plainly
