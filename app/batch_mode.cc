@@ -11,9 +11,9 @@
 namespace ibconv {
 
 std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, OutputStream& out,
-                                           std::string& message, FindingList* findings) {
+                                           std::string& message, FindingList* findings, LineRule rule) {
   try {
-    FindingList found = ConvertNamingStandardStreams(source, target, out);
+    FindingList found = ConvertNamingStandardStreams(source, target, out, rule);
     if (findings != nullptr) *findings = std::move(found);
     return std::nullopt;
   } catch (const ScriptError& error) {
@@ -25,12 +25,12 @@ std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std:
   }
 }
 
-int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages) {
+int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages, LineRule rule) {
   int status = 0;
   for (const std::string& script : scripts) {
     std::string message;
     FindingList findings;
-    if (!TryBatchRun(script, script, out, message, &findings)) {
+    if (!TryBatchRun(script, script, out, message, &findings, rule)) {
       ReportFindings(script, findings, messages);
       continue;
     }

@@ -9,22 +9,25 @@
 #include "app/messages.h"
 #include "app/output_stream.h"
 #include "conversion/finding.h"
+#include "conversion/line_walk.h"
 #include "window/window_launch.h"
 
 namespace ibconv {
 
 /// Converts `source` into `target` ("-" for standard input, or standard
-/// output `out`). Nothing when that worked, and `findings` (when given) the
-/// lines of the script that need a look; else the step where it stopped,
-/// with `message` set to why.
+/// output `out`) by `rule`. Nothing when that worked, and `findings` (when
+/// given) the lines of the script that need a look; else the step where it
+/// stopped, with `message` set to why.
 std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, OutputStream& out,
-                                           std::string& message, FindingList* findings = nullptr);
+                                           std::string& message, FindingList* findings = nullptr,
+                                           LineRule rule = LineRule::kForeignKeys);
 
 /// Converts each of `scripts` in place, one after another; a script that
 /// fails is said on `messages` and the next is still converted, and the
 /// lines of each that need a look are said after it. Returns the exit
 /// status: 1 when any failed, else 0.
-int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages);
+int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages,
+                LineRule rule = LineRule::kForeignKeys);
 
 }  // namespace ibconv
 

@@ -9,7 +9,7 @@
 namespace ibconv {
 namespace {
 
-enum class Option { kHelp, kVersion, kDiff, kInPlace };
+enum class Option { kHelp, kVersion, kDiff, kInPlace, kSql };
 
 struct Spelling {
   std::string_view text;
@@ -19,7 +19,7 @@ struct Spelling {
 constexpr Spelling kOptions[] = {
     {"-h", Option::kHelp},         {"--help", Option::kHelp},   {"-V", Option::kVersion},
     {"--version", Option::kVersion}, {"--diff", Option::kDiff}, {"-i", Option::kInPlace},
-    {"--in-place", Option::kInPlace},
+    {"--in-place", Option::kInPlace}, {"--sql", Option::kSql},
 #ifdef _WIN32
     {"/?", Option::kHelp},  // as Windows' own programs take it
 #endif
@@ -68,6 +68,7 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
                       const std::function<PathKind(const std::string&)>& kind_of) {
   bool diff = false;
   bool in_place = false;
+  bool sql = false;
   bool options_ended = false;
   std::vector<std::string> names;
   for (const std::string& argument : arguments) {
@@ -87,10 +88,12 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
       case Option::kVersion: return Shown(LaunchPlan::Action::kShowVersion);
       case Option::kDiff: diff = true; break;
       case Option::kInPlace: in_place = true; break;
+      case Option::kSql: sql = true; break;
     }
   }
 
   LaunchPlan plan;
+  plan.rule = sql ? LineRule::kSql : LineRule::kForeignKeys;
   const bool standard_input = std::find(names.begin(), names.end(), kStandardStream) != names.end();
   if (diff && in_place) return Refused(Refusal::kDiffAndInPlace);
   if (diff) {
@@ -107,7 +110,8 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
     plan.scripts = names;
     return plan;
   }
-  if (names.empty()) return plan;
+  // --sql asks for a script's conversion: with none it has nothing to mend.
+  if (names.empty()) return sql ? Refused(Refusal::kSqlNeedsScript) : plan;
   // `ibconv *.sql` would write the first script's conversion over the second.
   if (names.size() > 2) return Refused(Refusal::kTooManyArguments, names);
   if (names.size() == 1 && names[0] == kStandardStream) return Refused(Refusal::kStandardInputInPlace);
@@ -152,6 +156,8 @@ std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(
       return Line(TextOf(Text::kDiffAndInPlace)) + UsageText();
     case Refusal::kStandardInputInPlace:
       return Line(TextOf(Text::kStandardInputInPlace));
+    case Refusal::kSqlNeedsScript:
+      return Line(TextOf(Text::kSqlNeedsScript)) + UsageText();
   }
   return {};
 }
@@ -172,6 +178,7 @@ std::string UsageText() {
          "      --diff      write nothing: print a unified diff of the lines the\n"
          "                  conversion would change and a summary line (line\n"
          "                  ends are only counted)\n"
+         "      --sql       mend the SQL where the line rule is wrong (ibconv(1))\n"
 #ifdef _WIN32
          "  -h, --help, /?  print this help\n"
 #else

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/line_walk.h"
 #include "files/files.h"
 
 namespace ibconv {
@@ -22,6 +23,7 @@ enum class Refusal {
   kInPlaceNeedsScript,    // -i with no name
   kDiffAndInPlace,        // --diff and -i together
   kStandardInputInPlace,  // "-" to convert in place
+  kSqlNeedsScript,        // --sql with no name
 };
 
 /// The decision for one run.
@@ -31,6 +33,9 @@ struct LaunchPlan {
   std::string source;  // kConvert, kDiff: the script to convert (or "-")
   std::string target;  // kConvert: where the conversion goes (the source itself by default, or "-")
   std::vector<std::string> scripts;  // kConvertEach: the scripts to convert in place, in order
+  // kConvert, kConvertEach, kDiff: the line rule alone, or (--sql) with the
+  // SQL mended where the rule leaves what IB 5.11 rejects.
+  LineRule rule = LineRule::kForeignKeys;
   // kOpenWindow: the first argument, when one was given but named no script,
   // and what it names instead.
   std::string ignored_argument;
@@ -45,7 +50,8 @@ struct LaunchPlan {
 /// "-" alone is a name. One name converts it in place and two convert the
 /// first into the second, when the first names an existing file (or is "-");
 /// else the window opens. -i converts each name in place; --diff shows what
-/// converting its one name would change. Anything else is refused.
+/// converting its one name would change; --sql, with any of these, mends the
+/// SQL where the line rule is wrong. Anything else is refused.
 LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
                       const std::function<PathKind(const std::string&)>& kind_of = KindOfPath);
 

@@ -83,6 +83,64 @@ TEST(PlanLaunchTest, InPlaceTakesEveryName) {
   }
 }
 
+TEST(PlanLaunchTest, SqlChoosesTheRuleOfEveryFaceWhereverItStands) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::string source, target;
+    std::vector<std::string> scripts;
+  };
+  const Case cases[] = {
+      {{"--sql", "a.sql"}, Action::kConvert, "a.sql", "a.sql", {}},
+      {{"a.sql", "--sql"}, Action::kConvert, "a.sql", "a.sql", {}},
+      {{"--sql", "a.sql", "out.sql"}, Action::kConvert, "a.sql", "out.sql", {}},
+      {{"a.sql", "--sql", "out.sql"}, Action::kConvert, "a.sql", "out.sql", {}},
+      {{"--sql", "--sql", "a.sql"}, Action::kConvert, "a.sql", "a.sql", {}},
+      {{"--sql", "-", "-"}, Action::kConvert, "-", "-", {}},
+      {{"-", "--sql", "out.sql"}, Action::kConvert, "-", "out.sql", {}},
+      {{"--sql", "--", "--diff"}, Action::kConvert, "--diff", "--diff", {}},
+      {{"--sql", "--diff", "a.sql"}, Action::kDiff, "a.sql", "", {}},
+      {{"--diff", "--sql", "a.sql"}, Action::kDiff, "a.sql", "", {}},
+      {{"--diff", "a.sql", "--sql"}, Action::kDiff, "a.sql", "", {}},
+      {{"--sql", "--diff", "-"}, Action::kDiff, "-", "", {}},
+      {{"-i", "--sql", "a.sql", "b.sql"}, Action::kConvertEach, "", "", {"a.sql", "b.sql"}},
+      {{"--sql", "a.sql", "--in-place", "b.sql"}, Action::kConvertEach, "", "", {"a.sql", "b.sql"}},
+  };
+  for (const Case& c : cases) {
+    const LaunchPlan plan = PlanLaunch(c.arguments, KindOnDisk);
+    const std::string shown = testing::PrintToString(c.arguments);
+    EXPECT_EQ(plan.action, c.action) << shown;
+    EXPECT_EQ(plan.rule, LineRule::kSql) << shown;
+    EXPECT_EQ(plan.source, c.source) << shown;
+    EXPECT_EQ(plan.target, c.target) << shown;
+    EXPECT_EQ(plan.scripts, c.scripts) << shown;
+    // The same run without --sql keeps the line rule and does the same.
+    std::vector<std::string> without;
+    bool ended = false;
+    for (const std::string& argument : c.arguments) {
+      ended = ended || argument == "--";
+      if (ended || argument != "--sql") without.push_back(argument);
+    }
+    const LaunchPlan plain = PlanLaunch(without, KindOnDisk);
+    EXPECT_EQ(plain.rule, LineRule::kForeignKeys) << shown;
+    EXPECT_EQ(plain.action, c.action) << shown;
+    EXPECT_EQ(plain.source, c.source) << shown;
+    EXPECT_EQ(plain.scripts, c.scripts) << shown;
+  }
+  // Past "--" it is a name like any other.
+  const LaunchPlan named = PlanLaunch({"--", "--sql", "out.sql"}, [](const std::string&) { return PathKind::kFile; });
+  EXPECT_EQ(named.action, Action::kConvert);
+  EXPECT_EQ(named.source, "--sql");
+  EXPECT_EQ(named.rule, LineRule::kForeignKeys);
+  // Help and version take it as they take any other option.
+  EXPECT_EQ(PlanLaunch({"--sql", "--help"}, KindOnDisk).action, Action::kShowHelp);
+  EXPECT_EQ(PlanLaunch({"-V", "--sql"}, KindOnDisk).action, Action::kShowVersion);
+  // A name that is no script opens the window, as it does without --sql.
+  const LaunchPlan missing = PlanLaunch({"--sql", "missing.sql"}, KindOnDisk);
+  EXPECT_EQ(missing.action, Action::kOpenWindow);
+  EXPECT_EQ(missing.ignored_argument, "missing.sql");
+}
+
 TEST(PlanLaunchTest, AnOptionIsAnOptionEvenWhereAFileHasItsName) {
   // Every name exists as a file: none of them is converted.
   auto everything_exists = [](const std::string&) { return PathKind::kFile; };
@@ -124,6 +182,16 @@ TEST(PlanLaunchTest, RefusesWhatCannotBeMeantSafely) {
       {{"-i", "--diff", "a.sql"}, Refusal::kDiffAndInPlace, {}},
       {{"-"}, Refusal::kStandardInputInPlace, {}},
       {{"-i", "a.sql", "-"}, Refusal::kStandardInputInPlace, {}},
+      // --sql changes no refusal, and has one of its own: no script to mend.
+      {{"--sql"}, Refusal::kSqlNeedsScript, {}},
+      {{"--sql", "--"}, Refusal::kSqlNeedsScript, {}},
+      {{"--sql", "--sql"}, Refusal::kSqlNeedsScript, {}},
+      {{"--sql", "-"}, Refusal::kStandardInputInPlace, {}},
+      {{"--sql", "--diff"}, Refusal::kDiffNeedsScript, {}},
+      {{"-i", "--sql"}, Refusal::kInPlaceNeedsScript, {}},
+      {{"--sql", "-i", "--diff", "a.sql"}, Refusal::kDiffAndInPlace, {}},
+      {{"--sql", "a.sql", "b.sql", "c.sql"}, Refusal::kTooManyArguments, {"a.sql", "b.sql", "c.sql"}},
+      {{"--sql=yes", "a.sql"}, Refusal::kUnknownOption, {"--sql=yes"}},
   };
   for (const Case& c : cases) {
     LaunchPlan plan = PlanLaunch(c.arguments, KindOnDisk);
@@ -167,6 +235,7 @@ TEST(RefusalTextTest, SaysWhatWasGivenAndWhatToWriteInstead) {
       {{"--diff", "a.sql", "b.sql"}, "ibconv: --diff takes one SCRIPT; 2 given: a.sql b.sql\n", true},
       {{"-i"}, "ibconv: -i needs a SCRIPT\n", true},
       {{"-i", "--diff", "a.sql"}, "ibconv: --diff and -i cannot be used together\n", true},
+      {{"--sql"}, "ibconv: --sql needs a SCRIPT\n", true},
       {{"-"},
        "ibconv: - (standard input) cannot be converted in place; give an OUTPUT (- for standard output)\n",
        false},

@@ -15,7 +15,7 @@
 
 namespace ibconv {
 
-int RunDiff(const std::string& script, OutputStream& out, Messages& messages) {
+int RunDiff(const std::string& script, OutputStream& out, Messages& messages, LineRule rule) {
   try {
     // A diff appended to its own script would read itself without end.
     if (OutputIsScript("/dev/stdout", script == kStandardStream ? "/dev/stdin" : script)) {
@@ -30,7 +30,7 @@ int RunDiff(const std::string& script, OutputStream& out, Messages& messages) {
       // scanner finishes first, so the summary counts what it found.
       ShapeScanner scanner;
       ConversionDiff diff(NameForDiffHeader(script), sink, &scanner.findings());
-      WalkLines(in, size, script, {&scanner, &diff});
+      WalkLines(in, size, script, {&scanner, &diff}, kStreamBlockSize, rule);
       summary = diff.summary();
       findings = scanner.findings();
     });

@@ -6,15 +6,17 @@
 
 #include "app/messages.h"
 #include "app/output_stream.h"
+#include "conversion/line_walk.h"
 
 namespace ibconv {
 
-/// Prints on `out` what converting `script` ("-" for standard input) would
-/// change (see WriteConversionDiff; the headers name it as GNU diff would)
+/// Prints on `out` what converting `script` ("-" for standard input) by
+/// `rule` would change (see WriteConversionDiff; the headers name it as GNU diff would)
 /// and returns diff's exit status: 0 when the conversion would write the
 /// script's own bytes, 1 when it would change them, 2 on trouble, said on
 /// `messages`.
-int RunDiff(const std::string& script, OutputStream& out, Messages& messages);
+int RunDiff(const std::string& script, OutputStream& out, Messages& messages,
+            LineRule rule = LineRule::kForeignKeys);
 
 }  // namespace ibconv
 

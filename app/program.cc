@@ -53,9 +53,9 @@ int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv,
     case LaunchPlan::Action::kConvert:
       return ConvertOrCarryOnInWindow(plan, argc, argv, out, messages);
     case LaunchPlan::Action::kConvertEach:
-      return ConvertEach(plan.scripts, out, messages);
+      return ConvertEach(plan.scripts, out, messages, plan.rule);
     case LaunchPlan::Action::kDiff:
-      return RunDiff(plan.source, out, messages);
+      return RunDiff(plan.source, out, messages, plan.rule);
     case LaunchPlan::Action::kShowHelp:
       return Print(UsageText(), out, messages);
     case LaunchPlan::Action::kShowVersion:

@@ -16,8 +16,9 @@ std::string SystemPath(const std::string& name, const char* standard_stream) {
 
 }  // namespace
 
-FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, OutputStream&) {
-  return ConvertFile(SystemPath(source, "/dev/stdin"), SystemPath(target, "/dev/stdout"));
+FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, OutputStream&,
+                                         LineRule rule) {
+  return ConvertFile(SystemPath(source, "/dev/stdin"), SystemPath(target, "/dev/stdout"), RealFileSystem(), rule);
 }
 
 }  // namespace ibconv

@@ -11,18 +11,19 @@
 
 namespace ibconv {
 
-FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, std::ostream& out) {
-  if (source != kStandardStream && target != kStandardStream) return ConvertFile(source, target);
+FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, std::ostream& out,
+                                         LineRule rule) {
+  if (source != kStandardStream && target != kStandardStream) return ConvertFile(source, target, RealFileSystem(), rule);
   std::unique_ptr<ScriptFile> script = source == kStandardStream ? OpenStandardInput(kStandardStream) : OpenScript(source);
   ShapeScanner scanner;
   if (target != kStandardStream) {
     const std::unique_ptr<ReplacementFile> output = OpenReplacement(target);
-    ConvertScript(*script, source, *output, {}, &scanner);
+    ConvertScript(*script, source, *output, {}, &scanner, rule);
     output->Commit();
     return scanner.findings();
   }
   StreamSink sink(out);
-  ConvertScript(*script, source, sink, {}, &scanner);
+  ConvertScript(*script, source, sink, {}, &scanner, rule);
   if (!out.flush()) throw ScriptError(ScriptError::kWriteFailed);
   return scanner.findings();
 }

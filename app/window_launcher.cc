@@ -59,7 +59,7 @@ int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, Outp
                              Messages& messages) {
   std::string message;
   FindingList findings;
-  const std::optional<FailedRun::Step> step = TryBatchRun(plan.source, plan.target, out, message, &findings);
+  const std::optional<FailedRun::Step> step = TryBatchRun(plan.source, plan.target, out, message, &findings, plan.rule);
   if (!step) {
     ReportFindings(plan.source, findings, messages);
     // Files dropped on ibconv.exe get a console that goes with the run: the

@@ -36,6 +36,7 @@ constexpr std::string_view kForms[] = {
     "-i needs a SCRIPT",
     "--diff and -i cannot be used together",
     "- (standard input) cannot be converted in place; give an OUTPUT (- for standard output)",
+    "--sql needs a SCRIPT",
 
     "%s: no such file",
     "%s: is a folder, not a script",

@@ -43,6 +43,7 @@ enum class Text {
   kInPlaceNeedsScript,
   kDiffAndInPlace,
   kStandardInputInPlace,
+  kSqlNeedsScript,
   // What became of the window.
   kNoSuchFile,
   kIsAFolder,

@@ -12,6 +12,7 @@
 #include "conversion/finding.h"
 #include "tests/mixed_ends_script.h"
 #include "tests/reference_conversion.h"
+#include "tests/sql_mend_cases.h"
 #include "tests/windows_test_support.h"
 #include "window/window_logic.h"
 #include "window/window_texts.h"
@@ -582,6 +583,114 @@ TEST(WindowsCommandLineTest, ARunEndedFromItsConsoleLeavesNothingAndSaysSo) {
     }
     EXPECT_EQ(status, static_cast<long>(STATUS_CONTROL_C_EXIT)) << c.what;
   }
+}
+
+TEST(WindowsCommandLineTest, SqlIsTakenOnEveryFaceInAnyOrder) {
+  // A script with no foreign key, which --sql writes as the line rule does:
+  // each run shows that the option was taken and the face it chose.
+  enum class Out { kNothing, kConversion, kDiff };
+  struct Case {
+    std::vector<std::string> arguments;
+    bool from_input;  // standard input is a.sql
+    int status;
+    Out out;
+    std::set<std::string> converted;  // the files that then hold the conversion
+  };
+  const Case cases[] = {
+      {{"--sql", "a.sql"}, false, 0, Out::kNothing, {"a.sql"}},
+      {{"a.sql", "--sql"}, false, 0, Out::kNothing, {"a.sql"}},
+      {{"a.sql", "--sql", "out.sql"}, false, 0, Out::kNothing, {"out.sql"}},
+      {{"-i", "--sql", "a.sql", "b.sql"}, false, 0, Out::kNothing, {"a.sql", "b.sql"}},
+      {{"a.sql", "--sql", "--in-place", "b.sql"}, false, 0, Out::kNothing, {"a.sql", "b.sql"}},
+      {{"--sql", "-", "-"}, true, 0, Out::kConversion, {}},
+      {{"-", "--sql", "out.sql"}, true, 0, Out::kNothing, {"out.sql"}},
+      {{"--sql", "a.sql", "-"}, false, 0, Out::kConversion, {}},
+      {{"--sql", "--diff", "a.sql"}, false, 1, Out::kDiff, {}},
+      {{"--diff", "a.sql", "--sql"}, false, 1, Out::kDiff, {}},
+      {{"--diff", "--sql", "-"}, true, 1, Out::kDiff, {}},
+  };
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "a.sql", kNoKeysScript));
+  const RunResult plain_diff = RunIbconv({"--diff", "a.sql"}, folder.path());
+  ASSERT_EQ(plain_diff.status, 1) << plain_diff.err;
+  ASSERT_EQ(plain_diff.out.find("@@"), std::string::npos) << plain_diff.out;
+  RunOptions from_script;
+  from_script.input_file = folder / "a.sql";
+  for (const Case& c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    ASSERT_TRUE(WriteBytes(folder / "a.sql", kNoKeysScript));
+    ASSERT_TRUE(WriteBytes(folder / "b.sql", kNoKeysScript));
+    ::DeleteFileA((folder / "out.sql").c_str());
+    const RunResult run = RunIbconv(c.arguments, folder.path(), c.from_input ? from_script : RunOptions{});
+    EXPECT_EQ(run.status, c.status) << shown;
+    EXPECT_EQ(run.err, "") << shown;
+    EXPECT_EQ(run.out, c.out == Out::kConversion ? kNoKeysConverted
+                       : c.out == Out::kDiff     ? plain_diff.out
+                                                 : "")
+        << shown;
+    EXPECT_EQ(run.window, "") << shown;
+    for (const char* name : {"a.sql", "b.sql"}) {
+      EXPECT_EQ(ReadBytes(folder / name), c.converted.count(name) ? kNoKeysConverted : kNoKeysScript)
+          << shown << ": " << name;
+    }
+    std::set<std::string> names = {"a.sql", "b.sql"};
+    if (c.converted.count("out.sql")) {
+      names.insert("out.sql");
+      EXPECT_EQ(ReadBytes(folder / "out.sql"), kNoKeysConverted) << shown;
+    }
+    EXPECT_EQ(NamesIn(folder.path()), names) << shown;
+  }
+}
+
+TEST(WindowsCommandLineTest, SqlWithNoScriptIsRefusedAndPastTheOptionsEndIsAName) {
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "--sql", kMixedEndsScript));
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--sql"}, {"--sql", "--"}}) {
+    const RunResult run = RunIbconv(arguments, folder.path());
+    const std::string shown = testing::PrintToString(arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.err, "ibconv: --sql needs a SCRIPT\n" + UsageText()) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(run.boxes, std::vector<std::string>{}) << shown;
+    EXPECT_EQ(run.window, "") << shown;
+  }
+  EXPECT_EQ(ReadBytes(folder / "--sql"), kMixedEndsScript);
+  const RunResult named = RunIbconv({"--", "--sql"}, folder.path());
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(ReadBytes(folder / "--sql"), kMixedEndsConverted);
+  const RunResult help = RunIbconv({"--sql", "/?"}, folder.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, UsageText());
+}
+
+// Until the mending is in, --sql converts as the line rule does and this
+// fails: each way "-" reaches the conversion on Windows, and a file.
+TEST(SqlCli, MendsOnEveryFaceOnWindows) {
+  const SqlMendCase all = AllSqlMendCases();
+  TempFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "all.sql", all.script));
+  RunOptions from_script;
+  from_script.input_file = folder / "all.sql";
+  struct Case {
+    std::vector<std::string> arguments;
+    bool from_input;
+    const char* written;  // the file that then holds the mended script, or "-"
+  };
+  const Case cases[] = {
+      {{"--sql", "all.sql", "out.sql"}, false, "out.sql"},
+      {{"--sql", "-", "-"}, true, "-"},
+      {{"-", "--sql", "out.sql"}, true, "out.sql"},
+      {{"all.sql", "-", "--sql"}, false, "-"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    const RunResult run = RunIbconv(c.arguments, folder.path(), c.from_input ? from_script : RunOptions{});
+    EXPECT_EQ(run.status, 0) << shown;
+    EXPECT_EQ(run.err, "") << shown;
+    EXPECT_EQ(std::string(c.written) == "-" ? run.out : ReadBytes(folder / c.written), all.mended) << shown;
+  }
+  EXPECT_EQ(ReadBytes(folder / "all.sql"), all.script);
 }
 
 }  // namespace
