@@ -72,6 +72,7 @@ void ConversionDiff::Ruled(const RuledLine& ruled, const LineKeeper& keeper) {
   summary_.clauses_rewritten += edit.key_rewritten;
   summary_.lines_kept += edit.holds_key && !edit.key_rewritten;
   summary_.restricts_replaced += static_cast<std::size_t>(edit.restricts);
+  summary_.lines_mended += ruled.mended;
   // The line as read is followed by its line end in the text.
   const std::string_view line(before.data(), before.size() + line_end.size());
   if (edit.changed()) {
@@ -298,6 +299,7 @@ std::string SummaryLine(const ConversionSummary& summary) {
          ", restrict made No Action: " + std::to_string(summary.restricts_replaced) +
          ", lines kept in the IB 5.11 form: " + std::to_string(summary.lines_kept) +
          ", line ends made CR LF: " + std::to_string(summary.line_ends_changed) +
+         (summary.lines_mended > 0 ? ", lines mended: " + std::to_string(summary.lines_mended) : "") +
          (summary.lines_that_need_a_look > 0
               ? ", lines that need a look: " + std::to_string(summary.lines_that_need_a_look)
               : "") +

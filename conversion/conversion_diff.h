@@ -23,13 +23,14 @@ struct ConversionSummary {
   std::size_t restricts_replaced = 0; // "restrict" made "No Action"
   std::size_t lines_kept = 0;         // foreign-key lines already in the IB 5.11 form
   std::size_t line_ends_changed = 0;  // line ends that become CR LF, a missing last one included
+  std::size_t lines_mended = 0;       // with --sql: lines written otherwise than the line rule writes them
   std::size_t lines_that_need_a_look = 0;  // see FindingKind
   /// Whether the conversion writes other bytes than the script holds.
   bool ChangesAnything() const { return lines_changed > 0 || line_ends_changed > 0; }
 };
 
-/// The line that sums `summary` up, ending in a newline; the lines that need
-/// a look are named only when there are some.
+/// The line that sums `summary` up, ending in a newline; the lines mended and
+/// the lines that need a look are named only when there are some.
 std::string SummaryLine(const ConversionSummary& summary);
 
 /// Writes into a sink what converting a script would change: the lines whose

@@ -1,12 +1,16 @@
 #include "conversion/sql_mends.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <random>
 #include <string>
 
 #include "tests/reference_sql_reader.h"
 
+#include "conversion/conversion_diff.h"
 #include "conversion/shape_scanner.h"
 #include "conversion/stream_rewrite.h"
 #include "tests/test_support.h"
@@ -223,16 +227,19 @@ const char* const kRightOrOther[] = {
     "\n",
 };
 
-/// A script of `count` pieces drawn by `random` from the mends, the right
-/// shapes and the unknown ones, each with its own line ends.
-std::string RandomScript(std::mt19937& random, int count) {
+/// A script of `count` pieces drawn by `random` from the mends and the right
+/// shapes, each with its own line ends: LF, CR LF, or, unless for `patch`, CR.
+std::string RandomScript(std::mt19937& random, int count, bool for_patch = false) {
   static constexpr const char* kEnds[] = {"\n", "\r\n", "\r"};
   std::string script;
   for (int i = 0; i < count; ++i) {
     const std::size_t pick = random() % (std::size(kMends) + std::size(kRightOrOther));
     const std::string piece = pick < std::size(kMends) ? kMends[pick].script : kRightOrOther[pick - std::size(kMends)];
-    const char* const end = kEnds[random() % std::size(kEnds)];
-    for (const char c : piece) script += c == '\n' ? std::string(end) : std::string(1, c);
+    const char* const end = kEnds[random() % (std::size(kEnds) - for_patch)];
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      if (piece[i] == '\r' && i + 1 < piece.size() && piece[i + 1] == '\n') continue;  // one line end
+      script += piece[i] == '\n' ? std::string(end) : std::string(1, piece[i]);
+    }
   }
   return script;
 }
@@ -312,6 +319,40 @@ TEST(SqlMendsTest, KeepsTheLineRulesBytesWhereItIsRightAndNeverTouchesWhatIsNotC
     EXPECT_EQ(Crlf(sql.text), sql.text) << testing::PrintToString(script);
     EXPECT_EQ(sql.text.empty() || sql.text.back() == '\n', true);
 
+  }
+}
+
+// --sql --diff shows what --sql writes: patch makes of the script what
+// --sql writes of its changed lines, and the summary counts the lines whose
+// bytes are not the line rule's.
+TEST(SqlMendsTest, TheDiffShowsTheMendsAndCountsTheLinesMended) {
+  std::mt19937 random(20270102);
+  for (int round = 0; round < 40; ++round) {
+    const std::string script = RandomScript(random, 1 + static_cast<int>(random() % 5), true);
+    PieceSource in(script, script.size() + 1);
+    StringSink printed;
+    const ConversionSummary summary =
+        WriteConversionDiff(in, script.size(), "s.sql", printed, round % 2 == 0 ? 7 : kStreamBlockSize, LineRule::kSql);
+    const std::vector<std::string> before = Lines(script);
+    const std::vector<std::string> sql = Lines(SqlConverted(script).text);
+    const std::vector<std::string> rule = Lines(RuleConverted(script).text);
+    std::size_t mended = 0;
+    for (std::size_t i = 0; i < sql.size(); ++i) mended += sql[i] != rule[i];
+    EXPECT_EQ(summary.lines_mended, mended) << script;
+    EXPECT_EQ(printed.text.find("lines mended") != std::string::npos, mended > 0) << printed.text;
+    TempFolder folder;
+    WriteBytes(folder / "s.sql", script);
+    WriteBytes(folder / "d", printed.text);
+    const std::string command = "cd '" + folder.path() + "' && patch -F0 s.sql < d > log 2>&1";
+    if (summary.lines_changed > 0) {
+      const int status = std::system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadBytes(folder / "log") << testing::PrintToString(script) << "\n" << testing::PrintToString(printed.text);
+    }
+    const std::vector<std::string> patched = Lines(ReadBytes(folder / "s.sql"));
+    ASSERT_EQ(patched.size(), sql.size()) << script;
+    for (std::size_t i = 0; i < sql.size(); ++i) {
+      EXPECT_EQ(patched[i], sql[i] == before[i] ? before[i] : sql[i]) << "line " << i + 1 << " of " << script;
+    }
   }
 }
 
