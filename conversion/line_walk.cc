@@ -177,7 +177,8 @@ class Walk {
   };
 
   void ReadRun(const char* begin, const char* stop);
-  void FindStatements(const char* begin, const char* stop);
+  const char* StatementStart(const char* begin, const char* p) const;
+  const char* StatementEnd(const char* begin, const char* p, const char* limit) const;
   const char* FindGroups(const char* begin, const char* limit, bool last);
   void HandSql(const char* from, const char* to, bool ruled);
   const char* NextKeyFrom(const char* p, const char* limit) const;
@@ -203,8 +204,7 @@ class Walk {
   // the last), its statements, and its groups with their edits.
   std::vector<SqlWindow> run_windows_;
   std::vector<SqlReader> before_batch_;
-  std::vector<const char*> starts_;
-  std::vector<const char*> ends_;  // the last byte of each terminator
+  const char* next_key_ = nullptr;  // the start of the next line holding the rule's key, once found
   std::vector<Group> groups_;
   std::vector<SqlEdit> edits_;
   std::size_t next_edit_ = 0;
@@ -224,19 +224,40 @@ void Walk::ReadRun(const char* begin, const char* stop) {
   before_batch_.push_back(reader_);
 }
 
-void Walk::FindStatements(const char* begin, const char* stop) {
-  starts_.clear();
-  ends_.clear();
-  const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(stop - begin));
-  for (std::size_t k = 0; k < windows; ++k) {
+/// The last statement start at or before `p` after the last statement end
+/// before it, in the run's masks from `begin`; null if the statement at `p`
+/// started before the run.
+const char* Walk::StatementStart(const char* begin, const char* p) const {
+  const auto at = static_cast<std::size_t>(p - begin);
+  const char* start = nullptr;
+  for (std::size_t k = at / 64 + 1; k-- > 0;) {
     const SqlWindow& window = run_windows_[k];
-    for (std::uint64_t bits = window.statement_starts; bits != 0; bits &= bits - 1) {
-      starts_.push_back(begin + 64 * k + std::countr_zero(bits));
+    const std::uint64_t upto = k < at / 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> (63 - at % 64);
+    const std::uint64_t ends = window.statement_ends & upto & (k < at / 64 ? ~std::uint64_t{0} : upto >> 1);
+    std::uint64_t starts = window.statement_starts & upto;
+    if (ends != 0) {
+      const int last_end = 63 - std::countl_zero(ends);
+      starts &= last_end == 63 ? 0 : ~std::uint64_t{0} << (last_end + 1);
     }
-    for (std::uint64_t bits = window.statement_ends; bits != 0; bits &= bits - 1) {
-      ends_.push_back(begin + 64 * k + std::countr_zero(bits));
+    if (starts != 0 && start == nullptr) start = begin + 64 * k + (63 - std::countl_zero(starts));
+    if (ends != 0) return start;
+  }
+  return start;
+}
+
+/// Past the first statement end at or after `p`, before `limit`; null if none.
+const char* Walk::StatementEnd(const char* begin, const char* p, const char* limit) const {
+  const auto at = static_cast<std::size_t>(p - begin);
+  const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - begin));
+  for (std::size_t k = at / 64; k < windows; ++k) {
+    std::uint64_t ends = run_windows_[k].statement_ends;
+    if (k == at / 64) ends &= ~std::uint64_t{0} << (at % 64);
+    if (ends != 0) {
+      const char* const end = begin + 64 * k + std::countr_zero(ends) + 1;
+      return end <= limit ? end : nullptr;
     }
   }
+  return nullptr;
 }
 
 const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
@@ -259,14 +280,11 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
           (static_cast<std::size_t>(limit - f) > word.size() && IsWordByte(f[word.size()]))) {
         continue;
       }
-      // Its statement: from the last start at or before it, to the first end at or after it.
-      const auto end_at = std::lower_bound(ends_.begin(), ends_.end(), f);
-      const auto start_at = std::upper_bound(starts_.begin(), starts_.end(), f);
-      const char* start = start_at == starts_.begin() ? nullptr : start_at[-1];
-      if (start != nullptr && end_at != ends_.begin() && end_at[-1] > start) start = nullptr;
-      const char* const statement_end = end_at == ends_.end() ? limit : *end_at + 1;
+      const char* const start = StatementStart(begin, f);
+      const char* const found_end = StatementEnd(begin, f, limit);
+      const char* const statement_end = found_end != nullptr ? found_end : limit;
       // A statement that started before the run, or goes on past it, is not seen whole.
-      const bool whole = start != nullptr && (end_at != ends_.end() || last);
+      const bool whole = start != nullptr && (found_end != nullptr || last);
       const char* const line_begin = [&] {
         const char* p = start != nullptr ? start : begin;
         while (p > begin && p[-1] != '\r' && p[-1] != '\n') --p;
@@ -287,7 +305,8 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
       after = statement_end;
     }
   }
-  // No line may take more edits than a LineEdit holds.
+  // No line may take more edits than a LineEdit holds; a group the rule
+  // converts has none.
   for (Group& group : groups_) {
     const char* line_end = group.begin;
     int count = 0;
@@ -300,6 +319,7 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
         group.mended = false;
       }
     }
+    if (!group.mended) group.first_edit = group.end_edit;
   }
   return groups_.empty() ? limit : groups_.back().end;
 }
@@ -309,31 +329,52 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
   (void)end;
   keeper_ = &keeper;
   ReadRun(begin, stop);
-  FindStatements(begin, stop);
+  run_begin_ = begin;
   // The statement open at the run's end is read again with the next run,
   // whole, unless it is too long to hold.
   const char* limit = stop;
-  if (!last && !starts_.empty() && (ends_.empty() || starts_.back() > ends_.back())) {
-    const char* line = starts_.back();
-    while (line > begin && line[-1] != '\r' && line[-1] != '\n') --line;
-    if (static_cast<std::size_t>(stop - line) <= kLongestMendedStatement) limit = line;
+  if (!last && stop > begin) {
+    const char* const open = StatementStart(begin, stop - 1);
+    if (open != nullptr && StatementEnd(begin, open, stop) == nullptr) {
+      const char* line = open;
+      while (line > begin && line[-1] != '\r' && line[-1] != '\n') --line;
+      if (static_cast<std::size_t>(stop - line) <= kLongestMendedStatement) limit = line;
+    }
   }
   FindGroups(begin, limit, last);
   // A group that reaches into the lines handed back goes back with them.
   while (!groups_.empty() && groups_.back().end > limit) {
     limit = groups_.back().begin;
+    edits_.resize(groups_.back().first_edit);
     groups_.pop_back();
   }
-  run_begin_ = begin;
   run_stop_ = limit;
   const char* p = begin;
   std::size_t group = 0;
+  next_key_ = nullptr;
   while (p < limit) {
+    if (group < groups_.size() && p >= groups_[group].end) {
+      after_unmended_ = !groups_[group].mended;
+      ++group;
+    }
     const Group* const at = group < groups_.size() && groups_[group].begin <= p ? &groups_[group] : nullptr;
-    if (at == nullptr && previous_ == Follows::kNothing && !after_unmended_) {
-      // Up to the next line that holds the rule's key, or the next group.
-      const char* next = NextKeyFrom(p, limit);
-      if (group < groups_.size()) next = std::min(next, groups_[group].begin);
+    if (at != nullptr && p == at->begin && at->mended && counts_lines_) {
+      const MaskedText lines{run_begin_, run_windows_.data(), at->begin, at->end};
+      const std::size_t count = lines.Count([](const SqlWindow& window) { return window.line_ends; }) +
+                                (at->end == limit && !EndsLineAt(limit - 1, limit));
+      for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + count);
+    }
+    while (next_edit_ < edits_.size() && edits_[next_edit_].at < p) ++next_edit_;  // a group the rule converts
+    if (previous_ == Follows::kNothing && !after_unmended_) {
+      // Up to the next line that holds the rule's key or a mend, or where a group starts or ends.
+      if (next_key_ == nullptr || next_key_ < p) next_key_ = NextKeyFrom(p, limit);
+      const char* next = next_key_;
+      if (at != nullptr) {
+        next = std::min(next, at->end);
+        if (next_edit_ < at->end_edit) next = std::min(next, LineStart(p, edits_[next_edit_].at));
+      } else if (group < groups_.size()) {
+        next = std::min(next, groups_[group].begin);
+      }
       if (next != p) {
         for (LineVisitor* visitor : visitors_) visitor->Untouched(p, limit, next, number_, keeper);
         HandSql(p, next, false);
@@ -342,10 +383,6 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
       }
     }
     p = SqlLine(p, limit, at);
-    if (at != nullptr && p >= at->end) {
-      after_unmended_ = !at->mended;
-      ++group;
-    }
   }
   if (limit == stop) return nullptr;
   // The reader goes back to where the lines handed back start.
@@ -397,7 +434,8 @@ const char* Walk::SqlLine(const char* p, const char* limit, const Group* group) 
   const char* const line_end = FindLineEnd(p, limit);
   const char* const next = SkipLineEnd(line_end, limit);
   const std::string_view text(p, static_cast<std::size_t>(line_end - p));
-  const bool looked = previous_ != Follows::kNothing || ForeignKeyNeedle().FindIn(text) != std::string_view::npos;
+  if (next_key_ == nullptr || next_key_ < p) next_key_ = NextKeyFrom(p, limit);
+  const bool looked = previous_ != Follows::kNothing || next_key_ == p;
   const LineEdit rule = looked ? RuleFor(text, previous_) : LineEdit{};
   RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)), {}};
   line.rule = &rule;
@@ -408,7 +446,9 @@ const char* Walk::SqlLine(const char* p, const char* limit, const Group* group) 
     line.edit = SqlEditOf(p, line_end);
   }
   line.mended = !line.edit.SameSplices(rule);
-  line.answered = line.mended || (group != nullptr && group->mended);
+  if (line.mended && (group == nullptr || !group->mended)) {
+    for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + 1);
+  }
   after_unmended_ = false;
   for (LineVisitor* visitor : visitors_) visitor->Ruled(line, *keeper_);
   HandSql(p, next, true);

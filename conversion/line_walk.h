@@ -94,9 +94,6 @@ struct RuledLine {
   bool rule_looked = true;
   /// With --sql: the line comes out otherwise than the line rule writes it.
   bool mended = false;
-  /// With --sql: the line lies in SQL that was read and mended whole, or is
-  /// mended: what the line rule got wrong on it is answered.
-  bool answered = false;
 
   /// What the line rule does to the line.
   const LineEdit& rule_edit() const { return rule != nullptr ? *rule : edit; }
@@ -123,6 +120,11 @@ class LineVisitor {
   /// One line the rule looked at (with --sql, or the mends touched); its
   /// text is kept past the call by `keeper`.
   virtual void Ruled(const RuledLine& line, const LineKeeper& keeper) = 0;
+
+  /// With --sql: what the line rule gets wrong on the lines [first, end)
+  /// (numbered from 0) that come next is mended: they lie in statements read
+  /// and mended whole, or are written otherwise than the rule writes them.
+  virtual void Answered(std::size_t /*first*/, std::size_t /*end*/) {}
 
   /// Every line has been handed on; there were `lines`.
   virtual void Finish(std::size_t /*lines*/) {}

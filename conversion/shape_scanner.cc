@@ -106,16 +106,6 @@ void ShapeScanner::MarkLastEnds(const MaskedText& text) {
 }
 
 void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
-  // Only a "foreign" left pending is noted for a line before this one.
-  const std::size_t floor = foreign_pending_ ? std::min(foreign_line_, line.number + 1) : line.number + 1;
-  while (!answered_.empty() && answered_.front().end <= floor) answered_.pop_front();
-  if (line.answered) {
-    if (!answered_.empty() && answered_.back().end == line.number + 1) {
-      ++answered_.back().end;
-    } else {
-      answered_.push_back({line.number + 1, line.number + 2});
-    }
-  }
   rule_looked_ = line.rule_looked;
   if (!rule_looked_) return;
   line_ = line.number + 1;
@@ -126,6 +116,17 @@ void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
   parenthesis_ = nullptr;
   if (edit_.key_rewritten && !line.text.empty()) {
     parenthesis_ = static_cast<const char*>(std::memchr(line.text.data(), '(', line.text.size()));
+  }
+}
+
+void ShapeScanner::Answered(std::size_t first, std::size_t end) {
+  // Only a "foreign" left pending is noted for a line before these.
+  const std::size_t floor = foreign_pending_ ? std::min(foreign_line_, first + 1) : first + 1;
+  while (!answered_.empty() && answered_.front().end <= floor) answered_.pop_front();
+  if (!answered_.empty() && answered_.back().end == first + 1) {
+    answered_.back().end = end + 1;
+  } else {
+    answered_.push_back({first + 1, end + 1});
   }
 }
 
