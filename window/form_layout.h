@@ -29,7 +29,7 @@ inline constexpr Box kBtnEndBox = {96, 40, 75, 25};
 inline constexpr Box kPBBox = {184, 40, 345, 25};
 /// As wide as its caption needs in MS Sans Serif 8 pt, with room for a
 /// wider stand-in font.
-inline constexpr Box kChkSqlBox = {8, 72, 150, 17};
+inline constexpr Box kChkSqlBox = {8, 72, 165, 17};
 
 }  // namespace ibconv::form_layout
 
