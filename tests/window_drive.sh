@@ -116,13 +116,14 @@ lines=$(awk 'END { print NR }' "$script")
 "$wine" "$build/ibconv.exe" &
 program=$!
 wait_shown "$caption" >/dev/null || fail "no window '$caption'"
-wait_line "$caption" "client $(probe "$caption" | awk '$1 == "client" { print $2, $3 }') 536 75"
+wait_line "$caption" "client $(probe "$caption" | awk '$1 == "client" { print $2, $3 }') 536 99"
 layout=$(probe "$caption" | grep '^control')
 expected="control 100 Button 8 40 75 25 0 Start
 control 101 Edit 0 8 433 21 1 
 control 102 Button 440 8 25 25 1 ...
 control 103 Button 96 40 75 25 0 Save
-control 104 msctls_progress32 184 40 345 25 1 0/100"
+control 104 msctls_progress32 184 40 345 25 1 0/100
+control 105 Button 8 72 165 17 1 [ ] Mend the SQL for IB 5.11"
 [ "$layout" = "$expected" ] || fail "the controls are not as designed:
 $layout"
 
@@ -148,6 +149,25 @@ for _ in $(seq 150); do [ -s "$work/window.sql" ] && break; sleep 0.2; done
 cmp "$work/cli.sql" "$work/window.sql" || fail "the window's conversion differs from the command line's"
 cmp -s "$build/test-data/orders.sql" "$script" || fail "the script itself changed"
 
+# The check box after Start and Save: ticked, it lets the conversion go,
+# Start enabled again and Save disabled; Start converts again. Then the keys:
+# from the path box, Tab past "..." and Save to the box, and Space clears it.
+sql_box="control 105 Button 8 72 165 17 1"
+click "$caption" 105
+wait_line "$caption" "$sql_box [x] Mend the SQL for IB 5.11"
+wait_line "$caption" "control 100 Button 8 40 75 25 1 Start"
+wait_line "$caption" "control 103 Button 96 40 75 25 0 Save"
+sleep 0.3
+import -window root "$build/window-sql-ticked.png"
+click "$caption" 100
+wait_line "$caption" "control 103 Button 96 40 75 25 1 Save"
+wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
+click "$caption" 101
+xdotool key Tab Tab Tab space
+wait_line "$caption" "$sql_box [ ] Mend the SQL for IB 5.11"
+wait_line "$caption" "control 100 Button 8 40 75 25 1 Start"
+wait_line "$caption" "control 103 Button 96 40 75 25 0 Save"
+
 # A missing file: the error box, with its text, closed with OK.
 click "$caption" 102
 wait_shown "$open_title" >/dev/null || fail "no open dialog the second time"
@@ -163,14 +183,15 @@ wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
 wait_line "$caption" "control 103 Button 96 40 75 25 0 Save"
 
 # Enter presses the focused button: Tab from the path box to "...", Enter;
-# back from the dialog, Tab on to Start (past the disabled Save), Enter.
+# back from the dialog, Tab on to Start (past the disabled Save and the check
+# box, last in the order), Enter.
 click "$caption" 101
 xdotool key Tab Return
 wait_shown "$open_title" >/dev/null || fail "Enter on the focused \"...\" opened no dialog"
 answer_dialog "$open_title" "$(windows_path "$script")"
 wait_line "$caption" "control 100 Button 8 40 75 25 1 Start"
 point=$(control_point "$caption" 104)  # keys go to the window under the pointer
-xdotool mousemove $point key Tab Return
+xdotool mousemove $point key Tab Tab Return
 wait_line "$caption" "control 103 Button 96 40 75 25 1 Save"
 wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
 

@@ -5,8 +5,8 @@
 //   client LEFT TOP WIDTH HEIGHT      its client area
 //   control ID CLASS LEFT TOP WIDTH HEIGHT ENABLED TEXT
 // with each control's place relative to the client area, in Z order (the tab
-// order), and a progress bar's text as POSITION/MAXIMUM. Exits 1 when no
-// such window is shown.
+// order), a progress bar's text as POSITION/MAXIMUM and a check box's as
+// "[x] CAPTION" or "[ ] CAPTION". Exits 1 when no such window is shown.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -58,11 +58,17 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM parent_as) {
   ::MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&at), 2);
   const std::string window_class = ClassOf(control);
   // A progress bar has no text: its position and maximum stand for one.
-  const std::string text =
+  std::string text =
       window_class == "msctls_progress32"
           ? std::to_string(::SendMessageW(control, PBM_GETPOS, 0, 0)) + "/" +
                 std::to_string(::SendMessageW(control, PBM_GETRANGE, FALSE, 0))
           : TextOf(control);
+  const LONG type = ::GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+  if (window_class == "Button" && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX)) {
+    DWORD_PTR state = 0;
+    ::SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+    text = (state == BST_CHECKED ? "[x] " : "[ ] ") + text;
+  }
   std::printf("control %d %s %ld %ld %ld %ld %d %s\n", ::GetDlgCtrlID(control), window_class.c_str(), at.left,
               at.top, at.right - at.left, at.bottom - at.top, ::IsWindowEnabled(control) ? 1 : 0, text.c_str());
   return TRUE;

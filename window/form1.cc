@@ -1,5 +1,6 @@
 #include "window/form1.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -95,6 +96,7 @@ TForm1::TForm1(QWidget* parent)
       SaveDialog(new QFileDialog(this)),
       btnEnd(new QPushButton(QStringLiteral("Save"), this)),
       PB(new ProgressBar(this)),
+      chkSql(new QCheckBox(QString::fromUtf8(kChkSqlCaption), this)),
       logic_(*this) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(kWindowCaption));
@@ -119,6 +121,7 @@ TForm1::TForm1(QWidget* parent)
       {btnStart, "btnStart", Rect(kBtnStartBox)},
       {btnEnd, "btnEnd", Rect(kBtnEndBox)},
       {PB, "PB", Rect(kPBBox)},
+      {chkSql, "chkSql", Rect(kChkSqlBox)},
   };
   for (const Placement& placement : placements) {
     placement.control->setObjectName(QString::fromLatin1(placement.name));
@@ -127,6 +130,7 @@ TForm1::TForm1(QWidget* parent)
   setTabOrder(btnStart, Edit1);
   setTabOrder(Edit1, Button1);
   setTabOrder(Button1, btnEnd);
+  setTabOrder(btnEnd, chkSql);
 
   // Enter presses the focused button, as Space does and as on Windows.
   for (QPushButton* button : {btnStart, Button1, btnEnd}) button->setAutoDefault(true);
@@ -156,6 +160,8 @@ TForm1::TForm1(QWidget* parent)
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
   connect(btnEnd, &QPushButton::clicked, this, &TForm1::btnEndClick);
+  // Every change, by the mouse, by Space or by code, reaches the behaviour.
+  connect(chkSql, &QCheckBox::toggled, this, &TForm1::chkSqlClick);
 }
 
 TForm1::~TForm1() = default;
@@ -190,6 +196,8 @@ void TForm1::btnStartClick() { logic_.btnStartClick(); }
 
 void TForm1::btnEndClick() { logic_.btnEndClick(); }
 
+void TForm1::chkSqlClick() { logic_.chkSqlClick(); }
+
 void TForm1::FormClose() { logic_.FormClose(); }
 
 std::optional<std::string> TForm1::AskSourcePath(const std::string& proposed) {
@@ -220,6 +228,8 @@ void TForm1::SetProgressPosition(std::size_t position) {
 }
 
 std::size_t TForm1::ProgressWidth() const { return static_cast<std::size_t>(PB->width()); }
+
+bool TForm1::MendsSql() const { return chkSql->isChecked(); }
 
 void TForm1::ShowError(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), Decoded(text),

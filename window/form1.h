@@ -12,6 +12,7 @@
 #include "window/window_logic.h"
 #include "window/window_view.h"
 
+class QCheckBox;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
@@ -26,7 +27,8 @@ namespace ibconv {
 QIcon ProgramIcon();
 
 /// The main window, Form1: a read-only path box with "..." to pick a script,
-/// Start to convert it with a progress bar, Save to write the result.
+/// Start to convert it with a progress bar, Save to write the result, and a
+/// check box that has Start mend the SQL too.
 class TForm1 : public QWidget, private WindowView {
   Q_OBJECT
 
@@ -48,6 +50,7 @@ class TForm1 : public QWidget, private WindowView {
   QFileDialog* SaveDialog;
   QPushButton* btnEnd;
   QProgressBar* PB;
+  QCheckBox* chkSql;
 
  signals:
   /// The window has closed (after FormClose).
@@ -68,6 +71,8 @@ class TForm1 : public QWidget, private WindowView {
   void btnStartClick();
   /// Save was clicked.
   void btnEndClick();
+  /// The check box was ticked or cleared.
+  void chkSqlClick();
 
  private:
   /// The window is closing: releases the script.
@@ -81,6 +86,7 @@ class TForm1 : public QWidget, private WindowView {
   void SetProgressMaximum(std::size_t maximum) override;
   void SetProgressPosition(std::size_t position) override;
   std::size_t ProgressWidth() const override;
+  bool MendsSql() const override;
   void ShowError(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
 

@@ -3,6 +3,7 @@
 #include "window/form1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,7 @@
 #include "app/command_line.h"
 #include "app/output_stream.h"
 #include "app/window_launcher.h"
+#include "files/convert_file.h"
 #include "window/window_texts.h"
 #include "tests/sample_script.h"
 
@@ -216,6 +218,7 @@ class Form1Test : public QObject {
   void layoutAsDesigned();
   void resizingMovesNoControl();
   void rendersToPng();
+  void checkBoxLetsGoOfAConversionByTheOtherRule();
   void dialogsAsDesigned();
   void pickStartSave();
   void enterPressesTheFocusedButton_data();
@@ -302,6 +305,7 @@ void Form1Test::layoutAsDesigned() {
       {form_->btnStart, "btnStart", QRect(8, 40, 75, 25), false},
       {form_->btnEnd, "btnEnd", QRect(96, 40, 75, 25), false},
       {form_->PB, "PB", QRect(184, 40, 345, 25), true},
+      {form_->chkSql, "chkSql", QRect(8, 72, 165, 17), true},
   };
   for (const Control& control : controls) {
     QCOMPARE(control.widget->objectName(), QLatin1String(control.name));
@@ -313,6 +317,8 @@ void Form1Test::layoutAsDesigned() {
   QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
   QCOMPARE(form_->windowTitle(), QString::fromUtf8(kWindowCaption));
   QCOMPARE(form_->pos(), QPoint(200, 108));
+  // The designed client area, with the check box's row under the buttons.
+  QCOMPARE(form_->size(), QSize(536, 99));
   QVERIFY(!form_->windowIcon().isNull());
   QCOMPARE(form_->font().family(), QStringLiteral("MS Sans Serif"));
   QCOMPARE(form_->font().pointSize(), 8);
@@ -327,9 +333,16 @@ void Form1Test::layoutAsDesigned() {
   QCOMPARE(form_->PB->maximum(), 100);
   QCOMPARE(form_->PB->value(), 0);
   QVERIFY(!form_->PB->isTextVisible());
+  QCOMPARE(form_->chkSql->text(), QStringLiteral("Mend the SQL for IB 5.11"));
+  QVERIFY(!form_->chkSql->isChecked());
+  QVERIFY(!form_->chkSql->isTristate());
+  QVERIFY(form_->chkSql->focusPolicy() & Qt::TabFocus);
+  // Its caption is drawn whole, not cut.
+  QVERIFY2(form_->chkSql->sizeHint().width() <= form_->chkSql->width(),
+           qPrintable(QString::number(form_->chkSql->sizeHint().width())));
 
-  // Tab order: Start, the path box, "...", Save.
-  const QList<QWidget*> expected{form_->btnStart, form_->Edit1, form_->Button1, form_->btnEnd};
+  // Tab order: Start, the path box, "...", Save, the check box.
+  const QList<QWidget*> expected{form_->btnStart, form_->Edit1, form_->Button1, form_->btnEnd, form_->chkSql};
   QList<QWidget*> order;
   QWidget* widget = form_->btnStart;
   do {
@@ -344,8 +357,10 @@ void Form1Test::resizingMovesNoControl() {
   form_->resize(800, 300);
   QCOMPARE(form_->PB->geometry(), before);
   QCOMPARE(form_->Button1->geometry(), QRect(440, 8, 25, 25));
+  QCOMPARE(form_->chkSql->geometry(), QRect(8, 72, 165, 17));
   form_->resize(300, 50);
   QCOMPARE(form_->PB->geometry(), before);
+  QCOMPARE(form_->chkSql->geometry(), QRect(8, 72, 165, 17));
 }
 
 void Form1Test::rendersToPng() {
@@ -364,6 +379,68 @@ void Form1Test::rendersToPng() {
   const QPoint unfilled(bar.right() - 10, bar.center().y());
   QVERIFY(converted.pixel(filled) != converted.pixel(unfilled));
   QCOMPARE(empty.pixel(filled), empty.pixel(unfilled));
+
+  // The box ticked: its mark is drawn, in the row under the buttons.
+  const QRect box = form_->chkSql->geometry();
+  const QImage cleared = form_->chkSql->grab().toImage();
+  form_->chkSql->setChecked(true);
+  const QImage ticked_box = form_->chkSql->grab().toImage();
+  QVERIFY(ticked_box != cleared);
+  const QImage ticked = form_->grab().toImage();
+  QVERIFY(ticked.save(QStringLiteral(IBCONV_SCREENSHOT_DIR "/window-sql-ticked.png")));
+  QCOMPARE(ticked.copy(box).convertToFormat(QImage::Format_RGB32), ticked_box.convertToFormat(QImage::Format_RGB32));
+}
+
+// The check box, ticked with Space as any check box is, has Start mend the
+// SQL; changed after Start it enables Start again and disables Save, so
+// that Save writes what it shows. A new pick keeps it; a new window has it
+// cleared, as nothing keeps it.
+void Form1Test::checkBoxLetsGoOfAConversionByTheOtherRule() {
+  const QString mended = Path(QStringLiteral("mended.sql"));
+  ConvertFile(QFile::encodeName(script_).toStdString(), QFile::encodeName(mended).toStdString(), RealFileSystem(),
+              LineRule::kSql);
+  const QString out = Path(QStringLiteral("out.sql"));
+
+  // Before any pick it changes nothing.
+  form_->chkSql->setFocus(Qt::TabFocusReason);
+  QVERIFY(form_->chkSql->hasFocus());
+  QTest::keyClick(form_->chkSql, Qt::Key_Space);
+  QVERIFY(form_->chkSql->isChecked());
+  QVERIFY(!form_->btnStart->isEnabled());
+  QVERIFY(!form_->btnEnd->isEnabled());
+
+  Pick(script_);
+  QVERIFY(form_->chkSql->isChecked());
+  QVERIFY(form_->btnStart->isEnabled());
+  QVERIFY(!form_->btnEnd->isEnabled());
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  QVERIFY(!form_->btnStart->isEnabled());
+  QVERIFY(form_->btnEnd->isEnabled());
+  SaveTo(out);
+  QCOMPARE(ReadFile(out), ReadFile(mended));
+
+  // Cleared by the mouse, on its mark, after Start and Save.
+  QTest::mouseClick(form_->chkSql, Qt::LeftButton, Qt::NoModifier, QPoint(6, form_->chkSql->height() / 2));
+  QVERIFY(!form_->chkSql->isChecked());
+  QVERIFY(form_->btnStart->isEnabled());
+  QVERIFY(!form_->btnEnd->isEnabled());
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  QVERIFY(!form_->btnStart->isEnabled());
+  QVERIFY(form_->btnEnd->isEnabled());
+  SaveTo(out);
+  QCOMPARE(ReadFile(out), QByteArray(kConverted));
+
+  // A pick keeps the box as it is, ticked or not.
+  for (const bool ticked : {true, false}) {
+    form_->chkSql->setChecked(ticked);
+    Pick(script_);
+    QCOMPARE(form_->chkSql->isChecked(), ticked);
+  }
+
+  form_->chkSql->setChecked(true);
+  TForm1 another;
+  another.FormCreate();
+  QVERIFY(!another.chkSql->isChecked());
 }
 
 void Form1Test::dialogsAsDesigned() {

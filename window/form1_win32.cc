@@ -84,6 +84,8 @@ const std::wstring kOpenTitle = Wide(kOpenDialogTitle);
 const FileDialog kOpenDialog = {kOpenTitle.c_str(), L"sql", L"sql\0*\0", ::GetOpenFileNameW};
 const FileDialog kSaveDialog = {nullptr, nullptr, nullptr, ::GetSaveFileNameW};
 
+const std::wstring kChkSqlText = Wide(kChkSqlCaption);
+
 // Shows `dialog` owned by `owner`, proposing `proposed`; the chosen path, or
 // nothing when the user cancels.
 std::optional<std::string> AskPath(const FileDialog& dialog, HWND owner, const std::string& proposed) {
@@ -157,7 +159,7 @@ TForm1::TForm1() : logic_(*this) {
     throw std::runtime_error(TextOf(Text::kNoWindow, {std::to_string(::GetLastError())}));
   }
 
-  // Created in their tab order: btnStart, Edit1, Button1, btnEnd, PB.
+  // Created in their tab order: btnStart, Edit1, Button1, btnEnd, PB, chkSql.
   struct Control {
     HWND* handle;
     Form1Control id;
@@ -172,6 +174,7 @@ TForm1::TForm1() : logic_(*this) {
       {&Button1, kButton1, L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, 0},
       {&btnEnd, kBtnEnd, L"BUTTON", L"Save", WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0},
       {&PB, kPB, PROGRESS_CLASSW, L"", 0, 0},
+      {&chkSql, kChkSql, L"BUTTON", kChkSqlText.c_str(), WS_TABSTOP | BS_AUTOCHECKBOX, 0},
   };
   for (const Control& control : controls) {
     *control.handle = ::CreateWindowExW(control.ex_style, control.window_class, control.text,
@@ -241,6 +244,9 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
           {kButton1, &WindowLogic::Button1Click},
           {kBtnStart, &WindowLogic::btnStartClick},
           {kBtnEnd, &WindowLogic::btnEndClick},
+          // The box has ticked or cleared itself (BS_AUTOCHECKBOX), by the
+          // mouse or by Space.
+          {kChkSql, &WindowLogic::chkSqlClick},
       };
       if (HIWORD(wparam) != BN_CLICKED) break;
       for (const Click& click : kClicks) {
@@ -303,7 +309,8 @@ void TForm1::Layout(UINT dpi) {
     Box at;  // at 96 dpi
   };
   const Placement placements[] = {
-      {Edit1, kEdit1Box}, {Button1, kButton1Box}, {btnStart, kBtnStartBox}, {btnEnd, kBtnEndBox}, {PB, kPBBox},
+      {Edit1, kEdit1Box}, {Button1, kButton1Box}, {btnStart, kBtnStartBox},
+      {btnEnd, kBtnEndBox}, {PB, kPBBox}, {chkSql, kChkSqlBox},
   };
   for (const Placement& placement : placements) {
     ::SetWindowPos(placement.control, nullptr, scaled(placement.at.left), scaled(placement.at.top),
@@ -364,6 +371,8 @@ std::size_t TForm1::ProgressWidth() const {
   ::GetClientRect(PB, &client);
   return static_cast<std::size_t>(std::max<LONG>(client.right - client.left, 0));
 }
+
+bool TForm1::MendsSql() const { return ::SendMessageW(chkSql, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TForm1::ShowError(const std::string& text) {
   ::MessageBoxW(::IsWindowVisible(Form1) ? Form1 : nullptr, Wide(text).c_str(), Wide(kApplicationTitle).c_str(),

@@ -20,10 +20,11 @@ namespace ibconv {
 inline constexpr wchar_t kForm1ClassName[] = L"TForm1";
 
 /// The controls' IDs, in their tab order: also what WM_COMMAND reports.
-enum Form1Control : int { kBtnStart = 100, kEdit1, kButton1, kBtnEnd, kPB };
+enum Form1Control : int { kBtnStart = 100, kEdit1, kButton1, kBtnEnd, kPB, kChkSql };
 
 /// The main window, Form1: a read-only path box with "..." to pick a script,
-/// Start to convert it with a progress bar, Save to write the result.
+/// Start to convert it with a progress bar, Save to write the result, and a
+/// check box that has Start mend the SQL too.
 class TForm1 : private WindowView {
  public:
   /// Creates the window, hidden, with its controls at their designed places
@@ -63,6 +64,7 @@ class TForm1 : private WindowView {
   void SetProgressMaximum(std::size_t maximum) override;
   void SetProgressPosition(std::size_t position) override;
   std::size_t ProgressWidth() const override;
+  bool MendsSql() const override;
   void ShowError(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
 
@@ -72,6 +74,7 @@ class TForm1 : private WindowView {
   HWND Button1 = nullptr;
   HWND btnEnd = nullptr;
   HWND PB = nullptr;
+  HWND chkSql = nullptr;
   HFONT font_ = nullptr;
   HWND focused_ = nullptr;  // the control to give the focus back to
   WindowLogic logic_;

@@ -1,6 +1,7 @@
 // The Win32 window's own handling of what Windows sends it: files dropped
 // from Explorer arrive as WM_DROPFILES, posted here with a DROPFILES block
-// as the shell builds it.
+// as the shell builds it; clicks and keys reach the buttons and the check
+// box as messages.
 #include "window/form1_win32.h"
 
 #include <shlobj.h>
@@ -8,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -87,6 +91,117 @@ TEST(Form1Win32Test, DroppedFileIsPickedAsTheOpenDialogPicksIt) {
   }
   }
   // The window let go of the script: the folder goes (TempFolder's rm is POSIX's).
+  fs::remove_all(fs::u8path(folder.path()));
+}
+
+// Where `control` stands in its parent's client area.
+RECT PlaceOf(HWND control) {
+  RECT at;
+  ::GetWindowRect(control, &at);
+  ::MapWindowPoints(HWND_DESKTOP, ::GetParent(control), reinterpret_cast<POINT*>(&at), 2);
+  return at;
+}
+
+// The check box "Mend the SQL": an auto check box in the row under the
+// buttons, cleared, last in the tab order, wide enough for its caption.
+TEST(Form1Win32Test, CheckBoxAsDesigned) {
+  TForm1 form;
+  form.FormCreate();
+  const HWND box = ::GetDlgItem(form.handle(), kChkSql);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(TextOf(box), L"Mend the SQL for IB 5.11");
+  const LONG style = ::GetWindowLongW(box, GWL_STYLE);
+  EXPECT_EQ(style & BS_TYPEMASK, BS_AUTOCHECKBOX);
+  EXPECT_EQ(style & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED), WS_TABSTOP | WS_VISIBLE);
+  EXPECT_EQ(::SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+  // At the design's 96 dots per inch, scaled to the window's.
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+  ::ReleaseDC(nullptr, screen);
+  const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
+  const RECT at = PlaceOf(box);
+  EXPECT_EQ(at.left, scaled(8));
+  EXPECT_EQ(at.top, scaled(72));
+  EXPECT_EQ(at.right - at.left, scaled(165));
+  EXPECT_EQ(at.bottom - at.top, scaled(17));
+  RECT client;
+  ::GetClientRect(form.handle(), &client);
+  EXPECT_EQ(client.right, scaled(536));
+  EXPECT_EQ(client.bottom, scaled(99));
+  // Resizing moves nothing.
+  ::SetWindowPos(form.handle(), nullptr, 0, 0, 900, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT resized = PlaceOf(box);
+  EXPECT_EQ(resized.left, at.left);
+  EXPECT_EQ(resized.top, at.top);
+  EXPECT_EQ(resized.right, at.right);
+
+  // The caption in the box's own font fits beside the mark.
+  const HDC drawn = ::GetDC(box);
+  const HGDIOBJ old_font = ::SelectObject(drawn, reinterpret_cast<HFONT>(::SendMessageW(box, WM_GETFONT, 0, 0)));
+  const std::wstring caption = TextOf(box);
+  SIZE text;
+  ASSERT_TRUE(::GetTextExtentPoint32W(drawn, caption.c_str(), static_cast<int>(caption.size()), &text));
+  ::SelectObject(drawn, old_font);
+  ::ReleaseDC(box, drawn);
+  EXPECT_LE(::GetSystemMetrics(SM_CXMENUCHECK) + scaled(4) + text.cx, at.right - at.left) << text.cx;
+
+  // The tab order is the order of creation: it comes after the bar, last.
+  EXPECT_EQ(::GetWindow(::GetDlgItem(form.handle(), kPB), GW_HWNDNEXT), box);
+  EXPECT_EQ(::GetWindow(box, GW_HWNDNEXT), nullptr);
+}
+
+// Ticked or cleared by a click or by Space, the box has the window let go
+// of a conversion by the other rule: Start enabled again, Save disabled.
+TEST(Form1Win32Test, CheckBoxChangedAfterStartEnablesStartAndDisablesSave) {
+  TempFolder folder;
+  const fs::path script = fs::absolute(fs::u8path(folder / "orders.sql"));
+  std::ofstream(script, std::ios::binary) << sample::kScript;
+  {
+    TForm1 form;
+    form.FormCreate();
+    const HWND box = ::GetDlgItem(form.handle(), kChkSql);
+    const HWND start = ::GetDlgItem(form.handle(), kBtnStart);
+    const HWND save = ::GetDlgItem(form.handle(), kBtnEnd);
+    const auto enabled = [](HWND control) { return ::IsWindowEnabled(control) != FALSE; };
+    const auto press_space = [box] {
+      ::SendMessageW(box, WM_KEYDOWN, VK_SPACE, 0);
+      ::SendMessageW(box, WM_KEYUP, VK_SPACE, 0xC0000001);
+    };
+
+    // Before any pick it changes nothing.
+    ::SendMessageW(box, BM_CLICK, 0, 0);
+    EXPECT_EQ(::SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_FALSE(enabled(start));
+    EXPECT_FALSE(enabled(save));
+
+    ASSERT_TRUE(::PostMessageW(form.handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({script.wstring()})), 0));
+    HandleWaitingMessages();
+    EXPECT_EQ(::SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);  // a pick keeps it
+    EXPECT_TRUE(enabled(start));
+    EXPECT_FALSE(enabled(save));
+
+    struct Change {
+      const char* how;
+      std::function<void()> toggle;
+      LRESULT then;  // the box's state after it
+    };
+    const Change changes[] = {
+        {"a click clears it", [box] { ::SendMessageW(box, BM_CLICK, 0, 0); }, BST_UNCHECKED},
+        {"Space ticks it", press_space, BST_CHECKED},
+        {"Space clears it", press_space, BST_UNCHECKED},
+    };
+    for (const Change& change : changes) {
+      SCOPED_TRACE(change.how);
+      ::SendMessageW(start, BM_CLICK, 0, 0);
+      ASSERT_FALSE(enabled(start));
+      ASSERT_TRUE(enabled(save));
+      change.toggle();
+      EXPECT_EQ(::SendMessageW(box, BM_GETCHECK, 0, 0), change.then);
+      EXPECT_TRUE(enabled(start));
+      EXPECT_FALSE(enabled(save));
+    }
+  }
   fs::remove_all(fs::u8path(folder.path()));
 }
 

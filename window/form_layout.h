@@ -17,15 +17,19 @@ struct Box {
 inline constexpr int kLeft = 200;
 inline constexpr int kTop = 108;
 /// Its client area: the controls with the margins they had inside the
-/// designed outer size of 544 x 102.
+/// designed outer size of 544 x 102, and one row more, 24 pixels, for the
+/// check box under the buttons (544 x 126 outside).
 inline constexpr int kClientWidth = 536;
-inline constexpr int kClientHeight = 75;
+inline constexpr int kClientHeight = 99;
 
 inline constexpr Box kEdit1Box = {0, 8, 433, 21};
 inline constexpr Box kButton1Box = {440, 8, 25, 25};
 inline constexpr Box kBtnStartBox = {8, 40, 75, 25};
 inline constexpr Box kBtnEndBox = {96, 40, 75, 25};
 inline constexpr Box kPBBox = {184, 40, 345, 25};
+/// As wide as its caption needs in MS Sans Serif 8 pt, with room for a
+/// wider stand-in font.
+inline constexpr Box kChkSqlBox = {8, 72, 165, 17};
 
 }  // namespace ibconv::form_layout
 

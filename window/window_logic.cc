@@ -64,6 +64,12 @@ void WindowLogic::btnStartClick() { Run(&WindowLogic::Convert); }
 
 void WindowLogic::btnEndClick() { Run(&WindowLogic::Save); }
 
+void WindowLogic::chkSqlClick() {
+  if (!converted_rule_) return;
+  converted_rule_.reset();
+  EnableButtons(true, false);
+}
+
 void WindowLogic::FormClose() { script_.reset(); }
 
 void WindowLogic::Run(void (WindowLogic::*action)()) {
@@ -101,7 +107,7 @@ void WindowLogic::OpenSource() {
   // The new script replaces the old one first: a failed opening leaves none,
   // with nothing to convert or save.
   script_.reset();
-  converted_ = false;
+  converted_rule_.reset();
   std::size_t lines = 0;
   try {
     std::unique_ptr<ScriptFile> script = files_.OpenScript(SourceFileName, ScriptReads::kAgain);
@@ -120,17 +126,18 @@ void WindowLogic::Convert() {
   std::optional<std::size_t> last_rewritten;
   DiscardingSink nowhere;
   ShapeScanner scanner;
+  const LineRule rule = view_.MendsSql() ? LineRule::kSql : LineRule::kForeignKeys;
   ConvertScript(
       *script_, SourceFileName, nowhere,
       [&](std::size_t index) {
         last_rewritten = index;
         if (drawn.Moves(index)) MoveProgress(index);
       },
-      &scanner);
+      &scanner, rule);
   // Reports that did not change the drawing were skipped; the bar still ends
   // exactly at the last foreign-key line.
   if (last_rewritten) MoveProgress(*last_rewritten);
-  converted_ = true;
+  converted_rule_ = rule;
   view_.EnableSave(true);
   view_.EnableStart(false);
   if (scanner.findings().count() > 0) view_.ShowInformation(FindingsBoxText(scanner.findings()));
@@ -142,8 +149,8 @@ void WindowLogic::Save() {
   std::unique_ptr<ReplacementFile> out = files_.OpenReplacement(*chosen);
   // A script picked after a conversion was not converted itself: it is saved
   // as it is, only with CR LF line ends, as Save enabled from before allows.
-  if (converted_) {
-    ConvertScript(*script_, SourceFileName, *out);
+  if (converted_rule_) {
+    ConvertScript(*script_, SourceFileName, *out, {}, nullptr, *converted_rule_);
   } else {
     ReendScript(*script_, SourceFileName, *out);
   }

@@ -4,7 +4,9 @@
 // The enabled states of Start and Save carry the window's state: Empty (both
 // disabled), Loaded (Start enabled, after a pick that loaded), Converted
 // (Start disabled, Save enabled, after a pass). A pick whose loading fails
-// leaves nothing to convert or save, so it disables both.
+// leaves nothing to convert or save, so it disables both. The check box
+// "Mend the SQL" picks the rule Start converts by; changed in Converted, it
+// leads back to Loaded, so that Save never writes another rule than it shows.
 #ifndef IBCONV_WINDOW_WINDOW_LOGIC_H_
 #define IBCONV_WINDOW_WINDOW_LOGIC_H_
 
@@ -17,6 +19,7 @@
 #include <string_view>
 
 #include "conversion/finding.h"
+#include "conversion/line_walk.h"
 #include "files/file_system.h"
 #include "window/window_launch.h"
 #include "window/window_view.h"
@@ -54,9 +57,16 @@ class WindowLogic {
   /// A file dropped on the window: opened as if chosen with "...".
   void FileDropped(const std::string& path);
 
-  /// Start: runs the conversion over the script, moving the progress bar to
-  /// each foreign-key line; then lists the lines that need a look, if any.
+  /// Start: runs the conversion over the script, by the rule the check box
+  /// shows, moving the progress bar to each foreign-key line; then lists the
+  /// lines that need a look, if any.
   void btnStartClick();
+
+  /// The check box changed. After a Start since the pick, its conversion,
+  /// by the other rule, is let go: Start enabled again, Save disabled.
+  /// Otherwise nothing changes (a script picked after a conversion still
+  /// saves unconverted, which no rule touches).
+  void chkSqlClick();
 
   /// Save: asks where to, proposing the source's own path, and writes the
   /// conversion there, read once more from the open script.
@@ -67,6 +77,10 @@ class WindowLogic {
 
   /// The path of the script being converted.
   const std::string& source_file_name() const { return SourceFileName; }
+
+  /// The rule of the Start since the pick, which Save converts by; nothing
+  /// when Save would write the script unconverted.
+  std::optional<LineRule> converted_rule() const { return converted_rule_; }
 
  private:
   /// Runs `action`, showing any error it raises in the error box.
@@ -104,7 +118,8 @@ class WindowLogic {
   // The script picked, kept open: Start and Save read it again from its start,
   // whatever becomes of its name meanwhile.
   std::unique_ptr<ScriptFile> script_;
-  bool converted_ = false;  // Start has run since the pick: Save writes the conversion
+  // Start has run since the pick, by this rule: Save writes its conversion.
+  std::optional<LineRule> converted_rule_;
   std::string SourceFileName;  // the script being converted
   std::string TargetFileName;  // where a batch run was to write it
   std::string last_picked_;    // what the open dialog proposes next

@@ -12,6 +12,7 @@
 
 #include "conversion/script_error.h"
 #include "conversion/whole_lines.h"
+#include "files/convert_file.h"
 #include "tests/fault_injecting_file_system.h"
 #include "window/window_logic_test_support.h"
 
@@ -407,6 +408,124 @@ TEST_F(WindowLogicTest, StartListsTheLinesThatNeedALookInOneBox) {
   logic_.btnStartClick();
   EXPECT_EQ(view_.informations.size(), 1u);
   EXPECT_TRUE(view_.save);
+}
+
+// The check box "Mend the SQL" against the state of the window: changed after
+// a Start since the pick (Save enabled with its conversion), it lets that
+// conversion go, Start enabled again and Save disabled; anywhere else it
+// changes nothing, and the next Start converts by what it shows.
+TEST_F(WindowLogicTest, TheCheckBoxLetsGoOfAConversionByTheOtherRule) {
+  enum Step { kPick, kPickMissing, kStart, kSave, kToggle };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    bool start;
+    bool save;
+    std::optional<LineRule> rule;  // what Save converts by
+  };
+  const Case cases[] = {
+      {"before any pick", {kToggle}, false, false, std::nullopt},
+      {"picked, before Start", {kPick, kToggle}, true, false, std::nullopt},
+      {"ticked, then Start", {kPick, kToggle, kStart}, false, true, LineRule::kSql},
+      {"after Start", {kPick, kStart, kToggle}, true, false, std::nullopt},
+      {"after Start, then Start again", {kPick, kStart, kToggle, kStart}, false, true, LineRule::kSql},
+      {"after Start, back and forth", {kPick, kStart, kToggle, kToggle}, true, false, std::nullopt},
+      {"after a ticked Start, cleared, Start", {kPick, kToggle, kStart, kToggle, kStart}, false, true,
+       LineRule::kForeignKeys},
+      {"after Save", {kPick, kStart, kSave, kToggle}, true, false, std::nullopt},
+      {"after Save, then Start", {kPick, kStart, kSave, kToggle, kStart}, false, true, LineRule::kSql},
+      // The new text saves unconverted, which no rule touches: Save stays.
+      {"a pick after a conversion", {kPick, kStart, kPick, kToggle}, true, true, std::nullopt},
+      {"a new pick after a ticked Start", {kPick, kToggle, kStart, kPick, kStart}, false, true, LineRule::kSql},
+      {"a failed pick after Start", {kPick, kStart, kPickMissing, kToggle}, false, false, std::nullopt},
+  };
+  const std::string target = (folder_ / "out.sql").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeView view;
+    WindowLogic logic(view);
+    logic.FormCreate();
+    for (const Step step : c.steps) {
+      switch (step) {
+        case kPick:
+        case kPickMissing:
+          view.source_answers.push_back(step == kPick ? script_ : (folder_ / "missing.sql").string());
+          logic.Button1Click();
+          break;
+        case kStart:
+          logic.btnStartClick();
+          break;
+        case kSave:
+          view.target_answers.push_back(target);
+          logic.btnEndClick();
+          break;
+        case kToggle:
+          view.mends_sql = !view.mends_sql;
+          logic.chkSqlClick();
+          break;
+      }
+    }
+    EXPECT_EQ(view.start, c.start);
+    EXPECT_EQ(view.save, c.save);
+    EXPECT_EQ(logic.converted_rule(), c.rule);
+    if (!c.save) continue;
+    // What Save writes follows: the conversion by that rule, or the text
+    // only re-ended.
+    const std::string oracle = (folder_ / "oracle.sql").string();
+    if (c.rule) ConvertFile(script_, oracle, RealFileSystem(), *c.rule);
+    view.target_answers.push_back(target);
+    logic.btnEndClick();
+    EXPECT_EQ(ReadBytes(target), c.rule ? ReadBytes(oracle) : std::string(kUnconverted));
+    EXPECT_TRUE(view.errors.empty());
+  }
+}
+
+// Save writes what the command line writes for the rule of the last Start:
+// `ibconv --sql` with the box ticked, plain `ibconv` without. The script has
+// shapes the line rule gets wrong (the clause inside CREATE TABLE, ADD before
+// the clause, a RESTRICT on the clause's own line), so the two rules write
+// different bytes once the SQL is mended.
+TEST_F(WindowLogicTest, SaveWritesTheConversionByTheRuleOfTheBox) {
+  const std::string script =
+      "create table C (\n"
+      "  P_ID integer,\n"
+      "  foreign key FK1 (P_ID) references P (ID)\n"
+      ");\n"
+      "ALTER TABLE C ADD foreign key FK2 (P_ID) references P (ID);\n"
+      "ALTER TABLE C ADD CONSTRAINT FK3 FOREIGN KEY (P_ID) REFERENCES P (ID) ON DELETE RESTRICT;\n"
+      "-- foreign key FK4 (A) was here\n";
+  WriteBytes(script_, script);
+  const std::string mended = (folder_ / "mended.sql").string();
+  ConvertFile(script_, mended, RealFileSystem(), LineRule::kSql);
+  const std::string target = (folder_ / "out.sql").string();
+
+  struct Case {
+    bool ticked;
+    LineRule rule;
+    std::string written;
+  };
+  const Case cases[] = {
+      {true, LineRule::kSql, ReadBytes(mended)},
+      {false, LineRule::kForeignKeys, reference::Convert(script)},
+      {true, LineRule::kSql, ReadBytes(mended)},
+  };
+  Pick(script_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticked ? "ticked" : "cleared");
+    if (view_.mends_sql != c.ticked) {
+      view_.mends_sql = c.ticked;
+      logic_.chkSqlClick();
+    }
+    logic_.btnStartClick();
+    EXPECT_EQ(logic_.converted_rule(), c.rule);
+    SaveTo(target);
+    EXPECT_EQ(ReadBytes(target), c.written);
+    // Saved twice, the same bytes: the script is read again from its start.
+    SaveTo(target);
+    EXPECT_EQ(ReadBytes(target), c.written);
+  }
+  EXPECT_TRUE(view_.errors.empty());
+  EXPECT_EQ(ReadBytes(script_), script);
 }
 
 }  // namespace

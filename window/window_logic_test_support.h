@@ -39,6 +39,7 @@ class FakeView : public WindowView {
   std::size_t position = 0;
   std::size_t position_moves = 0;
   std::size_t width = 345;
+  bool mends_sql = false;  // the check box
   std::vector<std::string> errors;
   std::vector<std::string> informations;
   // Thrown by the next AskSourcePath, when set.
@@ -69,6 +70,7 @@ class FakeView : public WindowView {
     ++position_moves;
   }
   std::size_t ProgressWidth() const override { return width; }
+  bool MendsSql() const override { return mends_sql; }
   void ShowError(const std::string& text) override { errors.push_back(text); }
   void ShowInformation(const std::string& text) override { informations.push_back(text); }
 };

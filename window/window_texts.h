@@ -11,6 +11,9 @@ inline constexpr char kApplicationTitle[] = "Конвертер скриптов
 /// The main window's caption: the same title in English.
 inline constexpr char kWindowCaption[] = "IB 4 to IB 5.11 script converter";
 
+/// The caption of the check box that has Start mend the SQL too.
+inline constexpr char kChkSqlCaption[] = "Mend the SQL for IB 5.11";
+
 /// The open dialog's title.
 inline constexpr char kOpenDialogTitle[] = "Файл для конвертации";
 

@@ -41,6 +41,9 @@ class WindowView {
   /// How many pixels wide the progress bar draws its fill.
   virtual std::size_t ProgressWidth() const = 0;
 
+  /// Whether the check box asks for the SQL to be mended, as it stands now.
+  virtual bool MendsSql() const = 0;
+
   /// Shows `text` in the modal error box; returns once the user has closed it.
   virtual void ShowError(const std::string& text) = 0;
 
