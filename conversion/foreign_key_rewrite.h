@@ -2,6 +2,7 @@
 #ifndef IBCONV_CONVERSION_FOREIGN_KEY_REWRITE_H_
 #define IBCONV_CONVERSION_FOREIGN_KEY_REWRITE_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <functional>
@@ -35,6 +36,22 @@ struct Splice {
 /// What the rule does to one line: its edits, as splices of the line as read
 /// in the order of their places (they never overlap), and what they are.
 struct LineEdit {
+  /// Copies and value-initialisation touch only the splices in use: a line
+  /// goes through several of these.
+  LineEdit() {}
+  LineEdit(const LineEdit& other) { *this = other; }
+  LineEdit& operator=(const LineEdit& other) {
+    holds_key = other.holds_key;
+    key_rewritten = other.key_rewritten;
+    restricts = other.restricts;
+    splice_count = other.splice_count;
+    std::copy_n(other.splices.begin(), splice_count, splices.begin());
+    return *this;
+  }
+
+  /// The most splices a line takes.
+  static constexpr std::size_t kMostSplices = 8;
+
   bool holds_key = false;      // the line holds ForeignKeyText, so the next one follows a key
   bool key_rewritten = false;  // its key became "Add Constraint ": false for a line kept in the IB 5.11 form
   int restricts = 0;           // "restrict" made "No Action" on it (0 to 2)
@@ -42,7 +59,7 @@ struct LineEdit {
   // zeroing them for every line the rule looks at took about 2% of a
   // conversion (`rep stos` in RuleFor: 1.02 of the time, 15 pairs).
   // Eight: the rule makes at most four, --sql's mends up to two clauses' words and actions.
-  std::array<Splice, 8> splices;
+  std::array<Splice, kMostSplices> splices;
   int splice_count = 0;
   bool changed() const { return splice_count > 0; }
   /// Whether the splices are `other`'s: the line comes out the same.

@@ -315,7 +315,7 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
         line_end = FindLineEnd(edits_[i].at, limit);
         count = 0;
       }
-      if (edits_[i].what != SqlEdit::What::kKeptKey && ++count > static_cast<int>(LineEdit{}.splices.size())) {
+      if (edits_[i].what != SqlEdit::What::kKeptKey && ++count > static_cast<int>(LineEdit::kMostSplices)) {
         group.mended = false;
       }
     }
@@ -359,7 +359,11 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
     }
     const Group* const at = group < groups_.size() && groups_[group].begin <= p ? &groups_[group] : nullptr;
     if (at != nullptr && p == at->begin && at->mended && counts_lines_) {
-      const MaskedText lines{run_begin_, run_windows_.data(), at->begin, at->end};
+      MaskedText lines;
+      lines.base = run_begin_;
+      lines.windows = run_windows_.data();
+      lines.from = at->begin;
+      lines.to = at->end;
       const std::size_t count = lines.Count([](const SqlWindow& window) { return window.line_ends; }) +
                                 (at->end == limit && !EndsLineAt(limit - 1, limit));
       for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + count);
@@ -436,8 +440,12 @@ const char* Walk::SqlLine(const char* p, const char* limit, const Group* group) 
   const std::string_view text(p, static_cast<std::size_t>(line_end - p));
   if (next_key_ == nullptr || next_key_ < p) next_key_ = NextKeyFrom(p, limit);
   const bool looked = previous_ != Follows::kNothing || next_key_ == p;
-  const LineEdit rule = looked ? RuleFor(text, previous_) : LineEdit{};
-  RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)), {}};
+  LineEdit rule;
+  if (looked) rule = RuleFor(text, previous_);
+  RuledLine line;
+  line.number = number_;
+  line.text = text;
+  line.line_end = std::string_view(line_end, static_cast<std::size_t>(next - line_end));
   line.rule = &rule;
   line.rule_looked = looked;
   if (group != nullptr ? !group->mended : after_unmended_) {

@@ -40,9 +40,12 @@ class Tokens {
   /// The token that starts at or after `p`; `commented` tells whether a
   /// comment lay before it.
   Token After(const char* p, bool* commented = nullptr) const {
-    while (p < ceiling_ && (text_.Comment(p) || (text_.Code(p) && IsSpaceByte(*p)))) {
-      if (commented != nullptr && text_.Comment(p)) *commented = true;
-      ++p;
+    // From code, white space is code or comment; a string or a name begins
+    // with its quote. A comment begins and ends with bytes that are not white.
+    for (; p < ceiling_; ++p) {
+      if (IsSpaceByte(*p)) continue;
+      if (!text_.Comment(p)) break;
+      if (commented != nullptr) *commented = true;
     }
     if (p >= ceiling_) return {};
     Token token{Token::Kind::kMark, p, p + 1};
@@ -57,7 +60,7 @@ class Tokens {
     } else if (IsWordByte(*p)) {
       token.kind = Token::Kind::kWord;
       const char* q = p + 1;
-      while (q < ceiling_ && IsWordByte(*q) && text_.Code(q)) ++q;
+      while (q < ceiling_ && IsWordByte(*q)) ++q;  // a comment, a string or a name starts with no word byte
       token.end = q;
     }
     return token;
@@ -65,7 +68,7 @@ class Tokens {
 
   /// The token that ends at or before `p`.
   Token Before(const char* p) const {
-    while (p > floor_ && (text_.Comment(p - 1) || (text_.Code(p - 1) && IsSpaceByte(p[-1])))) --p;
+    while (p > floor_ && (IsSpaceByte(p[-1]) || text_.Comment(p - 1))) --p;
     if (p <= floor_) return {};
     Token token{Token::Kind::kMark, p - 1, p};
     if (text_.QuotedName(p - 1) || !text_.Code(p - 1)) {
@@ -78,7 +81,7 @@ class Tokens {
     } else if (IsWordByte(p[-1])) {
       token.kind = Token::Kind::kWord;
       const char* q = p - 1;
-      while (q > floor_ && IsWordByte(q[-1]) && text_.Code(q - 1)) --q;
+      while (q > floor_ && IsWordByte(q[-1])) --q;  // and ends with none
       token.begin = q;
     }
     return token;
@@ -109,6 +112,8 @@ class StatementMender {
       : text_(text), start_(start), end_(end), tokens_(text, start, end) {}
 
   bool Mend(std::vector<SqlEdit>& edits) {
+    const std::size_t first_edit = edits.size();
+    edits_ = &edits;
     const Token first = tokens_.After(start_);
     const Token second = tokens_.After(first.end != nullptr ? first.end : end_);
     const bool table = second.Is("table");
@@ -119,12 +124,13 @@ class StatementMender {
       const bool restrict = (*word | 0x20) == 'r' && WordAt(tokens_, word, "restrict");
       const bool foreign = !restrict && (*word | 0x20) == 'f' && WordAt(tokens_, word, "foreign");
       if (!restrict && !foreign) continue;
-      if (!create_ && !alter) return false;
-      if (restrict && !Action(word)) return false;
-      if (foreign && !Clause(word)) return false;
+      if ((!create_ && !alter) || (restrict && !Action(word)) || (foreign && !Clause(word))) {
+        edits.resize(first_edit);
+        return false;
+      }
     }
-    std::sort(edits_.begin(), edits_.end(), [](const SqlEdit& a, const SqlEdit& b) { return a.at < b.at; });
-    edits.insert(edits.end(), edits_.begin(), edits_.end());
+    std::sort(edits.begin() + static_cast<std::ptrdiff_t>(first_edit), edits.end(),
+              [](const SqlEdit& a, const SqlEdit& b) { return a.at < b.at; });
     return true;
   }
 
@@ -171,7 +177,7 @@ class StatementMender {
     const bool add = before.Is("add");
     std::string_view words = kAddConstraint;
     if (create_) {
-      if (add) edits_.push_back(Removal(before, foreign.begin));
+      if (add) edits_->push_back(Removal(before, foreign.begin));
       words = kConstraint;
     } else if (add) {
       words = kConstraint;  // the author's ADD stands
@@ -180,20 +186,20 @@ class StatementMender {
     // line end between them stays, and each word goes on its own line.
     const std::string_view between(foreign.end, static_cast<std::size_t>(key.begin - foreign.end));
     if (between.find_first_of("\r\n") == std::string_view::npos) {
-      edits_.push_back(
+      edits_->push_back(
           {foreign.begin, static_cast<std::size_t>(key.end - foreign.begin), words, SqlEdit::What::kKeyWords});
     } else {
-      edits_.push_back({foreign.begin, static_cast<std::size_t>(foreign.end - foreign.begin), words,
+      edits_->push_back({foreign.begin, static_cast<std::size_t>(foreign.end - foreign.begin), words,
                         SqlEdit::What::kKeyWords});
-      edits_.push_back({key.begin, static_cast<std::size_t>(key.end - key.begin), {}});
+      edits_->push_back({key.begin, static_cast<std::size_t>(key.end - key.begin), {}});
     }
-    edits_.push_back({parenthesis.begin, 1, kKeyBeforeParenthesis});
+    edits_->push_back({parenthesis.begin, 1, kKeyBeforeParenthesis});
     return true;
   }
 
   /// `[ADD [ADD]] [CONSTRAINT NAME] foreign key (`: the IB 5.11 form.
   bool KeptClause(const Token& foreign, const Token& key) {
-    edits_.push_back({foreign.begin, 0, {}, SqlEdit::What::kKeptKey});
+    edits_->push_back({foreign.begin, 0, {}, SqlEdit::What::kKeptKey});
     (void)key;
     Token first = foreign;  // the clause's first word
     Token before = tokens_.Before(foreign.begin);
@@ -206,11 +212,11 @@ class StatementMender {
     const bool twice = add && before_add.Is("add");
     if (create_) {
       if (twice) return false;
-      if (add) edits_.push_back(Removal(before, first.begin));
+      if (add) edits_->push_back(Removal(before, first.begin));
     } else if (!add) {
-      edits_.push_back({first.begin, 0, kAdd});
+      edits_->push_back({first.begin, 0, kAdd});
     } else if (twice) {
-      edits_.push_back(Removal(before, first.begin));  // "ADD Add Constraint": the one the rule wrote goes
+      edits_->push_back(Removal(before, first.begin));  // "ADD Add Constraint": the one the rule wrote goes
     }
     return true;
   }
@@ -221,7 +227,7 @@ class StatementMender {
   bool Action(const char* restrict) {
     const Token event = tokens_.Before(restrict);
     if (!(event.Is("delete") || event.Is("update")) || !tokens_.Before(event.begin).Is("on")) return false;
-    edits_.push_back({restrict, 8, kNoAction, SqlEdit::What::kRestrict});
+    edits_->push_back({restrict, 8, kNoAction, SqlEdit::What::kRestrict});
     return true;
   }
 
@@ -230,7 +236,7 @@ class StatementMender {
   const char* const end_;
   const Tokens tokens_;
   bool create_ = false;
-  std::vector<SqlEdit> edits_;
+  std::vector<SqlEdit>* edits_ = nullptr;
 };
 
 }  // namespace
