@@ -4,8 +4,8 @@
 
 namespace ibconv {
 
-static_assert(static_cast<int>(Text::kFindingNearMiss) - static_cast<int>(Text::kFindingParenthesisBeforeKey) ==
-                  static_cast<int>(FindingKind::kNearMiss),
+static_assert(static_cast<int>(Text::kFindingShapeNotMended) - static_cast<int>(Text::kFindingParenthesisBeforeKey) ==
+                  static_cast<int>(FindingKind::kShapeNotMended),
               "one text for each kind, in its order");
 
 std::string_view FindingText(FindingKind kind) {

@@ -22,6 +22,7 @@ enum class FindingKind : unsigned char {
   kRestrictInWord,         // `RESTRICTED` became `No ActionED`
   kRestrictLeft,           // a RESTRICT action the rule did not change
   kNearMiss,               // `foreign  key`, `foreign<TAB>key`, `foreign` / `key`
+  kShapeNotMended,         // with --sql: a statement it cannot read, left to the line rule
 };
 
 /// The fixed text of `kind`: what is wrong and what to write by hand.

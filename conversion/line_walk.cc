@@ -336,8 +336,14 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
   if (!last && stop > begin) {
     const char* const open = StatementStart(begin, stop - 1);
     if (open != nullptr && StatementEnd(begin, open, stop) == nullptr) {
+      // From the start of its first line, and of any statement that ends on it.
       const char* line = open;
-      while (line > begin && line[-1] != '\r' && line[-1] != '\n') --line;
+      for (;;) {
+        while (line > begin && line[-1] != '\r' && line[-1] != '\n') --line;
+        const char* const before = line > begin ? StatementStart(begin, line) : nullptr;
+        if (before == nullptr || before >= line) break;
+        line = before;
+      }
       if (static_cast<std::size_t>(stop - line) <= kLongestMendedStatement) limit = line;
     }
   }
@@ -353,11 +359,10 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
   std::size_t group = 0;
   next_key_ = nullptr;
   while (p < limit) {
-    if (group < groups_.size() && p >= groups_[group].end) {
-      after_unmended_ = !groups_[group].mended;
-      ++group;
-    }
     const Group* const at = group < groups_.size() && groups_[group].begin <= p ? &groups_[group] : nullptr;
+    if (at != nullptr && p == at->begin && !at->mended) {
+      for (LineVisitor* visitor : visitors_) visitor->NotMended(number_);
+    }
     if (at != nullptr && p == at->begin && at->mended && counts_lines_) {
       MaskedText lines;
       lines.base = run_begin_;
@@ -383,10 +388,17 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
         for (LineVisitor* visitor : visitors_) visitor->Untouched(p, limit, next, number_, keeper);
         HandSql(p, next, false);
         p = next;
-        continue;
+      } else {
+        p = SqlLine(p, limit, at);
       }
+    } else {
+      p = SqlLine(p, limit, at);
     }
-    p = SqlLine(p, limit, at);
+    // The line after a group the rule converts is the rule's too: it may follow a key line.
+    if (at != nullptr && p >= at->end) {
+      after_unmended_ = !at->mended;
+      ++group;
+    }
   }
   if (limit == stop) return nullptr;
   // The reader goes back to where the lines handed back start.

@@ -126,6 +126,11 @@ class LineVisitor {
   /// and mended whole, or are written otherwise than the rule writes them.
   virtual void Answered(std::size_t /*first*/, std::size_t /*end*/) {}
 
+  /// With --sql: the statement whose clause's first word is on line `line`
+  /// (from 0), which comes next, is one the mends cannot read: it is left as
+  /// the line rule writes it.
+  virtual void NotMended(std::size_t /*line*/) {}
+
   /// Every line has been handed on; there were `lines`.
   virtual void Finish(std::size_t /*lines*/) {}
 

@@ -71,8 +71,10 @@ constexpr std::string_view kForms[] = {
     "RESTRICT action left: IB 5.11 does not take it; write \"No Action\"",
     "near miss: \"foreign key\" is converted only with one blank between the words; write it so, or "
     "convert the clause by hand",
+    "a statement --sql cannot read: it is written as the line rule writes it; check its foreign keys by hand",
 };
-static_assert(std::size(kForms) == static_cast<std::size_t>(Text::kFindingNearMiss) + 1, "one form for each message");
+static_assert(std::size(kForms) == static_cast<std::size_t>(Text::kFindingShapeNotMended) + 1,
+              "one form for each message");
 
 }  // namespace
 

@@ -74,6 +74,7 @@ enum class Text {
   kFindingRestrictInWord,
   kFindingRestrictLeft,
   kFindingNearMiss,
+  kFindingShapeNotMended,
 };
 
 /// The text of `message`, each %s in it filled by the next of `values`.

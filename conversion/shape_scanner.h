@@ -25,6 +25,7 @@ class ShapeScanner : public LineVisitor {
   void Read(const MaskedText& text) override;
   void Ruled(const RuledLine& line, const LineKeeper& keeper) override;
   void Answered(std::size_t first, std::size_t end) override;
+  void NotMended(std::size_t line) override { Note(FindingKind::kShapeNotMended, line + 1); }
   void Finish(std::size_t lines) override;
 
   /// What was found; complete once Finish has been called.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -171,6 +172,21 @@ TEST(SqlMendsTest, MendsEachShapeTheLineRuleGetsWrong) {
   }
 }
 
+// The statement open at the end of the text read so far waits for the next
+// read, and so does one that ends on its first line.
+TEST(SqlMendsTest, MendsAStatementThatEndsOnTheLineOfOneLeftOpen) {
+  const std::string script =
+      "ALTER TABLE C foreign key FK1 (A) references P (ID)\n  -- restrict, as before\n  on delete restrict; commit";
+  const std::string mended =
+      "ALTER TABLE C Add Constraint  FK1  Foreign Key (A) references P (ID)\r\n  -- restrict, as before\r\n"
+      "  on delete No Action; commit\r\n";
+  for (const std::size_t block : kBlocks) {
+    const SqlRun run = SqlConverted(script, block);
+    EXPECT_EQ(run.text, mended) << "blocks of " << block;
+    EXPECT_EQ(SqlConverted(run.text, block).text, mended) << "blocks of " << block;
+  }
+}
+
 TEST(SqlMendsTest, ChangesNothingInItsOwnOutput) {
   for (const MendCase& mend : kMends) {
     const std::string once = SqlConverted(mend.script).text;
@@ -192,21 +208,32 @@ SqlRun RuleConverted(const std::string& text) {
 // names what the line rule's findings name, so that nothing is mended
 // silently wrong.
 TEST(SqlMendsTest, LeavesWhatItCannotMendAsTheLineRuleWritesIt) {
-  const char* const kUnknown[] = {
-      "ALTER TABLE C foreign /* old */ key FK1 (A) references P (ID);\n",
-      "ALTER TABLE C foreign key FK1 references P (ID);\n",
-      "ALTER TABLE C ADD foreign key FK1 (A) references P (ID) restrict;\n",
-      "ALTER INDEX foreign key FK1 (A);\nCREATE TABLE T (A INTEGER);\n",
-      "CREATE TABLE C (A INTEGER, CONSTRAINT X foreign key FK1 (A) references P (ID));\n",
-      // Within one statement, a shape it knows goes with the one it does not.
-      "ALTER TABLE C ADD foreign key FK1 (A) references P (ID),\n  ADD foreign key FK2 references Q (ID);\n",
+  struct Unknown {
+    const char* text;
+    std::size_t line;  // where the statement starts
   };
-  for (const char* text : kUnknown) {
-    const SqlRun rule = RuleConverted(text);
+  const Unknown kUnknown[] = {
+      {"ALTER TABLE C foreign /* old */ key FK1 (A) references P (ID);\n", 1},
+      {"ALTER TABLE C foreign key FK1 references P (ID);\n", 1},
+      {"ALTER TABLE C ADD foreign key FK1 (A) references P (ID) restrict;\n", 1},
+      {"ALTER INDEX foreign key FK1 (A);\nCREATE TABLE T (RESTRICTED INTEGER);\n", 1},
+      {"SET TERM ^ ;\nALTER TABLE C foreign key F ?A) references P (ID)^\n", 2},
+      {"CREATE TABLE C (A INTEGER, CONSTRAINT X foreign key FK1 (A) references P (ID));\n", 1},
+      // Within one statement, a shape it knows goes with the one it does not.
+      {"ALTER TABLE C ADD foreign key FK1 (A) references P (ID),\n  ADD foreign key FK2 references Q (ID);\n", 1},
+  };
+  for (const Unknown& unknown : kUnknown) {
+    const SqlRun rule = RuleConverted(unknown.text);
+    // What the line rule finds, and at least that --sql could not read the statement.
+    std::vector<Finding> expected = rule.findings.shown();
+    if (std::none_of(expected.begin(), expected.end(), [&](const Finding& f) { return f.line == unknown.line; })) {
+      expected.push_back(Finding{unknown.line, FindingKind::kShapeNotMended});
+      std::sort(expected.begin(), expected.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    }
     for (const std::size_t block : kBlocks) {
-      const SqlRun sql = SqlConverted(text, block);
-      EXPECT_EQ(sql.text, rule.text) << text << ", blocks of " << block;
-      EXPECT_EQ(sql.findings.shown(), rule.findings.shown()) << text << ", blocks of " << block;
+      const SqlRun sql = SqlConverted(unknown.text, block);
+      EXPECT_EQ(sql.text, rule.text) << unknown.text << ", blocks of " << block;
+      EXPECT_EQ(sql.findings.shown(), expected) << unknown.text << ", blocks of " << block;
     }
   }
 }

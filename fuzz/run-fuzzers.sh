@@ -9,7 +9,7 @@ build=$1
 seconds=$2
 fuzz_dir=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$build/artifacts"
-for name in line_split rewrite replace_first stream_rewrite shape_scanner sql_reader; do
+for name in line_split rewrite replace_first stream_rewrite shape_scanner sql_reader sql_mends; do
   mkdir -p "$build/corpus/$name"
   log="$build/$name.log"
   limits="-rss_limit_mb=2048"

@@ -1,0 +1,1 @@
+ÿALTER TABLE C ADD Add Constraint  FK1  Foreign Key (P_ID) references P (ID);

@@ -1,0 +1,2 @@
+ÿALTER TABLE C ADD
+  foreign key FK1 (P_ID) references P (ID);

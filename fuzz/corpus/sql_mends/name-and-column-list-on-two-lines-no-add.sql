@@ -1,0 +1,2 @@
+ÿALTER TABLE C foreign key FK1
+  (P_ID) references P (ID);

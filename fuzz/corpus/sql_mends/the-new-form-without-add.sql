@@ -1,0 +1,1 @@
+ÿALTER TABLE C foreign key (P_ID) references P (ID);

@@ -1,0 +1,1 @@
+ÿINSERT INTO MSG VALUES ('foreign key (X) on delete restrict');

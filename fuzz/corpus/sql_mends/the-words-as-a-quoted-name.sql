@@ -1,0 +1,1 @@
+ÿCREATE TABLE "foreign key" (A INTEGER);

@@ -1,0 +1,3 @@
+ÿalter table C add constraint F foreign key (A) references P (ID)
+ on delete restrict
+ on update restrict;
