@@ -208,7 +208,6 @@ class Walk {
   std::vector<Group> groups_;
   std::vector<SqlEdit> edits_;
   std::size_t next_edit_ = 0;
-  bool after_unmended_ = false;  // the line before was the last of a group the rule converts
 };
 
 void Walk::ReadRun(const char* begin, const char* stop) {
@@ -374,7 +373,7 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
       for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + count);
     }
     while (next_edit_ < edits_.size() && edits_[next_edit_].at < p) ++next_edit_;  // a group the rule converts
-    if (previous_ == Follows::kNothing && !after_unmended_) {
+    if (previous_ == Follows::kNothing) {
       // Up to the next line that holds the rule's key or a mend, or where a group starts or ends.
       if (next_key_ == nullptr || next_key_ < p) next_key_ = NextKeyFrom(p, limit);
       const char* next = next_key_;
@@ -394,11 +393,7 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
     } else {
       p = SqlLine(p, limit, at);
     }
-    // The line after a group the rule converts is the rule's too: it may follow a key line.
-    if (at != nullptr && p >= at->end) {
-      after_unmended_ = !at->mended;
-      ++group;
-    }
+    if (at != nullptr && p >= at->end) ++group;
   }
   if (limit == stop) return nullptr;
   // The reader goes back to where the lines handed back start.
@@ -460,7 +455,8 @@ const char* Walk::SqlLine(const char* p, const char* limit, const Group* group) 
   line.line_end = std::string_view(line_end, static_cast<std::size_t>(next - line_end));
   line.rule = &rule;
   line.rule_looked = looked;
-  if (group != nullptr ? !group->mended : after_unmended_) {
+  // A statement the mends cannot read is the line rule's; no other line has its edits.
+  if (group != nullptr && !group->mended) {
     line.edit = rule;
   } else if (group != nullptr) {
     line.edit = SqlEditOf(p, line_end);
@@ -469,7 +465,6 @@ const char* Walk::SqlLine(const char* p, const char* limit, const Group* group) 
   if (line.mended && (group == nullptr || !group->mended)) {
     for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + 1);
   }
-  after_unmended_ = false;
   for (LineVisitor* visitor : visitors_) visitor->Ruled(line, *keeper_);
   HandSql(p, next, true);
   previous_ = rule.next();

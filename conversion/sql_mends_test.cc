@@ -216,7 +216,7 @@ TEST(SqlMendsTest, LeavesWhatItCannotMendAsTheLineRuleWritesIt) {
       {"ALTER TABLE C foreign /* old */ key FK1 (A) references P (ID);\n", 1},
       {"ALTER TABLE C foreign key FK1 references P (ID);\n", 1},
       {"ALTER TABLE C ADD foreign key FK1 (A) references P (ID) restrict;\n", 1},
-      {"ALTER INDEX foreign key FK1 (A);\nCREATE TABLE T (RESTRICTED INTEGER);\n", 1},
+      {"ALTER INDEX foreign key FK1 (A);\nCREATE TABLE T (A INTEGER);\n", 1},
       {"SET TERM ^ ;\nALTER TABLE C foreign key F ?A) references P (ID)^\n", 2},
       {"CREATE TABLE C (A INTEGER, CONSTRAINT X foreign key FK1 (A) references P (ID));\n", 1},
       // Within one statement, a shape it knows goes with the one it does not.
