@@ -208,6 +208,8 @@ class Walk {
   std::vector<Group> groups_;
   std::vector<SqlEdit> edits_;
   std::size_t next_edit_ = 0;
+  std::vector<const char*> unread_;  // the first lines of the statements the mends cannot read, in order
+  std::size_t next_unread_ = 0;
 };
 
 void Walk::ReadRun(const char* begin, const char* stop) {
@@ -263,6 +265,8 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
   groups_.clear();
   edits_.clear();
   next_edit_ = 0;
+  unread_.clear();
+  next_unread_ = 0;
   const MaskedBytes text{begin, run_windows_.data()};
   const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - begin));
   const char* after = begin;  // past the statement of the last clause
@@ -292,7 +296,10 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
       const char* const line_end = SkipLineEnd(FindLineEnd(statement_end, limit), limit);
       const std::size_t first_edit = edits_.size();
       const bool mended = whole && MendStatement(text, start, statement_end, edits_);
-      if (!mended) edits_.resize(first_edit);
+      if (!mended) {
+        edits_.resize(first_edit);
+        unread_.push_back(line_begin);
+      }
       if (!groups_.empty() && groups_.back().end > line_begin) {
         Group& group = groups_.back();
         group.end = std::max(group.end, line_end);
@@ -316,10 +323,12 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
       }
       if (edits_[i].what != SqlEdit::What::kKeptKey && ++count > static_cast<int>(LineEdit::kMostSplices)) {
         group.mended = false;
+        unread_.push_back(group.begin);
       }
     }
     if (!group.mended) group.first_edit = group.end_edit;
   }
+  std::sort(unread_.begin(), unread_.end());
   return groups_.empty() ? limit : groups_.back().end;
 }
 
@@ -359,8 +368,10 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
   next_key_ = nullptr;
   while (p < limit) {
     const Group* const at = group < groups_.size() && groups_[group].begin <= p ? &groups_[group] : nullptr;
-    if (at != nullptr && p == at->begin && !at->mended) {
+    // Each statement the mends cannot read is named where its first line comes.
+    if (next_unread_ < unread_.size() && unread_[next_unread_] <= p) {
       for (LineVisitor* visitor : visitors_) visitor->NotMended(number_);
+      while (next_unread_ < unread_.size() && unread_[next_unread_] <= p) ++next_unread_;
     }
     if (at != nullptr && p == at->begin && at->mended && counts_lines_) {
       MaskedText lines;
@@ -377,6 +388,7 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
       // Up to the next line that holds the rule's key or a mend, or where a group starts or ends.
       if (next_key_ == nullptr || next_key_ < p) next_key_ = NextKeyFrom(p, limit);
       const char* next = next_key_;
+      if (next_unread_ < unread_.size()) next = std::min(next, unread_[next_unread_]);
       if (at != nullptr) {
         next = std::min(next, at->end);
         if (next_edit_ < at->end_edit) next = std::min(next, LineStart(p, edits_[next_edit_].at));
