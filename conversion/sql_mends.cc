@@ -175,12 +175,15 @@ class StatementMender {
     const Token before = tokens_.Before(foreign.begin);
     if (before.Is("constraint") || (before.IsName() && tokens_.Before(before.begin).Is("constraint"))) return false;
     const bool add = before.Is("add");
+    const bool twice = add && tokens_.Before(before.begin).Is("add");
     std::string_view words = kAddConstraint;
     if (create_) {
+      if (twice) return false;
       if (add) edits_->push_back(Removal(before, foreign.begin));
       words = kConstraint;
     } else if (add) {
-      words = kConstraint;  // the author's ADD stands
+      words = kConstraint;  // the author's ADD stands, once
+      if (twice) edits_->push_back(Removal(before, foreign.begin));
     }
     // The words become the new ones as if one blank stood between them; a
     // line end between them stays, and each word goes on its own line.
