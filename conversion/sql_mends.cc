@@ -206,7 +206,8 @@ class StatementMender {
     (void)key;
     Token first = foreign;  // the clause's first word
     Token before = tokens_.Before(foreign.begin);
-    if (before.IsName() && tokens_.Before(before.begin).Is("constraint")) {
+    if (before.Is("constraint")) return false;  // a CONSTRAINT with no name
+    if (before.IsName() && !before.Is("add") && tokens_.Before(before.begin).Is("constraint")) {
       first = tokens_.Before(before.begin);
       before = tokens_.Before(first.begin);
     }

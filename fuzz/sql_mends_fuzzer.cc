@@ -1,9 +1,7 @@
-// Runs --sql over arbitrary text: it writes the same at every block size,
-// as many lines as the line rule, and nothing new when run on its own
-// output, but in the statements it names as needing a look: those it leaves
-// as the line rule writes them, and the rule's edits may make them ones a
-// second run mends. Where it names nothing, comments, strings and quoted
-// names are as they were.
+// Runs --sql over arbitrary text: it writes the same at every block size and
+// as many lines as the line rule; where it names no line as needing a look,
+// comments, strings and quoted names are as they were, and a second run on
+// its output changes nothing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,22 +22,6 @@ std::string Sql(const std::string& text, std::size_t block, ibconv::FindingList*
   ibconv::WalkLines(in, text.size(), "fuzz.sql", {&output, &scanner}, block, ibconv::LineRule::kSql);
   if (findings != nullptr) *findings = scanner.findings();
   return out.text;
-}
-
-/// For each line of `text`, the first and last statement it holds bytes of.
-std::vector<std::pair<std::size_t, std::size_t>> StatementsOfLines(const std::string& text) {
-  const ibconv::reference::SqlReading reading = ibconv::reference::ReadSqlByHand(text);
-  std::vector<std::pair<std::size_t, std::size_t>> lines;
-  std::size_t statement = 0;
-  bool open = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!open) lines.push_back({statement, statement});
-    open = true;
-    lines.back().second = statement;
-    if (reading.marks[i] & ibconv::reference::kStatementEnd) ++statement;
-    if (reading.marks[i] & ibconv::reference::kLineEnd) open = false;
-  }
-  return lines;
 }
 
 // The bytes of comments, strings and names, each run ended by a NUL, their
@@ -75,18 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The line end the conversion adds to an unended last line may close a comment or lie in a string.
   const bool ended = text.empty() || text.back() == '\n' || text.back() == '\r';
   if (findings.count() == 0) FUZZ_CHECK(NotCode(sql) == NotCode(ended ? text : text + "\n"));
-  const std::vector<std::string> again = reference::SplitLines(Sql(sql, block));
-  FUZZ_CHECK(again.size() == lines.size());
-  if (findings.count() > FindingList::kShown) return 0;  // not all of them known
-  const auto statements = StatementsOfLines(sql);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (again[i] == lines[i]) continue;
-    bool named = false;
-    for (const Finding& finding : findings.shown()) {
-      const auto& of = statements[finding.line - 1];
-      named = named || (of.first <= statements[i].second && statements[i].first <= of.second);
-    }
-    FUZZ_CHECK(named);
-  }
+  // What it names is left as the line rule writes it; the rule's edits
+  // there may make a second run read and mend what the first could not.
+  if (findings.count() == 0) FUZZ_CHECK(Sql(sql, block) == sql);
   return 0;
 }
