@@ -175,7 +175,9 @@ class StatementMender {
     const Token before = tokens_.Before(foreign.begin);
     if (before.Is("constraint") || (before.IsName() && tokens_.Before(before.begin).Is("constraint"))) return false;
     const bool add = before.Is("add");
-    const bool twice = add && tokens_.Before(before.begin).Is("add");
+    const Token before_add = add ? tokens_.Before(before.begin) : Token{};
+    const bool twice = before_add.Is("add");
+    if (twice && tokens_.Before(before_add.begin).Is("add")) return false;  // ADD three times
     std::string_view words = kAddConstraint;
     if (create_) {
       if (twice) return false;
@@ -214,6 +216,7 @@ class StatementMender {
     const bool add = before.Is("add");
     const Token before_add = add ? tokens_.Before(before.begin) : Token{};
     const bool twice = add && before_add.Is("add");
+    if (twice && tokens_.Before(before_add.begin).Is("add")) return false;  // ADD three times
     if (create_) {
       if (twice) return false;
       if (add) edits_->push_back(Removal(before, first.begin));
