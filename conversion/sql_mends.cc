@@ -27,7 +27,17 @@ struct Token {
     return kind == Kind::kWord && static_cast<std::size_t>(end - begin) == small.size() && MatchesNoCase(begin, small);
   }
   bool IsMark(char c) const { return kind == Kind::kMark && *begin == c; }
-  bool IsName() const { return kind == Kind::kWord || kind == Kind::kName; }
+  /// A name: a quoted one, or a word that is none of the words a
+  /// constraint is made of.
+  bool IsName() const {
+    if (kind == Kind::kName) return true;
+    if (kind != Kind::kWord) return false;
+    for (const std::string_view word : {"add", "constraint", "foreign", "key", "references", "primary", "unique",
+                                        "check", "on", "restrict"}) {
+      if (Is(word)) return false;
+    }
+    return true;
+  }
 };
 
 /// Reads the tokens of code of [floor, ceiling), forward or back, over
@@ -209,7 +219,7 @@ class StatementMender {
     Token first = foreign;  // the clause's first word
     Token before = tokens_.Before(foreign.begin);
     if (before.Is("constraint")) return false;  // a CONSTRAINT with no name
-    if (before.IsName() && !before.Is("add") && tokens_.Before(before.begin).Is("constraint")) {
+    if (before.IsName() && tokens_.Before(before.begin).Is("constraint")) {
       first = tokens_.Before(before.begin);
       before = tokens_.Before(first.begin);
     }
