@@ -129,6 +129,7 @@ class StatementMender {
     const bool table = second.Is("table");
     create_ = table && first.Is("create");
     const bool alter = table && first.Is("alter");
+    if (table) table_name_ = tokens_.After(second.end);
     for (const char* word = NextWord(start_); word != nullptr; word = NextWord(word + 1)) {
       if (word > start_ && IsWordByte(word[-1])) continue;
       const bool restrict = (*word | 0x20) == 'r' && WordAt(tokens_, word, "restrict");
@@ -188,6 +189,7 @@ class StatementMender {
     const Token before_add = add ? tokens_.Before(before.begin) : Token{};
     const bool twice = before_add.Is("add");
     if (twice && tokens_.Before(before_add.begin).Is("add")) return false;  // ADD three times
+    if (!Leads(twice ? tokens_.Before(before_add.begin) : add ? before_add : before)) return false;
     std::string_view words = kAddConstraint;
     if (create_) {
       if (twice) return false;
@@ -227,6 +229,7 @@ class StatementMender {
     const Token before_add = add ? tokens_.Before(before.begin) : Token{};
     const bool twice = add && before_add.Is("add");
     if (twice && tokens_.Before(before_add.begin).Is("add")) return false;  // ADD three times
+    if (!Leads(twice ? tokens_.Before(before_add.begin) : add ? before_add : before)) return false;
     if (create_) {
       if (twice) return false;
       if (add) edits_->push_back(Removal(before, first.begin));
@@ -236,6 +239,15 @@ class StatementMender {
       edits_->push_back(Removal(before, first.begin));  // "ADD Add Constraint": the one the rule wrote goes
     }
     return true;
+  }
+
+  /// Whether a clause may follow `lead` (what stands before its ADD, or
+  /// before it): in CREATE TABLE the table's "(" or a ",", in ALTER TABLE
+  /// the table's name or a ",". Elsewhere it is no clause this reading knows,
+  /// nor would its mends read the same a second time.
+  bool Leads(const Token& lead) const {
+    if (lead.IsMark(',')) return true;
+    return create_ ? lead.IsMark('(') : lead.begin == table_name_.begin && lead.begin != nullptr;
   }
 
   /// A RESTRICT in code: the action of a key, in a clause or after a
@@ -253,6 +265,7 @@ class StatementMender {
   const char* const end_;
   const Tokens tokens_;
   bool create_ = false;
+  Token table_name_;  // ALTER TABLE's or CREATE TABLE's third token
   std::vector<SqlEdit>* edits_ = nullptr;
 };
 

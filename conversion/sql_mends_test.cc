@@ -222,6 +222,11 @@ TEST(SqlMendsTest, LeavesWhatItCannotMendAsTheLineRuleWritesIt) {
       {"ALTER INDEX foreign key FK1 (A);\nCREATE TABLE T (A INTEGER);\n", 1},
       {"SET TERM ^ ;\nALTER TABLE C foreign key F ?A) references P (ID)^\n", 2},
       {"CREATE TABLE C (A INTEGER, CONSTRAINT X foreign key FK1 (A) references P (ID));\n", 1},
+      {"ALTER TABLE C ADD CONSTRAINT foreign key (A) references P (ID);\n", 1},
+      {"ALTER TABLE C ADD ADD ADD foreign key FK1 (A) references P (ID);\n", 1},
+      // Where no clause may stand: after a column's type, after a name that is not the table's.
+      {"CREATE TABLE C (A INTEGER foreign key FK1 (A) references P (ID));\n", 1},
+      {"ALTER TABLE C ADD A INTEGER foreign key (A) references P (ID);\n", 1},
       // Within one statement, a shape it knows goes with the one it does not.
       {"ALTER TABLE C ADD foreign key FK1 (A) references P (ID),\n  ADD foreign key FK2 references Q (ID);\n", 1},
   };
