@@ -235,6 +235,8 @@ measure_large_targets() {
     "a safe copy: \`cat S > T && mv T OUT\`" "<= 1.9x" 1.9 "$line" "$runs"
   line=$("${run[@]}" "$ibconv_run" "$(printf 'sed -e "$SED_SCRIPT" %q > %q' "$script" "$out")")
   add_ratio_row "the same" "GNU sed doing the same rewrite (the one-liner compare.sh checks against ibconv)" "<= 0.18x" 0.18 "$line" "$runs"
+  line=$("${run[@]}" "$(printf '%q --sql %q %q' "$ibconv" "$script" "$out")" "$ibconv_run")
+  add_ratio_row "\`ibconv --sql S OUT\`, $label" "the default mode, \`ibconv S OUT\`" "<= 1.3x" 1.3 "$line" "$runs"
   line=$("$findings_cost" "$script" "$findings_pairs" "$out")
   add_ratio_row "what the findings add to the conversion, $label" \
     "the conversion without them (in one process, \`ConvertScript\` with and without the scanner beside it, saving OUT as \`ibconv S OUT\` does)" \
