@@ -80,21 +80,28 @@ class Walk {
 
   /// Hands [from, to), which lies in the batch at hand, to the visitors.
   void Hand(const char* from, const char* to, bool ruled) {
+    HandPiece(batch_begin_, windows_.data(), from, to, ruled, reader_.terminator());
+  }
+
+  /// Hands [from, to), whose masks are `windows` from `base`, to the
+  /// visitors, with `terminator` in force after it; counts its lines.
+  void HandPiece(const char* base, const SqlWindow* windows, const char* from, const char* to, bool ruled,
+                 std::string_view terminator) {
     if (from == to) return;
     MaskedText text;
-    text.base = batch_begin_;
-    text.windows = windows_.data();
+    text.base = base;
+    text.windows = windows;
     text.from = from;
     text.to = to;
     text.run_begin = run_begin_;
     text.run_stop = run_stop_;
     text.line = number_;
     text.ruled = ruled;
-    text.terminator = reader_.terminator();
+    text.terminator = terminator;
     for (LineVisitor* visitor : visitors_) visitor->Read(text);
     if (ruled) return;
-    const std::size_t last = static_cast<std::size_t>(to - 1 - batch_begin_);
-    open_line_ = (windows_[last / 64].line_ends >> (last % 64) & 1) == 0;
+    const std::size_t last = static_cast<std::size_t>(to - 1 - base);
+    open_line_ = (windows[last / 64].line_ends >> (last % 64) & 1) == 0;
     if (counts_lines_) number_ += text.Count([](const SqlWindow& window) { return window.line_ends; });
   }
 
@@ -488,22 +495,7 @@ void Walk::HandSql(const char* from, const char* to, bool ruled) {
   while (from < to) {
     const auto batch = static_cast<std::size_t>(from - run_begin_) / kBatchBytes;
     const char* const batch_to = std::min(to, run_begin_ + (batch + 1) * kBatchBytes);
-    MaskedText text;
-    text.base = run_begin_;
-    text.windows = run_windows_.data();
-    text.from = from;
-    text.to = batch_to;
-    text.run_begin = run_begin_;
-    text.run_stop = run_stop_;
-    text.line = number_;
-    text.ruled = ruled;
-    text.terminator = before_batch_[batch + 1].terminator();
-    for (LineVisitor* visitor : visitors_) visitor->Read(text);
-    if (!ruled) {
-      const std::size_t last = static_cast<std::size_t>(batch_to - 1 - run_begin_);
-      open_line_ = (run_windows_[last / 64].line_ends >> (last % 64) & 1) == 0;
-      if (counts_lines_) number_ += text.Count([](const SqlWindow& window) { return window.line_ends; });
-    }
+    HandPiece(run_begin_, run_windows_.data(), from, batch_to, ruled, before_batch_[batch + 1].terminator());
     from = batch_to;
   }
   if (ruled) {
