@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -202,9 +203,7 @@ TEST_F(SqlCli, WithoutItTheShapesConvertAsEver) {
   }
 }
 
-// The tests below hold --sql to the bytes it writes where the line rule is
-// wrong; until the mending is in, --sql converts as the line rule does and
-// they fail.
+// --sql's bytes where the line rule is wrong.
 
 TEST_F(SqlCli, MendsEachShape) {
   for (const SqlMendCase& c : SqlMendCases()) {
@@ -254,6 +253,41 @@ TEST_F(SqlCli, MendsOnEveryFace) {
   const RunResult again = Run({"--sql", "--diff", "-"}, folder_ / "mended.sql");
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_EQ(again.err, "");
+}
+
+// What --sql --diff prints, patch applies; standard error names only what
+// --sql could not mend, as findings are shown.
+TEST_F(SqlCli, ItsDiffAppliesAndOnlyWhatIsLeftIsNamed) {
+  const std::string script =
+      "CREATE TABLE C (ID INTEGER, P_ID INTEGER,\n"
+      "  foreign key FK1 (P_ID) references P (ID)\n"
+      "    on delete restrict);\n"
+      "ALTER TABLE C ADD foreign key FK2 (ID) references P (ID);\n"
+      "ALTER INDEX foreign key FK3 (A);\n";
+  WriteBytes(folder_ / "s.sql", script);
+  const RunResult diff = Run({"--sql", "--diff", "s.sql"});
+  EXPECT_EQ(diff.status, 1);
+  EXPECT_NE(diff.out.find(", lines mended: 2"), std::string::npos) << diff.out;
+  const std::string left =
+      "ibconv: s.sql:5: a statement --sql cannot read: it is written as the line rule writes it; check its "
+      "foreign keys by hand\n";
+  EXPECT_EQ(diff.err, left);
+  WriteBytes(folder_ / "d.patch", diff.out);
+  ASSERT_EQ(std::system(("cd '" + folder_.path() + "' && patch -s s.sql < d.patch").c_str()), 0);
+  EXPECT_EQ(ReadBytes(folder_ / "s.sql"),
+            "CREATE TABLE C (ID INTEGER, P_ID INTEGER,\n"
+            "  Constraint  FK1  Foreign Key (P_ID) references P (ID)\r\n"
+            "    on delete No Action);\r\n"
+            "ALTER TABLE C ADD Constraint  FK2  Foreign Key (ID) references P (ID);\r\n"
+            "ALTER INDEX Add Constraint  FK3  Foreign Key (A);\r\n");
+  WriteBytes(folder_ / "s.sql", script);
+  const RunResult run = Run({"--sql", "s.sql", "out.sql"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, left);
+  // The line rule alone names more.
+  const RunResult rule = Run({"s.sql", "rule.sql"});
+  EXPECT_NE(rule.err, left);
+  EXPECT_NE(rule.err.find("s.sql:2:"), std::string::npos) << rule.err;
 }
 
 }  // namespace
