@@ -167,18 +167,10 @@ class StatementMender {
     if (!key.Is("key")) return true;  // "foreign" as a name: no clause
     if (commented) return false;  // the words are replaced whole: a comment between them would go
     const Token after_key = tokens_.After(key.end);
-    Token parenthesis;
-    if (after_key.IsMark('(')) {
-      parenthesis = after_key;
-      if (!KeptClause(foreign_word, key)) return false;
-    } else if (after_key.IsName()) {
-      parenthesis = tokens_.After(after_key.end);
-      if (!parenthesis.IsMark('(')) return false;
-      if (!OldClause(foreign_word, key, parenthesis)) return false;
-    } else {
-      return false;
-    }
-    return true;
+    if (after_key.IsMark('(')) return KeptClause(foreign_word);
+    if (!after_key.IsName()) return false;
+    const Token parenthesis = tokens_.After(after_key.end);
+    return parenthesis.IsMark('(') && OldClause(foreign_word, key, parenthesis);
   }
 
   /// `foreign key NAME (`: the IB 4 form.
@@ -215,9 +207,8 @@ class StatementMender {
   }
 
   /// `[ADD [ADD]] [CONSTRAINT NAME] foreign key (`: the IB 5.11 form.
-  bool KeptClause(const Token& foreign, const Token& key) {
+  bool KeptClause(const Token& foreign) {
     edits_->push_back({foreign.begin, 0, {}, SqlEdit::What::kKeptKey});
-    (void)key;
     Token first = foreign;  // the clause's first word
     Token before = tokens_.Before(foreign.begin);
     if (before.Is("constraint")) return false;  // a CONSTRAINT with no name
