@@ -6,7 +6,8 @@
 # result with the command line's conversion; picks a missing file and closes
 # the error box; presses "..." and Start with Enter; drops a script on the
 # window from an X client (IBCONV_DRAG_SOURCE, the Linux build's
-# drag_source); carries on from a failed batch run and saves its result.
+# drag_source); carries on from a failed batch run, with --sql and without,
+# and saves its result.
 # Leaves pictures of the window, the open dialog and the error box in
 # BUILD_DIR. Skipped (77) without a display or xdotool.
 # Usage: window_drive.sh BUILD_DIR
@@ -238,6 +239,8 @@ wait_shown "$box_title" >/dev/null || fail "no error box after the failed run"
 click "$box_title" 1
 wait_gone "$box_title"
 wait_line "$caption" "control 103 Button 96 40 75 25 1 Save"
+probe "$caption" | grep -qxF "control 105 Button 8 72 165 17 1 [ ] Mend the SQL for IB 5.11" ||
+  fail "the check box after the failed run: $(probe "$caption" | grep '^control 105')"
 click "$caption" 103
 wait_shown "$save_title" >/dev/null || fail "no save dialog after the failed run"
 answer_dialog "$save_title" "$(windows_path "$work/carried.sql")"
@@ -246,6 +249,29 @@ cmp "$work/cli.sql" "$work/carried.sql" || fail "the carried-on conversion diffe
 close_window 1
 grep -qxF "ibconv: Cannot create file $(windows_path "$work/nowhere/out.sql")" "$work/err" ||
   fail "the failed run printed: $(cat "$work/err")"
+
+# The same run with --sql carries on with the check box ticked: its Start
+# mended the SQL, and Save writes what --sql writes, which is not the line
+# rule's "ADD Add Constraint".
+fk="$work/fk.sql"
+printf 'ALTER TABLE C ADD foreign key FK1 (P_ID) references P (ID);\n' >"$fk"
+"$wine" "$build/ibconv.exe" --sql "$(windows_path "$fk")" "$(windows_path "$work/cli-sql.sql")" ||
+  fail "the command line's --sql conversion failed"
+printf 'ALTER TABLE C ADD Constraint  FK1  Foreign Key (P_ID) references P (ID);\r\n' | cmp - "$work/cli-sql.sql" ||
+  fail "--sql wrote: $(cat "$work/cli-sql.sql")"
+"$wine" "$build/ibconv.exe" --sql "$(windows_path "$fk")" "$(windows_path "$work/nowhere/out.sql")" 2>"$work/err" &
+program=$!
+wait_shown "$box_title" >/dev/null || fail "no error box after the failed --sql run"
+click "$box_title" 1
+wait_gone "$box_title"
+wait_line "$caption" "control 103 Button 96 40 75 25 1 Save"
+wait_line "$caption" "control 105 Button 8 72 165 17 1 [x] Mend the SQL for IB 5.11"
+click "$caption" 103
+wait_shown "$save_title" >/dev/null || fail "no save dialog after the failed --sql run"
+answer_dialog "$save_title" "$(windows_path "$work/carried-sql.sql")"
+for _ in $(seq 150); do [ -s "$work/carried-sql.sql" ] && break; sleep 0.2; done
+cmp "$work/cli-sql.sql" "$work/carried-sql.sql" || fail "the carried-on --sql conversion differs from the command line's"
+close_window 1
 
 # A script whose conversion has lines that need a look: after Start, one box
 # lists them, captioned with the application title; OK closes it and the

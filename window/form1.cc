@@ -231,6 +231,8 @@ std::size_t TForm1::ProgressWidth() const { return static_cast<std::size_t>(PB->
 
 bool TForm1::MendsSql() const { return chkSql->isChecked(); }
 
+void TForm1::SetMendsSql(bool mends) { chkSql->setChecked(mends); }
+
 void TForm1::ShowError(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), Decoded(text),
                   QMessageBox::Ok, isVisible() ? this : nullptr);

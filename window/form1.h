@@ -87,6 +87,7 @@ class TForm1 : public QWidget, private WindowView {
   void SetProgressPosition(std::size_t position) override;
   std::size_t ProgressWidth() const override;
   bool MendsSql() const override;
+  void SetMendsSql(bool mends) override;
   void ShowError(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
 

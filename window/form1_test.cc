@@ -790,33 +790,48 @@ void Form1Test::barMovesWhileALargeScriptConverts() {
 }
 
 void Form1Test::failedBatchRunCarriesOnInTheWindow_data() {
+  QTest::addColumn<bool>("sql");  // the run was `ibconv --sql`
   QTest::addColumn<QByteArray>("source_bytes");
   QTest::addColumn<QString>("target_name");
   QTest::addColumn<QString>("message");  // %1 the source, %2 the target
   QTest::addColumn<bool>("save_enabled");
   QTest::addColumn<bool>("shows_path");
+  QTest::addColumn<QByteArray>("saved");  // what Save writes, when enabled
 
-  QTest::newRow("save fails") << QByteArray(kScript) << QStringLiteral("missing/out.sql")
-                              << QStringLiteral("Cannot create file %2") << true << true;
-  QTest::newRow("load fails") << QByteArray("abc\0def", 7) << QStringLiteral("out.sql")
-                              << QStringLiteral("File %1 is not a text script (NUL byte at offset 3)")
-                              << false << false;
+  // --sql writes this line otherwise than the line rule, which writes
+  // "ADD Add Constraint" (and lists the line as one that needs a look).
+  const QByteArray foreign_key("ALTER TABLE C ADD foreign key FK1 (P_ID) references P (ID);\n");
+  const QByteArray not_text("abc\0def", 7);
+  QTest::newRow("save fails") << false << QByteArray(kScript) << QStringLiteral("missing/out.sql")
+                              << QStringLiteral("Cannot create file %2") << true << true << QByteArray(kConverted);
+  QTest::newRow("save fails, --sql")
+      << true << foreign_key << QStringLiteral("missing/out.sql") << QStringLiteral("Cannot create file %2") << true
+      << true << QByteArray("ALTER TABLE C ADD Constraint  FK1  Foreign Key (P_ID) references P (ID);\r\n");
+  for (const bool sql : {false, true}) {
+    QTest::newRow(sql ? "load fails, --sql" : "load fails")
+        << sql << not_text << QStringLiteral("out.sql")
+        << QStringLiteral("File %1 is not a text script (NUL byte at offset 3)") << false << false << QByteArray();
+  }
 }
 
 void Form1Test::failedBatchRunCarriesOnInTheWindow() {
+  QFETCH(bool, sql);
   QFETCH(QByteArray, source_bytes);
   QFETCH(QString, target_name);
   QFETCH(QString, message);
   QFETCH(bool, save_enabled);
   QFETCH(bool, shows_path);
+  QFETCH(QByteArray, saved);
   form_->close();
   WriteFile(script_, source_bytes);
   const QString target = Path(target_name);
   message.replace(QStringLiteral("%1"), script_).replace(QStringLiteral("%2"), target);
 
-  // The same run as `ibconv <source> <target>`, in this process.
-  const LaunchPlan plan = PlanLaunch({QFile::encodeName(script_).toStdString(),
-                                      QFile::encodeName(target).toStdString()});
+  // The same run as `ibconv [--sql] <source> <target>`, in this process.
+  std::vector<std::string> arguments = {QFile::encodeName(script_).toStdString(),
+                                        QFile::encodeName(target).toStdString()};
+  if (sql) arguments.insert(arguments.begin(), "--sql");
+  const LaunchPlan plan = PlanLaunch(arguments);
   QCOMPARE(plan.action, LaunchPlan::Action::kConvert);
   ErrorBox box;
   driver_->Then(ReadErrorBox(&box));
@@ -827,18 +842,23 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow() {
     auto* save = window->findChild<QPushButton*>(QStringLiteral("btnEnd"));
     auto* path_box = window->findChild<QLineEdit*>(QStringLiteral("Edit1"));
     auto* bar = window->findChild<QProgressBar*>(QStringLiteral("PB"));
-    QVERIFY(start && save && path_box && bar);
+    auto* box = window->findChild<QCheckBox*>(QStringLiteral("chkSql"));
+    QVERIFY(start && save && path_box && bar && box);
     QVERIFY(!start->isEnabled());
     QCOMPARE(save->isEnabled(), save_enabled);
     QCOMPARE(path_box->text(), shows_path ? script_ : QString());
+    // The window goes on by the run's rule, and shows it.
+    QCOMPARE(box->isChecked(), sql);
     if (save_enabled) {
-      QCOMPARE(bar->maximum(), 6);
-      QCOMPARE(bar->value(), 4);
+      if (source_bytes == kScript) {
+        QCOMPARE(bar->maximum(), 6);
+        QCOMPARE(bar->value(), 4);
+      }
       // The converted script is still there, to be saved elsewhere.
       driver_->Then(ChooseFile(Path(QStringLiteral("saved.sql")), &proposed));
       QTest::mouseClick(save, Qt::LeftButton);
       QCOMPARE(proposed, script_);
-      QCOMPARE(ReadFile(Path(QStringLiteral("saved.sql"))), QByteArray(kConverted));
+      QCOMPARE(ReadFile(Path(QStringLiteral("saved.sql"))), saved);
     }
     window_checked = true;
   });

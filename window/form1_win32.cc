@@ -374,6 +374,9 @@ std::size_t TForm1::ProgressWidth() const {
 
 bool TForm1::MendsSql() const { return ::SendMessageW(chkSql, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
+// BM_SETCHECK sends no BN_CLICKED: the behaviour hears of it only by MendsSql.
+void TForm1::SetMendsSql(bool mends) { ::SendMessageW(chkSql, BM_SETCHECK, mends ? BST_CHECKED : BST_UNCHECKED, 0); }
+
 void TForm1::ShowError(const std::string& text) {
   ::MessageBoxW(::IsWindowVisible(Form1) ? Form1 : nullptr, Wide(text).c_str(), Wide(kApplicationTitle).c_str(),
                 MB_OK | MB_ICONERROR);

@@ -16,6 +16,7 @@ struct FailedRun {
   const char* source = "";   // the script that was being converted
   const char* target = "";   // where its conversion was to go
   const char* message = "";  // the error's text, as the user sees it
+  int mends_sql = 0;         // nonzero when it was to mend the SQL (--sql)
 };
 
 /// The module's file name, looked for beside the executable and in the
@@ -24,7 +25,7 @@ inline constexpr char kWindowModuleFileName[] = "libibconv-window.so";
 
 /// The entry point's symbol. Its name carries the version of WindowLaunch, so
 /// a module built against another layout is refused rather than misread.
-inline constexpr char kWindowEntryName[] = "ibconv_window_main_v3";
+inline constexpr char kWindowEntryName[] = "ibconv_window_main_v4";
 
 /// How a run starts the window: C types only. The strings belong to the caller.
 struct WindowLaunch {

@@ -46,6 +46,9 @@ void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view start
   SourceFileName = failed_run->source;
   TargetFileName = failed_run->target;
   Report(failed_run->message);
+  // The window goes on by the rule the run was given: its Start, and any
+  // script picked after a failed load, convert as the command line would.
+  if (failed_run->mends_sql != 0) view_.SetMendsSql(true);
   // Nothing was read: an empty window. A failed save leaves a script that
   // converts and only needs saving elsewhere.
   if (failed_run->step != FailedRun::kSave) return;

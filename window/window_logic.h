@@ -47,7 +47,8 @@ class WindowLogic {
   /// `startup_message` in the error box when there is one. When `failed_run`
   /// is given, shows its message in the error box and carries on in the state
   /// of the step that failed: after a failed save, with the script opened
-  /// again and converted, ready to be saved elsewhere.
+  /// again and converted, ready to be saved elsewhere. A run that was to mend
+  /// the SQL ticks the check box first, so that is the rule converted by.
   void FormCreate(const FailedRun* failed_run = nullptr, std::string_view startup_message = {});
 
   /// "...": asks for a script and opens it in place of the one held, counting

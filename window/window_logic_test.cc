@@ -380,6 +380,58 @@ TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
   }
 }
 
+// A failed run goes on in the window by its own rule: --sql ticks the check
+// box before the carried-on Start, so Save writes what --sql writes; without
+// it the box stays off and Save writes the line rule's. After a failed load,
+// the box waits ticked for the script picked next.
+TEST_F(WindowLogicTest, AFailedRunCarriesOnByItsRule) {
+  const std::string script = (folder_ / "fk.sql").string();
+  WriteBytes(script, "ALTER TABLE C ADD foreign key FK1 (P_ID) references P (ID);\n");
+  const std::string by_sql = "ALTER TABLE C ADD Constraint  FK1  Foreign Key (P_ID) references P (ID);\r\n";
+  const std::string by_line_rule = "ALTER TABLE C ADD Add Constraint  FK1  Foreign Key (P_ID) references P (ID);\r\n";
+  struct Case {
+    FailedRun::Step step;
+    int mends_sql;
+    bool ticked;
+    const std::string& saved;
+  };
+  const Case cases[] = {
+      {FailedRun::kSave, 1, true, by_sql},
+      {FailedRun::kSave, 0, false, by_line_rule},
+      {FailedRun::kLoad, 1, true, by_sql},
+      {FailedRun::kLoad, 0, false, by_line_rule},
+  };
+  const std::string target = (folder_ / "saved.sql").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << c.step << ", mends_sql " << c.mends_sql);
+    FakeView view;
+    WindowLogic logic(view);
+    const FailedRun run{c.step, script.c_str(), "/nowhere/out.sql", "Cannot create file /nowhere/out.sql",
+                        c.mends_sql};
+    logic.FormCreate(&run);
+    EXPECT_EQ(view.mends_sql, c.ticked);
+    if (c.step == FailedRun::kLoad) {
+      EXPECT_FALSE(view.start);
+      EXPECT_EQ(logic.converted_rule(), std::nullopt);
+      view.source_answers.push_back(script);
+      logic.Button1Click();
+      logic.btnStartClick();
+    }
+    EXPECT_EQ(logic.converted_rule(), c.ticked ? LineRule::kSql : LineRule::kForeignKeys);
+    EXPECT_FALSE(view.start);
+    EXPECT_TRUE(view.save);
+    view.target_answers.push_back(target);
+    logic.btnEndClick();
+    EXPECT_EQ(ReadBytes(target), c.saved);
+    EXPECT_EQ(view.errors, std::vector<std::string>{"Cannot create file /nowhere/out.sql."});
+  }
+  // Opened any other way, the window starts with the box off.
+  FakeView view;
+  WindowLogic logic(view);
+  logic.FormCreate(nullptr, "ordrs.sql: no such file; opening the window");
+  EXPECT_FALSE(view.mends_sql);
+}
+
 // After Start, one information box lists the lines that need a look, and
 // the window goes on as ever; a script with none shows no box.
 TEST_F(WindowLogicTest, StartListsTheLinesThatNeedALookInOneBox) {

@@ -71,6 +71,7 @@ class FakeView : public WindowView {
   }
   std::size_t ProgressWidth() const override { return width; }
   bool MendsSql() const override { return mends_sql; }
+  void SetMendsSql(bool mends) override { mends_sql = mends; }
   void ShowError(const std::string& text) override { errors.push_back(text); }
   void ShowInformation(const std::string& text) override { informations.push_back(text); }
 };

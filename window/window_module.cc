@@ -69,8 +69,8 @@ std::unique_ptr<QApplication> StartApplication(const ibconv::WindowLaunch& launc
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v3(const ibconv::WindowLaunch* given) {
-  static_assert(std::is_same_v<decltype(&ibconv_window_main_v3), ibconv::WindowEntry>);
+extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v4(const ibconv::WindowLaunch* given) {
+  static_assert(std::is_same_v<decltype(&ibconv_window_main_v4), ibconv::WindowEntry>);
   const ibconv::WindowLaunch& launch = *given;
   // The window's saves say what they went on without where a console sees it.
   ibconv::ReportSaveWarningsTo(

@@ -44,6 +44,9 @@ class WindowView {
   /// Whether the check box asks for the SQL to be mended, as it stands now.
   virtual bool MendsSql() const = 0;
 
+  /// Ticks or clears the check box, as the user would.
+  virtual void SetMendsSql(bool mends) = 0;
+
   /// Shows `text` in the modal error box; returns once the user has closed it.
   virtual void ShowError(const std::string& text) = 0;
 
