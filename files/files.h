@@ -69,6 +69,15 @@ std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name);
 /// run would read what it writes: it is refused.
 bool OutputIsScript(const std::string& output, const std::string& script);
 
+/// Whether `output` names the folder entry that the regular file `script`
+/// names, however either is spelt (s.sql, ./s.sql, /abs/s.sql, a link to
+/// either): the same folder, by device and inode, once the links in the
+/// folders' paths and a link that either name itself is are followed, and
+/// the same final name. Writing there is converting in place. A hard link is
+/// another entry, and a name of one of this process's descriptors never
+/// counts: such an output is written through, not replaced.
+bool NamesSameEntry(const std::string& output, const std::string& script);
+
 /// Throws "Cannot convert <path> in place: ..." unless the script at `path`
 /// is a regular file named by a path of its own: a pipe or device cannot be
 /// replaced by its conversion, and one of this process's descriptors would be
