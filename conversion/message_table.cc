@@ -24,6 +24,9 @@ constexpr std::string_view kForms[] = {
     "a pipe or device can be read only once",
     "a reserved device name on Windows",
     "%s: extended attribute %s not kept (%s)",
+    "its folder lets no file in it be renamed: %s",
+    "%s: temporary file left behind (it cannot be removed: %s)",
+    "%s: set-user-id and set-group-id bits dropped (the new file has another owner or group)",
 
     "Out of memory",
     "Unexpected error",

@@ -31,6 +31,9 @@ enum class Text {
   kReadableOnce,
   kReservedDeviceName,
   kAttributeNotKept,
+  kRenameRefused,
+  kTemporaryLeft,
+  kSetIdDropped,
   // Any handler's last word.
   kOutOfMemory,
   kUnexpectedError,

@@ -29,7 +29,9 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
 }
 
 FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files, LineRule rule) {
-  const bool in_place = source == target;
+  // An OUTPUT that is the script under another name is converted in place,
+  // with the check that an editor's save meanwhile is not replaced.
+  const bool in_place = source == target || files.NamesSameEntry(target, source);
   if (in_place) files.CheckConvertibleInPlace(source);
   // Written into the script's own file, the run would read what it writes.
   if (!in_place && files.OutputIsScript(target, source)) throw ScriptError(ScriptError::kSameFile, source);

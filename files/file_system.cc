@@ -13,6 +13,9 @@ class SystemFileSystem : public FileSystem {
   bool OutputIsScript(const std::string& output, const std::string& script) override {
     return ibconv::OutputIsScript(output, script);
   }
+  bool NamesSameEntry(const std::string& output, const std::string& script) override {
+    return ibconv::NamesSameEntry(output, script);
+  }
   std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) override {
     return ibconv::OpenReplacement(path);
   }

@@ -53,8 +53,9 @@ enum class ScriptReads {
 };
 
 /// Opens the script at `path`. Throws "Cannot open file <path> (<reason>)".
-/// A regular file is read as far as its size when opened; a FIFO or device,
-/// which can be read only once, as `reads` says.
+/// A regular file is read as far as its size when opened, but one of /proc or
+/// /sys, whose size says nothing, to its end; a FIFO or device, which can be
+/// read only once, as `reads` says.
 std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce);
 
 /// Opens standard input as a script, read once as it comes. On Linux it is
@@ -68,6 +69,15 @@ std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name);
 /// (same device and inode), as in `ibconv s.sql /dev/stdout >> s.sql`. Such a
 /// run would read what it writes: it is refused.
 bool OutputIsScript(const std::string& output, const std::string& script);
+
+/// Whether `output` names the folder entry that the regular file `script`
+/// names, however either is spelt (s.sql, ./s.sql, /abs/s.sql, a link to
+/// either): the same folder, by device and inode, once the links in the
+/// folders' paths and a link that either name itself is are followed, and
+/// the same final name. Writing there is converting in place. A hard link is
+/// another entry, and a name of one of this process's descriptors never
+/// counts: such an output is written through, not replaced.
+bool NamesSameEntry(const std::string& output, const std::string& script);
 
 /// Throws "Cannot convert <path> in place: ..." unless the script at `path`
 /// is a regular file named by a path of its own: a pipe or device cannot be
@@ -84,9 +94,10 @@ void CheckConvertibleInPlace(const std::string& path);
 ///
 /// A regular file (or a new one) is written to a temporary file in the same
 /// folder, readable by its owner only, which at Close gets the permission
-/// bits, owner, group, POSIX ACL and other extended attributes of the file it
-/// replaces (or the mode a new file gets), never granting more than that
-/// file did, and is flushed to disk (unless the file system itself writes it
+/// bits, owner, group, POSIX ACL (none where it had none) and other extended
+/// attributes of the file it replaces (or the mode and ACL a new file gets
+/// in that folder), never granting more than that file did (no set-id bit
+/// on a file of another owner or group: that is said), and is flushed to disk (unless the file system itself writes it
 /// before a rename over another file: see rename_ordering.h); the commit puts
 /// it in place of the old file: where the file system can swap two names it
 /// is swapped in, and swapped back if what came out is not the file as it was
@@ -148,9 +159,10 @@ class ReplacementFile : public ByteSink {
 };
 
 /// Opens a replacement for the file at `path`. Throws "Cannot create file
-/// <path>" (with the reason where no temporary file can be made, where the
-/// path is a loop of symbolic links, or, on Windows, where the path uses a
-/// reserved device name such as aux.sql).
+/// <path>" (with the reason where no temporary file can be made, or none
+/// renamed in its folder, where the path is a loop of symbolic links, or, on
+/// Windows, where the path uses a reserved device name such as aux.sql). A
+/// temporary file that cannot be removed is said, by its path.
 std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path);
 
 }  // namespace ibconv

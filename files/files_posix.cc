@@ -216,7 +216,14 @@ int OpenFolderOf(const std::string& path) {
 // folder that holds it, and sets `temp_name` to its name there. Only its owner
 // may read it while it is written: the script it holds may be private. Returns
 // -1 with errno set when no such file can be made.
-int CreateTemporaryBeside(const std::string& target, int folder, std::string* temp_name) {
+//
+// Before anything is written into it, the empty file is renamed once, to a
+// second such name: a folder may let files be made in it but none renamed
+// or removed (the append-only attribute), and would then keep a whole copy
+// of the script under the temporary name. Where that rename is refused,
+// `rename_refused` is set and -1 returned with the rename's errno; a file
+// that cannot be removed either is said, by its path.
+int CreateTemporaryBeside(const std::string& target, int folder, std::string* temp_name, bool* rename_refused) {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   // Seeded from the kernel in one call: std::random_device asks the
   // processor first, and each of its questions (cpuid) costs a virtual
@@ -237,19 +244,65 @@ int CreateTemporaryBeside(const std::string& target, int folder, std::string* te
   std::string base = BaseNameOf(target);
   base.resize(std::min(base.size(), kNameMax - std::strlen("..ibconv-") - kRandomLength));
   const std::string prefix = "." + base + ".ibconv-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  const auto random_name = [&] {
     std::string candidate = prefix;
     for (int i = 0; i < kRandomLength; ++i) {
       candidate += kAlphabet[random() % (sizeof(kAlphabet) - 1)];
     }
-    int fd = ::openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      *temp_name = candidate;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
+    return candidate;
+  };
+  int made = -1;
+  std::string name;
+  for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
+    name = random_name();
+    made = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made < 0 && errno != EEXIST) return -1;
   }
-  return -1;
+  if (made < 0) return -1;
+  FileDescriptor fd(made);
+  int refusal = EEXIST;
+  for (int attempt = 0; attempt < 100 && refusal == EEXIST; ++attempt) {
+    const std::string second = random_name();
+    refusal = ::renameat2(folder, name.c_str(), folder, second.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (refusal == EINVAL || refusal == ENOSYS) {
+      // No such rename on this file system: the second name is made first,
+      // and renamed over.
+      const FileDescriptor second_file(
+          ::openat(folder, second.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      if (!second_file.valid()) {
+        refusal = errno;
+        continue;
+      }
+      refusal = ::renameat(folder, name.c_str(), folder, second.c_str()) == 0 ? 0 : errno;
+      if (refusal != 0) ::unlinkat(folder, second.c_str(), 0);
+    }
+    if (refusal == 0) name = second;
+  }
+  if (refusal != 0) {
+    *rename_refused = true;
+    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+      const std::string left = DirectoryOf(target) + "/" + name;
+      WarnAboutSave(TextOf(Text::kTemporaryLeft, {left, std::strerror(errno)}), left);
+    }
+    errno = refusal;
+    return -1;
+  }
+  *temp_name = name;
+  return fd.Release();
+}
+
+// Whether the open file `fd` lies on a file system whose files are made up
+// by the kernel as they are read (/proc, /sys and those mounted under it):
+// the size it gives them (0, or a page) and their times say nothing of what
+// a read brings.
+bool SizeMeansNothing(int fd) {
+  static constexpr unsigned long kMadeUpAsRead[] = {
+      PROC_SUPER_MAGIC, SYSFS_MAGIC,        DEBUGFS_MAGIC,       TRACEFS_MAGIC,
+      SECURITYFS_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+  };
+  struct statfs fs;
+  return ::fstatfs(fd, &fs) == 0 && std::find(std::begin(kMadeUpAsRead), std::end(kMadeUpAsRead),
+                                               static_cast<unsigned long>(fs.f_type)) != std::end(kMadeUpAsRead);
 }
 
 // Another program may write a file while it is read (an editor saving it in
@@ -257,8 +310,8 @@ int CreateTemporaryBeside(const std::string& target, int folder, std::string* te
 // of another. Such a read is refused rather than converted: throws when the
 // regular file open at `fd`, `before` it was read, now has another size or
 // modification time, or when `bytes_read` are not all of it.
-// A file the system reports as empty while it has content (those under /proc
-// and /sys) is read as far as it goes.
+// A file the system reports as empty while it has content is read as far as
+// it goes.
 void CheckReadWhole(int fd, const struct stat& before, std::size_t bytes_read, const std::string& path) {
   struct stat after;
   const bool size_unknown = before.st_size == 0;
@@ -378,20 +431,50 @@ void CheckWritableDescriptor(int fd, const std::string& path) {
   if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw ScriptError(ScriptError::kCannotCreate, path);
 }
 
-// The mode a new file gets here: 0666 less the umask.
-mode_t NewFileMode() {
+// The extended attributes that hold a file's POSIX access ACL and a
+// folder's default ACL, the one its new files inherit. Read and written as
+// the kernel gives them, with no library: the program only carries one over
+// whole, or takes three entries' bits from one.
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
+
+// The mode a new file made with 0666 gets in `folder`, as `>` or `touch`
+// would make it: where the folder has a default ACL, 0666 less what that
+// denies its owner, its group (the ACL's mask, if it has one) and others,
+// and no umask; elsewhere 0666 less the umask.
+mode_t NewFileMode(const std::string& folder) {
+  // The kernel's form: a 4-byte version, then entries of a 2-byte tag, a
+  // 2-byte permission and a 4-byte id, in the machine's order.
+  constexpr std::uint16_t kOwner = 0x01, kGroup = 0x04, kMask = 0x10, kOthers = 0x20;
+  unsigned char acl[4 + 8 * 64];
+  const ssize_t size = ::getxattr(folder.c_str(), kDefaultAcl, acl, sizeof acl);
+  if (size > 4 && (size - 4) % 8 == 0) {
+    int owner = -1, group = -1, mask = -1, others = -1;
+    for (ssize_t at = 4; at < size; at += 8) {
+      std::uint16_t tag, permission;
+      std::memcpy(&tag, acl + at, 2);
+      std::memcpy(&permission, acl + at + 2, 2);
+      permission &= 07;
+      if (tag == kOwner) owner = permission;
+      if (tag == kGroup) group = permission;
+      if (tag == kMask) mask = permission;
+      if (tag == kOthers) others = permission;
+    }
+    if (owner >= 0 && group >= 0 && others >= 0) {
+      return 0666 & static_cast<mode_t>(owner << 6 | (mask >= 0 ? mask : group) << 3 | others);
+    }
+  }
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
 }
 
-// The extended attribute that holds a file's POSIX access ACL.
-constexpr char kAccessAcl[] = "system.posix_acl_access";
-
 // Gives the open file `to` the POSIX ACL of the file at `from`, if it has
-// one. Without it the new file's group bits, which then stand for the ACL's
-// mask, would open the file to its whole group: so where the ACL cannot be
-// read or set, this throws "Cannot create file <path> (<reason>)".
+// one, and none if it has none: what `to` inherited from a default ACL of
+// its folder would let in users the old file kept out. Without the old ACL
+// the new file's group bits, which then stand for the ACL's mask, would open
+// the file to its whole group: so where the ACL cannot be read, set or
+// removed, this throws "Cannot create file <path> (<reason>)".
 void CopyAccessControl(const std::string& from, int to, const std::string& path) {
   std::string acl;
   ssize_t size = ::getxattr(from.c_str(), kAccessAcl, nullptr, 0);
@@ -402,7 +485,9 @@ void CopyAccessControl(const std::string& from, int to, const std::string& path)
   // No ACL, or none on this file system: the mode says it all. No file any
   // more: nothing to keep, and the rename will not find it either.
   if ((size < 0 && (errno == ENODATA || errno == ENOTSUP || errno == ENOENT || errno == ENOTDIR)) || size == 0) {
-    return;
+    if (::fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP) return;
+    throw ScriptError(ScriptError::kCannotCreate, path,
+                      TextOf(Text::kAccessControlNotKept, {std::strerror(errno)}));
   }
   if (size < 0 || ::fsetxattr(to, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0) != 0) {
     throw ScriptError(ScriptError::kCannotCreate, path,
@@ -451,9 +536,9 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
 // file's group may keep that group. Where neither is kept and the mode
 // grants the group or others any right, the file would be open to the
 // converting user's group instead: then this throws "Cannot create file
-// <path> (<reason>)".
-void KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) {
-  if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
+// <path> (<reason>)". Returns whether both were kept.
+bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) {
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
   int refusal = errno;
   if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) refusal = errno;
   if (::fchown(fd, old.st_uid, static_cast<gid_t>(-1)) != 0) refusal = errno;
@@ -463,6 +548,7 @@ void KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) 
     throw ScriptError(ScriptError::kCannotCreate, path,
                       TextOf(Text::kOwnerAndGroupNotKept, {std::strerror(refusal)}));
   }
+  return now.st_uid == old.st_uid && now.st_gid == old.st_gid;
 }
 
 // Swaps the complete new file at `temp_path` (`written`) with the file at
@@ -501,10 +587,19 @@ bool ExchangeInto(const std::string& temp_path, const std::string& target, const
 class PosixScriptFile : public ScriptFile {
  public:
   PosixScriptFile(std::string path, int fd, const struct stat& opened, std::optional<std::string> whole)
-      : path_(std::move(path)), fd_(fd), opened_(opened), whole_(std::move(whole)) {}
+      : path_(std::move(path)),
+        fd_(fd),
+        opened_(opened),
+        whole_(std::move(whole)),
+        size_means_nothing_(S_ISREG(opened.st_mode) && SizeMeansNothing(fd)) {}
 
   void Read(const ScriptReader& read) override {
-    if (S_ISREG(opened_.st_mode)) {
+    if (size_means_nothing_) {
+      // Read from its start to its end, as a stream is, by offset so that it
+      // can be read again; there is no size or time to check it against.
+      FileSource source(fd_.get(), true, SIZE_MAX);
+      read(source, 0);
+    } else if (S_ISREG(opened_.st_mode)) {
       const bool size_known = opened_.st_size > 0;
       FileSource source(fd_.get(), true, size_known ? static_cast<std::size_t>(opened_.st_size) : SIZE_MAX);
       read(source, static_cast<std::size_t>(opened_.st_size));
@@ -533,6 +628,7 @@ class PosixScriptFile : public ScriptFile {
   FileDescriptor fd_;
   struct stat opened_;
   std::optional<std::string> whole_;
+  bool size_means_nothing_;
   bool read_already_ = false;
 };
 
@@ -556,7 +652,11 @@ class PosixReplacementFile : public ReplacementFile {
     signals_.Watch(folder_.get(), temp_name_);
   }
   ~PosixReplacementFile() override {
-    if (!committed_ && !temp_name_.empty()) ::unlinkat(folder_.get(), temp_name_.c_str(), 0);
+    if (!committed_ && !temp_name_.empty() && ::unlinkat(folder_.get(), temp_name_.c_str(), 0) != 0 &&
+        errno != ENOENT) {
+      const std::string left = DirectoryOf(target_) + "/" + temp_name_;
+      WarnAboutSave(TextOf(Text::kTemporaryLeft, {left, std::strerror(errno)}), left);
+    }
     signals_.Forget();
   }
 
@@ -612,7 +712,11 @@ std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& p
   // by path: a target whose folder moved is no longer there to replace.
   FileDescriptor folder(OpenFolderOf(target));
   std::string temp_name;
-  FileDescriptor fd(folder.valid() ? CreateTemporaryBeside(target, folder.get(), &temp_name) : -1);
+  bool rename_refused = false;
+  FileDescriptor fd(folder.valid() ? CreateTemporaryBeside(target, folder.get(), &temp_name, &rename_refused) : -1);
+  if (rename_refused) {
+    throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kRenameRefused, {std::strerror(errno)}));
+  }
   if (!fd.valid()) {
     // Writing the file in place instead could leave it half-written: refused.
     // A folder that is not there needs no more words.
@@ -632,14 +736,20 @@ void PosixReplacementFile::CloseFile() {
   }
   // Only now, with the text complete, the file gets the rights it is to
   // have, never more than the old one gave. Owner and group first: changing
-  // them clears set-id bits that fchmod then restores.
+  // them clears set-id bits that fchmod then restores, but only on a file of
+  // the old owner and group: set-user-id on a file of the converting user
+  // would run it as that user, not as the owner who set it.
   if (replaces_file_) {
-    KeepOwnerAndGroup(owned_.get(), old_file_, path_);
-    ::fchmod(owned_.get(), old_file_.st_mode & 07777);
+    mode_t mode = old_file_.st_mode & 07777;
+    if (!KeepOwnerAndGroup(owned_.get(), old_file_, path_) && (mode & (S_ISUID | S_ISGID)) != 0) {
+      mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+      WarnAboutSave(TextOf(Text::kSetIdDropped, {path_}), path_);
+    }
+    ::fchmod(owned_.get(), mode);
     CopyAccessControl(target_, owned_.get(), path_);
     CopyExtendedAttributes(target_, owned_.get(), path_);
   } else {
-    ::fchmod(owned_.get(), NewFileMode());
+    ::fchmod(owned_.get(), NewFileMode(DirectoryOf(target_)));
   }
   // A crash must never leave an empty or partial file where a script was.
   // ext4 in its usual modes writes a file's data before a rename of it over
@@ -758,6 +868,18 @@ bool OutputIsScript(const std::string& output, const std::string& script) {
   struct stat out, in;
   return fd >= 0 && ::fstat(fd, &out) == 0 && ::stat(script.c_str(), &in) == 0 && S_ISREG(in.st_mode) &&
          out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+}
+
+bool NamesSameEntry(const std::string& output, const std::string& script) {
+  const std::string output_entry = FollowLinks(output);
+  const std::string script_entry = FollowLinks(script);
+  if (OwnDescriptorNamedBy(output_entry) >= 0 || OwnDescriptorNamedBy(script_entry) >= 0) return false;
+  struct stat script_file, output_folder, script_folder;
+  return ::stat(script_entry.c_str(), &script_file) == 0 && S_ISREG(script_file.st_mode) &&
+         BaseNameOf(output_entry) == BaseNameOf(script_entry) &&
+         ::stat(DirectoryOf(output_entry).c_str(), &output_folder) == 0 &&
+         ::stat(DirectoryOf(script_entry).c_str(), &script_folder) == 0 &&
+         output_folder.st_dev == script_folder.st_dev && output_folder.st_ino == script_folder.st_ino;
 }
 
 std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {

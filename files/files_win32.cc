@@ -586,6 +586,8 @@ void CheckConvertibleInPlace(const std::string& path) {
 // writing, the one way to write into it here, makes that opening fail.
 bool OutputIsScript(const std::string&, const std::string&) { return false; }
 
+bool NamesSameEntry(const std::string&, const std::string&) { return false; }
+
 std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {
   return Win32ReplacementFile::Open(path);
 }

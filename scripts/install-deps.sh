@@ -23,9 +23,10 @@ run="cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins dpkg-dev"
 # (libFuzzer, the sanitizers). strace: the save tests inject the failures
 # that are otherwise hard to reach (an ACL the disk has no room for, a file
 # system that cannot swap names); passwd and util-linux: groupadd and
-# setpriv, for a run as a member of a file's group.
+# setpriv, for a run as a member of a file's group; acl: setfacl, for a
+# folder whose default ACL its new files inherit.
 test="$run libgtest-dev groff-base desktop-file-utils man-db lintian libbenchmark-dev time clang libclang-rt-14-dev"
-test="$test strace passwd util-linux"
+test="$test strace passwd util-linux acl"
 # The engine tests run the converted scripts on Firebird, a descendant of IB:
 # firebird3.0-utils gives isql-fb, and firebird3.0-server-core the embedded
 # engine it needs to open a database file with no server (only recommended by

@@ -40,6 +40,9 @@ class FaultInjectingFileSystem : public FileSystem {
   bool OutputIsScript(const std::string& output, const std::string& script) override {
     return RealFileSystem().OutputIsScript(output, script);
   }
+  bool NamesSameEntry(const std::string& output, const std::string& script) override {
+    return RealFileSystem().NamesSameEntry(output, script);
+  }
   std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) override {
     return std::make_unique<FaultyReplacement>(*this, path, RealFileSystem().OpenReplacement(path));
   }

@@ -81,9 +81,13 @@ inline std::optional<int> PauseAt(pid_t child, const std::string& path, FileMome
       for (int i = 0; i < 6; ++i) args[i] = info.entry.args[i];
       // The call has not run yet: what the action does comes just before it.
       const std::uint64_t renamed = number == SYS_rename ? args[0] : args[1];
+      const std::uint64_t renamed_to = number == SYS_rename ? args[1] : args[3];
+      // From one temporary name to another is the check, made before the
+      // writing, that the folder allows renaming: not the replacing.
       if (moment == FileMoment::kReplacing &&
           (number == SYS_rename || number == SYS_renameat || number == SYS_renameat2) &&
-          ReadStringOf(child, renamed).find(".ibconv-") != std::string::npos) {
+          ReadStringOf(child, renamed).find(".ibconv-") != std::string::npos &&
+          ReadStringOf(child, renamed_to).find(".ibconv-") == std::string::npos) {
         action();
         ::ptrace(PTRACE_DETACH, child, 0, 0);
         return std::nullopt;
