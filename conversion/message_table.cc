@@ -24,6 +24,7 @@ constexpr std::string_view kForms[] = {
     "a pipe or device can be read only once",
     "a reserved device name on Windows",
     "%s: extended attribute %s not kept (%s)",
+    "%s is another user's, in a sticky folder that others can write: it is neither followed nor written through",
 
     "Out of memory",
     "Unexpected error",

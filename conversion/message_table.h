@@ -31,6 +31,7 @@ enum class Text {
   kReadableOnce,
   kReservedDeviceName,
   kAttributeNotKept,
+  kPlantedName,
   // Any handler's last word.
   kOutOfMemory,
   kUnexpectedError,

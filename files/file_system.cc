@@ -13,8 +13,9 @@ class SystemFileSystem : public FileSystem {
   bool OutputIsScript(const std::string& output, const std::string& script) override {
     return ibconv::OutputIsScript(output, script);
   }
-  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) override {
-    return ibconv::OpenReplacement(path);
+  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
+                                                   Replacing what = Replacing::kOutput) override {
+    return ibconv::OpenReplacement(path, what);
   }
 };
 
