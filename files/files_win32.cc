@@ -419,6 +419,38 @@ class TemporaryFile {
   bool renamed_ = false;
 };
 
+// What the temporary file is opened for: written, removed if need be, and
+// given the security of the file it replaces.
+constexpr DWORD kTemporaryAccess = GENERIC_WRITE | DELETE;
+constexpr DWORD kSecurityAccess = WRITE_DAC | WRITE_OWNER | READ_CONTROL;
+
+// The security descriptor (owner and DACL) of the file at `path`, self-
+// relative; empty, with the error left for GetLastError, when it cannot be
+// read.
+std::string SecurityOf(const std::wstring& path) {
+  constexpr SECURITY_INFORMATION kWanted = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  ::GetFileSecurityW(path.c_str(), kWanted, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::string descriptor(needed, '\0');
+  if (!::GetFileSecurityW(path.c_str(), kWanted, descriptor.data(), needed, &needed)) return {};
+  return descriptor;
+}
+
+// Gives the open file `handle` the DACL of the security descriptor
+// `descriptor`, and its owner where this user may give the file that owner,
+// as ReplaceFileW keeps the replaced file's: a private script stays private,
+// not open to whatever its folder grants new files. Throws "Cannot create
+// file <path> (its access control list cannot be kept: <reason>)" where the
+// DACL cannot be set.
+void KeepSecurity(HANDLE handle, const std::string& descriptor, const std::string& path) {
+  const auto sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<char*>(descriptor.data()));
+  if (::SetKernelObjectSecurity(handle, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, sd)) return;
+  if (::SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, sd)) return;
+  throw ScriptError(ScriptError::kCannotCreate, path,
+                    TextOf(Text::kAccessControlNotKept, {ErrorText(::GetLastError())}));
+}
+
 // Creates a new file with a random name beside the file at the full path
 // `target`, open for writing and shared with no one; sets `temp_path` to its
 // full path. Returns an invalid handle, with the error left for
@@ -439,8 +471,15 @@ HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring* temp_path
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::wstring candidate = prefix;
     for (std::size_t i = 0; i < kRandomLength; ++i) candidate += kAlphabet[random() % (std::size(kAlphabet) - 1)];
-    const HANDLE handle = ::CreateFileW(SystemPath(candidate).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Open to have its security set at the end (the owner may always set
+    // the DACL; giving the file the old one's owner may also be allowed),
+    // and, where the folder's rights grant less, as a plain file.
+    HANDLE handle = ::CreateFileW(SystemPath(candidate).c_str(), kTemporaryAccess | kSecurityAccess, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+      handle = ::CreateFileW(SystemPath(candidate).c_str(), kTemporaryAccess | WRITE_DAC | READ_CONTROL, 0,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (handle != INVALID_HANDLE_VALUE) {
       *temp_path = candidate;
       return handle;
@@ -502,6 +541,19 @@ void Win32ReplacementFile::CloseFile() {
   if (temp_ == nullptr) {
     if (!device_.Close()) throw ScriptError(ScriptError::kWriteFailed);
     return;
+  }
+  if (old_attributes_ != INVALID_FILE_ATTRIBUTES) {
+    // Read as late as it can be, as the file is now. A file system that keeps
+    // no security (FAT), or a file gone meanwhile, has none to keep; one that
+    // cannot be read is not replaced by a file that may grant more.
+    const std::string security = SecurityOf(SystemPath(target_));
+    const DWORD error = security.empty() ? ::GetLastError() : ERROR_SUCCESS;
+    if (!security.empty()) {
+      KeepSecurity(temp_->handle(), security, path_);
+    } else if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION && error != ERROR_FILE_NOT_FOUND &&
+               error != ERROR_PATH_NOT_FOUND) {
+      throw ScriptError(ScriptError::kCannotCreate, path_, TextOf(Text::kAccessControlNotKept, {ErrorText(error)}));
+    }
   }
   if (old_attributes_ != INVALID_FILE_ATTRIBUTES && (old_attributes_ & kKeptAttributes)) {
     FILE_BASIC_INFO basic = {};  // times left at zero: unchanged
@@ -586,7 +638,9 @@ void CheckConvertibleInPlace(const std::string& path) {
 // writing, the one way to write into it here, makes that opening fail.
 bool OutputIsScript(const std::string&, const std::string&) { return false; }
 
-std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {
+// Names planted by another user are a POSIX shared folder's hazard: a
+// Windows folder's ACL says who may make and replace names in it.
+std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing /*what*/) {
   return Win32ReplacementFile::Open(path);
 }
 
