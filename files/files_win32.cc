@@ -424,16 +424,38 @@ class TemporaryFile {
 constexpr DWORD kTemporaryAccess = GENERIC_WRITE | DELETE;
 constexpr DWORD kSecurityAccess = WRITE_DAC | WRITE_OWNER | READ_CONTROL;
 
+// The security calls of ntdll, which every process has loaded already:
+// advapi32's would load a DLL more at each start (tests/windows_dlls.sh).
+using SecurityQuery = LONG(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, ULONG, PULONG);
+using SecuritySetting = LONG(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+using StatusToError = ULONG(WINAPI*)(LONG);
+template <typename Function>
+Function FromNtdll(const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
 // The security descriptor (owner and DACL) of the file at `path`, self-
 // relative; empty, with the error left for GetLastError, when it cannot be
 // read.
 std::string SecurityOf(const std::wstring& path) {
   constexpr SECURITY_INFORMATION kWanted = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-  DWORD needed = 0;
-  ::GetFileSecurityW(path.c_str(), kWanted, nullptr, 0, &needed);
+  static const auto query = FromNtdll<SecurityQuery>("NtQuerySecurityObject");
+  static const auto to_error = FromNtdll<StatusToError>("RtlNtStatusToDosError");
+  if (query == nullptr || to_error == nullptr) {
+    ::SetLastError(ERROR_NOT_SUPPORTED);
+    return {};
+  }
+  const Handle file(::CreateFileW(path.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return {};
+  ULONG needed = 0;
+  query(file.get(), kWanted, nullptr, 0, &needed);
   if (needed == 0) return {};
   std::string descriptor(needed, '\0');
-  if (!::GetFileSecurityW(path.c_str(), kWanted, descriptor.data(), needed, &needed)) return {};
+  if (const LONG status = query(file.get(), kWanted, descriptor.data(), needed, &needed); status < 0) {
+    ::SetLastError(to_error(status));
+    return {};
+  }
   return descriptor;
 }
 
@@ -444,11 +466,18 @@ std::string SecurityOf(const std::wstring& path) {
 // file <path> (its access control list cannot be kept: <reason>)" where the
 // DACL cannot be set.
 void KeepSecurity(HANDLE handle, const std::string& descriptor, const std::string& path) {
+  static const auto set = FromNtdll<SecuritySetting>("NtSetSecurityObject");
+  static const auto to_error = FromNtdll<StatusToError>("RtlNtStatusToDosError");
   const auto sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<char*>(descriptor.data()));
-  if (::SetKernelObjectSecurity(handle, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, sd)) return;
-  if (::SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, sd)) return;
+  if (set == nullptr || to_error == nullptr) {
+    throw ScriptError(ScriptError::kCannotCreate, path,
+                      TextOf(Text::kAccessControlNotKept, {ErrorText(ERROR_NOT_SUPPORTED)}));
+  }
+  if (set(handle, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, sd) >= 0) return;
+  const LONG status = set(handle, DACL_SECURITY_INFORMATION, sd);
+  if (status >= 0) return;
   throw ScriptError(ScriptError::kCannotCreate, path,
-                    TextOf(Text::kAccessControlNotKept, {ErrorText(::GetLastError())}));
+                    TextOf(Text::kAccessControlNotKept, {ErrorText(to_error(status))}));
 }
 
 // Creates a new file with a random name beside the file at the full path
