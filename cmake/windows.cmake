@@ -155,6 +155,7 @@ if(BUILD_TESTING)
     app/memory_functions_win32_test.cc
     app/quoting_test.cc
     tests/cli_win32_test.cc
+    tests/rights_win32_test.cc
   )
   target_link_libraries(app_tests PRIVATE ibconv_memory_functions ibconv_launcher gtest_main)
   add_dependencies(app_tests ibconv)

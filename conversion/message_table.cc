@@ -27,6 +27,7 @@ constexpr std::string_view kForms[] = {
     "its folder lets no file in it be renamed: %s",
     "%s: temporary file left behind (it cannot be removed: %s)",
     "%s: set-user-id and set-group-id bits dropped (the new file has another owner or group)",
+    "%s is another user's, in a sticky folder that others can write: it is neither followed nor written through",
 
     "Out of memory",
     "Unexpected error",

@@ -34,6 +34,7 @@ enum class Text {
   kRenameRefused,
   kTemporaryLeft,
   kSetIdDropped,
+  kPlantedName,
   // Any handler's last word.
   kOutOfMemory,
   kUnexpectedError,

@@ -40,7 +40,8 @@ FindingList ConvertFile(const std::string& source, const std::string& target, Fi
   // already took the first try's output.
   for (int attempt = 0;; ++attempt) {
     std::unique_ptr<ScriptFile> script = files.OpenScript(source, ScriptReads::kOnce);
-    std::unique_ptr<ReplacementFile> out = files.OpenReplacement(target);
+    std::unique_ptr<ReplacementFile> out =
+        files.OpenReplacement(target, in_place ? Replacing::kScript : Replacing::kOutput);
     ShapeScanner scanner;  // of this reading alone
     try {
       ConvertScript(*script, source, *out, {}, &scanner, rule);

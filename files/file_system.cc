@@ -16,8 +16,9 @@ class SystemFileSystem : public FileSystem {
   bool NamesSameEntry(const std::string& output, const std::string& script) override {
     return ibconv::NamesSameEntry(output, script);
   }
-  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) override {
-    return ibconv::OpenReplacement(path);
+  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
+                                                   Replacing what = Replacing::kOutput) override {
+    return ibconv::OpenReplacement(path, what);
   }
 };
 

@@ -20,7 +20,8 @@ class FileSystem {
   virtual void CheckConvertibleInPlace(const std::string& path) = 0;
   virtual bool OutputIsScript(const std::string& output, const std::string& script) = 0;
   virtual bool NamesSameEntry(const std::string& output, const std::string& script) = 0;
-  virtual std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) = 0;
+  virtual std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
+                                                           Replacing what = Replacing::kOutput) = 0;
 };
 
 /// The system's own file system.

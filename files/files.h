@@ -158,12 +158,25 @@ class ReplacementFile : public ByteSink {
   State state_ = State::kOpen;
 };
 
+/// What a replacement is opened for.
+enum class Replacing {
+  // A name given as OUTPUT (or picked to save as), which another user may
+  // have made beforehand where they can: on Linux, in a sticky folder that
+  // others can write (/tmp), such a name that is neither this user's nor the
+  // folder owner's, or a link on the way to it that is, is refused.
+  kOutput,
+  // The script itself, converted in place: the user named the file to
+  // replace, whoever owns it.
+  kScript,
+};
+
 /// Opens a replacement for the file at `path`. Throws "Cannot create file
 /// <path>" (with the reason where no temporary file can be made, or none
-/// renamed in its folder, where the path is a loop of symbolic links, or, on
-/// Windows, where the path uses a reserved device name such as aux.sql). A
-/// temporary file that cannot be removed is said, by its path.
-std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path);
+/// renamed in its folder, where the path is a loop of symbolic links, where
+/// it is another user's name in a shared sticky folder, or, on Windows, where
+/// the path uses a reserved device name such as aux.sql). A temporary file
+/// that cannot be removed is said, by its path.
+std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing what = Replacing::kOutput);
 
 }  // namespace ibconv
 

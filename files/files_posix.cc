@@ -185,13 +185,53 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether `folder` is one where other users can make names: sticky (so
+// that each may remove only their own) and writable by its group or others,
+// as /tmp is.
+bool IsSharedStickyFolder(const struct stat& folder) {
+  return S_ISDIR(folder.st_mode) && (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// Throws "Cannot create file <output> (<entry> is another user's...)" when
+// the name `entry`, not followed, is there in a shared sticky folder and is
+// owned neither by this user nor by the folder's owner: another user may
+// have made it beforehand, a link to this user's own file or to where they
+// want a file made, a file of theirs to read what is written, a FIFO. Such a
+// name is neither followed nor written through nor replaced, as the
+// kernel's protected_symlinks, protected_regular and protected_fifos rules
+// have it where they are set; here they may not be.
+void RefusePlantedName(const std::string& entry, const std::string& output) {
+  struct stat st, folder;
+  if (::lstat(entry.c_str(), &st) != 0) return;  // nothing there: a new file is made, never through a link
+  if (::stat(DirectoryOf(entry).c_str(), &folder) != 0 || !IsSharedStickyFolder(folder)) return;
+  if (st.st_uid == ::geteuid() || st.st_uid == folder.st_uid) return;
+  throw ScriptError(ScriptError::kCannotCreate, output, TextOf(Text::kPlantedName, {entry}));
+}
+
+// RefusePlantedName for each link among the folders of `path`: a planted
+// link to a folder would put the output wherever it points.
+void RefusePlantedFolderLinks(const std::string& path, const std::string& output) {
+  for (std::size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
+    const std::string folder = path.substr(0, end);
+    struct stat st;
+    if (folder.ends_with('/') || ::lstat(folder.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode)) RefusePlantedName(folder, output);
+  }
+}
+
 // Follows symbolic links from `path` to the name of the file they lead to
 // (which may not exist yet). Gives up after as many hops as the kernel would.
 // Stops at a name of one of this process's descriptors: what it leads to is
-// written through the descriptor, not replaced.
-std::string FollowLinks(std::string path) {
+// written through the descriptor, not replaced. For an output (`output` its
+// name as given, else null), each name on the way is first checked by
+// RefusePlantedName, with the links among its folders, before it is followed.
+std::string FollowLinks(std::string path, const std::string* output = nullptr) {
   for (int hops = 0; hops < 40; ++hops) {
     if (OwnDescriptorNamedBy(path) >= 0) return path;
+    if (output != nullptr) {
+      RefusePlantedFolderLinks(path, *output);
+      RefusePlantedName(path, *output);
+    }
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
@@ -638,7 +678,7 @@ class PosixScriptFile : public ScriptFile {
 // target that the commit renames over it.
 class PosixReplacementFile : public ReplacementFile {
  public:
-  static std::unique_ptr<ReplacementFile> Open(const std::string& path);
+  static std::unique_ptr<ReplacementFile> Open(const std::string& path, Replacing what);
 
   // Written directly into `fd`, closed at the end when `owned`.
   PosixReplacementFile(std::string path, int fd, bool owned)
@@ -683,14 +723,14 @@ class PosixReplacementFile : public ReplacementFile {
   bool committed_ = false;
 };
 
-std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& path) {
+std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& path, Replacing what) {
   if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path);
   // A loop of links, or a chain longer than the system follows, leads to no
   // file: none is made at the end of it.
   if (struct stat st; ::stat(path.c_str(), &st) != 0 && errno == ELOOP) {
     throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(ELOOP));
   }
-  const std::string target = FollowLinks(path);
+  const std::string target = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
   if (const int fd = OwnDescriptorNamedBy(target); fd >= 0) {
     CheckWritableDescriptor(fd, path);
     return std::make_unique<PosixReplacementFile>(path, fd, false);
@@ -882,8 +922,8 @@ bool NamesSameEntry(const std::string& output, const std::string& script) {
          output_folder.st_dev == script_folder.st_dev && output_folder.st_ino == script_folder.st_ino;
 }
 
-std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {
-  return PosixReplacementFile::Open(path);
+std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing what) {
+  return PosixReplacementFile::Open(path, what);
 }
 
 }  // namespace ibconv

@@ -419,6 +419,67 @@ class TemporaryFile {
   bool renamed_ = false;
 };
 
+// What the temporary file is opened for: written, removed if need be, and
+// given the security of the file it replaces.
+constexpr DWORD kTemporaryAccess = GENERIC_WRITE | DELETE;
+constexpr DWORD kSecurityAccess = WRITE_DAC | WRITE_OWNER | READ_CONTROL;
+
+// The security calls of ntdll, which every process has loaded already:
+// advapi32's would load a DLL more at each start (tests/windows_dlls.sh).
+using SecurityQuery = LONG(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR, ULONG, PULONG);
+using SecuritySetting = LONG(WINAPI*)(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR);
+using StatusToError = ULONG(WINAPI*)(LONG);
+template <typename Function>
+Function FromNtdll(const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+// The security descriptor (owner and DACL) of the file at `path`, self-
+// relative; empty, with the error left for GetLastError, when it cannot be
+// read.
+std::string SecurityOf(const std::wstring& path) {
+  constexpr SECURITY_INFORMATION kWanted = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  static const auto query = FromNtdll<SecurityQuery>("NtQuerySecurityObject");
+  static const auto to_error = FromNtdll<StatusToError>("RtlNtStatusToDosError");
+  if (query == nullptr || to_error == nullptr) {
+    ::SetLastError(ERROR_NOT_SUPPORTED);
+    return {};
+  }
+  const Handle file(::CreateFileW(path.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return {};
+  ULONG needed = 0;
+  query(file.get(), kWanted, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::string descriptor(needed, '\0');
+  if (const LONG status = query(file.get(), kWanted, descriptor.data(), needed, &needed); status < 0) {
+    ::SetLastError(to_error(status));
+    return {};
+  }
+  return descriptor;
+}
+
+// Gives the open file `handle` the DACL of the security descriptor
+// `descriptor`, and its owner where this user may give the file that owner,
+// as ReplaceFileW keeps the replaced file's: a private script stays private,
+// not open to whatever its folder grants new files. Throws "Cannot create
+// file <path> (its access control list cannot be kept: <reason>)" where the
+// DACL cannot be set.
+void KeepSecurity(HANDLE handle, const std::string& descriptor, const std::string& path) {
+  static const auto set = FromNtdll<SecuritySetting>("NtSetSecurityObject");
+  static const auto to_error = FromNtdll<StatusToError>("RtlNtStatusToDosError");
+  const auto sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<char*>(descriptor.data()));
+  if (set == nullptr || to_error == nullptr) {
+    throw ScriptError(ScriptError::kCannotCreate, path,
+                      TextOf(Text::kAccessControlNotKept, {ErrorText(ERROR_NOT_SUPPORTED)}));
+  }
+  if (set(handle, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, sd) >= 0) return;
+  const LONG status = set(handle, DACL_SECURITY_INFORMATION, sd);
+  if (status >= 0) return;
+  throw ScriptError(ScriptError::kCannotCreate, path,
+                    TextOf(Text::kAccessControlNotKept, {ErrorText(to_error(status))}));
+}
+
 // Creates a new file with a random name beside the file at the full path
 // `target`, open for writing and shared with no one; sets `temp_path` to its
 // full path. Returns an invalid handle, with the error left for
@@ -439,8 +500,15 @@ HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring* temp_path
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::wstring candidate = prefix;
     for (std::size_t i = 0; i < kRandomLength; ++i) candidate += kAlphabet[random() % (std::size(kAlphabet) - 1)];
-    const HANDLE handle = ::CreateFileW(SystemPath(candidate).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Open to have its security set at the end (the owner may always set
+    // the DACL; giving the file the old one's owner may also be allowed),
+    // and, where the folder's rights grant less, as a plain file.
+    HANDLE handle = ::CreateFileW(SystemPath(candidate).c_str(), kTemporaryAccess | kSecurityAccess, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED) {
+      handle = ::CreateFileW(SystemPath(candidate).c_str(), kTemporaryAccess | WRITE_DAC | READ_CONTROL, 0,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (handle != INVALID_HANDLE_VALUE) {
       *temp_path = candidate;
       return handle;
@@ -502,6 +570,19 @@ void Win32ReplacementFile::CloseFile() {
   if (temp_ == nullptr) {
     if (!device_.Close()) throw ScriptError(ScriptError::kWriteFailed);
     return;
+  }
+  if (old_attributes_ != INVALID_FILE_ATTRIBUTES) {
+    // Read as late as it can be, as the file is now. A file system that keeps
+    // no security (FAT), or a file gone meanwhile, has none to keep; one that
+    // cannot be read is not replaced by a file that may grant more.
+    const std::string security = SecurityOf(SystemPath(target_));
+    const DWORD error = security.empty() ? ::GetLastError() : ERROR_SUCCESS;
+    if (!security.empty()) {
+      KeepSecurity(temp_->handle(), security, path_);
+    } else if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION && error != ERROR_FILE_NOT_FOUND &&
+               error != ERROR_PATH_NOT_FOUND) {
+      throw ScriptError(ScriptError::kCannotCreate, path_, TextOf(Text::kAccessControlNotKept, {ErrorText(error)}));
+    }
   }
   if (old_attributes_ != INVALID_FILE_ATTRIBUTES && (old_attributes_ & kKeptAttributes)) {
     FILE_BASIC_INFO basic = {};  // times left at zero: unchanged
@@ -588,7 +669,9 @@ bool OutputIsScript(const std::string&, const std::string&) { return false; }
 
 bool NamesSameEntry(const std::string&, const std::string&) { return false; }
 
-std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) {
+// Names planted by another user are a POSIX shared folder's hazard: a
+// Windows folder's ACL says who may make and replace names in it.
+std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing /*what*/) {
   return Win32ReplacementFile::Open(path);
 }
 

@@ -43,8 +43,9 @@ class FaultInjectingFileSystem : public FileSystem {
   bool NamesSameEntry(const std::string& output, const std::string& script) override {
     return RealFileSystem().NamesSameEntry(output, script);
   }
-  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path) override {
-    return std::make_unique<FaultyReplacement>(*this, path, RealFileSystem().OpenReplacement(path));
+  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
+                                                   Replacing what = Replacing::kOutput) override {
+    return std::make_unique<FaultyReplacement>(*this, path, RealFileSystem().OpenReplacement(path, what));
   }
 
   /// How many times the fault was met: a test whose fault never came about
