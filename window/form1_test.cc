@@ -843,7 +843,7 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow() {
     window_checked = true;
   });
   StringOutput out, errors;
-  Messages messages(errors, false);
+  Messages messages(errors);
   char program[] = "ibconv";
   char* argv[] = {program, nullptr};
   const LauncherSeesADisplay display;
@@ -876,7 +876,7 @@ void Form1Test::windowRunEndsWithStatus0() {
     window_checked = true;
   });
   StringOutput errors;
-  Messages messages(errors, false);
+  Messages messages(errors);
   char program[] = "ibconv";
   char* argv[] = {program, nullptr};
   const LauncherSeesADisplay display;
