@@ -698,7 +698,7 @@ void Form1Test::failedSaveChangesNothing() {
   driver_->Then(ChooseFile(target));
   driver_->Then(ReadErrorBox(&box));
   QTest::mouseClick(form_->btnEnd, Qt::LeftButton);
-  QCOMPARE(box.text, QStringLiteral("Cannot create file ") + target + QStringLiteral("."));
+  QCOMPARE(box.text, QStringLiteral("Cannot create file ") + target + QStringLiteral(" (No such file or directory)"));
   QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
   QVERIFY(!form_->btnStart->isEnabled());
   QVERIFY(form_->btnEnd->isEnabled());
@@ -797,7 +797,7 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow_data() {
   QTest::addColumn<bool>("shows_path");
 
   QTest::newRow("save fails") << QByteArray(kScript) << QStringLiteral("missing/out.sql")
-                              << QStringLiteral("Cannot create file %2") << true << true;
+                              << QStringLiteral("Cannot create file %2 (No such file or directory)") << true << true;
   QTest::newRow("load fails") << QByteArray("abc\0def", 7) << QStringLiteral("out.sql")
                               << QStringLiteral("File %1 is not a text script (NUL byte at offset 3)")
                               << false << false;
