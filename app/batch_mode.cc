@@ -28,13 +28,17 @@ std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std:
 int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages, LineRule rule) {
   int status = 0;
   for (const std::string& script : scripts) {
-    std::string message;
-    FindingList findings;
-    if (!TryBatchRun(script, script, out, message, &findings, rule)) {
-      ReportFindings(script, findings, messages);
+    try {
+      ReportFindings(script, ConvertNamingStandardStreams(script, script, out, rule), messages);
       continue;
+    } catch (const ScriptError& error) {
+      // A failure in the middle of reading or writing names no file; in a
+      // long list the user is to know which script is left unconverted.
+      const bool named = error.kind() != ScriptError::kReadFailed && error.kind() != ScriptError::kWriteFailed;
+      messages.Say(named ? error.what() : TextOf(Text::kFailureOf, {script, error.what()}), {script});
+    } catch (const std::bad_alloc&) {
+      messages.Say(TextOf(Text::kFailureOf, {script, TextOf(Text::kOutOfMemory)}), {script});
     }
-    messages.Say(message, {script});
     status = 1;
   }
   return status;

@@ -23,8 +23,8 @@ std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std:
                                            LineRule rule = LineRule::kForeignKeys);
 
 /// Converts each of `scripts` in place, one after another; a script that
-/// fails is said on `messages` and the next is still converted, and the
-/// lines of each that need a look are said after it. Returns the exit
+/// fails is said on `messages`, a line naming it and why, and the next is
+/// still converted; the lines of each that need a look are said after it. Returns the exit
 /// status: 1 when any failed, else 0.
 int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages,
                 LineRule rule = LineRule::kForeignKeys);

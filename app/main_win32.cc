@@ -36,7 +36,7 @@ int wmain(int argc, wchar_t** wide_argv) {
   std::ostream errors(&error_buffer);
   errors << std::unitbuf;
   const int status =
-      ibconv::RunProgram(arguments, argc, argv.data(), out, errors, error_buffer.console());
+      ibconv::RunProgram(arguments, argc, argv.data(), out, errors);
   out.flush();
   return status;
 }

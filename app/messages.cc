@@ -5,10 +5,10 @@
 namespace ibconv {
 
 std::string Messages::Name(const std::string& name) const {
-  return on_terminal_ ? NameForTerminal(name) : name;
+  return NameForTerminal(name);
 }
 
-void Messages::Say(const std::string& message, std::initializer_list<std::string> names) {
+void Messages::Say(const std::string& message, const std::vector<std::string>& names) {
   std::string text = message;
   for (const std::string& name : names) {
     const std::string shown = Name(name);

@@ -35,7 +35,7 @@ class SaveWarningsSaid {
  public:
   explicit SaveWarningsSaid(Messages& messages) {
     ReportSaveWarningsTo(
-        [&messages](const std::string& warning, const std::string& path) { messages.Say(warning, {path}); });
+        [&messages](const std::string& warning, const std::vector<std::string>& names) { messages.Say(warning, names); });
   }
   ~SaveWarningsSaid() { ReportSaveWarningsTo({}); }
   SaveWarningsSaid(const SaveWarningsSaid&) = delete;
@@ -45,8 +45,8 @@ class SaveWarningsSaid {
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, OutputStream& out,
-               OutputStream& errors, bool errors_on_terminal) {
-  Messages messages(errors, errors_on_terminal);
+               OutputStream& errors) {
+  Messages messages(errors);
   const SaveWarningsSaid warnings(messages);
   const LaunchPlan plan = PlanLaunch(arguments);
   switch (plan.action) {

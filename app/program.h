@@ -11,9 +11,8 @@ namespace ibconv {
 
 /// Runs ibconv on `arguments` (UTF-8 on Windows; `argc` and `argv` are the
 /// same, program name first, for the window) and returns the exit status.
-/// `errors_on_terminal` tells whether `errors` reaches a terminal.
 int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, OutputStream& out,
-               OutputStream& errors, bool errors_on_terminal);
+               OutputStream& errors);
 
 }  // namespace ibconv
 

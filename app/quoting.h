@@ -20,7 +20,8 @@ bool HoldsControlCharacters(std::string_view name);
 /// quotes when a single quote is all that needs it).
 std::string ShellEscapeQuoted(std::string_view name);
 
-/// `name` for a message on a terminal: ShellEscapeQuoted when it holds
+/// `name` for a message on standard error, which a terminal shows sooner or
+/// later (a log, a pipe into `less -R`): ShellEscapeQuoted when it holds
 /// control characters, else as it is.
 std::string NameForTerminal(std::string_view name);
 

@@ -212,7 +212,7 @@ TEST_F(IbconvRunTest, FailedBatchRunWithoutADisplayReportsAndEnds) {
     const RunResult run = RunWithin(60, folder_, {"in.sql", target}, environment);
     SCOPED_TRACE(testing::PrintToString(environment));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + "\n");
+    EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + " (No such file or directory)\n");
   }
 }
 
@@ -220,7 +220,7 @@ TEST_F(IbconvRunTest, FailedBatchRunSaysWhyTheWindowCouldNotCarryOn) {
   const std::string target = (folder_ / "missing" / "out.sql").string();
   const RunResult run = RunIn(folder_, {"in.sql", target}, kDeadDisplay);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.rfind("ibconv: Cannot create file " + target + "\n", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.rfind("ibconv: Cannot create file " + target + " (No such file or directory)\n", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("ibconv: cannot open the window: "), std::string::npos);
   EXPECT_EQ(run.err.find("usage:"), std::string::npos);
 }
@@ -240,7 +240,7 @@ TEST_F(IbconvRunTest, TheRealProgramsWindowCarriesOnAndWaitsForTheUser) {
     std::string first_line;
   };
   const Case cases[] = {
-      {{"big.sql", target}, "ibconv: Cannot create file " + target + "\n"},
+      {{"big.sql", target}, "ibconv: Cannot create file " + target + " (No such file or directory)\n"},
       {{"ordrs.sql", "out.sql"}, "ibconv: ordrs.sql: no such file; opening the window\n"},
   };
   for (const Case& c : cases) {

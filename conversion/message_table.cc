@@ -31,6 +31,7 @@ constexpr std::string_view kForms[] = {
 
     "Out of memory",
     "Unexpected error",
+    "%s: %s",
 
     "unknown option %s",
     "%s arguments given; without -i ibconv takes one SCRIPT and at most one OUTPUT, so nothing was converted",

@@ -38,6 +38,8 @@ enum class Text {
   // Any handler's last word.
   kOutOfMemory,
   kUnexpectedError,
+  // One script's failure among several, where the message names none.
+  kFailureOf,
   // The command line's refusals.
   kUnknownOption,
   kTooManyArguments,

@@ -69,8 +69,8 @@ TEST_F(ConvertFileTest, AFailureLeavesEveryFileAsItWas) {
       {folder_ / "missing.sql", folder_ / "out.sql",
        "Cannot open file " + folder_ / "missing.sql" + " (No such file or directory)"},
       {folder_ / "dir", folder_ / "out.sql", "Cannot open file " + folder_ / "dir" + " (Is a directory)"},
-      {script, folder_ / "missing/out.sql", "Cannot create file " + folder_ / "missing/out.sql"},
-      {script, folder_ / "dir", "Cannot create file " + folder_ / "dir"},
+      {script, folder_ / "missing/out.sql", "Cannot create file " + folder_ / "missing/out.sql" + " (No such file or directory)"},
+      {script, folder_ / "dir", "Cannot create file " + folder_ / "dir" + " (Is a directory)"},
   };
   for (const Case& c : cases) {
     WriteBytes(script, kScript);

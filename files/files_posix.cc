@@ -322,7 +322,7 @@ int CreateTemporaryBeside(const std::string& target, int folder, std::string* te
     *rename_refused = true;
     if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
       const std::string left = DirectoryOf(target) + "/" + name;
-      WarnAboutSave(TextOf(Text::kTemporaryLeft, {left, std::strerror(errno)}), left);
+      WarnAboutSave(TextOf(Text::kTemporaryLeft, {left, std::strerror(errno)}), {left});
     }
     errno = refusal;
     return -1;
@@ -456,10 +456,9 @@ class SaveSignalGuard {
 int OpenDirectly(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
   struct stat st;
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(errno));
   // Made a regular file since it was looked at: that one is not written in place.
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || S_ISREG(st.st_mode)) {
-    throw ScriptError(ScriptError::kCannotCreate, path);
-  }
+  if (S_ISREG(st.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path);
   return fd.Release();
 }
 
@@ -468,7 +467,10 @@ int OpenDirectly(const std::string& path) {
 // truncating nothing.
 void CheckWritableDescriptor(int fd, const std::string& path) {
   const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) throw ScriptError(ScriptError::kCannotCreate, path);
+  // Read-only, it fails as a write to it would.
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+    throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(flags < 0 ? errno : EBADF));
+  }
 }
 
 // The extended attributes that hold a file's POSIX access ACL and a
@@ -567,7 +569,7 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
       }
       if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) continue;
     }
-    WarnAboutSave(TextOf(Text::kAttributeNotKept, {path, name, std::strerror(errno)}), path);
+    WarnAboutSave(TextOf(Text::kAttributeNotKept, {path, name, std::strerror(errno)}), {path, name});
   }
 }
 
@@ -695,7 +697,7 @@ class PosixReplacementFile : public ReplacementFile {
     if (!committed_ && !temp_name_.empty() && ::unlinkat(folder_.get(), temp_name_.c_str(), 0) != 0 &&
         errno != ENOENT) {
       const std::string left = DirectoryOf(target_) + "/" + temp_name_;
-      WarnAboutSave(TextOf(Text::kTemporaryLeft, {left, std::strerror(errno)}), left);
+      WarnAboutSave(TextOf(Text::kTemporaryLeft, {left, std::strerror(errno)}), {left});
     }
     signals_.Forget();
   }
@@ -724,7 +726,7 @@ class PosixReplacementFile : public ReplacementFile {
 };
 
 std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& path, Replacing what) {
-  if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path);
+  if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(ENOENT));
   // A loop of links, or a chain longer than the system follows, leads to no
   // file: none is made at the end of it.
   if (struct stat st; ::stat(path.c_str(), &st) != 0 && errno == ELOOP) {
@@ -738,13 +740,13 @@ std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& p
   struct stat old_file;
   const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
   if (replaces_file && !S_ISREG(old_file.st_mode)) {
-    if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path);
+    if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(EISDIR));
     return std::make_unique<PosixReplacementFile>(path, OpenDirectly(path), true);
   }
   // Replacing goes by the folder's rights, writing by the file's: a file its
   // user may not write (root may) is not replaced behind their back either.
   if (replaces_file && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    throw ScriptError(ScriptError::kCannotCreate, path);
+    throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(errno));
   }
 
   // The temporary file is made and, on failure, removed through its folder,
@@ -759,8 +761,8 @@ std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& p
   }
   if (!fd.valid()) {
     // Writing the file in place instead could leave it half-written: refused.
-    // A folder that is not there needs no more words.
-    if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path);
+    // A folder that is not there is the reason itself.
+    if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(errno));
     throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kNoTemporaryBeside, {std::strerror(errno)}));
   }
   return std::make_unique<PosixReplacementFile>(path, target, folder.Release(), temp_name, fd.Release(),
@@ -783,7 +785,7 @@ void PosixReplacementFile::CloseFile() {
     mode_t mode = old_file_.st_mode & 07777;
     if (!KeepOwnerAndGroup(owned_.get(), old_file_, path_) && (mode & (S_ISUID | S_ISGID)) != 0) {
       mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-      WarnAboutSave(TextOf(Text::kSetIdDropped, {path_}), path_);
+      WarnAboutSave(TextOf(Text::kSetIdDropped, {path_}), {path_});
     }
     ::fchmod(owned_.get(), mode);
     CopyAccessControl(target_, owned_.get(), path_);
@@ -818,7 +820,7 @@ void PosixReplacementFile::Commit() {
   const std::string temp_path = DirectoryOf(target_) + "/" + temp_name_;
   if (!(expected_known_ && ExchangeInto(temp_path, target_, written_, expected_, path_)) &&
       ::rename(temp_path.c_str(), target_.c_str()) != 0) {
-    throw ScriptError(ScriptError::kCannotCreate, path_);
+    throw ScriptError(ScriptError::kCannotCreate, path_, std::strerror(errno));
   }
   committed_ = true;
   signals_.Forget();
@@ -836,6 +838,14 @@ PathKind KindOfPath(const std::string& path) {
 }
 
 std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads) {
+  // Opening /dev/stdin anew would read what a descriptor given for writing
+  // only names: a standard input that was closed and holds the null device
+  // would read as an empty script. It reads as the descriptor would.
+  if (const int own = OwnDescriptorNamedBy(FollowLinks(path)); own >= 0) {
+    if (const int flags = ::fcntl(own, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
+      throw ScriptError(ScriptError::kCannotOpen, path, std::strerror(EBADF));
+    }
+  }
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotOpen, path, std::strerror(errno));

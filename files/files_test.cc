@@ -95,10 +95,15 @@ TEST(ReplacementFileTest, ReplacesTheFileASymbolicLinkPointsToAndKeepsTheLink) {
 TEST(ReplacementFileTest, UncreatableTargetsFailWithCannotCreate) {
   TempFolder folder;
   ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
-  const std::string targets[] = {folder / "missing/t.sql", folder / "sub", "",
-                                 folder / std::string(300, 'n')};
-  for (const std::string& target : targets) {
-    EXPECT_EQ(SaveText(target, "x"), "Cannot create file " + target);
+  // Each with the system's reason.
+  const std::pair<std::string, std::string> targets[] = {
+      {folder / "missing/t.sql", "No such file or directory"},
+      {folder / "sub", "Is a directory"},
+      {"", "No such file or directory"},
+      {folder / std::string(300, 'n'), "File name too long"},
+  };
+  for (const auto& [target, reason] : targets) {
+    EXPECT_EQ(SaveText(target, "x"), "Cannot create file " + target + " (" + reason + ")");
   }
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"sub"});
   EXPECT_TRUE(NamesIn(folder / "sub").empty());

@@ -522,10 +522,9 @@ HANDLE CreateTemporaryBeside(const std::wstring& target, std::wstring* temp_path
 HANDLE OpenDirectly(const std::string& path, const std::wstring& wide) {
   Handle handle(::CreateFileW(SystemPath(wide).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr));
+  if (!handle.valid()) throw ScriptError(ScriptError::kCannotCreate, path, OpenFailureReason(::GetLastError(), wide));
   // Made a file on disk since it was looked at: that one is not written in place.
-  if (!handle.valid() || ::GetFileType(handle.get()) == FILE_TYPE_DISK) {
-    throw ScriptError(ScriptError::kCannotCreate, path);
-  }
+  if (::GetFileType(handle.get()) == FILE_TYPE_DISK) throw ScriptError(ScriptError::kCannotCreate, path);
   return handle.Release();
 }
 
@@ -600,7 +599,9 @@ void Win32ReplacementFile::CloseFile() {
 void Win32ReplacementFile::Commit() {
   if (committed_) return;
   Close();
-  if (temp_ != nullptr && !temp_->RenameTo(target_)) throw ScriptError(ScriptError::kCannotCreate, path_);
+  if (temp_ != nullptr && !temp_->RenameTo(target_)) {
+    throw ScriptError(ScriptError::kCannotCreate, path_, OpenFailureReason(::GetLastError(), target_));
+  }
   committed_ = true;
 }
 
@@ -677,7 +678,8 @@ std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replac
 
 std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
-  if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotCreate, path);
+  // A name that is not UTF-8 names no file here, as an empty one.
+  if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotCreate, path, OpenFailureReason(ERROR_INVALID_NAME, L""));
   // A device is written only when named on purpose: the bare NUL discards
   // the output; aux.sql or CON as an output is a slip that would lose it.
   const DeviceName device_name = ReservedDeviceNameIn(*wide);
@@ -687,24 +689,31 @@ std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& p
   }
   if (IsDevice(*wide)) return std::make_unique<Win32ReplacementFile>(path, OpenDirectly(path, *wide));
   const std::wstring target = FullPath(*wide);
-  if (target.empty() || target.back() == L'\\') throw ScriptError(ScriptError::kCannotCreate, path);
+  // A name ending in a backslash is a folder's, or no file's.
+  if (target.empty() || target.back() == L'\\') {
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(target).c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    throw ScriptError(ScriptError::kCannotCreate, path,
+                      OpenFailureReason(folder ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND, target));
+  }
   const DWORD old_attributes = ::GetFileAttributesW(SystemPath(target).c_str());
   // A read-only file is not replaced behind its owner's back, although its
-  // folder would allow it; a folder is not a file to write.
+  // folder would allow it; a folder is not a file to write. Either is a
+  // denied access, in the words the POSIX build has for it.
   if (old_attributes != INVALID_FILE_ATTRIBUTES &&
       (old_attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-    throw ScriptError(ScriptError::kCannotCreate, path);
+    throw ScriptError(ScriptError::kCannotCreate, path, OpenFailureReason(ERROR_ACCESS_DENIED, target));
   }
 
   std::wstring temp_path;
   const HANDLE created = CreateTemporaryBeside(target, &temp_path);
   if (created == INVALID_HANDLE_VALUE) {
     // Writing the file in place instead could leave it half-written: refused.
-    // A folder that is not there needs no more words.
+    // A folder that is not there is the reason itself.
     const DWORD error = ::GetLastError();
     if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY ||
         error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH) {
-      throw ScriptError(ScriptError::kCannotCreate, path);
+      throw ScriptError(ScriptError::kCannotCreate, path, OpenFailureReason(ERROR_PATH_NOT_FOUND, target));
     }
     throw ScriptError(ScriptError::kCannotCreate, path,
                       TextOf(Text::kNoTemporaryBeside, {ErrorText(error)}));

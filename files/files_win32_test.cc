@@ -149,9 +149,17 @@ TEST(WindowsFilesTest, WhatCannotBeOpenedOrCreatedSaysSo) {
   for (const auto& [path, reason] : unopened) {
     EXPECT_EQ(ErrorOf([&] { OpenScript(path); }), "Cannot open file " + path + " (" + reason + ")");
   }
-  for (const std::string& path :
-       {folder / "missing\\t.sql", folder / "dir", std::string(), not_utf8, folder / "read-only.sql"}) {
-    EXPECT_EQ(SaveText(path, "new"), "Cannot create file " + path);
+  const std::pair<std::string, std::string> uncreated[] = {
+      {folder / "missing\\t.sql", "No such file or directory"},
+      {folder / "dir", "Is a directory"},
+      {folder / "dir\\", "Is a directory"},
+      {folder / "new.sql\\", "No such file or directory"},
+      {std::string(), "No such file or directory"},
+      {not_utf8, "No such file or directory"},
+      {folder / "read-only.sql", "Permission denied"},
+  };
+  for (const auto& [path, reason] : uncreated) {
+    EXPECT_EQ(SaveText(path, "new"), "Cannot create file " + path + " (" + reason + ")");
   }
   EXPECT_EQ(ReadBytes(folder / "read-only.sql"), "old");
   EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"dir", "read-only.sql"}));

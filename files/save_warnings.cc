@@ -14,8 +14,8 @@ SaveWarningReport& CurrentReport() {
 
 void ReportSaveWarningsTo(SaveWarningReport report) { CurrentReport() = std::move(report); }
 
-void WarnAboutSave(const std::string& warning, const std::string& path) {
-  if (CurrentReport()) CurrentReport()(warning, path);
+void WarnAboutSave(const std::string& warning, const std::vector<std::string>& names) {
+  if (CurrentReport()) CurrentReport()(warning, names);
 }
 
 }  // namespace ibconv

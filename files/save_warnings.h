@@ -5,19 +5,21 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ibconv {
 
 /// Takes one warning, as "<path>: extended attribute <name> not kept
-/// (<reason>)", and the path in it, for a report that shows names its own way.
-using SaveWarningReport = std::function<void(const std::string& warning, const std::string& path)>;
+/// (<reason>)", and the names in it (the path, the attribute's), for a report
+/// that shows names its own way.
+using SaveWarningReport = std::function<void(const std::string& warning, const std::vector<std::string>& names)>;
 
 /// Makes `report` take every save's warnings from now on; until it is set,
 /// they are said nowhere.
 void ReportSaveWarningsTo(SaveWarningReport report);
 
-/// Hands `warning`, about the file at `path`, to the report set, if any.
-void WarnAboutSave(const std::string& warning, const std::string& path);
+/// Hands `warning`, which holds `names`, to the report set, if any.
+void WarnAboutSave(const std::string& warning, const std::vector<std::string>& names);
 
 }  // namespace ibconv
 

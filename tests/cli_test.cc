@@ -345,7 +345,7 @@ TEST_F(CommandLineTest, EveryOutputIsCheckedAtItsClose) {
   EXPECT_EQ(ReadBytes(diff_file).size(), 100u * 512);
 }
 
-TEST_F(CommandLineTest, NamesWithControlCharactersAreQuotedOnATerminalAndInDiffHeaders) {
+TEST_F(CommandLineTest, NamesWithControlCharactersAreQuotedInMessagesAndInDiffHeaders) {
   const std::string not_text("\xFF\xFE" "c\0r\0", 6);
   const std::string escape = "e\x1b[31m.sql";  // would turn the terminal red
   const std::string newline = "n\nl.sql";      // would split the line
@@ -353,20 +353,18 @@ TEST_F(CommandLineTest, NamesWithControlCharactersAreQuotedOnATerminalAndInDiffH
   WriteBytes(folder_ / newline, "foreign key F (A)\n");
   struct Case {
     std::vector<std::string> arguments;
-    std::string on_terminal;  // the message's first line there; elsewhere the name is as it is
-    std::string raw;
+    std::string message;  // the first line said, on a terminal or not: a log is shown on one later
   };
   const Case cases[] = {
-      {{escape, "out.sql"},
-       "ibconv: File 'e'$'\\033''[31m.sql' is not a text script (NUL byte at offset 3)",
-       "ibconv: File " + escape + " is not a text script (NUL byte at offset 3)"},
-      {{"-i", "missing\n.sql"}, "ibconv: Cannot open file 'missing'$'\\n''.sql' (No such file or directory)",
-       "ibconv: Cannot open file missing\n.sql (No such file or directory)"},
-      {{"no\x1b]0;x\a.sql"}, "ibconv: 'no'$'\\033'']0;x'$'\\a''.sql': no such file",
-       "ibconv: no\x1b]0;x\a.sql: no such file"},
-      {{"--diff", "gone\t.sql"}, "ibconv: Cannot open file 'gone'$'\\t''.sql' (No such file or directory)",
-       "ibconv: Cannot open file gone\t.sql (No such file or directory)"},
-      {{"-\x1b[2J"}, "ibconv: unknown option '-'$'\\033''[2J'", "ibconv: unknown option -\x1b[2J"},
+      {{escape, "out.sql"}, "ibconv: File 'e'$'\\033''[31m.sql' is not a text script (NUL byte at offset 3)"},
+      {{"-i", "missing\n.sql"}, "ibconv: Cannot open file 'missing'$'\\n''.sql' (No such file or directory)"},
+      {{"no\x1b]0;x\a.sql"}, "ibconv: 'no'$'\\033'']0;x'$'\\a''.sql': no such file"},
+      {{"--diff", "gone\t.sql"}, "ibconv: Cannot open file 'gone'$'\\t''.sql' (No such file or directory)"},
+      {{"-\x1b[2J"}, "ibconv: unknown option '-'$'\\033''[2J'"},
+      // A lone C1 byte, which an 8-bit terminal takes for the start of a command.
+      {{"c1\x9b" "31m.sql", "out.sql"}, "ibconv: 'c1'$'\\233''31m.sql': no such file"},
+      // A plain name stays as it is.
+      {{"plain name.sql", "out.sql"}, "ibconv: plain name.sql: no such file"},
   };
   for (const bool terminal : {true, false}) {
     RunOptions options;
@@ -374,8 +372,7 @@ TEST_F(CommandLineTest, NamesWithControlCharactersAreQuotedOnATerminalAndInDiffH
     options.errors_on_terminal = terminal;
     for (const Case& c : cases) {
       RunResult run = RunIbconv(c.arguments, options);
-      const std::string& expected = terminal ? c.on_terminal : c.raw;
-      EXPECT_EQ(run.err.substr(0, expected.size() + 1), expected + "\n")
+      EXPECT_EQ(run.err.substr(0, c.message.size() + 1), c.message + "\n")
           << testing::PrintToString(c.arguments) << (terminal ? " on a terminal" : "");
     }
   }
@@ -520,8 +517,9 @@ TEST_F(CommandLineTest, FailuresExitOneWithTheMessageOnStandardError) {
   };
   const Case cases[] = {
       {{script, "/dev/full"}, "Stream write error"},
-      {{script, folder_ / "missing/out.sql"}, "Cannot create file " + folder_ / "missing/out.sql"},
-      {{script, folder_.path()}, "Cannot create file " + folder_.path()},
+      {{script, folder_ / "missing/out.sql"},
+       "Cannot create file " + folder_ / "missing/out.sql" + " (No such file or directory)"},
+      {{script, folder_.path()}, "Cannot create file " + folder_.path() + " (Is a directory)"},
       {{utf16}, "File " + utf16 + " is not a text script (NUL byte at offset 3)"},
       {{utf16, folder_ / "out.sql"}, "File " + utf16 + " is not a text script (NUL byte at offset 3)"},
   };

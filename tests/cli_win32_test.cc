@@ -372,10 +372,12 @@ TEST(WindowsCommandLineTest, TroubleExitsWithTheMessageOnStandardError) {
     std::string message;
   };
   const Case cases[] = {
-      {{script, folder / "missing\\out.sql"}, 1, "Cannot create file " + folder / "missing\\out.sql"},
-      {{script, folder / (kCyrillic + "\\out.sql")}, 1, "Cannot create file " + folder / (kCyrillic + "\\out.sql")},
-      {{script, folder / "dir"}, 1, "Cannot create file " + folder / "dir"},
-      {{script, folder / "read-only.sql"}, 1, "Cannot create file " + folder / "read-only.sql"},
+      {{script, folder / "missing\\out.sql"}, 1,
+       "Cannot create file " + folder / "missing\\out.sql" + " (No such file or directory)"},
+      {{script, folder / (kCyrillic + "\\out.sql")}, 1,
+       "Cannot create file " + folder / (kCyrillic + "\\out.sql") + " (No such file or directory)"},
+      {{script, folder / "dir"}, 1, "Cannot create file " + folder / "dir" + " (Is a directory)"},
+      {{script, folder / "read-only.sql"}, 1, "Cannot create file " + folder / "read-only.sql" + " (Permission denied)"},
       {{utf16}, 1, not_text},
       {{utf16, folder / "out.sql"}, 1, not_text},
       {{"NUL"}, 1, "Cannot convert NUL in place: it is not a regular file; give an output path"},

@@ -255,7 +255,7 @@ TEST(SafeSaveTest, AnOutputThatIsOneOfTheRunsDescriptorsIsWrittenThroughIt) {
   for (const std::string& target : not_writable) {
     RunResult run = RunIbconv({script, target});
     EXPECT_EQ(run.status, 1) << target;
-    EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + "\n");
+    EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + " (Bad file descriptor)\n");
   }
 }
 
@@ -479,7 +479,7 @@ TEST(SafeSaveTest, AFileItsUserMayNotWriteIsNotReplaced) {
       EXPECT_EQ(ModeOf(target), 0444u) << c.name;
     } else {
       EXPECT_EQ(run.status, 1) << c.name;
-      EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + "\n") << c.name;
+      EXPECT_EQ(run.err, "ibconv: Cannot create file " + target + " (Permission denied)\n") << c.name;
       EXPECT_EQ(Bytes(target), old_target) << c.name;
     }
     EXPECT_EQ(NamesIn(own).size(), c.in_place ? 1u : 2u) << c.name;

@@ -147,8 +147,10 @@ TEST_F(SaveFaultTest, ATargetFolderThatVanishesBeforeTheSaveGetsNothing) {
     const char* reason;   // after the path
   };
   const Case cases[] = {
-      {"the output's folder moved aside", "out", false, true, true, "Cannot create file ", ""},
-      {"the output's folder removed with what it holds", "out", false, false, false, "Cannot create file ", ""},
+      {"the output's folder moved aside", "out", false, true, true, "Cannot create file ",
+       " (No such file or directory)"},
+      {"the output's folder removed with what it holds", "out", false, false, false, "Cannot create file ",
+       " (No such file or directory)"},
       {"the script's own folder moved aside, in place", "src", true, true, true, "Cannot open file ",
        " (No such file or directory)"},
   };
@@ -213,14 +215,14 @@ TEST_F(SaveFaultTest, ATargetThatCannotBeAFileGetsNothing) {
     std::string reason;  // said after the path, where the plain message would mislead
   };
   const BadTarget targets[] = {
-      {folder_ / "dir", ""},                           // a folder holding a file
-      {folder_ / "dir/", ""},                          // the same, with a slash at the end
-      {folder_ / "new.sql/", ""},                      // a new name ending in a slash
-      {"", ""},                                        // an empty path
-      {too_long_path + "/out.sql",                     // a path longer than the system takes
+      {folder_ / "dir", " (Is a directory)"},                      // a folder holding a file
+      {folder_ / "dir/", " (Is a directory)"},                     // the same, with a slash at the end
+      {folder_ / "new.sql/", " (No such file or directory)"},      // a new name ending in a slash
+      {"", " (No such file or directory)"},                        // an empty path
+      {too_long_path + "/out.sql",                                 // a path longer than the system takes
        " (no temporary file can be made beside it: File name too long)"},
-      {folder_ / std::string(NAME_MAX + 1, 'n'), ""},  // a name longer than a folder takes
-      {source + "/out.sql", ""},                       // a path through a file
+      {folder_ / std::string(NAME_MAX + 1, 'n'), " (File name too long)"},  // a name longer than a folder takes
+      {source + "/out.sql", " (Not a directory)"},                 // a path through a file
       {folder_ / "loop-a", " (Too many levels of symbolic links)"},
       {folder_ / "chain0", " (Too many levels of symbolic links)"},
   };

@@ -448,7 +448,7 @@ TEST(SharedMachineTest, ATemporaryFileThatCannotBeRemovedIsNamed) {
   const std::string temporary = folder + "/" + *left.begin();
   EXPECT_EQ(run.err, "ibconv: " + temporary +
                          ": temporary file left behind (it cannot be removed: Operation not permitted)\n"
-                         "ibconv: Cannot create file " + source + "\n");
+                         "ibconv: Cannot create file " + source + " (Operation not permitted)\n");
   EXPECT_TRUE(Holds(source, large));
 }
 

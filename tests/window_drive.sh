@@ -247,7 +247,7 @@ answer_dialog "$save_title" "$(windows_path "$work/carried.sql")"
 for _ in $(seq 150); do [ -s "$work/carried.sql" ] && break; sleep 0.2; done
 cmp "$work/cli.sql" "$work/carried.sql" || fail "the carried-on conversion differs from the command line's"
 close_window 1
-grep -qxF "ibconv: Cannot create file $(windows_path "$work/nowhere/out.sql")" "$work/err" ||
+grep -qxF "ibconv: Cannot create file $(windows_path "$work/nowhere/out.sql") (No such file or directory)" "$work/err" ||
   fail "the failed run printed: $(cat "$work/err")"
 
 # The same run with --sql carries on with the check box ticked: its Start

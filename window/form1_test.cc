@@ -698,7 +698,7 @@ void Form1Test::failedSaveChangesNothing() {
   driver_->Then(ChooseFile(target));
   driver_->Then(ReadErrorBox(&box));
   QTest::mouseClick(form_->btnEnd, Qt::LeftButton);
-  QCOMPARE(box.text, QStringLiteral("Cannot create file ") + target + QStringLiteral("."));
+  QCOMPARE(box.text, QStringLiteral("Cannot create file ") + target + QStringLiteral(" (No such file or directory)"));
   QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
   QVERIFY(!form_->btnStart->isEnabled());
   QVERIFY(form_->btnEnd->isEnabled());
@@ -803,9 +803,9 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow_data() {
   const QByteArray foreign_key("ALTER TABLE C ADD foreign key FK1 (P_ID) references P (ID);\n");
   const QByteArray not_text("abc\0def", 7);
   QTest::newRow("save fails") << false << QByteArray(kScript) << QStringLiteral("missing/out.sql")
-                              << QStringLiteral("Cannot create file %2") << true << true << QByteArray(kConverted);
+                              << QStringLiteral("Cannot create file %2 (No such file or directory)") << true << true << QByteArray(kConverted);
   QTest::newRow("save fails, --sql")
-      << true << foreign_key << QStringLiteral("missing/out.sql") << QStringLiteral("Cannot create file %2") << true
+      << true << foreign_key << QStringLiteral("missing/out.sql") << QStringLiteral("Cannot create file %2 (No such file or directory)") << true
       << true << QByteArray("ALTER TABLE C ADD Constraint  FK1  Foreign Key (P_ID) references P (ID);\r\n");
   for (const bool sql : {false, true}) {
     QTest::newRow(sql ? "load fails, --sql" : "load fails")
@@ -863,7 +863,7 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow() {
     window_checked = true;
   });
   StringOutput out, errors;
-  Messages messages(errors, false);
+  Messages messages(errors);
   char program[] = "ibconv";
   char* argv[] = {program, nullptr};
   const LauncherSeesADisplay display;
@@ -896,7 +896,7 @@ void Form1Test::windowRunEndsWithStatus0() {
     window_checked = true;
   });
   StringOutput errors;
-  Messages messages(errors, false);
+  Messages messages(errors);
   char program[] = "ibconv";
   char* argv[] = {program, nullptr};
   const LauncherSeesADisplay display;

@@ -206,7 +206,7 @@ TEST_F(WindowLogicTest, FailedSaveChangesNothing) {
   logic_.btnStartClick();
   const std::string target = (folder_ / "no-such-folder" / "out.sql").string();
   SaveTo(target);
-  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot create file " + target + "."});
+  EXPECT_EQ(view_.errors, std::vector<std::string>{"Cannot create file " + target + " (No such file or directory)"});
   EXPECT_FALSE(view_.start);
   EXPECT_TRUE(view_.save);
   EXPECT_FALSE(fs::exists(target));

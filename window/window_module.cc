@@ -74,7 +74,7 @@ extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v4(cons
   const ibconv::WindowLaunch& launch = *given;
   // The window's saves say what they went on without where a console sees it.
   ibconv::ReportSaveWarningsTo(
-      [](const std::string& warning, const std::string&) { std::cerr << "ibconv: " << warning << std::endl; });
+      [](const std::string& warning, const std::vector<std::string>&) { std::cerr << "ibconv: " << warning << std::endl; });
   try {
     // A process that runs Qt already (a test) keeps its own application.
     std::unique_ptr<QApplication> application;
