@@ -83,12 +83,12 @@ test-windows: windows
 	  sh $(CURDIR)/tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
 
 # make package-windows          build-windows/ibconv-VERSION-windows-x86_64.zip:
-#                               ibconv.exe and README.txt for Windows users
-#                               (packaging/README-windows.txt.in)
+#                               ibconv.exe, README.txt for Windows users
+#                               (packaging/README-windows.txt.in) and LICENSE.txt
 package-windows: windows
 	cd $(WINDOWS_BUILD_DIR) && rm -f ibconv-*-windows-x86_64.zip && \
 	  version=$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' CMakeCache.txt) && \
-	  zip -q -j -X ibconv-$$version-windows-x86_64.zip ibconv.exe README.txt && \
+	  zip -q -j -X ibconv-$$version-windows-x86_64.zip ibconv.exe README.txt LICENSE.txt && \
 	  zip -sf ibconv-$$version-windows-x86_64.zip
 
 # make bench                    the micro-benchmarks (the conversion's, then the SQL

@@ -69,6 +69,8 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/ibconv.rc PROPERTIES
 
 # README.txt for the zip (make package-windows), with Windows' line ends.
 configure_file(packaging/README-windows.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+# The licence, as LICENSE.txt so that a double click opens it, CR LF too.
+configure_file(LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
 # memchr and memcpy of the program's own, before msvcrt's: an object library,
 # whose objects each program links whatever it calls.

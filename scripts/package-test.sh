@@ -102,7 +102,8 @@ done <<<"$files"
 # The installed program, by its full path: a `make install` in /usr/local
 # may come first on PATH.
 ibconv=/usr/bin/ibconv
-[ "$("$ibconv" --version)" = "ibconv $upstream" ] || fail "ibconv --version says: $("$ibconv" --version)"
+expected_version=$(printf 'ibconv %s\nCopyright the ibconv authors\nLicense: MIT' "$upstream")
+[ "$("$ibconv" --version)" = "$expected_version" ] || fail "ibconv --version says: $("$ibconv" --version)"
 ldd "$ibconv" | grep -q Qt && fail "the installed ibconv links Qt"
 
 # A conversion of the example, into a new file and in place: what the built
