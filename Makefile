@@ -4,6 +4,10 @@ JOBS ?= $(shell nproc)
 EXAMPLE := examples/orders.sql
 EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
 
+# Make's "Entering directory" lines say nothing here: the sub-makes CMake
+# runs all work in the build folder.
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all deps deps-run configure configure-program program build run window test test-linux windows test-windows package-windows bench test-sanitize fuzz install package clean
 
 all: program
@@ -25,8 +29,12 @@ configure-program: deps-run
 	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DIBCONV_BENCHMARKS=OFF >/dev/null; \
 	fi
 
+# Its log is shown only when the build fails, whole, with the compiler's
+# errors; a build that succeeds says one line.
 program: configure-program
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ibconv ibconv-window
+	@echo "Building ibconv and its window in $(BUILD_DIR)/"
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ibconv ibconv-window >$(BUILD_DIR)/program-build.log 2>&1 || \
+	  { cat $(BUILD_DIR)/program-build.log >&2; echo "make: the build failed; its log: $(BUILD_DIR)/program-build.log" >&2; exit 1; }
 
 # Everything: the program, its tests and the benchmark tools.
 configure: deps
