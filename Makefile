@@ -8,7 +8,7 @@ EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
 # runs all work in the build folder.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps deps-run configure configure-program program build run window test test-linux windows test-windows package-windows bench test-sanitize fuzz install package clean
+.PHONY: all deps deps-run configure configure-program program build run window test test-linux windows test-windows package-windows bench test-sanitize fuzz install uninstall package clean
 
 all: program
 
@@ -113,8 +113,13 @@ bench: build
 
 # make install                  into /usr/local (as root)
 # make install PREFIX=~/.local  for one user; DESTDIR=... stages a package
+# make uninstall [PREFIX=...]   removes what make install put there, by the
+#                               list it keeps in the build folder
 install: program
-	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix "$(PREFIX)")
+	@sh scripts/install.sh install cmake $(BUILD_DIR) "$(PREFIX)"
+
+uninstall:
+	@sh scripts/install.sh uninstall cmake $(BUILD_DIR) "$(PREFIX)"
 
 # make package                  build/ibconv_VERSION-1_ARCH.deb (packaging/make-deb.sh);
 #                               install it with apt-get install ./build/ibconv_*.deb
