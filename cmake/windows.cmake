@@ -184,6 +184,10 @@ if(BUILD_TESTING)
   # The program needs no DLL beyond Windows' own.
   add_test(NAME ibconv_needs_only_system_dlls
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/windows_dlls.sh $<TARGET_FILE:ibconv>)
+  # The zip's README.txt and LICENSE.txt, as the build wrote them.
+  add_test(NAME windows_readme
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/windows_readme_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+      ${PROJECT_VERSION})
   # Linux only, left out here: the fault tests (tmpfs, ptrace, LD_PRELOAD),
   # the launcher's tests (dlopen) and the Qt window's.
 endif()
