@@ -4,7 +4,11 @@ JOBS ?= $(shell nproc)
 EXAMPLE := examples/orders.sql
 EXAMPLE_OUTPUT := $(BUILD_DIR)/orders.converted.sql
 
-.PHONY: all deps deps-run configure configure-program program build run window test test-linux windows test-windows package-windows bench test-sanitize fuzz install package clean
+# Make's "Entering directory" lines say nothing here: the sub-makes CMake
+# runs all work in the build folder.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all deps deps-run configure configure-program program build run window test test-linux windows test-windows package-windows bench test-sanitize fuzz install uninstall package clean
 
 all: program
 
@@ -25,8 +29,12 @@ configure-program: deps-run
 	  cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DIBCONV_BENCHMARKS=OFF >/dev/null; \
 	fi
 
+# Its log is shown only when the build fails, whole, with the compiler's
+# errors; a build that succeeds says one line.
 program: configure-program
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ibconv ibconv-window
+	@echo "Building ibconv and its window in $(BUILD_DIR)/"
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ibconv ibconv-window >$(BUILD_DIR)/program-build.log 2>&1 || \
+	  { cat $(BUILD_DIR)/program-build.log >&2; echo "make: the build failed; its log: $(BUILD_DIR)/program-build.log" >&2; exit 1; }
 
 # Everything: the program, its tests and the benchmark tools.
 configure: deps
@@ -83,12 +91,12 @@ test-windows: windows
 	  sh $(CURDIR)/tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
 
 # make package-windows          build-windows/ibconv-VERSION-windows-x86_64.zip:
-#                               ibconv.exe and README.txt for Windows users
-#                               (packaging/README-windows.txt.in)
+#                               ibconv.exe, README.txt for Windows users
+#                               (packaging/README-windows.txt.in) and LICENSE.txt
 package-windows: windows
 	cd $(WINDOWS_BUILD_DIR) && rm -f ibconv-*-windows-x86_64.zip && \
 	  version=$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' CMakeCache.txt) && \
-	  zip -q -j -X ibconv-$$version-windows-x86_64.zip ibconv.exe README.txt && \
+	  zip -q -j -X ibconv-$$version-windows-x86_64.zip ibconv.exe README.txt LICENSE.txt && \
 	  zip -sf ibconv-$$version-windows-x86_64.zip
 
 # make bench                    the micro-benchmarks (the conversion's, then the SQL
@@ -105,8 +113,13 @@ bench: build
 
 # make install                  into /usr/local (as root)
 # make install PREFIX=~/.local  for one user; DESTDIR=... stages a package
+# make uninstall [PREFIX=...]   removes what make install put there, by the
+#                               list it keeps in the build folder
 install: program
-	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix "$(PREFIX)")
+	@sh scripts/install.sh install cmake $(BUILD_DIR) "$(PREFIX)"
+
+uninstall:
+	@sh scripts/install.sh uninstall cmake $(BUILD_DIR) "$(PREFIX)"
 
 # make package                  build/ibconv_VERSION-1_ARCH.deb (packaging/make-deb.sh);
 #                               install it with apt-get install ./build/ibconv_*.deb

@@ -59,7 +59,7 @@ int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv,
     case LaunchPlan::Action::kShowHelp:
       return Print(UsageText(), out, messages);
     case LaunchPlan::Action::kShowVersion:
-      return Print("ibconv " IBCONV_VERSION "\n", out, messages);
+      return Print("ibconv " IBCONV_VERSION "\nCopyright the ibconv authors\nLicense: MIT\n", out, messages);
     case LaunchPlan::Action::kOpenWindow:
       return OpenWindow(plan, argc, argv, messages);
     case LaunchPlan::Action::kRefuse:

@@ -69,6 +69,8 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/ibconv.rc PROPERTIES
 
 # README.txt for the zip (make package-windows), with Windows' line ends.
 configure_file(packaging/README-windows.txt.in ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+# The licence, as LICENSE.txt so that a double click opens it, CR LF too.
+configure_file(LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 
 # memchr and memcpy of the program's own, before msvcrt's: an object library,
 # whose objects each program links whatever it calls.
@@ -183,6 +185,10 @@ if(BUILD_TESTING)
   # The program needs no DLL beyond Windows' own.
   add_test(NAME ibconv_needs_only_system_dlls
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/windows_dlls.sh $<TARGET_FILE:ibconv>)
+  # The zip's README.txt and LICENSE.txt, as the build wrote them.
+  add_test(NAME windows_readme
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/windows_readme_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+      ${PROJECT_VERSION})
   # Linux only, left out here: the fault tests (tmpfs, ptrace, LD_PRELOAD),
   # the launcher's tests (dlopen) and the Qt window's.
 endif()

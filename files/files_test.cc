@@ -250,7 +250,7 @@ TEST(OpenScriptTest, TheKeptScriptOutlivesItsNameButNotAChangeInPlace) {
        false, true},
       {"removed", [](const std::string& path) { ::unlink(path.c_str()); }, false, true},
       {"rewritten in place", [](const std::string& path) { WriteBytes(path, "other text\n"); }, true, true},
-      {"cut short", [](const std::string& path) { ::truncate(path.c_str(), 3); }, true, true},
+      {"cut short", [](const std::string& path) { EXPECT_EQ(::truncate(path.c_str(), 3), 0); }, true, true},
   };
   for (const Case& c : cases) {
     TempFolder folder;

@@ -52,7 +52,8 @@ fi
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 usage=$(cd "$folder" && "$ibconv" --help)
-version=$(cd "$folder" && "$ibconv" --version)
+# Its first line, the name and the version; the copyright and licence follow.
+version=$(cd "$folder" && "$ibconv" --version | head -n 1)
 
 synopsis=$(printf '%s\n' "$rendered" | sed -n '/^SYNOPSIS/,/^[^ S]/{/^ /s/^ *//p}' | tr -s ' ')
 usage_lines=$(printf '%s\n' "$usage" | sed -n 's/^\(usage:\)\{0,1\} *\(ibconv[^(]*\).*/\2/p' |

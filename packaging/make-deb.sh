@@ -6,7 +6,8 @@
 # binaries come hardened from the release build (cmake/hardening.cmake).
 #
 # Dependencies come from the binaries (dpkg-shlibdeps): the program's are
-# Depends; the window module's (Qt) are Recommends, with the Qt platform
+# Depends, and so are the compiler's runtimes the module needs; the rest of
+# the window module's (Qt) are Recommends, with the Qt platform
 # plugins, which Qt loads at run time where dpkg-shlibdeps cannot see them.
 # `ibconv` links no Qt library and converts scripts without it; apt installs
 # Recommends by default, so a desktop gets the window, and
@@ -71,6 +72,12 @@ substvars=$(cd "$work" && dpkg-shlibdeps -O -e"debian/ibconv/usr/bin/ibconv" \
 field() { printf '%s\n' "$substvars" | sed -n "s/^shlibs:$1=//p"; }
 depends=$(field Depends)
 recommends=$(field Recommends)
+# The compiler's runtimes the module needs (the shared C++ runtime and
+# libgcc's) are Depends: apt itself needs both, so they cost no install, and a
+# binary's C++ runtime belongs among the package's dependencies.
+runtimes=$(printf '%s\n' "$recommends" | tr ',' '\n' | sed 's/^ *//' | grep -E '^(libstdc\+\+|libgcc-s)[0-9]' | paste -sd, - | sed 's/,/, /g')
+recommends=$(printf '%s\n' "$recommends" | tr ',' '\n' | sed 's/^ *//' | grep -vE '^(libstdc\+\+|libgcc-s)[0-9]' | paste -sd, - | sed 's/,/, /g')
+[ -z "$runtimes" ] || depends="$depends, $runtimes"
 [ -n "$depends" ] || { echo "make-deb: dpkg-shlibdeps found no Depends: $substvars" >&2; exit 1; }
 case $recommends in
   *libqt6widgets6*) ;;

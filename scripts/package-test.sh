@@ -1,6 +1,6 @@
 #!/bin/bash
-# Checks build/ibconv_*.deb (make package) with lintian, which must report no
-# error or warning; then installs it as a system package and checks it as a
+# Checks build/ibconv_*.deb (make package) with lintian --pedantic -I -E,
+# which must report no tag; then installs it as a system package and checks it as a
 # user finds it: ibconv --version, a conversion of the example and its
 # --diff, the window module found beside Qt, the manual page (man -w, and
 # formatted without a warning), the desktop entry (desktop-file-validate).
@@ -49,18 +49,20 @@ cleanup() {
 trap cleanup EXIT
 
 # lintian as an ordinary user (as root it warns about that), on a copy of the
-# package in a folder anyone may enter; information and experimental tags are
-# shown, errors and warnings fail.
+# package in a folder anyone may enter, with every tag shown (pedantic,
+# information and experimental too): any tag fails. The overrides
+# (packaging/lintian-overrides) hold only tags that are false for ibconv.
 chmod 0755 "$scratch"
 cp "$deb" "$scratch/"
 status=0
 report=$(cd "$scratch" && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$scratch" \
-  lintian --fail-on error,warning --display-info "$scratch/$(basename "$deb")" 2>&1) || status=$?
+  lintian --pedantic -I -E --fail-on error,warning,info,pedantic,experimental \
+  "$scratch/$(basename "$deb")" 2>&1) || status=$?
 [ -z "$report" ] || printf '%s\n' "$report"
-[ "$status" -eq 0 ] || fail "lintian reports errors or warnings (exit status $status)"
-! grep -q '^[EW]: ' <<<"$report" || fail "lintian reports errors or warnings"
+[ "$status" -eq 0 ] || fail "lintian reports tags (exit status $status)"
+[ -z "$report" ] || fail "lintian reports tags"
 rm "$scratch/$(basename "$deb")"
-say "lintian: no error or warning"
+say "lintian --pedantic -I -E: no tag"
 
 # What the package holds, read from the .deb itself.
 dpkg-deb -x "$deb" "$scratch/contents"
@@ -102,7 +104,8 @@ done <<<"$files"
 # The installed program, by its full path: a `make install` in /usr/local
 # may come first on PATH.
 ibconv=/usr/bin/ibconv
-[ "$("$ibconv" --version)" = "ibconv $upstream" ] || fail "ibconv --version says: $("$ibconv" --version)"
+expected_version=$(printf 'ibconv %s\nCopyright the ibconv authors\nLicense: MIT' "$upstream")
+[ "$("$ibconv" --version)" = "$expected_version" ] || fail "ibconv --version says: $("$ibconv" --version)"
 ldd "$ibconv" | grep -q Qt && fail "the installed ibconv links Qt"
 
 # A conversion of the example, into a new file and in place: what the built

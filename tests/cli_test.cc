@@ -210,7 +210,7 @@ TEST_F(CommandLineTest, HelpAndVersionHaveShortOptions) {
   for (const char* option : {"-V", "--version"}) {
     RunResult run = RunIbconv({option});
     EXPECT_EQ(run.status, 0) << option;
-    EXPECT_EQ(run.out, "ibconv " IBCONV_VERSION "\n") << option;
+    EXPECT_EQ(run.out, kVersionText) << option;
   }
 }
 
@@ -223,7 +223,7 @@ TEST_F(CommandLineTest, AFileNamedLikeAnOptionIsNamedPastTheOptionsEnd) {
   EXPECT_EQ(diff.status, 1) << diff.err;
   RunResult version = RunIbconv({"--version", "x.sql"}, options);
   EXPECT_EQ(version.status, 0) << version.err;
-  EXPECT_EQ(version.out, "ibconv " IBCONV_VERSION "\n");
+  EXPECT_EQ(version.out, kVersionText);
   RunResult help = RunIbconv({"--help"}, options);
   EXPECT_EQ(help.out, UsageText());
   for (const char* name : {"--help", "--diff", "--version", "x.sql"}) {

@@ -183,6 +183,8 @@ TEST(WindowsCommandLineTest, HelpAndVersionPrintOnStandardOutput) {
   RunResult version = RunIbconv({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("ibconv ", 0), 0u) << version.out;
+  EXPECT_NE(version.out.find("\nCopyright the ibconv authors"), std::string::npos) << version.out;
+  EXPECT_NE(version.out.find("\nLicense: MIT"), std::string::npos) << version.out;
   EXPECT_EQ(version.err, "");
 }
 

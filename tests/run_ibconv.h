@@ -33,6 +33,11 @@ struct RunResult {
   long peak_memory_kb = 0;
 };
 
+#ifdef IBCONV_VERSION
+// What --version prints: the version, the copyright and the licence.
+inline constexpr char kVersionText[] = "ibconv " IBCONV_VERSION "\nCopyright the ibconv authors\nLicense: MIT\n";
+#endif
+
 struct RunOptions {
   rlim_t file_size_limit = RLIM_INFINITY;  // the run's RLIMIT_FSIZE
   bool file_size_signal_ignored = true;    // with the limit: SIGXFSZ ignored, or left at its default

@@ -67,7 +67,7 @@ class OrdinaryUserPlace {
   std::string Folder(const std::string& name, uid_t owner, mode_t mode) const {
     const std::string path = folder_ / name;
     ::mkdir(path.c_str(), mode);
-    ::chown(path.c_str(), owner, owner);
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0) << path;
     ::chmod(path.c_str(), mode);
     return path;
   }
@@ -87,7 +87,7 @@ class OrdinaryUserPlace {
 /// Writes a file owned by `owner` (and the group of that number) with `mode`.
 void WriteOwned(const std::string& path, const std::string& bytes, uid_t owner, mode_t mode) {
   WriteBytes(path, bytes);
-  ::chown(path.c_str(), owner, owner);
+  EXPECT_EQ(::chown(path.c_str(), owner, owner), 0) << path;
   ::chmod(path.c_str(), mode);
 }
 

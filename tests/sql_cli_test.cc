@@ -173,7 +173,7 @@ TEST_F(SqlCli, WithNoScriptItIsRefusedAndOtherRefusalsStayAsTheyWere) {
   EXPECT_NE(help.out.find("\n      --sql  "), std::string::npos);
   const RunResult version = Run({"-V", "--sql"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "ibconv " IBCONV_VERSION "\n");
+  EXPECT_EQ(version.out, kVersionText);
 }
 
 TEST_F(SqlCli, ANamePastTheOptionsEndIsAFile) {

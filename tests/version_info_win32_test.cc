@@ -38,7 +38,7 @@ TEST(VersionInfoTest, NamesTheProductItsMakersAndWhatItDoes) {
       {L"ProductVersion", IBCONV_VERSION},
       {L"FileVersion", IBCONV_VERSION},
       {L"FileDescription", "ibconv: converts IB 4 database-definition scripts for IB 5.11"},
-      {L"LegalCopyright", "Copyright 2026 ibconv maintainers"},
+      {L"LegalCopyright", "Copyright the ibconv authors"},
       {L"CompanyName", "ibconv maintainers"},
       {L"OriginalFilename", "ibconv.exe"},
   };
