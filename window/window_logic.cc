@@ -28,11 +28,16 @@ std::string ErrorBoxText(std::string_view message) {
 }
 
 std::string FindingsBoxText(const FindingList& findings) {
-  std::string text = TextOf(Text::kWindowFindingsHeading) + "\n";
+  std::string text = TextOf(Text::kWindowFindingsHeading);
+  text += '\n';
   for (const Finding& finding : findings.shown()) {
-    text += "\n" + TextOf(Text::kWindowFindingAt, {std::to_string(finding.line), FindingText(finding.kind)});
+    text += '\n';
+    text += TextOf(Text::kWindowFindingAt, {std::to_string(finding.line), FindingText(finding.kind)});
   }
-  if (findings.more() > 0) text += "\n\n" + TextOf(Text::kMoreFindings, {std::to_string(findings.more())});
+  if (findings.more() > 0) {
+    text += "\n\n";
+    text += TextOf(Text::kMoreFindings, {std::to_string(findings.more())});
+  }
   return text;
 }
 
