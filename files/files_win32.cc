@@ -668,7 +668,36 @@ void CheckConvertibleInPlace(const std::string& path) {
 // writing, the one way to write into it here, makes that opening fail.
 bool OutputIsScript(const std::string&, const std::string&) { return false; }
 
-bool NamesSameEntry(const std::string&, const std::string&) { return false; }
+namespace {
+
+/// The identity of the folder that holds the entry `path` names (its
+/// volume and index), and the entry's own name; false if the folder cannot
+/// be opened.
+bool EntryOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& folder, std::wstring& name) {
+  const std::optional<std::wstring> wide = Utf16FromUtf8(path);
+  if (!wide || wide->empty() || IsDevice(*wide)) return false;
+  const std::wstring full = FullPath(*wide);
+  const std::size_t slash = full.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == full.size()) return false;
+  name = full.substr(slash + 1);
+  // The folder with its separator, so that "C:\" stays the drive's root.
+  const Handle handle(::CreateFileW(SystemPath(full.substr(0, slash + 1)).c_str(), 0, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return handle.valid() && ::GetFileInformationByHandle(handle.get(), &folder);
+}
+
+}  // namespace
+
+// The same folder, opened through whatever links lead to it, and the same
+// name in it, as Windows compares names: without regard to case.
+bool NamesSameEntry(const std::string& output, const std::string& script) {
+  BY_HANDLE_FILE_INFORMATION output_folder, script_folder;
+  std::wstring output_name, script_name;
+  return EntryOf(output, output_folder, output_name) && EntryOf(script, script_folder, script_name) &&
+         output_folder.dwVolumeSerialNumber == script_folder.dwVolumeSerialNumber &&
+         output_folder.nFileIndexHigh == script_folder.nFileIndexHigh &&
+         output_folder.nFileIndexLow == script_folder.nFileIndexLow && SameNoCase(output_name, script_name);
+}
 
 // Names planted by another user are a POSIX shared folder's hazard: a
 // Windows folder's ACL says who may make and replace names in it.

@@ -82,6 +82,31 @@ TEST(WindowsFilesTest, ConvertsInPlaceAndIntoASecondPathUnderAnyName) {
   }
 }
 
+// An OUTPUT that is the script's own entry under another spelling is the
+// script: converted in place, with its change check; a hard link is another
+// entry.
+TEST(WindowsFilesTest, AnOutputNamingTheScriptsOwnEntryIsTheScript) {
+  TempFolder folder;
+  ASSERT_TRUE(MakeFolder(folder / "sub"));
+  ASSERT_TRUE(WriteBytes(folder / "db.sql", kScript));
+  const std::string script = folder / "db.sql";
+  const std::pair<std::string, bool> outputs[] = {
+      {script, true},
+      {folder / "DB.SQL", true},
+      {folder / "sub\\..\\db.sql", true},
+      {folder.path() + "\\\\db.sql", true},
+      {folder / "sub\\db.sql", false},
+      {folder / "db.sql.out", false},
+      {folder / "missing\\db.sql", false},
+  };
+  for (const auto& [output, same] : outputs) EXPECT_EQ(NamesSameEntry(output, script), same) << output;
+  ASSERT_TRUE(::CreateHardLinkA((folder / "linked.sql").c_str(), script.c_str(), nullptr));
+  EXPECT_FALSE(NamesSameEntry(folder / "linked.sql", script));
+  // Converted by another spelling, the script itself is converted, and no temporary file stays.
+  EXPECT_EQ(ErrorOf([&] { ConvertFile(script, folder / "sub\\..\\DB.sql"); }), "");
+  EXPECT_EQ(ReadBytes(script), kConverted);
+}
+
 TEST(WindowsFilesTest, EveryByteIsReadAndWrittenAsItIs) {
   // Text mode would end the script at the 0x1A and drop the CRs.
   TempFolder folder;
