@@ -6,6 +6,7 @@
 #include "app/findings_report.h"
 #include "app/window_host.h"
 #include "conversion/message_table.h"
+#include "files/save_warnings.h"
 
 namespace ibconv {
 namespace {
@@ -16,6 +17,11 @@ const char* CannotOpenPrefix() {
   return prefix.c_str();
 }
 
+// A save's warning from the window, said as the run's own saves say theirs.
+void SayWindowSaveWarning(const char* warning, const char* const* names, int name_count) {
+  WarnAboutSave(warning, std::vector<std::string>(names, names + name_count));
+}
+
 // A launch of the window for this run's arguments.
 WindowLaunch LaunchFor(int argc, char** argv, const char* after_reason, int status_if_not_opened) {
   WindowLaunch launch;
@@ -24,6 +30,7 @@ WindowLaunch LaunchFor(int argc, char** argv, const char* after_reason, int stat
   launch.cannot_open_before = CannotOpenPrefix();
   launch.cannot_open_after = after_reason;
   launch.cannot_open_status = status_if_not_opened;
+  launch.say_save_warning = &SayWindowSaveWarning;
   return launch;
 }
 

@@ -25,7 +25,11 @@ inline constexpr char kWindowModuleFileName[] = "libibconv-window.so";
 
 /// The entry point's symbol. Its name carries the version of WindowLaunch, so
 /// a module built against another layout is refused rather than misread.
-inline constexpr char kWindowEntryName[] = "ibconv_window_main_v4";
+inline constexpr char kWindowEntryName[] = "ibconv_window_main_v5";
+
+/// Says a save's warning, which holds `names` (`name_count` of them), among
+/// the run's messages, the names quoted as the run quotes them.
+using SaveWarningSayer = void (*)(const char* warning, const char* const* names, int name_count);
 
 /// How a run starts the window: C types only. The strings belong to the caller.
 struct WindowLaunch {
@@ -33,6 +37,7 @@ struct WindowLaunch {
   char** argv = nullptr;
   const FailedRun* failed_run = nullptr;   // the run the window carries on from, if any
   const char* startup_message = nullptr;  // shown in the error box as the window comes up, if any
+  SaveWarningSayer say_save_warning = nullptr;  // how the window's saves say their warnings
   // Should the window not open after all, standard error gets
   // `cannot_open_before`, the reason and `cannot_open_after`, and the run
   // ends with `cannot_open_status`.
