@@ -76,13 +76,13 @@ class SharedPlace {
   /// A file made by `owner` with `mode`.
   void File(const std::string& path, const std::string& bytes, uid_t owner, mode_t mode) const {
     WriteBytes(path, bytes);
-    ::chown(path.c_str(), owner, owner);
-    ::chmod(path.c_str(), mode);
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0) << path;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
   }
   /// A symbolic link made by `owner`.
   void Link(const std::string& path, const std::string& to, uid_t owner) const {
-    ::symlink(to.c_str(), path.c_str());
-    ::lchown(path.c_str(), owner, owner);
+    EXPECT_EQ(::symlink(to.c_str(), path.c_str()), 0) << path;
+    EXPECT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
   }
 
   RunResult Run(const std::vector<std::string>& arguments) const {
@@ -94,9 +94,9 @@ class SharedPlace {
 
  private:
   static std::string Folder(const std::string& path, uid_t owner, gid_t group, mode_t mode) {
-    ::mkdir(path.c_str(), 0700);
-    ::chown(path.c_str(), owner, group);
-    ::chmod(path.c_str(), mode);
+    EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+    EXPECT_EQ(::chown(path.c_str(), owner, group), 0) << path;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
     return path;
   }
 
@@ -208,7 +208,7 @@ TEST(PlantedNameTest, AFifoPlantedByAnotherUserIsNeverWritten) {
     place.File(place.home() + "/db.sql", kScript, runner, 0644);
     const std::string fifo = place.shared() + "/out.sql";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-    ::chown(fifo.c_str(), place.planter(), place.planter());
+    ASSERT_EQ(::chown(fifo.c_str(), place.planter(), place.planter()), 0);
     ::chmod(fifo.c_str(), 0666);
     // The planter's end, held open so that a run writing into it would not
     // wait and what it wrote could be read.

@@ -111,7 +111,9 @@ TEST(WindowsRightsTest, AReplacedFileKeepsItsRightsAndANewOneGetsTheFolders) {
     EXPECT_EQ(ReadBytes(output), kMixedEndsConverted) << c.name;
     const bool replaced = c.in_place || c.output_exists;
     EXPECT_EQ(RightsOf(output), replaced ? private_rights : folders_rights) << c.name;
-    if (!c.in_place) EXPECT_EQ(RightsOf(script), private_rights) << c.name;
+    if (!c.in_place) {
+      EXPECT_EQ(RightsOf(script), private_rights) << c.name;
+    }
     // No temporary file left.
     EXPECT_EQ(NamesIn(folder.path()).size(), c.in_place ? 2u : 3u) << c.name;
   }

@@ -45,7 +45,9 @@ class RunPlace {
   }
   /// Gives `path` to the user the runs are made as.
   void Own(const std::string& path) const {
-    if (as_nobody_) ::chown(path.c_str(), kNobody, kNobody);
+    if (as_nobody_) {
+      EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path;
+    }
   }
   /// Writes `bytes` into `name` in the work folder, owned by the run's user.
   std::string Write(const std::string& name, const std::string& bytes) const {
@@ -172,7 +174,9 @@ TEST(ClosedStreamsTest, WhatIsMeantForAClosedStreamFailsOrIsLostAndNothingElseCh
       std::set<std::string> names = {"s.sql", "near.sql"};
       if (c.output_made) names.insert("out.sql");
       EXPECT_EQ(NamesIn(place.work()), names) << shown;
-      if (c.output_made) EXPECT_EQ(ReadBytes(place.work() + "/out.sql"), ConvertedText(near_miss)) << shown;
+      if (c.output_made) {
+        EXPECT_EQ(ReadBytes(place.work() + "/out.sql"), ConvertedText(near_miss)) << shown;
+      }
     }
   }
 }
