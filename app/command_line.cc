@@ -141,34 +141,40 @@ std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(
   const std::vector<std::string>& given = plan.refused;
   switch (plan.refusal) {
     case Refusal::kUnknownOption:
-      return Line(TextOf(Text::kUnknownOption, {shown(given.at(0))})) + UsageText();
+      return Line(TextOf(Text::kUnknownOption, {shown(given.at(0))})) + ShortUsageText();
     case Refusal::kTooManyArguments:
       return Line(TextOf(Text::kTooManyArguments, {std::to_string(given.size())})) +
              Line(TextOf(Text::kConvertEachInstead, {CommandFor("ibconv -i", given)}));
     case Refusal::kDiffNeedsScript:
-      return Line(TextOf(Text::kDiffNeedsScript)) + UsageText();
+      return Line(TextOf(Text::kDiffNeedsScript)) + ShortUsageText();
     case Refusal::kDiffTakesOneScript:
       return Line(TextOf(Text::kDiffTakesOneScript, {std::to_string(given.size()), Joined(given, shown)})) +
-             UsageText();
+             ShortUsageText();
     case Refusal::kInPlaceNeedsScript:
-      return Line(TextOf(Text::kInPlaceNeedsScript)) + UsageText();
+      return Line(TextOf(Text::kInPlaceNeedsScript)) + ShortUsageText();
     case Refusal::kDiffAndInPlace:
-      return Line(TextOf(Text::kDiffAndInPlace)) + UsageText();
+      return Line(TextOf(Text::kDiffAndInPlace)) + ShortUsageText();
     case Refusal::kStandardInputInPlace:
       return Line(TextOf(Text::kStandardInputInPlace));
     case Refusal::kSqlNeedsScript:
-      return Line(TextOf(Text::kSqlNeedsScript)) + UsageText();
+      return Line(TextOf(Text::kSqlNeedsScript)) + ShortUsageText();
   }
   return {};
+}
+
+std::string ShortUsageText() {
+  return "Usage: ibconv [OPTION]... SCRIPT [OUTPUT]\n"
+         "Try 'ibconv --help' for more information.\n";
 }
 
 std::string UsageText() {
   return "usage: ibconv SCRIPT [OUTPUT]\n"
          "       ibconv -i SCRIPT...\n"
          "       ibconv --diff SCRIPT\n"
+         "       ibconv --sql SCRIPT [OUTPUT]\n"
          "       ibconv            (opens the window)\n"
          "Converts an IB 4 database-definition script for IB 5.11: foreign-key\n"
-         "clauses become 'Add Constraint NAME Foreign Key (...)', and 'restrict'\n"
+         "clauses become 'Add Constraint  NAME  Foreign Key (...)', and 'restrict'\n"
          "on the line after one becomes 'No Action'. Every line of the output\n"
          "ends in CR LF. With no OUTPUT the script is replaced by its conversion.\n"
          "Lines already in the IB 5.11 form are kept as they are. A SCRIPT of -\n"

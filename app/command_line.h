@@ -55,12 +55,15 @@ struct LaunchPlan {
 LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
                       const std::function<PathKind(const std::string&)>& kind_of = KindOfPath);
 
-/// What a refused `plan` says, each line starting "ibconv: ", then the usage
-/// where it helps; names are shown with `shown` (see quoting.h).
+/// What a refused `plan` says, each line starting "ibconv: ", then the short
+/// usage where it helps; names are shown with `shown` (see quoting.h).
 std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(const std::string&)>& shown);
 
-/// The usage text, ending in a newline.
+/// The usage text, ending in a newline: what --help prints.
 std::string UsageText();
+
+/// What follows a refusal: the usage in one line, and where the rest is.
+std::string ShortUsageText();
 
 }  // namespace ibconv
 

@@ -242,7 +242,7 @@ TEST(RefusalTextTest, SaysWhatWasGivenAndWhatToWriteInstead) {
   };
   for (const Case& c : cases) {
     const std::string text = RefusalText(PlanLaunch(c.arguments, KindOnDisk), as_is);
-    EXPECT_EQ(text, c.text + (c.usage ? UsageText() : "")) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(text, c.text + (c.usage ? ShortUsageText() : "")) << testing::PrintToString(c.arguments);
   }
   // Names go through the function given, for a terminal say.
   const std::string shown = RefusalText(PlanLaunch({"-\x1b[2J"}, KindOnDisk), [](const std::string& name) {

@@ -159,7 +159,7 @@ TEST_F(CommandLineTest, ArgumentsThatCannotBeMeantSafelyAreRefusedBeforeAnything
     WriteBytes(folder_ / name, kScript);
   }
   WriteBytes(folder_ / "utf16.sql", std::string("\xFF\xFE" "c\0r\0", 6));
-  const std::string usage = UsageText();
+  const std::string usage = ShortUsageText();
   const std::string too_many =
       "arguments given; without -i ibconv takes one SCRIPT and at most one OUTPUT, so nothing was converted\n"
       "ibconv: to convert each in place, write: ibconv -i ";
@@ -445,7 +445,7 @@ TEST_F(CommandLineTest, DiffTroubleExitsTwoWithTheConversionsMessage) {
       {{"--diff", folder_ / "missing.sql"},
        "ibconv: Cannot open file " + folder_ / "missing.sql" + " (No such file or directory)\n"},
       {{"--diff", folder_ / "dir"}, "ibconv: Cannot open file " + folder_ / "dir" + " (Is a directory)\n"},
-      {{"--diff"}, "ibconv: --diff needs a SCRIPT\n" + UsageText()},
+      {{"--diff"}, "ibconv: --diff needs a SCRIPT\n" + ShortUsageText()},
   };
   // A display that cannot be reached: a run that tried the window would say so.
   RunOptions with_display;

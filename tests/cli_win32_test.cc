@@ -217,10 +217,10 @@ TEST(WindowsCommandLineTest, ArgumentsThatCannotBeMeantSafelyAreRefusedBeforeAny
     std::string err;
   };
   const Case cases[] = {
-      {{"-x"}, "ibconv: unknown option -x\n" + UsageText()},
+      {{"-x"}, "ibconv: unknown option -x\n" + ShortUsageText()},
       {{"a.sql", "b.sql", "c.sql"}, too_many + "a.sql b.sql c.sql\n"},
       {{folder / "a.sql", "b.sql", "my c.sql"}, too_many + folder / "a.sql" + " b.sql \"my c.sql\"\n"},
-      {{"--diff", "a.sql", "b.sql"}, "ibconv: --diff takes one SCRIPT; 2 given: a.sql b.sql\n" + UsageText()},
+      {{"--diff", "a.sql", "b.sql"}, "ibconv: --diff takes one SCRIPT; 2 given: a.sql b.sql\n" + ShortUsageText()},
       {{"-"}, "ibconv: - (standard input) cannot be converted in place; give an OUTPUT (- for standard output)\n"},
   };
   for (const Case& c : cases) {
@@ -402,7 +402,7 @@ TEST(WindowsCommandLineTest, TroubleExitsWithTheMessageOnStandardError) {
   }
   RunResult no_script = RunIbconv({"--diff"});
   EXPECT_EQ(no_script.status, 2);
-  EXPECT_EQ(no_script.err, "ibconv: --diff needs a SCRIPT\n" + UsageText());
+  EXPECT_EQ(no_script.err, "ibconv: --diff needs a SCRIPT\n" + ShortUsageText());
   EXPECT_EQ(ReadBytes(script), kScript);
   EXPECT_EQ(ReadBytes(utf16), kUtf16Script);
   EXPECT_EQ(ReadBytes(folder / "read-only.sql"), "old");
@@ -654,7 +654,7 @@ TEST(WindowsCommandLineTest, SqlWithNoScriptIsRefusedAndPastTheOptionsEndIsAName
     const RunResult run = RunIbconv(arguments, folder.path());
     const std::string shown = testing::PrintToString(arguments);
     EXPECT_EQ(run.status, 2) << shown;
-    EXPECT_EQ(run.err, "ibconv: --sql needs a SCRIPT\n" + UsageText()) << shown;
+    EXPECT_EQ(run.err, "ibconv: --sql needs a SCRIPT\n" + ShortUsageText()) << shown;
     EXPECT_EQ(run.out, "") << shown;
     EXPECT_EQ(run.boxes, std::vector<std::string>{}) << shown;
     EXPECT_EQ(run.window, "") << shown;

@@ -133,7 +133,7 @@ TEST_F(SqlCli, WithNoScriptItIsRefusedAndOtherRefusalsStayAsTheyWere) {
   // Files named like the option, and a display that cannot be reached: a run
   // that converted one or tried the window would show it.
   for (const char* name : {"--sql", "a.sql", "b.sql", "c.sql"}) WriteBytes(folder_ / name, kNoKeysScript);
-  const std::string usage = UsageText();
+  const std::string usage = ShortUsageText();
   struct Case {
     std::vector<std::string> arguments;
     std::string err;
@@ -169,7 +169,7 @@ TEST_F(SqlCli, WithNoScriptItIsRefusedAndOtherRefusalsStayAsTheyWere) {
   // Help and version take it as any other option.
   const RunResult help = Run({"--sql", "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, usage);
+  EXPECT_EQ(help.out, UsageText());
   EXPECT_NE(help.out.find("\n      --sql  "), std::string::npos);
   const RunResult version = Run({"-V", "--sql"});
   EXPECT_EQ(version.status, 0);
