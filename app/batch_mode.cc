@@ -3,10 +3,12 @@
 #include <new>
 #include <utility>
 
+#include "app/command_line.h"
 #include "app/findings_report.h"
 #include "app/standard_streams.h"
 #include "conversion/script_error.h"
 #include "conversion/message_table.h"
+#include "files/convert_file.h"
 
 namespace ibconv {
 
@@ -25,17 +27,21 @@ std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std:
   }
 }
 
-int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages, LineRule rule) {
+int ConvertEach(const std::vector<std::string>& scripts, OutputStream&, Messages& messages, LineRule rule,
+                const std::string& backup_suffix) {
   int status = 0;
   for (const std::string& script : scripts) {
+    const std::string backup = BackupPathFor(script, backup_suffix);
     try {
-      ReportFindings(script, ConvertNamingStandardStreams(script, script, out, rule), messages);
+      // No script here is "-": standard streams are never converted in place.
+      ReportFindings(script, ConvertFile(script, script, RealFileSystem(), rule, backup), messages);
       continue;
     } catch (const ScriptError& error) {
       // A failure in the middle of reading or writing names no file; in a
       // long list the user is to know which script is left unconverted.
       const bool named = error.kind() != ScriptError::kReadFailed && error.kind() != ScriptError::kWriteFailed;
-      messages.Say(named ? error.what() : TextOf(Text::kFailureOf, {script, error.what()}), {script});
+      messages.Say(named ? error.what() : TextOf(Text::kFailureOf, {script, error.what()}), 
+                   backup.empty() ? std::vector<std::string>{script} : std::vector<std::string>{script, backup});
     } catch (const std::bad_alloc&) {
       messages.Say(TextOf(Text::kFailureOf, {script, TextOf(Text::kOutOfMemory)}), {script});
     }

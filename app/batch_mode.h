@@ -24,10 +24,12 @@ std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std:
 
 /// Converts each of `scripts` in place, one after another; a script that
 /// fails is said on `messages`, a line naming it and why, and the next is
-/// still converted; the lines of each that need a look are said after it. Returns the exit
+/// still converted; the lines of each that need a look are said after it.
+/// With a `backup_suffix`, each original is kept where BackupPathFor says;
+/// a script whose original cannot be kept is not converted. Returns the exit
 /// status: 1 when any failed, else 0.
 int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages,
-                LineRule rule = LineRule::kForeignKeys);
+                LineRule rule = LineRule::kForeignKeys, const std::string& backup_suffix = {});
 
 }  // namespace ibconv
 

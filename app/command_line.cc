@@ -68,12 +68,24 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
                       const std::function<PathKind(const std::string&)>& kind_of) {
   bool diff = false;
   bool in_place = false;
+  std::string backup_suffix;
   bool sql = false;
   bool options_ended = false;
   std::vector<std::string> names;
   for (const std::string& argument : arguments) {
     if (!options_ended && argument == "--") {
       options_ended = true;
+      continue;
+    }
+    // The suffix is part of the option, as sed takes it.
+    if (!options_ended && argument.size() > 2 && argument.compare(0, 2, "-i") == 0) {
+      in_place = true;
+      backup_suffix = argument.substr(2);
+      continue;
+    }
+    if (!options_ended && argument.compare(0, 11, "--in-place=") == 0) {
+      in_place = true;
+      backup_suffix = argument.substr(11);
       continue;
     }
     const auto spelled = std::find_if(std::begin(kOptions), std::end(kOptions),
@@ -108,6 +120,7 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
     if (standard_input) return Refused(Refusal::kStandardInputInPlace);
     plan.action = LaunchPlan::Action::kConvertEach;
     plan.scripts = names;
+    plan.backup_suffix = backup_suffix;
     return plan;
   }
   // --sql asks for a script's conversion: with none it has nothing to mend.
@@ -128,6 +141,27 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
   plan.source.clear();
   plan.target.clear();
   return plan;
+}
+
+std::string BackupPathFor(const std::string& script, const std::string& suffix) {
+  if (suffix.empty() || suffix == "*") return {};
+#ifdef _WIN32
+  const std::size_t slash = script.find_last_of("/\\:");
+#else
+  const std::size_t slash = script.find_last_of('/');
+#endif
+  const std::size_t base_at = slash == std::string::npos ? 0 : slash + 1;
+  const std::string base = script.substr(base_at);
+  std::string backup = script.substr(0, base_at);
+  if (suffix.find('*') == std::string::npos) return backup + base + suffix;
+  for (const char c : suffix) {
+    if (c == '*') {
+      backup += base;
+    } else {
+      backup += c;
+    }
+  }
+  return backup;
 }
 
 namespace {
@@ -169,7 +203,7 @@ std::string ShortUsageText() {
 
 std::string UsageText() {
   return "usage: ibconv SCRIPT [OUTPUT]\n"
-         "       ibconv -i SCRIPT...\n"
+         "       ibconv -i[SUFFIX] SCRIPT...\n"
          "       ibconv --diff SCRIPT\n"
          "       ibconv --sql SCRIPT [OUTPUT]\n"
          "       ibconv            (opens the window)\n"
@@ -179,8 +213,13 @@ std::string UsageText() {
          "ends in CR LF. With no OUTPUT the script is replaced by its conversion.\n"
          "Lines already in the IB 5.11 form are kept as they are. A SCRIPT of -\n"
          "is standard input, an OUTPUT of - standard output.\n"
-         "  -i, --in-place  convert each SCRIPT in place; a script that fails is\n"
-         "                  said and the others are still converted\n"
+         "  -i[SUFFIX], --in-place[=SUFFIX]\n"
+         "                  convert each SCRIPT in place; a script that fails is\n"
+         "                  said and the others are still converted. A SUFFIX\n"
+         "                  keeps each original, as SCRIPT plus SUFFIX (-i.orig),\n"
+         "                  or with '*' standing for its name (-i'bak/*', into\n"
+         "                  an existing folder beside it); a script whose\n"
+         "                  original cannot be kept is not converted\n"
          "      --diff      write nothing: print a unified diff of the lines the\n"
          "                  conversion would change and a summary line (line\n"
          "                  ends are only counted)\n"

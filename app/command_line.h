@@ -33,6 +33,9 @@ struct LaunchPlan {
   std::string source;  // kConvert, kDiff: the script to convert (or "-")
   std::string target;  // kConvert: where the conversion goes (the source itself by default, or "-")
   std::vector<std::string> scripts;  // kConvertEach: the scripts to convert in place, in order
+  // kConvertEach: what -iSUFFIX or --in-place=SUFFIX names each script's
+  // backup by (see BackupPathFor); empty, none is kept.
+  std::string backup_suffix;
   // kConvert, kConvertEach, kDiff: the line rule alone, or (--sql) with the
   // SQL mended where the rule leaves what IB 5.11 rejects.
   LineRule rule = LineRule::kForeignKeys;
@@ -51,9 +54,18 @@ struct LaunchPlan {
 /// first into the second, when the first names an existing file (or is "-");
 /// else the window opens. -i converts each name in place; --diff shows what
 /// converting its one name would change; --sql, with any of these, mends the
-/// SQL where the line rule is wrong. Anything else is refused.
+/// SQL where the line rule is wrong. As in sed, a suffix glued to -i
+/// (-i.orig) or after --in-place= keeps each script's original; "-i .orig"
+/// is -i and a name. Anything else is refused.
 LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
                       const std::function<PathKind(const std::string&)>& kind_of = KindOfPath);
+
+/// Where `script`'s original is kept for `suffix`, as GNU sed names it: the
+/// suffix after the script's name, or, where it holds '*', the suffix with
+/// each '*' standing for the script's base name; either in the script's own
+/// folder (a '/' in the suffix names a folder under it). Empty where no
+/// backup is kept: no suffix, or one that names the script itself ("*").
+std::string BackupPathFor(const std::string& script, const std::string& suffix);
 
 /// What a refused `plan` says, each line starting "ibconv: ", then the short
 /// usage where it helps; names are shown with `shown` (see quoting.h).

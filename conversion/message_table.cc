@@ -28,6 +28,7 @@ constexpr std::string_view kForms[] = {
     "%s: temporary file left behind (it cannot be removed: %s)",
     "%s: set-user-id and set-group-id bits dropped (the new file has another owner or group)",
     "%s is another user's, in a sticky folder that others can write: it is neither followed nor written through",
+    "the backup of %s, which is left unconverted: %s",
 
     "Out of memory",
     "Unexpected error",

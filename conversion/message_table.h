@@ -35,6 +35,7 @@ enum class Text {
   kTemporaryLeft,
   kSetIdDropped,
   kPlantedName,
+  kBackupOf,
   // Any handler's last word.
   kOutOfMemory,
   kUnexpectedError,

@@ -28,7 +28,8 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
   return lines;
 }
 
-FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files, LineRule rule) {
+FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files, LineRule rule,
+                        const std::string& backup) {
   // An OUTPUT that is the script under another name is converted in place,
   // with the check that an editor's save meanwhile is not replaced.
   const bool in_place = source == target || files.NamesSameEntry(target, source);
@@ -50,7 +51,7 @@ FindingList ConvertFile(const std::string& source, const std::string& target, Fi
         script->CheckPathStillNamesIt();
         script.reset();  // closed before the rename: Windows replaces no file that is open
       }
-      out->Commit();
+      out->Commit(backup);
       return scanner.findings();
     } catch (const ScriptError& error) {
       if (error.kind() != ScriptError::kChanged || attempt > 0 || out->WritesDirectly()) throw;

@@ -34,9 +34,12 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path);
 /// was read; a script that another program changed or replaced meanwhile is
 /// read again, once, and converted from what it now is. Returns the lines
 /// of what was converted that need a look. Throws ScriptError. Goes through
-/// `files`, which tests stand in for. `rule` as for ConvertScript.
+/// `files`, which tests stand in for. `rule` as for ConvertScript. With a
+/// `backup` path, the replaced file is kept there (see
+/// ReplacementFile::Commit); one that cannot be kept throws, and the file
+/// is then not replaced.
 FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files = RealFileSystem(),
-                        LineRule rule = LineRule::kForeignKeys);
+                        LineRule rule = LineRule::kForeignKeys, const std::string& backup = {});
 
 }  // namespace ibconv
 

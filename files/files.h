@@ -141,7 +141,17 @@ class ReplacementFile : public ByteSink {
   /// not yet. Throws "Cannot create file <path>", "File <path> changed while
   /// it was being read" (swapped back) or "Stream write error", leaving the
   /// old file as it was.
-  virtual void Commit() = 0;
+  ///
+  /// With a `backup` path, the old file is kept there first, replacing what
+  /// that names: as a hard link to it, made just before the new file takes
+  /// its place (it keeps the bytes, mode, owner and times, and costs
+  /// nothing); where the file system makes none (another file system, or
+  /// one without links), as a copy written as safely as any output, with
+  /// the old file's rights and times. A backup that cannot be made throws
+  /// "Cannot create file <backup> (the backup of <path>, which is left
+  /// unconverted: <reason>)" and leaves the old file in place. A file that
+  /// replaces nothing, or is written directly, has nothing to keep.
+  virtual void Commit(const std::string& backup = {}) = 0;
   /// Whether what is written goes straight to what the path names (a device,
   /// a FIFO, one of this process's descriptors): it is taken whether or not
   /// a commit follows.

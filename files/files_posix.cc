@@ -21,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <vector>
 
 #include "files/rename_ordering.h"
 #include "conversion/script_error.h"
@@ -702,12 +703,23 @@ class PosixReplacementFile : public ReplacementFile {
     signals_.Forget();
   }
 
-  void Commit() override;
+  void Commit(const std::string& backup = {}) override;
   bool WritesDirectly() const override { return temp_name_.empty(); }
+  // The new file is to get the rights and times of `original` (as
+  // `original_file`) rather than of what it replaces: a backup's copy.
+  void TakeRightsOf(const std::string& original, const struct stat& original_file) {
+    if (temp_name_.empty()) return;
+    replaces_file_ = true;
+    old_file_ = original_file;
+    rights_from_ = original;
+    keep_times_ = true;
+  }
 
  private:
   void WriteAll(const char* data, std::size_t size) override { sink_.Write(data, size); }
   void CloseFile() override;
+  void KeepBackup(const std::string& backup);
+  void CopyAsBackup(const std::string& backup);
 
   SaveSignalGuard signals_;
   std::string path_;    // as given, for the messages
@@ -717,6 +729,8 @@ class PosixReplacementFile : public ReplacementFile {
   FileDescriptor owned_;
   FileSink sink_;
   bool replaces_file_ = false;
+  std::string rights_from_;  // whose ACL and attributes it gets: target_ unless told
+  bool keep_times_ = false;
   struct stat old_file_ = {};
   struct stat written_ = {};   // the new file, once closed
   struct stat expected_ = {};  // the file it replaces, as it was then
@@ -788,8 +802,13 @@ void PosixReplacementFile::CloseFile() {
       WarnAboutSave(TextOf(Text::kSetIdDropped, {path_}), {path_});
     }
     ::fchmod(owned_.get(), mode);
-    CopyAccessControl(target_, owned_.get(), path_);
-    CopyExtendedAttributes(target_, owned_.get(), path_);
+    const std::string& rights_from = rights_from_.empty() ? target_ : rights_from_;
+    CopyAccessControl(rights_from, owned_.get(), path_);
+    CopyExtendedAttributes(rights_from, owned_.get(), path_);
+    if (keep_times_) {
+      const struct timespec times[2] = {old_file_.st_atim, old_file_.st_mtim};
+      ::futimens(owned_.get(), times);
+    }
   } else {
     ::fchmod(owned_.get(), NewFileMode(DirectoryOf(target_)));
   }
@@ -810,13 +829,14 @@ void PosixReplacementFile::CloseFile() {
   expected_known_ = replaces_file_ && ::stat(target_.c_str(), &expected_) == 0;
 }
 
-void PosixReplacementFile::Commit() {
+void PosixReplacementFile::Commit(const std::string& backup) {
   if (committed_) return;
   Close();
   if (temp_name_.empty()) {
     committed_ = true;
     return;
   }
+  if (!backup.empty() && replaces_file_) KeepBackup(backup);
   const std::string temp_path = DirectoryOf(target_) + "/" + temp_name_;
   if (!(expected_known_ && ExchangeInto(temp_path, target_, written_, expected_, path_)) &&
       ::rename(temp_path.c_str(), target_.c_str()) != 0) {
@@ -825,6 +845,76 @@ void PosixReplacementFile::Commit() {
   committed_ = true;
   signals_.Forget();
   if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
+}
+
+// The error of a backup that could not be made at `backup`, for `because`.
+ScriptError BackupError(const std::string& backup, const std::string& path, const std::string& because) {
+  return ScriptError(ScriptError::kCannotCreate, backup, TextOf(Text::kBackupOf, {path, because}));
+}
+
+// A name for a hard link beside `backup`, to be renamed over it: a link
+// cannot be made over an existing name, and the backup it replaces must not
+// be gone before the new one is there.
+std::string TemporaryNameBeside(const std::string& backup, int attempt) {
+  std::string base = BaseNameOf(backup);
+  base.resize(std::min<std::size_t>(base.size(), 200));
+  const std::string folder = DirectoryOf(backup);
+  return (folder == "/" ? "" : folder) + "/." + base + ".ibconv-" + std::to_string(::getpid()) + "-" +
+         std::to_string(attempt);
+}
+
+// Keeps the file about to be replaced at `backup`: a hard link where the
+// file system makes one, else a copy.
+void PosixReplacementFile::KeepBackup(const std::string& backup) {
+  if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, backup.c_str(), 0) == 0) return;
+  if (errno == EEXIST) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string link = TemporaryNameBeside(backup, attempt);
+      if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, link.c_str(), 0) != 0) {
+        if (errno == EEXIST) continue;
+        break;
+      }
+      const int renamed = ::rename(link.c_str(), backup.c_str()) == 0 ? 0 : errno;
+      // Over a name of the same file, rename does nothing and leaves both.
+      ::unlink(link.c_str());
+      if (renamed != 0) throw BackupError(backup, path_, std::strerror(renamed));
+      return;
+    }
+  }
+  // Another file system, or one without hard links (or with no more for
+  // this file): a copy.
+  if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == ENOTSUP || errno == EOPNOTSUPP) {
+    return CopyAsBackup(backup);
+  }
+  throw BackupError(backup, path_, std::strerror(errno));
+}
+
+// Copies the file about to be replaced to `backup` through a replacement of
+// its own, with the original's rights and times.
+void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
+  try {
+    const FileDescriptor in(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    struct stat original;
+    if (!in.valid() || ::fstat(in.get(), &original) != 0) {
+      throw ScriptError(ScriptError::kCannotCreate, backup, std::strerror(errno));
+    }
+    std::unique_ptr<ReplacementFile> copy = PosixReplacementFile::Open(backup, Replacing::kOutput);
+    static_cast<PosixReplacementFile&>(*copy).TakeRightsOf(target_, original);
+    std::vector<char> block(std::size_t{1} << 16);
+    for (;;) {
+      const ssize_t got = ::read(in.get(), block.data(), block.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw ScriptError(ScriptError::kCannotCreate, backup, std::strerror(errno));
+      if (got == 0) break;
+      copy->Write(block.data(), static_cast<std::size_t>(got));
+    }
+    copy->Commit();
+  } catch (const ScriptError& error) {
+    // The copy's own temporary file was watched in place of this one's.
+    signals_.Watch(folder_.get(), temp_name_);
+    throw BackupError(backup, path_, error.detail().empty() ? error.what() : error.detail());
+  }
+  signals_.Watch(folder_.get(), temp_name_);
 }
 
 }  // namespace

@@ -399,6 +399,16 @@ class TemporaryFile {
     if (renamed_) pending.path.clear();
     return renamed_;
   }
+  // Puts the file in place of `target`, which ReplaceFileW itself moves to
+  // `backup` (replacing what that names): the original as it was, bytes,
+  // rights and times.
+  bool ReplaceKeeping(const std::wstring& target, const std::wstring& backup) {
+    std::lock_guard lock(pending.mutex);
+    renamed_ = ::ReplaceFileW(SystemPath(target).c_str(), SystemPath(path_).c_str(), SystemPath(backup).c_str(),
+                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+    if (renamed_) pending.path.clear();
+    return renamed_;
+  }
 
  private:
   void Remove() {
@@ -549,7 +559,7 @@ class Win32ReplacementFile : public ReplacementFile {
       : path_(std::move(path)), target_(std::move(target)), temp_(std::move(temp)), sink_(temp_->handle()),
         old_attributes_(old_attributes) {}
 
-  void Commit() override;
+  void Commit(const std::string& backup = {}) override;
   bool WritesDirectly() const override { return temp_ == nullptr; }
 
  private:
@@ -596,9 +606,19 @@ void Win32ReplacementFile::CloseFile() {
   if (!temp_->Close()) throw ScriptError(ScriptError::kWriteFailed);
 }
 
-void Win32ReplacementFile::Commit() {
+void Win32ReplacementFile::Commit(const std::string& backup) {
   if (committed_) return;
   Close();
+  if (temp_ != nullptr && !backup.empty() && ::GetFileAttributesW(SystemPath(target_).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const std::optional<std::wstring> wide = Utf16FromUtf8(backup);
+    if (!wide || !temp_->ReplaceKeeping(target_, *wide)) {
+      const DWORD error = wide ? ::GetLastError() : ERROR_INVALID_NAME;
+      throw ScriptError(ScriptError::kCannotCreate, backup,
+                        TextOf(Text::kBackupOf, {path_, OpenFailureReason(error, wide ? *wide : target_)}));
+    }
+    committed_ = true;
+    return;
+  }
   if (temp_ != nullptr && !temp_->RenameTo(target_)) {
     throw ScriptError(ScriptError::kCannotCreate, path_, OpenFailureReason(::GetLastError(), target_));
   }

@@ -57,10 +57,10 @@ class FaultInjectingFileSystem : public FileSystem {
    public:
     FaultyReplacement(FaultInjectingFileSystem& files, std::string path, std::unique_ptr<ReplacementFile> real)
         : files_(files), path_(std::move(path)), real_(std::move(real)) {}
-    void Commit() override {
+    void Commit(const std::string& backup = {}) override {
       Close();
       if (files_.fault_ == InjectedFault::kCommit) Meet(ScriptError(ScriptError::kCannotCreate, path_));
-      real_->Commit();
+      real_->Commit(backup);
     }
     bool WritesDirectly() const override { return real_->WritesDirectly(); }
 
