@@ -69,17 +69,45 @@ TEST(PlanLaunchTest, InPlaceTakesEveryName) {
   struct Case {
     std::vector<std::string> arguments;
     std::vector<std::string> scripts;
+    std::string backup_suffix = {};
   };
   const Case cases[] = {
       {{"-i", "a.sql"}, {"a.sql"}},
       {{"--in-place", "a.sql", "missing.sql", "dir"}, {"a.sql", "missing.sql", "dir"}},
       {{"a.sql", "-i", "b.sql"}, {"a.sql", "b.sql"}},
       {{"-i", "--", "-x.sql", "--diff"}, {"-x.sql", "--diff"}},
+      // A suffix is glued to -i or follows --in-place=, as in sed.
+      {{"-i.orig", "a.sql", "b.sql"}, {"a.sql", "b.sql"}, ".orig"},
+      {{"a.sql", "--in-place=.bak"}, {"a.sql"}, ".bak"},
+      {{"-i", ".orig", "a.sql"}, {".orig", "a.sql"}},
+      {{"-ibak/*", "a.sql"}, {"a.sql"}, "bak/*"},
+      {{"-iV", "a.sql"}, {"a.sql"}, "V"},
+      {{"--in-place=", "a.sql"}, {"a.sql"}},
+      {{"-i.orig", "--", "-i.old"}, {"-i.old"}, ".orig"},
   };
   for (const Case& c : cases) {
     LaunchPlan plan = PlanLaunch(c.arguments, KindOnDisk);
     EXPECT_EQ(plan.action, Action::kConvertEach) << testing::PrintToString(c.arguments);
     EXPECT_EQ(plan.scripts, c.scripts) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(plan.backup_suffix, c.backup_suffix) << testing::PrintToString(c.arguments);
+  }
+}
+
+TEST(BackupPathForTest, NamesTheBackupAsSedDoes) {
+  struct Case {
+    std::string script, suffix, backup;
+  };
+  const Case cases[] = {
+      {"a.sql", ".orig", "a.sql.orig"},
+      {"dir/sub/a.sql", ".orig", "dir/sub/a.sql.orig"},
+      {"dir/a.sql", "old_*", "dir/old_a.sql"},
+      {"dir/a.sql", "bak/*", "dir/bak/a.sql"},
+      {"/abs/a.sql", "*-*.b", "/abs/a.sql-a.sql.b"},
+      {"dir/a.sql", "", ""},   // no suffix: no backup
+      {"dir/a.sql", "*", ""},  // the script itself: none either
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BackupPathFor(c.script, c.suffix), c.backup) << c.script << " " << c.suffix;
   }
 }
 
@@ -171,9 +199,9 @@ TEST(PlanLaunchTest, RefusesWhatCannotBeMeantSafely) {
   };
   const Case cases[] = {
       {{"-x"}, Refusal::kUnknownOption, {"-x"}},
-      {{"a.sql", "--in-place=yes"}, Refusal::kUnknownOption, {"--in-place=yes"}},
+      {{"a.sql", "--in-place-yes"}, Refusal::kUnknownOption, {"--in-place-yes"}},
+      {{"-iV"}, Refusal::kInPlaceNeedsScript, {}},  // -i with the suffix V, and no script
       {{"-x", "--help"}, Refusal::kUnknownOption, {"-x"}},
-      {{"-iV"}, Refusal::kUnknownOption, {"-iV"}},
       {{"a.sql", "b.sql", "c.sql"}, Refusal::kTooManyArguments, {"a.sql", "b.sql", "c.sql"}},
       {{"--", "a.sql", "-x.sql", "c.sql", "d.sql"}, Refusal::kTooManyArguments, {"a.sql", "-x.sql", "c.sql", "d.sql"}},
       {{"--diff"}, Refusal::kDiffNeedsScript, {}},

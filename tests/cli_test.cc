@@ -171,7 +171,8 @@ TEST_F(CommandLineTest, ArgumentsThatCannotBeMeantSafelyAreRefusedBeforeAnything
       {{"-x"}, "ibconv: unknown option -x\n" + usage},
       {{"a.sql", "-x"}, "ibconv: unknown option -x\n" + usage},
       {{"-n"}, "ibconv: unknown option -n\n" + usage},
-      {{"--diff", "--in-place=yes", "a.sql"}, "ibconv: unknown option --in-place=yes\n" + usage},
+      {{"--diff", "--in-place-yes", "a.sql"}, "ibconv: unknown option --in-place-yes\n" + usage},
+      {{"--diff", "--in-place=.bak", "a.sql"}, "ibconv: --diff and -i cannot be used together\n" + usage},
       // `ibconv *.sql` once wrote a.sql's conversion over b.sql.
       {{"a.sql", "b.sql", "c.sql"}, "ibconv: 3 " + too_many + "a.sql b.sql c.sql\n"},
       {{"a.sql", "b.sql", "c.sql", "utf16.sql"}, "ibconv: 4 " + too_many + "a.sql b.sql c.sql utf16.sql\n"},
