@@ -255,6 +255,24 @@ TEST_F(SqlCli, MendsOnEveryFace) {
   EXPECT_EQ(again.err, "");
 }
 
+// With -i's suffix, the originals are kept and the scripts mended.
+TEST_F(SqlCli, InPlaceWithABackupKeepsTheOriginalsAndMends) {
+  const SqlMendCase all = AllSqlMendCases();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-i.orig", "--sql", "a.sql", "b.sql"},
+        std::vector<std::string>{"--sql", "--in-place=.orig", "a.sql", "b.sql"}}) {
+    const std::string shown = testing::PrintToString(arguments);
+    for (const char* name : {"a.sql", "b.sql"}) WriteBytes(folder_ / name, all.script);
+    const RunResult run = Run(arguments);
+    EXPECT_EQ(run.status, 0) << shown << run.err;
+    EXPECT_EQ(run.err, "") << shown;
+    for (const char* name : {"a.sql", "b.sql"}) {
+      EXPECT_EQ(ReadBytes(folder_ / name), all.mended) << shown << ": " << name;
+      EXPECT_EQ(ReadBytes(folder_ / (std::string(name) + ".orig")), all.script) << shown << ": " << name;
+    }
+  }
+}
+
 // What --sql --diff prints, patch applies; standard error names only what
 // --sql could not mend, as findings are shown.
 TEST_F(SqlCli, ItsDiffAppliesAndOnlyWhatIsLeftIsNamed) {
