@@ -42,6 +42,12 @@ std::map<std::string, std::string> TreeOf(const std::string& folder,
     if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       tree[prefix + name] = "<folder>";
       tree.merge(TreeOf(path, prefix + name + "/"));
+    } else if (S_ISLNK(st.st_mode)) {
+      // A link as itself: what it leads to is in the tree as its own entry,
+      // and reading through a chain of tens of links may fail under load.
+      char target[PATH_MAX];
+      const ssize_t size = ::readlink(path.c_str(), target, sizeof target);
+      tree[prefix + name] = "<link to " + std::string(target, size > 0 ? static_cast<std::size_t>(size) : 0) + ">";
     } else {
       tree[prefix + name] = ReadBytes(path);
     }
