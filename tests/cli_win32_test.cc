@@ -265,6 +265,37 @@ TEST(WindowsCommandLineTest, InPlaceConvertsEachScriptAndGoesOnPastAFailure) {
   EXPECT_EQ(NamesIn(folder.path()), (std::set<std::string>{"a.sql", "utf16.sql", kCyrillic + ".sql"}));
 }
 
+// -i's suffix keeps each original beside its conversion, in its folder or in
+// one the suffix names; a backup of that name is replaced, as sed does.
+TEST(WindowsCommandLineTest, InPlaceWithASuffixKeepsTheOriginals) {
+  TempFolder folder;
+  ASSERT_TRUE(MakeFolder(folder / "bak"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> backups;  // of a.sql and b.sql, in that order
+  };
+  const Case cases[] = {
+      {{"-i.orig", "a.sql", "b.sql"}, {"a.sql.orig", "b.sql.orig"}},
+      {{"--in-place=.bak", "a.sql", "b.sql"}, {"a.sql.bak", "b.sql.bak"}},
+      {{"-iold_*", "a.sql", "b.sql"}, {"old_a.sql", "old_b.sql"}},
+      {{"-ibak/*", "a.sql", "b.sql"}, {"bak\\a.sql", "bak\\b.sql"}},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = testing::PrintToString(c.arguments);
+    ASSERT_TRUE(WriteBytes(folder / "a.sql", kScript));
+    ASSERT_TRUE(WriteBytes(folder / "b.sql", kScript + "-- b\r\n"));
+    // An older backup of that name is replaced.
+    ASSERT_TRUE(WriteBytes(folder / c.backups[0], "older backup\r\n"));
+    const RunResult run = RunIbconv(c.arguments, folder.path());
+    EXPECT_EQ(run.status, 0) << shown << run.err;
+    EXPECT_EQ(run.err, "") << shown;
+    EXPECT_EQ(ReadBytes(folder / "a.sql"), kConverted) << shown;
+    EXPECT_EQ(ReadBytes(folder / c.backups[0]), kScript) << shown;
+    EXPECT_EQ(ReadBytes(folder / c.backups[1]), kScript + "-- b\r\n") << shown;
+    for (const std::string& backup : c.backups) ::DeleteFileA((folder / backup).c_str());
+  }
+}
+
 TEST(WindowsCommandLineTest, DashIsStandardInputAndStandardOutput) {
   TempFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "old.sql", kScript));
