@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/fault_support.h"
+#include "tests/program_copy.h"
 #include "tests/run_ibconv.h"
 #include "tests/sample_script.h"
 #include "tests/test_support.h"
@@ -43,18 +44,14 @@ Look LookAt(const std::string& path) {
 
 // A folder both root and nobody may enter, with a copy of ibconv, and the
 // folders of the scripts inside, owned by the user the run is made as.
-class BackupPlace {
+class BackupPlace : protected ProgramCopy {
  public:
   explicit BackupPlace(uid_t runner) : runner_(runner) {
-    ::chmod(root_.path().c_str(), 0755);
-    program_ = root_ / "ibconv";
-    std::filesystem::copy_file(IBCONV_EXECUTABLE, program_);
-    ::chmod(program_.c_str(), 0755);
     work_ = Folder("work", 0755);
   }
   // A folder `name` under the root, the runner's, with `mode`.
   std::string Folder(const std::string& name, mode_t mode) const {
-    const std::string path = root_ / name;
+    const std::string path = folder_ / name;
     EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
     EXPECT_EQ(::chown(path.c_str(), runner_, runner_), 0) << path;
     EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
@@ -76,13 +73,11 @@ class BackupPlace {
     return RunIbconv(arguments, options);
   }
   const std::string& work() const { return work_; }
-  std::string root() const { return root_.path(); }
+  std::string root() const { return folder_.path(); }
   uid_t runner() const { return runner_; }
 
  private:
   uid_t runner_;
-  TempFolder root_;
-  std::string program_;
   std::string work_;
 };
 

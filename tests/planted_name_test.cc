@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/fault_support.h"
+#include "tests/program_copy.h"
 #include "tests/run_ibconv.h"
 #include "tests/test_support.h"
 
@@ -52,13 +53,9 @@ std::string Refusal(const std::string& output, const std::string& entry) {
 // owned by root ("shared", 1777), one owned by another user ("upload",
 // 1777) and a group-writable sticky one ("team", 1770, of the runner's
 // group).
-class SharedPlace {
+class SharedPlace : protected ProgramCopy {
  public:
   SharedPlace(uid_t runner, uid_t planter) : runner_(runner), planter_(planter) {
-    ::chmod(folder_.path().c_str(), 0755);
-    program_ = folder_ / "ibconv";
-    std::filesystem::copy_file(IBCONV_EXECUTABLE, program_);
-    ::chmod(program_.c_str(), 0755);
     home_ = Folder(folder_ / "home", runner, runner, 0755);
     disk_ = std::make_unique<SmallFileSystem>(folder_ / "disk", "size=1m,mode=0755");
     shared_ = Folder(folder_ / "disk/shared", 0, 0, 01777);
@@ -102,8 +99,6 @@ class SharedPlace {
 
   uid_t runner_;
   uid_t planter_;
-  TempFolder folder_;
-  std::string program_;
   std::string home_;
   std::unique_ptr<SmallFileSystem> disk_;
   std::string shared_;

@@ -31,6 +31,7 @@
 #include "tests/test_support.h"
 #include "tests/fault_support.h"
 #include "tests/paused_run.h"
+#include "tests/program_copy.h"
 #include "tests/run_ibconv.h"
 
 namespace ibconv {
@@ -55,14 +56,8 @@ mode_t ModeOf(const std::string& path) {
 
 /// A folder any user may enter, holding a copy of ibconv, for runs as an
 /// ordinary user: the build folder may sit where they cannot go.
-class OrdinaryUserPlace {
+class OrdinaryUserPlace : protected ProgramCopy {
  public:
-  OrdinaryUserPlace() {
-    ::chmod(folder_.path().c_str(), 0755);
-    program_ = folder_ / "ibconv";
-    std::filesystem::copy_file(IBCONV_EXECUTABLE, program_);
-    ::chmod(program_.c_str(), 0755);
-  }
   /// A folder inside, owned by `owner`, with `mode`.
   std::string Folder(const std::string& name, uid_t owner, mode_t mode) const {
     const std::string path = folder_ / name;
@@ -80,8 +75,6 @@ class OrdinaryUserPlace {
   const std::string& program() const { return program_; }
 
  private:
-  TempFolder folder_;
-  std::string program_;
 };
 
 /// Writes a file owned by `owner` (and the group of that number) with `mode`.
@@ -132,21 +125,6 @@ RunResult RunInjected(const std::string& injected, const std::vector<std::string
 
 bool HaveStrace() { return ::access(kStrace, X_OK) == 0; }
 
-/// The owner, group and permission bits of `path`.
-struct Ownership {
-  uid_t uid = 0;
-  gid_t gid = 0;
-  mode_t mode = 0;
-  bool operator==(const Ownership&) const = default;
-};
-Ownership OwnershipOf(const std::string& path) {
-  struct stat st = {};
-  ::stat(path.c_str(), &st);
-  return {st.st_uid, st.st_gid, st.st_mode & 07777};
-}
-void PrintTo(const Ownership& o, std::ostream* out) {
-  *out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
-}
 
 TEST(SafeSaveTest, WhereNoTemporaryFileCanBeMadeTheRunIsRefusedAndTheFileKept) {
   if (!IsRoot()) GTEST_SKIP() << "needs root, to act as another user and to mount";

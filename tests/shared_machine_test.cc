@@ -26,6 +26,7 @@
 
 #include "tests/fault_support.h"
 #include "tests/paused_run.h"
+#include "tests/program_copy.h"
 #include "tests/run_ibconv.h"
 #include "tests/test_support.h"
 
@@ -41,31 +42,11 @@ const std::string kEdited = Clauses('e', 30);
 
 bool IsRoot() { return ::geteuid() == 0; }
 
-struct Ownership {
-  uid_t uid = 0;
-  gid_t gid = 0;
-  mode_t mode = 0;
-  bool operator==(const Ownership&) const = default;
-};
-Ownership OwnershipOf(const std::string& path) {
-  struct stat st = {};
-  ::stat(path.c_str(), &st);
-  return {st.st_uid, st.st_gid, st.st_mode & 07777};
-}
-void PrintTo(const Ownership& o, std::ostream* out) {
-  *out << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
-}
 
 /// A folder any user may enter, with a copy of ibconv in it: the build
 /// folder may sit where an ordinary user cannot go.
-class SharedPlace {
+class SharedPlace : protected ProgramCopy {
  public:
-  SharedPlace() {
-    ::chmod(folder_.path().c_str(), 0755);
-    program_ = folder_ / "ibconv";
-    std::filesystem::copy_file(IBCONV_EXECUTABLE, program_);
-    ::chmod(program_.c_str(), 0755);
-  }
   /// A folder inside, owned by `owner` and `group`, with `mode`.
   std::string Folder(const std::string& name, uid_t owner, gid_t group, mode_t mode) const {
     const std::string path = folder_ / name;
@@ -84,8 +65,6 @@ class SharedPlace {
   }
 
  private:
-  TempFolder folder_;
-  std::string program_;
 };
 
 /// Writes a file of `owner` and `group` with `mode`.

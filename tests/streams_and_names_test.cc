@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/fault_support.h"
+#include "tests/program_copy.h"
 #include "tests/run_ibconv.h"
 #include "tests/test_support.h"
 
@@ -32,13 +33,9 @@ bool HaveStrace() { return ::access(kStrace, X_OK) == 0; }
 /// A folder any user may enter, with a copy of ibconv and a folder `work`
 /// owned by the user a run is made as: the build folder may sit where an
 /// ordinary user cannot go.
-class RunPlace {
+class RunPlace : protected ProgramCopy {
  public:
   explicit RunPlace(bool as_nobody) : as_nobody_(as_nobody) {
-    ::chmod(folder_.path().c_str(), 0755);
-    program_ = folder_ / "ibconv";
-    std::filesystem::copy_file(IBCONV_EXECUTABLE, program_);
-    ::chmod(program_.c_str(), 0755);
     work_ = folder_ / "work";
     ::mkdir(work_.c_str(), 0755);
     Own(work_);
@@ -86,8 +83,6 @@ class RunPlace {
 
  private:
   bool as_nobody_;
-  TempFolder folder_;
-  std::string program_;
   std::string work_;
 };
 
