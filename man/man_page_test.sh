@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks the manual page: groff formats it without a single warning, on a
 # terminal's width and on paper; its messages are README's, word for word and
-# no others; its synopsis holds the usage lines that `ibconv --help` prints;
+# no others, and their words, like README's findings, are the program's own;
+# its synopsis holds the usage lines that `ibconv --help` prints;
 # its version is the program's; its --diff summary line is what the example
 # really gives.
 # Usage: man_page_test.sh PAGE README IBCONV DIFF_FIXTURE
@@ -27,19 +28,17 @@ flat=$(printf '%s\n' "$rendered" | tr '\n' ' ' | tr -s ' ')
 contains() { case $flat in *"$1"*) return 0 ;; *) return 1 ;; esac; }
 
 # The messages: the first column of README's table, and the tags (indented
-# 7, their text 14) of the page's DIAGNOSTICS.
-readme_messages=$(sed -n '/^##* Messages$/,/^##* [^M]/p' "$readme" |
+# 7, their text 14; several tags may share one text) of the page's
+# DIAGNOSTICS.
+readme_messages=$(sed -n '/^## Messages$/,/^## [^M]/p' "$readme" |
   sed -n 's/^| `\([^`]*\)` |.*/\1/p' | sort)
 [ -n "$readme_messages" ] || fail "no messages found in $readme"
 page_messages=$(printf '%s\n' "$rendered" | awk '
   /^DIAGNOSTICS/ { inside = 1; next }
   inside && /^[^ ]/ { exit }
-  inside {
-    if (previous ~ /^       [^ ]/ && $0 ~ /^              [^ ]/) {
-      sub(/^ +/, "", previous); print previous
-    }
-    previous = $0
-  }' | sort)
+  inside && /^       [^ ]/ { sub(/^ +/, ""); tags[tagged++] = $0; next }
+  inside && /^              [^ ]/ { for (i = 0; i < tagged; i++) print tags[i] }
+  inside { tagged = 0 }' | sort)
 if [ "$readme_messages" != "$page_messages" ]; then
   printf '%s\n' "$readme_messages" > "${TMPDIR:-/tmp}/readme-messages.$$"
   printf '%s\n' "$page_messages" > "${TMPDIR:-/tmp}/page-messages.$$"
@@ -47,6 +46,34 @@ if [ "$readme_messages" != "$page_messages" ]; then
   rm -f "${TMPDIR:-/tmp}/readme-messages.$$" "${TMPDIR:-/tmp}/page-messages.$$"
   fail "the page's DIAGNOSTICS are not README's messages (- README, + page)"
 fi
+
+# Their words are the program's. Each line on standard input, cut with
+# "pieces" where the run fills in (the words in capitals, the window
+# module's file name) and at ( ) : ;, or taken "whole", must be in the texts
+# the program holds; prints each line with the piece that is not.
+not_the_programs() {
+  perl -e '
+    my ($binary, $cut) = @ARGV;
+    open my $file, "<:raw", $binary or die "$binary: $!";
+    my $texts = join "\n", split /[^\x20-\x7e]+/, do { local $/; <$file> };
+    my $filled = qr/\b(?:PATH|N|REASON|NAME|TEMP|MESSAGE|OPTION|NAMES|FOLDERS|VALUE|LINE|FINDING|BACKUP|ERROR|MODULE)\b|libibconv-window\.so|[();:]/;
+    while (my $line = <STDIN>) {
+      chomp $line;
+      for my $piece ($cut eq "pieces" ? split($filled, $line) : ($line)) {
+        $piece =~ s/^\s+|\s+$//g;
+        print "$line: \"$piece\"\n" if $piece =~ /[a-z]/i && index($texts, $piece) < 0;
+      }
+    }' "$ibconv" "$1"
+}
+unknown=$(printf '%s\n' "$readme_messages" | not_the_programs pieces)
+[ -z "$unknown" ] || fail "messages whose words ibconv does not hold:
+$unknown"
+readme_findings=$(sed -n '/^## Lines that need a look$/,/^## [^L]/p' "$readme" |
+  sed -n 's/^| `\([^`]*\)` |$/\1/p')
+[ -n "$readme_findings" ] || fail "no findings found in $readme"
+unknown=$(printf '%s\n' "$readme_findings" | not_the_programs whole)
+[ -z "$unknown" ] || fail "findings ibconv does not print:
+$unknown"
 
 # Run where no file can be called --help or --version.
 folder=$(mktemp -d)
