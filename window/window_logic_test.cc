@@ -267,6 +267,54 @@ TEST(WindowLogicFaultTest, AFaultWhileSavingShowsItsErrorAndChangesNothing) {
   }
 }
 
+TEST(WindowLogicFaultTest, AFaultWhileReadingTheScriptShowsItsErrorAndWritesNothing) {
+  // The step at which the fault is put in place: the pick reads the script
+  // to count its lines, Start and Save read it again.
+  enum class Step { kPick, kStart, kSave };
+  struct Case {
+    const char* what;
+    Step step;
+    FaultRow fault;
+    const char* message;
+    bool start, save;  // the buttons after it
+  };
+  const std::string script = "/work/db.sql";
+  const Case cases[] = {
+      {"the script cannot be opened", Step::kPick, {Fault::kOpenForReadFails, script},
+       "Cannot open file /work/db.sql (Permission denied)", false, false},
+      {"a read fails as the script is picked", Step::kPick, {Fault::kReadFails, script, 10}, "Stream read error", false,
+       false},
+      {"the script is saved anew while converted", Step::kStart, {Fault::kChangesWhileRead, script, 0, "changed\n"},
+       "File /work/db.sql changed while it was being read", true, false},
+      {"a read fails while saved", Step::kSave, {Fault::kReadFails, script, 10}, "Stream read error", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.AddFile(script, kScript);
+    files.AddFile("/work/out.sql", "an older output\r\n");
+    FakeView view;
+    WindowLogic logic(view, files);
+    logic.FormCreate();
+    if (c.step == Step::kPick) files.faults = {c.fault};
+    view.source_answers.push_back(script);
+    logic.Button1Click();
+    if (c.step == Step::kStart) files.faults = {c.fault};
+    logic.btnStartClick();
+    if (c.step == Step::kSave) files.faults = {c.fault};
+    if (c.step != Step::kStart) {  // a failed Start leaves Save as it was: off
+      view.target_answers.push_back("/work/out.sql");
+      logic.btnEndClick();
+    }
+    EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(c.message)});
+    EXPECT_EQ(files.faults[0].struck, 1);
+    EXPECT_EQ(view.start, c.start);
+    EXPECT_EQ(view.save, c.save);
+    EXPECT_EQ(files.BytesOf("/work/out.sql"), "an older output\r\n");
+    logic.FormClose();
+  }
+}
+
 TEST_F(WindowLogicTest, PassWithoutMatchesLeavesTheBarWhereItWas) {
   const std::string plain = (folder_ / "plain.sql").string();
   WriteBytes(plain, "create table T (ID integer);\n");
