@@ -5,7 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/findings_report.h"
-#include "app/standard_streams.h"
+#include "app/stream_sink.h"
 #include "conversion/script_error.h"
 #include "conversion/message_table.h"
 #include "files/convert_file.h"
@@ -13,9 +13,11 @@
 namespace ibconv {
 
 std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, OutputStream& out,
-                                           std::string& message, FindingList* findings, LineRule rule) {
+                                           std::string& message, FindingList* findings, LineRule rule,
+                                           FileSystem& files) {
   try {
-    FindingList found = ConvertNamingStandardStreams(source, target, out, rule);
+    StreamSink standard_output(out);
+    FindingList found = ConvertNamingStandardStreams(source, target, files, standard_output, rule);
     if (findings != nullptr) *findings = std::move(found);
     return std::nullopt;
   } catch (const ScriptError& error) {
@@ -28,13 +30,13 @@ std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std:
 }
 
 int ConvertEach(const std::vector<std::string>& scripts, OutputStream&, Messages& messages, LineRule rule,
-                const std::string& backup_suffix) {
+                const std::string& backup_suffix, FileSystem& files) {
   int status = 0;
   for (const std::string& script : scripts) {
     const std::string backup = BackupPathFor(script, backup_suffix);
     try {
       // No script here is "-": standard streams are never converted in place.
-      ReportFindings(script, ConvertFile(script, script, RealFileSystem(), rule, backup), messages);
+      ReportFindings(script, ConvertFile(script, script, files, rule, backup), messages);
       continue;
     } catch (const ScriptError& error) {
       // A failure in the middle of reading or writing names no file; in a

@@ -10,6 +10,7 @@
 #include "app/output_stream.h"
 #include "conversion/finding.h"
 #include "conversion/line_walk.h"
+#include "files/file_system.h"
 #include "window/window_launch.h"
 
 namespace ibconv {
@@ -20,7 +21,8 @@ namespace ibconv {
 /// stopped, with `message` set to why.
 std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, OutputStream& out,
                                            std::string& message, FindingList* findings = nullptr,
-                                           LineRule rule = LineRule::kForeignKeys);
+                                           LineRule rule = LineRule::kForeignKeys,
+                                           FileSystem& files = SystemFileSystem());
 
 /// Converts each of `scripts` in place, one after another; a script that
 /// fails is said on `messages`, a line naming it and why, and the next is
@@ -29,7 +31,8 @@ std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std:
 /// a script whose original cannot be kept is not converted. Returns the exit
 /// status: 1 when any failed, else 0.
 int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages,
-                LineRule rule = LineRule::kForeignKeys, const std::string& backup_suffix = {});
+                LineRule rule = LineRule::kForeignKeys, const std::string& backup_suffix = {},
+                FileSystem& files = SystemFileSystem());
 
 }  // namespace ibconv
 

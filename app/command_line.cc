@@ -64,8 +64,7 @@ std::string Joined(const std::vector<std::string>& names, const std::function<st
 
 }  // namespace
 
-LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
-                      const std::function<PathKind(const std::string&)>& kind_of) {
+LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& files) {
   bool diff = false;
   bool in_place = false;
   std::string backup_suffix;
@@ -130,7 +129,7 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
   if (names.size() == 1 && names[0] == kStandardStream) return Refused(Refusal::kStandardInputInPlace);
   plan.source = names[0];
   plan.target = names.back();
-  const PathKind kind = kind_of(plan.source);
+  const PathKind kind = files.KindOfPath(plan.source);
   // A run on standard input or output is a pipe's: it never opens the window.
   if (kind == PathKind::kFile || plan.source == kStandardStream || plan.target == kStandardStream) {
     plan.action = LaunchPlan::Action::kConvert;

@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "conversion/line_walk.h"
-#include "files/files.h"
+#include "files/file_system.h"
 
 namespace ibconv {
-
-/// "-": standard input as a SCRIPT, standard output as an OUTPUT.
-inline constexpr char kStandardStream[] = "-";
 
 /// Why a command line is refused before anything is read or written.
 enum class Refusal {
@@ -57,8 +54,7 @@ struct LaunchPlan {
 /// SQL where the line rule is wrong. As in sed, a suffix glued to -i
 /// (-i.orig) or after --in-place= keeps each script's original; "-i .orig"
 /// is -i and a name. Anything else is refused.
-LaunchPlan PlanLaunch(const std::vector<std::string>& arguments,
-                      const std::function<PathKind(const std::string&)>& kind_of = KindOfPath);
+LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& files = SystemFileSystem());
 
 /// Where `script`'s original is kept for `suffix`, as GNU sed names it: the
 /// suffix after the script's name, or, where it holds '*', the suffix with

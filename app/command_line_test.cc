@@ -4,20 +4,24 @@
 
 #include <map>
 
+#include "tests/memory_file_system.h"
+
 namespace ibconv {
 namespace {
 
 using Action = LaunchPlan::Action;
 
-// What the disk holds for these tests: files named like options too.
-PathKind KindOnDisk(const std::string& path) {
-  static const std::map<std::string, PathKind> disk = {
-      {"a.sql", PathKind::kFile},    {"dir", PathKind::kFolder},     {"--help", PathKind::kFile},
-      {"--version", PathKind::kFile}, {"--diff", PathKind::kFile},   {"-x.sql", PathKind::kFile},
-      {"-i", PathKind::kFile},       {"./--diff", PathKind::kFile}, {"-", PathKind::kFile}};
-  auto found = disk.find(path);
-  return found == disk.end() ? PathKind::kMissing : found->second;
+// A disk holding `files` (and `folders`), each a file named like an option
+// or not.
+MemoryFileSystem DiskWith(const std::vector<std::string>& files, const std::vector<std::string>& folders = {}) {
+  MemoryFileSystem disk;
+  for (const std::string& file : files) disk.AddFile(file, "");
+  for (const std::string& folder : folders) disk.AddFolder(folder);
+  return disk;
 }
+
+// What the disk holds for most of these tests.
+MemoryFileSystem the_disk = DiskWith({"a.sql", "--help", "--version", "--diff", "-x.sql", "-i", "-"}, {"dir"});
 
 TEST(PlanLaunchTest, ChoosesTheModeFromTheArguments) {
   struct Case {
@@ -56,7 +60,7 @@ TEST(PlanLaunchTest, ChoosesTheModeFromTheArguments) {
       {{"missing.sql", "-"}, Action::kConvert, "missing.sql", "-", ""},
   };
   for (const Case& c : cases) {
-    LaunchPlan plan = PlanLaunch(c.arguments, KindOnDisk);
+    LaunchPlan plan = PlanLaunch(c.arguments, the_disk);
     std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(plan.action, c.action) << shown;
     EXPECT_EQ(plan.source, c.source) << shown;
@@ -86,7 +90,7 @@ TEST(PlanLaunchTest, InPlaceTakesEveryName) {
       {{"-i.orig", "--", "-i.old"}, {"-i.old"}, ".orig"},
   };
   for (const Case& c : cases) {
-    LaunchPlan plan = PlanLaunch(c.arguments, KindOnDisk);
+    LaunchPlan plan = PlanLaunch(c.arguments, the_disk);
     EXPECT_EQ(plan.action, Action::kConvertEach) << testing::PrintToString(c.arguments);
     EXPECT_EQ(plan.scripts, c.scripts) << testing::PrintToString(c.arguments);
     EXPECT_EQ(plan.backup_suffix, c.backup_suffix) << testing::PrintToString(c.arguments);
@@ -135,7 +139,7 @@ TEST(PlanLaunchTest, SqlChoosesTheRuleOfEveryFaceWhereverItStands) {
       {{"--sql", "a.sql", "--in-place", "b.sql"}, Action::kConvertEach, "", "", {"a.sql", "b.sql"}},
   };
   for (const Case& c : cases) {
-    const LaunchPlan plan = PlanLaunch(c.arguments, KindOnDisk);
+    const LaunchPlan plan = PlanLaunch(c.arguments, the_disk);
     const std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(plan.action, c.action) << shown;
     EXPECT_EQ(plan.rule, LineRule::kSql) << shown;
@@ -149,29 +153,30 @@ TEST(PlanLaunchTest, SqlChoosesTheRuleOfEveryFaceWhereverItStands) {
       ended = ended || argument == "--";
       if (ended || argument != "--sql") without.push_back(argument);
     }
-    const LaunchPlan plain = PlanLaunch(without, KindOnDisk);
+    const LaunchPlan plain = PlanLaunch(without, the_disk);
     EXPECT_EQ(plain.rule, LineRule::kForeignKeys) << shown;
     EXPECT_EQ(plain.action, c.action) << shown;
     EXPECT_EQ(plain.source, c.source) << shown;
     EXPECT_EQ(plain.scripts, c.scripts) << shown;
   }
   // Past "--" it is a name like any other.
-  const LaunchPlan named = PlanLaunch({"--", "--sql", "out.sql"}, [](const std::string&) { return PathKind::kFile; });
+  MemoryFileSystem named_on_disk = DiskWith({"--sql", "out.sql"});
+  const LaunchPlan named = PlanLaunch({"--", "--sql", "out.sql"}, named_on_disk);
   EXPECT_EQ(named.action, Action::kConvert);
   EXPECT_EQ(named.source, "--sql");
   EXPECT_EQ(named.rule, LineRule::kForeignKeys);
   // Help and version take it as they take any other option.
-  EXPECT_EQ(PlanLaunch({"--sql", "--help"}, KindOnDisk).action, Action::kShowHelp);
-  EXPECT_EQ(PlanLaunch({"-V", "--sql"}, KindOnDisk).action, Action::kShowVersion);
+  EXPECT_EQ(PlanLaunch({"--sql", "--help"}, the_disk).action, Action::kShowHelp);
+  EXPECT_EQ(PlanLaunch({"-V", "--sql"}, the_disk).action, Action::kShowVersion);
   // A name that is no script opens the window, as it does without --sql.
-  const LaunchPlan missing = PlanLaunch({"--sql", "missing.sql"}, KindOnDisk);
+  const LaunchPlan missing = PlanLaunch({"--sql", "missing.sql"}, the_disk);
   EXPECT_EQ(missing.action, Action::kOpenWindow);
   EXPECT_EQ(missing.ignored_argument, "missing.sql");
 }
 
 TEST(PlanLaunchTest, AnOptionIsAnOptionEvenWhereAFileHasItsName) {
   // Every name exists as a file: none of them is converted.
-  auto everything_exists = [](const std::string&) { return PathKind::kFile; };
+  MemoryFileSystem everything_exists = DiskWith({"--help", "--version", "--diff", "-x.sql", "-n", "a.sql"});
   struct Case {
     std::vector<std::string> arguments;
     Action action;
@@ -222,14 +227,14 @@ TEST(PlanLaunchTest, RefusesWhatCannotBeMeantSafely) {
       {{"--sql=yes", "a.sql"}, Refusal::kUnknownOption, {"--sql=yes"}},
   };
   for (const Case& c : cases) {
-    LaunchPlan plan = PlanLaunch(c.arguments, KindOnDisk);
+    LaunchPlan plan = PlanLaunch(c.arguments, the_disk);
     std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(plan.action, Action::kRefuse) << shown;
     EXPECT_EQ(plan.refusal, c.refusal) << shown;
     EXPECT_EQ(plan.refused, c.refused) << shown;
   }
   // "/?" asks Windows programs for their help; on Linux it is a path.
-  const LaunchPlan question = PlanLaunch({"/?"}, KindOnDisk);
+  const LaunchPlan question = PlanLaunch({"/?"}, the_disk);
 #ifdef _WIN32
   EXPECT_EQ(question.action, Action::kShowHelp);
 #else
@@ -269,21 +274,21 @@ TEST(RefusalTextTest, SaysWhatWasGivenAndWhatToWriteInstead) {
        false},
   };
   for (const Case& c : cases) {
-    const std::string text = RefusalText(PlanLaunch(c.arguments, KindOnDisk), as_is);
+    const std::string text = RefusalText(PlanLaunch(c.arguments, the_disk), as_is);
     EXPECT_EQ(text, c.text + (c.usage ? ShortUsageText() : "")) << testing::PrintToString(c.arguments);
   }
   // Names go through the function given, for a terminal say.
-  const std::string shown = RefusalText(PlanLaunch({"-\x1b[2J"}, KindOnDisk), [](const std::string& name) {
+  const std::string shown = RefusalText(PlanLaunch({"-\x1b[2J"}, the_disk), [](const std::string& name) {
     return std::string("<") + name.substr(1, 1) + ">";
   });
   EXPECT_EQ(shown.substr(0, shown.find('\n')), "ibconv: unknown option <\x1b>");
 }
 
 TEST(KindOfPathTest, TellsFilesFoldersAndMissingPathsApart) {
-  EXPECT_EQ(KindOfPath("/"), PathKind::kFolder);
-  EXPECT_EQ(KindOfPath("/dev/null"), PathKind::kFile);
-  EXPECT_EQ(KindOfPath("/no/such/path/at/all"), PathKind::kMissing);
-  EXPECT_EQ(KindOfPath(""), PathKind::kMissing);
+  EXPECT_EQ(SystemFileSystem().KindOfPath("/"), PathKind::kFolder);
+  EXPECT_EQ(SystemFileSystem().KindOfPath("/dev/null"), PathKind::kFile);
+  EXPECT_EQ(SystemFileSystem().KindOfPath("/no/such/path/at/all"), PathKind::kMissing);
+  EXPECT_EQ(SystemFileSystem().KindOfPath(""), PathKind::kMissing);
 }
 
 }  // namespace

@@ -5,36 +5,38 @@
 #include "app/command_line.h"
 #include "app/findings_report.h"
 #include "app/quoting.h"
-#include "app/standard_streams.h"
 #include "app/stream_sink.h"
 #include "conversion/conversion_diff.h"
 #include "conversion/shape_scanner.h"
-#include "files/files.h"
+#include "files/file_system.h"
 #include "conversion/script_error.h"
 #include "conversion/message_table.h"
 
 namespace ibconv {
 
-int RunDiff(const std::string& script, OutputStream& out, Messages& messages, LineRule rule) {
+int RunDiff(const std::string& script, OutputStream& out, Messages& messages, LineRule rule, FileSystem& files) {
   try {
     // A diff appended to its own script would read itself without end.
-    if (OutputIsScript("/dev/stdout", script == kStandardStream ? "/dev/stdin" : script)) {
+    const std::string script_path =
+        script == kStandardStream ? files.PathOfStandardStream(StandardStream::kInput) : script;
+    if (files.OutputIsScript(files.PathOfStandardStream(StandardStream::kOutput), script_path)) {
       throw ScriptError(ScriptError::kSameFile, script);
     }
-    StreamSink sink(out);
+    StreamSink standard_output(out);
+    const std::unique_ptr<ReplacementFile> sink = files.OpenStandardOutput(standard_output);
     ConversionSummary summary;
     FindingList findings;
-    const std::unique_ptr<ScriptFile> file = script == kStandardStream ? OpenStandardInput(kStandardStream) : OpenScript(script);
+    const std::unique_ptr<ScriptFile> file = script == kStandardStream ? files.OpenStandardInput(kStandardStream) : files.OpenScript(script);
     file->Read([&](ByteSource& in, std::size_t size) {
       // The headers name the script as diff would; a message, as it is. The
       // scanner finishes first, so the summary counts what it found.
       ShapeScanner scanner;
-      ConversionDiff diff(NameForDiffHeader(script), sink, &scanner.findings());
+      ConversionDiff diff(NameForDiffHeader(script), *sink, &scanner.findings());
       WalkLines(in, size, script, {&scanner, &diff}, kStreamBlockSize, rule);
       summary = diff.summary();
       findings = scanner.findings();
     });
-    if (!out.flush()) throw ScriptError(ScriptError::kWriteFailed);
+    sink->Commit();
     ReportFindings(script, findings, messages);
     return summary.ChangesAnything() ? 1 : 0;
   } catch (const ScriptError& error) {

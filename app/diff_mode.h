@@ -7,6 +7,7 @@
 #include "app/messages.h"
 #include "app/output_stream.h"
 #include "conversion/line_walk.h"
+#include "files/file_system.h"
 
 namespace ibconv {
 
@@ -16,7 +17,7 @@ namespace ibconv {
 /// script's own bytes, 1 when it would change them, 2 on trouble, said on
 /// `messages`.
 int RunDiff(const std::string& script, OutputStream& out, Messages& messages,
-            LineRule rule = LineRule::kForeignKeys);
+            LineRule rule = LineRule::kForeignKeys, FileSystem& files = SystemFileSystem());
 
 }  // namespace ibconv
 

@@ -3,18 +3,19 @@
 #define IBCONV_APP_STREAM_SINK_H_
 
 #include "app/output_stream.h"
-#include "conversion/byte_stream.h"
 #include "conversion/script_error.h"
+#include "files/file_system.h"
 
 namespace ibconv {
 
 /// A sink writing to a stream; a write the stream refuses is "Stream write error".
-class StreamSink : public ByteSink {
+class StreamSink : public StandardOutputStream {
  public:
   explicit StreamSink(OutputStream& out) : out_(out) {}
   void Write(const char* data, std::size_t size) override {
     if (!out_.write(data, size)) throw ScriptError(ScriptError::kWriteFailed);
   }
+  bool Flush() override { return static_cast<bool>(out_.flush()); }
 
  private:
   OutputStream& out_;

@@ -302,7 +302,7 @@ void BM_ReplaceFile(benchmark::State& state) {
   const std::string& text = ConvertedScript();
   const std::string path = OutputFile();
   for (auto _ : state) {
-    std::unique_ptr<ReplacementFile> out = OpenReplacement(path);
+    std::unique_ptr<ReplacementFile> out = SystemFileSystem().OpenReplacement(path);
     out->Write(text.data(), text.size());
     out->Commit();
   }
@@ -315,7 +315,7 @@ BENCHMARK(BM_ReplaceFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ConvertFile(benchmark::State& state) {
   const std::string& source = ScriptFile();
   const std::string target = OutputFile();
-  for (auto _ : state) ConvertFile(source, target);
+  for (auto _ : state) ConvertFile(source, target, SystemFileSystem());
   std::remove(target.c_str());
   CountScriptBytes(state);
 }

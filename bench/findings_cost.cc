@@ -45,7 +45,7 @@ double TimeConversion(ibconv::ScriptFile& script, const std::string& path, const
     ibconv::ConvertScript(script, path, discarded, {}, with_findings ? &scanner : nullptr);
     *bytes = discarded.bytes;
   } else {
-    const std::unique_ptr<ibconv::ReplacementFile> out = ibconv::OpenReplacement(output);
+    const std::unique_ptr<ibconv::ReplacementFile> out = ibconv::SystemFileSystem().OpenReplacement(output);
     ibconv::ConvertScript(script, path, *out, {}, with_findings ? &scanner : nullptr);
     out->Close();
     out->Commit();
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   const std::string path = argv[1];
   const std::string output = argc == 4 ? argv[3] : "";
   try {
-    const std::unique_ptr<ibconv::ScriptFile> script = ibconv::OpenScript(path);
+    const std::unique_ptr<ibconv::ScriptFile> script = ibconv::SystemFileSystem().OpenScript(path);
     std::vector<double> ratios, with, without;
     for (int pair = -1; pair < pairs; ++pair) {
       double seconds[2];

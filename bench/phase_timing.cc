@@ -24,9 +24,9 @@ double Milliseconds(Clock::time_point start, Clock::time_point end) {
 /// Converts `source` into `target`, printing each step's time.
 void TimeConversion(const std::string& source, const std::string& target) {
   const Clock::time_point start = Clock::now();
-  std::unique_ptr<ibconv::ScriptFile> script = ibconv::OpenScript(source);
+  std::unique_ptr<ibconv::ScriptFile> script = ibconv::SystemFileSystem().OpenScript(source);
   const Clock::time_point opened = Clock::now();
-  std::unique_ptr<ibconv::ReplacementFile> out = ibconv::OpenReplacement(target);
+  std::unique_ptr<ibconv::ReplacementFile> out = ibconv::SystemFileSystem().OpenReplacement(target);
   const Clock::time_point producing = Clock::now();
   ibconv::ConvertScript(*script, source, *out);
   const Clock::time_point produced = Clock::now();

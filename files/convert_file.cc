@@ -59,4 +59,29 @@ FindingList ConvertFile(const std::string& source, const std::string& target, Fi
   }
 }
 
+// Where the system names the standard streams (Linux), "-" takes the path a
+// file takes, with every check made on it: a script is never written through
+// standard output onto itself. Where it does not (Windows), "-" reads the
+// standard input handle as a pipe is read, and writes into the standard
+// output stream; the script is shared for reading only while open, so no
+// redirection can write onto it meanwhile.
+FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, FileSystem& files,
+                                         StandardOutputStream& out, LineRule rule) {
+  const bool from_input = source == kStandardStream;
+  const bool to_output = target == kStandardStream;
+  const std::string input_path = from_input ? files.PathOfStandardStream(StandardStream::kInput) : std::string();
+  const std::string output_path = to_output ? files.PathOfStandardStream(StandardStream::kOutput) : std::string();
+  const bool every_end_has_a_path = (!from_input || !input_path.empty()) && (!to_output || !output_path.empty());
+  if (every_end_has_a_path) {
+    return ConvertFile(from_input ? input_path : source, to_output ? output_path : target, files, rule);
+  }
+  const std::unique_ptr<ScriptFile> script = from_input ? files.OpenStandardInput(source) : files.OpenScript(source);
+  const std::unique_ptr<ReplacementFile> output =
+      to_output ? files.OpenStandardOutput(out) : files.OpenReplacement(target);
+  ShapeScanner scanner;
+  ConvertScript(*script, source, *output, {}, &scanner, rule);
+  output->Commit();
+  return scanner.findings();
+}
+
 }  // namespace ibconv

@@ -38,8 +38,15 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path);
 /// `backup` path, the replaced file is kept there (see
 /// ReplacementFile::Commit); one that cannot be kept throws, and the file
 /// is then not replaced.
-FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files = RealFileSystem(),
+FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files,
                         LineRule rule = LineRule::kForeignKeys, const std::string& backup = {});
+
+/// Converts `source` into `target` by `rule` as ConvertFile does, where "-"
+/// (kStandardStream) names standard input, or as `target` standard output
+/// (written through `out` where the system has no path for it); returns the
+/// lines of the script that need a look.
+FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, FileSystem& files,
+                                         StandardOutputStream& out, LineRule rule = LineRule::kForeignKeys);
 
 }  // namespace ibconv
 

@@ -16,7 +16,7 @@ namespace {
 // The message ConvertFile throws, or "" when it succeeds.
 std::string ConvertError(const std::string& source, const std::string& target) {
   try {
-    ConvertFile(source, target);
+    ConvertFile(source, target, SystemFileSystem());
     return "";
   } catch (const ScriptError& e) {
     return e.what();
@@ -100,7 +100,7 @@ TEST_F(ConvertFileTest, AScriptHoldingANulIsRefusedWithItsOffset) {
     const std::string expected = "File " + path + " is not a text script (NUL byte at offset " +
                                  std::to_string(offset) + ")";
     EXPECT_EQ(ConvertError(path, folder_ / "out.sql"), expected);
-    std::unique_ptr<ScriptFile> script = OpenScript(path);
+    std::unique_ptr<ScriptFile> script = SystemFileSystem().OpenScript(path);
     try {
       CountScriptLines(*script, path);
       ADD_FAILURE() << "counted a script with a NUL at " << offset;
@@ -123,7 +123,7 @@ TEST_F(ConvertFileTest, UnreadablePathsFailWithCannotOpenAndTheReason) {
   };
   for (const auto& [path, reason] : cases) {
     try {
-      OpenScript(path);
+      SystemFileSystem().OpenScript(path);
       ADD_FAILURE() << "opened '" << path << "'";
     } catch (const ScriptError& e) {
       EXPECT_EQ(std::string(e.what()), "Cannot open file " + path + " (" + reason + ")");
@@ -146,7 +146,7 @@ TEST_F(ConvertFileTest, ReadsAPipeToItsEnd) {
       WriteBytes(fifo, big);
       ::_exit(0);
     }
-    std::unique_ptr<ScriptFile> script = OpenScript(fifo, reads);
+    std::unique_ptr<ScriptFile> script = SystemFileSystem().OpenScript(fifo, reads);
     StringSink out;
     ConvertScript(*script, fifo, out);
     ::waitpid(writer, nullptr, 0);

@@ -1,32 +1,30 @@
 #include "files/file_system.h"
 
+#include "conversion/script_error.h"
+
 namespace ibconv {
 namespace {
 
-// The functions of files.h, behind the interface.
-class SystemFileSystem : public FileSystem {
+// Standard output as the shell has it, written through as it stands: there
+// is nothing to replace and nothing to commit but a flush.
+class StreamReplacement : public ReplacementFile {
  public:
-  std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads) override {
-    return ibconv::OpenScript(path, reads);
+  explicit StreamReplacement(StandardOutputStream& stream) : stream_(stream) {}
+  void Commit(const std::string& /*backup*/) override { Close(); }
+  bool WritesDirectly() const override { return true; }
+
+ private:
+  void WriteAll(const char* data, std::size_t size) override { stream_.Write(data, size); }
+  void CloseFile() override {
+    if (!stream_.Flush()) throw ScriptError(ScriptError::kWriteFailed);
   }
-  void CheckConvertibleInPlace(const std::string& path) override { ibconv::CheckConvertibleInPlace(path); }
-  bool OutputIsScript(const std::string& output, const std::string& script) override {
-    return ibconv::OutputIsScript(output, script);
-  }
-  bool NamesSameEntry(const std::string& output, const std::string& script) override {
-    return ibconv::NamesSameEntry(output, script);
-  }
-  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
-                                                   Replacing what = Replacing::kOutput) override {
-    return ibconv::OpenReplacement(path, what);
-  }
+  StandardOutputStream& stream_;
 };
 
 }  // namespace
 
-FileSystem& RealFileSystem() {
-  static SystemFileSystem real;
-  return real;
+std::unique_ptr<ReplacementFile> FileSystem::OpenStandardOutput(StandardOutputStream& stream) {
+  return std::make_unique<StreamReplacement>(stream);
 }
 
 }  // namespace ibconv

@@ -1,10 +1,8 @@
-// The program's one way to the file system: reading a script, a block at a
-// time and as often as needed, with a check that it did not change meanwhile,
-// and writing a file without ever leaving a half-written one in place of a
-// good one. One implementation a platform (files_posix.cc, files_win32.cc); nothing else of
-// the program outside the window calls the system. file_system.h puts the
-// parts that the conversion of a file and the window use behind an interface
-// that tests can stand in for.
+// What the program opens through its one seam to the system (FileSystem, in
+// file_system.h): a script, read a block at a time and as often as needed,
+// with a check that it did not change meanwhile, and a file written without
+// ever leaving a half-written one in place of a good one. Nothing else of the
+// program outside the window calls the system.
 #ifndef IBCONV_FILES_FILES_H_
 #define IBCONV_FILES_FILES_H_
 
@@ -20,11 +18,6 @@ namespace ibconv {
 
 /// What a path names, as far as choosing the mode goes.
 enum class PathKind { kMissing, kFolder, kFile };
-
-/// Looks `path` up, following symbolic links. Anything that exists and is not
-/// a folder (a device or FIFO too) counts as a file; so does a file on a path
-/// too long for the system to take whole.
-PathKind KindOfPath(const std::string& path);
 
 /// Called with the script to read and its size in bytes (0 when unknown).
 using ScriptReader = std::function<void(ByteSource& in, std::size_t size)>;
@@ -51,39 +44,6 @@ enum class ScriptReads {
   kOnce,   // a FIFO or device is read as it comes; a second Read throws
   kAgain,  // a FIFO or device is read whole at the opening, to be read again
 };
-
-/// Opens the script at `path`. Throws "Cannot open file <path> (<reason>)".
-/// A regular file is read as far as its size when opened, but one of /proc or
-/// /sys, whose size says nothing, to its end; a FIFO or device, which can be
-/// read only once, as `reads` says.
-std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce);
-
-/// Opens standard input as a script, read once as it comes. On Linux it is
-/// /dev/stdin, with every check a path gets; Windows has no path for it, so
-/// messages name it `name`.
-std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name);
-
-/// Whether writing to `output`, as OpenReplacement would, writes into the
-/// regular file that `script` names rather than replacing it: `output` names
-/// one of this process's descriptors and that is open on the script itself
-/// (same device and inode), as in `ibconv s.sql /dev/stdout >> s.sql`. Such a
-/// run would read what it writes: it is refused.
-bool OutputIsScript(const std::string& output, const std::string& script);
-
-/// Whether `output` names the folder entry that the regular file `script`
-/// names, however either is spelt (s.sql, ./s.sql, /abs/s.sql, a link to
-/// either): the same folder, by device and inode, once the links in the
-/// folders' paths and a link that either name itself is are followed, and
-/// the same final name. Writing there is converting in place. A hard link is
-/// another entry, and a name of one of this process's descriptors never
-/// counts: such an output is written through, not replaced.
-bool NamesSameEntry(const std::string& output, const std::string& script);
-
-/// Throws "Cannot convert <path> in place: ..." unless the script at `path`
-/// is a regular file named by a path of its own: a pipe or device cannot be
-/// replaced by its conversion, and one of this process's descriptors would be
-/// written where it is being read.
-void CheckConvertibleInPlace(const std::string& path);
 
 /// A new file written for a path, to take the place of what the path names
 /// only once it is complete: written into as a sink, closed, then committed.
@@ -179,14 +139,6 @@ enum class Replacing {
   // replace, whoever owns it.
   kScript,
 };
-
-/// Opens a replacement for the file at `path`. Throws "Cannot create file
-/// <path>" (with the reason where no temporary file can be made, or none
-/// renamed in its folder, where the path is a loop of symbolic links, where
-/// it is another user's name in a shared sticky folder, or, on Windows, where
-/// the path uses a reserved device name such as aux.sql). A temporary file
-/// that cannot be removed is said, by its path.
-std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing what = Replacing::kOutput);
 
 }  // namespace ibconv
 

@@ -1,4 +1,4 @@
-#include "files/files.h"
+#include "files/file_system.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -917,9 +917,26 @@ void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
   signals_.Watch(folder_.get(), temp_name_);
 }
 
+// The system's file system on Linux: its methods are the program's calls of
+// the system on files, each below, after the parts they share.
+class PosixFileSystem final : public FileSystem {
+ public:
+  PathKind KindOfPath(const std::string& path) override;
+  std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce) override;
+  std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) override;
+  std::string PathOfStandardStream(StandardStream which) override {
+    return which == StandardStream::kInput ? "/dev/stdin" : "/dev/stdout";
+  }
+  bool OutputIsScript(const std::string& output, const std::string& script) override;
+  bool NamesSameEntry(const std::string& output, const std::string& script) override;
+  void CheckConvertibleInPlace(const std::string& path) override;
+  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
+                                                   Replacing what = Replacing::kOutput) override;
+};
+
 }  // namespace
 
-PathKind KindOfPath(const std::string& path) {
+PathKind PosixFileSystem::KindOfPath(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 && !(errno == ENAMETOOLONG && StatByParts(path, &st))) {
     return PathKind::kMissing;
@@ -927,7 +944,7 @@ PathKind KindOfPath(const std::string& path) {
   return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
 }
 
-std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads) {
+std::unique_ptr<ScriptFile> PosixFileSystem::OpenScript(const std::string& path, ScriptReads reads) {
   // Opening /dev/stdin anew would read what a descriptor given for writing
   // only names: a standard input that was closed and holds the null device
   // would read as an empty script. It reads as the descriptor would.
@@ -950,9 +967,9 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads read
   return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
 }
 
-std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& /*name*/) { return OpenScript("/dev/stdin"); }
+std::unique_ptr<ScriptFile> PosixFileSystem::OpenStandardInput(const std::string& /*name*/) { return OpenScript("/dev/stdin"); }
 
-void CheckConvertibleInPlace(const std::string& path) {
+void PosixFileSystem::CheckConvertibleInPlace(const std::string& path) {
   if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
     throw ScriptError(ScriptError::kNotInPlace, path,
                       TextOf(Text::kNamesOpenDescriptor));
@@ -1003,14 +1020,14 @@ int OwnDescriptorNamedBy(const std::string& path) {
 
 }  // namespace
 
-bool OutputIsScript(const std::string& output, const std::string& script) {
+bool PosixFileSystem::OutputIsScript(const std::string& output, const std::string& script) {
   const int fd = OwnDescriptorNamedBy(FollowLinks(output));
   struct stat out, in;
   return fd >= 0 && ::fstat(fd, &out) == 0 && ::stat(script.c_str(), &in) == 0 && S_ISREG(in.st_mode) &&
          out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
-bool NamesSameEntry(const std::string& output, const std::string& script) {
+bool PosixFileSystem::NamesSameEntry(const std::string& output, const std::string& script) {
   const std::string output_entry = FollowLinks(output);
   const std::string script_entry = FollowLinks(script);
   if (OwnDescriptorNamedBy(output_entry) >= 0 || OwnDescriptorNamedBy(script_entry) >= 0) return false;
@@ -1022,8 +1039,13 @@ bool NamesSameEntry(const std::string& output, const std::string& script) {
          output_folder.st_dev == script_folder.st_dev && output_folder.st_ino == script_folder.st_ino;
 }
 
-std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing what) {
+std::unique_ptr<ReplacementFile> PosixFileSystem::OpenReplacement(const std::string& path, Replacing what) {
   return PosixReplacementFile::Open(path, what);
+}
+
+FileSystem& SystemFileSystem() {
+  static PosixFileSystem system;
+  return system;
 }
 
 }  // namespace ibconv

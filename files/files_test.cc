@@ -1,4 +1,4 @@
-#include "files/files.h"
+#include "files/file_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 // Saves `text` to `path` and returns the error message, or "" on success.
 std::string SaveText(const std::string& path, const std::string& text) {
   try {
-    std::unique_ptr<ReplacementFile> out = OpenReplacement(path);
+    std::unique_ptr<ReplacementFile> out = SystemFileSystem().OpenReplacement(path);
     out->Write(text.data(), text.size());
     out->Commit();
     return "";
@@ -153,7 +153,7 @@ TEST(ReplacementFileTest, AReplacementLeftUncommittedKeepsTheOldFile) {
     TempFolder folder;
     WriteBytes(folder / "t.sql", "old");
     {
-      std::unique_ptr<ReplacementFile> out = OpenReplacement(folder / "t.sql");
+      std::unique_ptr<ReplacementFile> out = SystemFileSystem().OpenReplacement(folder / "t.sql");
       out->Write("partial", 7);
       EXPECT_EQ(NamesIn(folder.path()).size(), 2u);
       if (closed) out->Close();
@@ -177,7 +177,7 @@ TEST(ReplacementFileTest, AFileWhoseWriteFailedIsNeverCommitted) {
     struct rlimit limit = {1000, 1000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::string errors;
-    std::unique_ptr<ReplacementFile> out = OpenReplacement(path);
+    std::unique_ptr<ReplacementFile> out = SystemFileSystem().OpenReplacement(path);
     const std::string text(100000, 'n');
     for (const std::function<void()>& step : std::initializer_list<std::function<void()>>{
              [&] { out->Write(text.data(), text.size()); }, [&] { out->Close(); }, [&] { out->Commit(); }}) {
@@ -227,7 +227,7 @@ TEST(OpenScriptTest, ReadsEveryByteAsOftenAsAsked) {
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7 % 256);
   WriteBytes(folder / "b", bytes);
-  std::unique_ptr<ScriptFile> script = OpenScript(folder / "b");
+  std::unique_ptr<ScriptFile> script = SystemFileSystem().OpenScript(folder / "b");
   EXPECT_EQ(ReadScript(*script), bytes);
   EXPECT_EQ(ReadScript(*script), bytes);
 }
@@ -256,7 +256,7 @@ TEST(OpenScriptTest, TheKeptScriptOutlivesItsNameButNotAChangeInPlace) {
     TempFolder folder;
     const std::string path = folder / "db.sql";
     WriteBytes(path, "original\n");
-    std::unique_ptr<ScriptFile> script = OpenScript(path);
+    std::unique_ptr<ScriptFile> script = SystemFileSystem().OpenScript(path);
     c.change(path);
     const std::string changed = "File " + path + " changed while it was being read";
     EXPECT_EQ(ReadScript(*script), c.read_refused ? changed : "original\n") << c.name;
@@ -312,7 +312,7 @@ TEST(OpenScriptTest, RefusesAFileChangedWhileReadOrNotReadToItsEnd) {
     WriteBytes(path, std::string(1000, 'x'));
     std::string error;
     try {
-      OpenScript(path)->Read([&](ByteSource& in, std::size_t size) {
+      SystemFileSystem().OpenScript(path)->Read([&](ByteSource& in, std::size_t size) {
         EXPECT_EQ(size, 1000u) << c.name;
         c.read(in, path);
       });

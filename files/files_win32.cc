@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "files/files.h"
+#include "files/file_system.h"
 #include "conversion/script_error.h"
 #include "files/utf16.h"
 #include "conversion/message_table.h"
@@ -625,9 +625,24 @@ void Win32ReplacementFile::Commit(const std::string& backup) {
   committed_ = true;
 }
 
+// The system's file system on Windows: its methods are the program's calls
+// of the system on files, each below, after the parts they share.
+class Win32FileSystem final : public FileSystem {
+ public:
+  PathKind KindOfPath(const std::string& path) override;
+  std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce) override;
+  std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) override;
+  std::string PathOfStandardStream(StandardStream) override { return {}; }
+  bool OutputIsScript(const std::string& output, const std::string& script) override;
+  bool NamesSameEntry(const std::string& output, const std::string& script) override;
+  void CheckConvertibleInPlace(const std::string& path) override;
+  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
+                                                   Replacing what = Replacing::kOutput) override;
+};
+
 }  // namespace
 
-PathKind KindOfPath(const std::string& path) {
+PathKind Win32FileSystem::KindOfPath(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   if (!wide || wide->empty()) return PathKind::kMissing;
   const DWORD attributes = ::GetFileAttributesW(SystemPath(*wide).c_str());
@@ -635,7 +650,7 @@ PathKind KindOfPath(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kFolder : PathKind::kFile;
 }
 
-std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads) {
+std::unique_ptr<ScriptFile> Win32FileSystem::OpenScript(const std::string& path, ScriptReads reads) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   // A name that is not UTF-8 names no file here.
   if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path, "No such file or directory");
@@ -664,7 +679,7 @@ std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads read
 
 // Windows has no path for standard input: its handle, read as a pipe is,
 // whatever it is (a redirected file is read on from where it stands).
-std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) {
+std::unique_ptr<ScriptFile> Win32FileSystem::OpenStandardInput(const std::string& name) {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE own = INVALID_HANDLE_VALUE;
   if (input == nullptr || input == INVALID_HANDLE_VALUE ||
@@ -674,7 +689,7 @@ std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) {
   return std::make_unique<Win32ScriptFile>(name, own, false, BY_HANDLE_FILE_INFORMATION{}, std::nullopt);
 }
 
-void CheckConvertibleInPlace(const std::string& path) {
+void Win32FileSystem::CheckConvertibleInPlace(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   if (wide && ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
     throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kReservedDeviceName));
@@ -686,7 +701,7 @@ void CheckConvertibleInPlace(const std::string& path) {
 
 // The script is opened shared for reading only: an output open on it for
 // writing, the one way to write into it here, makes that opening fail.
-bool OutputIsScript(const std::string&, const std::string&) { return false; }
+bool Win32FileSystem::OutputIsScript(const std::string&, const std::string&) { return false; }
 
 namespace {
 
@@ -710,7 +725,7 @@ bool EntryOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& folder, std::w
 
 // The same folder, opened through whatever links lead to it, and the same
 // name in it, as Windows compares names: without regard to case.
-bool NamesSameEntry(const std::string& output, const std::string& script) {
+bool Win32FileSystem::NamesSameEntry(const std::string& output, const std::string& script) {
   BY_HANDLE_FILE_INFORMATION output_folder, script_folder;
   std::wstring output_name, script_name;
   return EntryOf(output, output_folder, output_name) && EntryOf(script, script_folder, script_name) &&
@@ -721,8 +736,13 @@ bool NamesSameEntry(const std::string& output, const std::string& script) {
 
 // Names planted by another user are a POSIX shared folder's hazard: a
 // Windows folder's ACL says who may make and replace names in it.
-std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing /*what*/) {
+std::unique_ptr<ReplacementFile> Win32FileSystem::OpenReplacement(const std::string& path, Replacing /*what*/) {
   return Win32ReplacementFile::Open(path);
+}
+
+FileSystem& SystemFileSystem() {
+  static Win32FileSystem system;
+  return system;
 }
 
 std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& path) {

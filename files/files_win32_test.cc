@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/convert_file.h"
-#include "files/files.h"
+#include "files/file_system.h"
 #include "conversion/script_error.h"
 #include "tests/mixed_ends_script.h"
 #include "tests/windows_test_support.h"
@@ -20,7 +20,7 @@ const std::string kConverted = kMixedEndsConverted;
 // Saves `text` to `path` and returns the error message, or "" on success.
 std::string SaveText(const std::string& path, const std::string& text) {
   try {
-    std::unique_ptr<ReplacementFile> out = OpenReplacement(path);
+    std::unique_ptr<ReplacementFile> out = SystemFileSystem().OpenReplacement(path);
     out->Write(text.data(), text.size());
     out->Commit();
     return "";
@@ -71,10 +71,10 @@ TEST(WindowsFilesTest, ConvertsInPlaceAndIntoASecondPathUnderAnyName) {
     TempFolder folder;
     const std::string path = c.path(folder);
     ASSERT_TRUE(WriteBytes(path, kScript)) << c.what;
-    EXPECT_EQ(ErrorOf([&] { ConvertFile(path, path + ".out"); }), "") << c.what;
+    EXPECT_EQ(ErrorOf([&] { ConvertFile(path, path + ".out", SystemFileSystem()); }), "") << c.what;
     EXPECT_EQ(ReadBytes(path + ".out"), kConverted) << c.what;
     EXPECT_EQ(ReadBytes(path), kScript) << c.what;
-    EXPECT_EQ(ErrorOf([&] { ConvertFile(path, path); }), "") << c.what;
+    EXPECT_EQ(ErrorOf([&] { ConvertFile(path, path, SystemFileSystem()); }), "") << c.what;
     EXPECT_EQ(ReadBytes(path), kConverted) << c.what;
     // No temporary file left beside them.
     const std::string name = path.substr(path.rfind('\\') + 1);
@@ -99,11 +99,11 @@ TEST(WindowsFilesTest, AnOutputNamingTheScriptsOwnEntryIsTheScript) {
       {folder / "db.sql.out", false},
       {folder / "missing\\db.sql", false},
   };
-  for (const auto& [output, same] : outputs) EXPECT_EQ(NamesSameEntry(output, script), same) << output;
+  for (const auto& [output, same] : outputs) EXPECT_EQ(SystemFileSystem().NamesSameEntry(output, script), same) << output;
   ASSERT_TRUE(::CreateHardLinkA((folder / "linked.sql").c_str(), script.c_str(), nullptr));
-  EXPECT_FALSE(NamesSameEntry(folder / "linked.sql", script));
+  EXPECT_FALSE(SystemFileSystem().NamesSameEntry(folder / "linked.sql", script));
   // Converted by another spelling, the script itself is converted, and no temporary file stays.
-  EXPECT_EQ(ErrorOf([&] { ConvertFile(script, folder / "sub\\..\\DB.sql"); }), "");
+  EXPECT_EQ(ErrorOf([&] { ConvertFile(script, folder / "sub\\..\\DB.sql", SystemFileSystem()); }), "");
   EXPECT_EQ(ReadBytes(script), kConverted);
 }
 
@@ -113,7 +113,7 @@ TEST(WindowsFilesTest, EveryByteIsReadAndWrittenAsItIs) {
   std::string bytes = "a\r\nb\x1A" "c\n";
   for (int i = 1; i < 256; ++i) bytes += static_cast<char>(i);
   ASSERT_TRUE(WriteBytes(folder / "b", bytes));
-  std::unique_ptr<ScriptFile> script = OpenScript(folder / "b");
+  std::unique_ptr<ScriptFile> script = SystemFileSystem().OpenScript(folder / "b");
   EXPECT_EQ(ReadScript(*script), bytes);
   EXPECT_EQ(ReadScript(*script), bytes);
   EXPECT_EQ(SaveText(folder / "copy", bytes), "");
@@ -132,7 +132,7 @@ TEST(WindowsFilesTest, NoOtherProgramMayWriteTheScriptWhileItIsOpen) {
     return other != INVALID_HANDLE_VALUE ? DWORD{0} : error;
   };
   {
-    std::unique_ptr<ScriptFile> script = OpenScript(folder / "db.sql");
+    std::unique_ptr<ScriptFile> script = SystemFileSystem().OpenScript(folder / "db.sql");
     EXPECT_EQ(can_open(GENERIC_WRITE), DWORD{ERROR_SHARING_VIOLATION});
     EXPECT_EQ(can_open(GENERIC_READ), DWORD{0});
     EXPECT_EQ(ReadScript(*script), kScript);
@@ -144,7 +144,7 @@ TEST(WindowsFilesTest, NoOtherProgramMayWriteTheScriptWhileItIsOpen) {
   const HANDLE writer = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(ErrorOf([&] { OpenScript(folder / "db.sql"); }),
+  EXPECT_EQ(ErrorOf([&] { SystemFileSystem().OpenScript(folder / "db.sql"); }),
             "Cannot open file " + folder / "db.sql" + " (in use by another program)");
   ::CloseHandle(writer);
 }
@@ -152,7 +152,7 @@ TEST(WindowsFilesTest, NoOtherProgramMayWriteTheScriptWhileItIsOpen) {
 TEST(WindowsFilesTest, AReadThatStopsShortIsRefused) {
   TempFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "db.sql", std::string(5000, 'x')));
-  std::unique_ptr<ScriptFile> script = OpenScript(folder / "db.sql");
+  std::unique_ptr<ScriptFile> script = SystemFileSystem().OpenScript(folder / "db.sql");
   EXPECT_EQ(ReadScript(*script, 1000),
             "File " + folder / "db.sql" + " changed while it was being read" + std::string(1000, 'x'));
   EXPECT_EQ(ErrorOf([&] { script->CheckPathStillNamesIt(); }), "");
@@ -172,7 +172,7 @@ TEST(WindowsFilesTest, WhatCannotBeOpenedOrCreatedSaysSo) {
       {not_utf8, "No such file or directory"},
   };
   for (const auto& [path, reason] : unopened) {
-    EXPECT_EQ(ErrorOf([&] { OpenScript(path); }), "Cannot open file " + path + " (" + reason + ")");
+    EXPECT_EQ(ErrorOf([&] { SystemFileSystem().OpenScript(path); }), "Cannot open file " + path + " (" + reason + ")");
   }
   const std::pair<std::string, std::string> uncreated[] = {
       {folder / "missing\\t.sql", "No such file or directory"},
@@ -197,7 +197,7 @@ TEST(WindowsFilesTest, AFailedSaveKeepsTheOldFileAndRemovesTheTemporary) {
   TempFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "t.sql", "old"));
   for (const bool closed : {false, true}) {
-    std::unique_ptr<ReplacementFile> out = OpenReplacement(folder / "t.sql");
+    std::unique_ptr<ReplacementFile> out = SystemFileSystem().OpenReplacement(folder / "t.sql");
     out->Write("partial", 7);
     EXPECT_EQ(NamesIn(folder.path()).size(), 2u);
     if (closed) out->Close();
@@ -232,19 +232,19 @@ TEST(WindowsFilesTest, DevicesAreWrittenDirectlyAndNeverConvertedInPlace) {
     // CON, a device too, is refused as an output: only NUL is a device named
     // bare on purpose (see ReservedDeviceNamesAreNeverAFile).
     if (c.path != "CON") {
-      EXPECT_EQ(OpenReplacement(c.path)->WritesDirectly(), c.device) << c.path;
+      EXPECT_EQ(SystemFileSystem().OpenReplacement(c.path)->WritesDirectly(), c.device) << c.path;
     }
-    EXPECT_EQ(ErrorOf([&] { CheckConvertibleInPlace(c.path); }),
+    EXPECT_EQ(ErrorOf([&] { SystemFileSystem().CheckConvertibleInPlace(c.path); }),
               c.device ? "Cannot convert " + c.path + " in place: it is not a regular file; give an output path" : "")
         << c.path;
   }
-  EXPECT_EQ(KindOfPath("NUL"), PathKind::kFile);
-  EXPECT_EQ(KindOfPath(folder / "db.sql"), PathKind::kFile);
-  EXPECT_EQ(KindOfPath(folder.path()), PathKind::kFolder);
-  EXPECT_EQ(KindOfPath(folder / "missing.sql"), PathKind::kMissing);
+  EXPECT_EQ(SystemFileSystem().KindOfPath("NUL"), PathKind::kFile);
+  EXPECT_EQ(SystemFileSystem().KindOfPath(folder / "db.sql"), PathKind::kFile);
+  EXPECT_EQ(SystemFileSystem().KindOfPath(folder.path()), PathKind::kFolder);
+  EXPECT_EQ(SystemFileSystem().KindOfPath(folder / "missing.sql"), PathKind::kMissing);
   EXPECT_EQ(SaveText("NUL", kConverted), "");
-  EXPECT_EQ(ErrorOf([&] { ConvertFile(folder / "db.sql", "NUL"); }), "");
-  EXPECT_EQ(ErrorOf([] { ConvertFile("NUL", "NUL"); }),
+  EXPECT_EQ(ErrorOf([&] { ConvertFile(folder / "db.sql", "NUL", SystemFileSystem()); }), "");
+  EXPECT_EQ(ErrorOf([] { ConvertFile("NUL", "NUL", SystemFileSystem()); }),
             "Cannot convert NUL in place: it is not a regular file; give an output path");
   EXPECT_EQ(ReadBytes(folder / "db.sql"), kScript);
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"db.sql"});
@@ -262,21 +262,21 @@ TEST(WindowsFilesTest, ReservedDeviceNamesAreNeverAFile) {
                                  "con:", "C:aux.sql", folder / "aux.sql", folder / "sub\\NUL.txt",
                                  folder / "sub/com3.sql", "con", "prn", "aux", "com1", "lpt9"};
   for (const std::string& path : refused) {
-    EXPECT_EQ(ErrorOf([&] { OpenReplacement(path); }), "Cannot create file " + path + reason) << path;
+    EXPECT_EQ(ErrorOf([&] { SystemFileSystem().OpenReplacement(path); }), "Cannot create file " + path + reason) << path;
     const bool bare = path.find_first_of(".:\\/") == std::string::npos;
     if (bare) continue;  // a device named bare is read as the device it is
-    EXPECT_EQ(ErrorOf([&] { CheckConvertibleInPlace(path); }), "Cannot create file " + path + reason) << path;
-    EXPECT_EQ(ErrorOf([&] { OpenScript(path); }), "Cannot open file " + path + reason) << path;
+    EXPECT_EQ(ErrorOf([&] { SystemFileSystem().CheckConvertibleInPlace(path); }), "Cannot create file " + path + reason) << path;
+    EXPECT_EQ(ErrorOf([&] { SystemFileSystem().OpenScript(path); }), "Cannot open file " + path + reason) << path;
   }
   // Names that only look like them are files; NUL and \\.\ paths devices.
   const std::string files[] = {folder / "com0.sql", folder / "com10.sql", folder / "auxiliary.sql",
                                folder / "console.sql", folder / "nul-out.sql", folder / "xaux.sql"};
   for (const std::string& path : files) {
-    EXPECT_FALSE(OpenReplacement(path)->WritesDirectly()) << path;
-    EXPECT_EQ(ErrorOf([&] { CheckConvertibleInPlace(path); }), "") << path;
+    EXPECT_FALSE(SystemFileSystem().OpenReplacement(path)->WritesDirectly()) << path;
+    EXPECT_EQ(ErrorOf([&] { SystemFileSystem().CheckConvertibleInPlace(path); }), "") << path;
   }
   for (const std::string device : {"NUL", "nul", "\\\\.\\NUL", "\\\\.\\nul"}) {
-    EXPECT_TRUE(OpenReplacement(device)->WritesDirectly()) << device;
+    EXPECT_TRUE(SystemFileSystem().OpenReplacement(device)->WritesDirectly()) << device;
   }
   EXPECT_EQ(NamesIn(folder.path()), std::set<std::string>{"sub"});
   EXPECT_TRUE(NamesIn(folder / "sub").empty());

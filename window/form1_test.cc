@@ -397,7 +397,7 @@ void Form1Test::rendersToPng() {
 // cleared, as nothing keeps it.
 void Form1Test::checkBoxLetsGoOfAConversionByTheOtherRule() {
   const QString mended = Path(QStringLiteral("mended.sql"));
-  ConvertFile(QFile::encodeName(script_).toStdString(), QFile::encodeName(mended).toStdString(), RealFileSystem(),
+  ConvertFile(QFile::encodeName(script_).toStdString(), QFile::encodeName(mended).toStdString(), SystemFileSystem(),
               LineRule::kSql);
   const QString out = Path(QStringLiteral("out.sql"));
 

@@ -41,7 +41,7 @@ class WindowLogic {
  public:
   /// Behaviour for `view`, reading and saving through `files`; both must
   /// outlive it.
-  explicit WindowLogic(WindowView& view, FileSystem& files = RealFileSystem());
+  explicit WindowLogic(WindowView& view, FileSystem& files = SystemFileSystem());
 
   /// Sets up a new window: no script, Start and Save disabled. Shows
   /// `startup_message` in the error box when there is one. When `failed_run`

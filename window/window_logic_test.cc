@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -13,7 +14,7 @@
 #include "conversion/script_error.h"
 #include "conversion/whole_lines.h"
 #include "files/convert_file.h"
-#include "tests/fault_injecting_file_system.h"
+#include "tests/memory_file_system.h"
 #include "window/window_logic_test_support.h"
 
 namespace ibconv {
@@ -212,56 +213,105 @@ TEST_F(WindowLogicTest, FailedSaveChangesNothing) {
   EXPECT_FALSE(fs::exists(target));
 }
 
-TEST_F(WindowLogicTest, AFaultWhileSavingShowsItsErrorAndChangesNothing) {
+TEST(WindowLogicFaultTest, AFaultWhileSavingShowsItsErrorAndChangesNothing) {
+  const std::string converted = kConverted;
   struct Case {
     const char* what;
-    InjectedFault fault;
-    std::size_t at_byte;
+    FaultRow fault;
+    const char* message;  // "<target>" stands for the target's path
   };
-  const Case faults[] = {
-      {"the first write fails", InjectedFault::kWrite, 0},
-      {"a write fails part-way", InjectedFault::kWrite, std::string(kConverted).size() / 2},
-      {"the close fails", InjectedFault::kClose, 0},
-      {"the rename is refused", InjectedFault::kCommit, 0},
+  const Case cases[] = {
+      {"no replacement can be opened", {Fault::kOpenForWriteFails, "", 0, "", ENOSPC},
+       "Cannot create file <target> (No space left on device)"},
+      {"the first write fails", {Fault::kWriteFails, "", 0}, "Stream write error"},
+      {"a write fails part-way", {Fault::kWriteFails, "", converted.size() / 2}, "Stream write error"},
+      {"the close fails", {Fault::kCloseFails}, "Stream write error"},
+      {"the rename is refused", {Fault::kCommitFails}, "Cannot create file <target> (Permission denied)"},
   };
-  const std::string old_output = "an older output\r\n";
-  for (const Case& c : faults) {
-    for (const bool over_source : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (over_source ? ", over the source" : ", into another file"));
-      WriteBytes(script_, kScript);
-      WriteBytes((folder_ / "out.sql").string(), old_output);
-      const std::set<std::string> names = NamesIn(folder_.string());
-      FaultInjectingFileSystem files(c.fault, c.at_byte);
+  const std::string script = "/work/db.sql";
+  for (const Case& c : cases) {
+    for (const std::string target : {"/work/out.sql", "/work/db.sql"}) {
+      SCOPED_TRACE(std::string(c.what) + ", into " + target);
+      MemoryFileSystem files;
+      files.AddFile(script, kScript);
+      files.AddFile("/work/out.sql", "an older output\r\n");
+      const std::map<std::string, std::string> before = files.Tree();
       FakeView view;
       WindowLogic logic(view, files);
       logic.FormCreate();
-      view.source_answers.push_back(script_);
+      view.source_answers.push_back(script);
       logic.Button1Click();
       logic.btnStartClick();
-      const std::string target = over_source ? script_ : (folder_ / "out.sql").string();
+      files.faults = {c.fault};
       view.target_answers.push_back(target);
       logic.btnEndClick();
-      EXPECT_EQ(files.times_met(), 1);
-      EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(
-                                 c.fault == InjectedFault::kCommit ? "Cannot create file " + target
-                                                                   : "Stream write error")});
+      std::string message = c.message;
+      if (const std::size_t at = message.find("<target>"); at != std::string::npos) message.replace(at, 8, target);
+      EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(message)});
+      EXPECT_EQ(files.faults[0].struck, 1);
       // The window stays converted, its bar where it was; no file changed.
       EXPECT_FALSE(view.start);
       EXPECT_TRUE(view.save);
-      EXPECT_EQ(view.path_box, script_);
+      EXPECT_EQ(view.path_box, script);
       EXPECT_EQ(view.position, 4u);
-      EXPECT_EQ(ReadBytes(script_), kScript);
-      EXPECT_EQ(ReadBytes((folder_ / "out.sql").string()), old_output);
-      EXPECT_EQ(NamesIn(folder_.string()), names);
+      EXPECT_EQ(files.Tree(), before);
       // It still holds the script: once the fault is gone, Save writes the
       // conversion.
-      files.Inject(InjectedFault::kNone);
+      files.faults.clear();
       view.target_answers.push_back(target);
       logic.btnEndClick();
       EXPECT_EQ(view.errors.size(), 1u);
-      EXPECT_EQ(ReadBytes(target), kConverted);
+      EXPECT_EQ(files.BytesOf(target), converted);
       logic.FormClose();
     }
+  }
+}
+
+TEST(WindowLogicFaultTest, AFaultWhileReadingTheScriptShowsItsErrorAndWritesNothing) {
+  // The step at which the fault is put in place: the pick reads the script
+  // to count its lines, Start and Save read it again.
+  enum class Step { kPick, kStart, kSave };
+  struct Case {
+    const char* what;
+    Step step;
+    FaultRow fault;
+    const char* message;
+    bool start, save;  // the buttons after it
+  };
+  const std::string script = "/work/db.sql";
+  const Case cases[] = {
+      {"the script cannot be opened", Step::kPick, {Fault::kOpenForReadFails, script},
+       "Cannot open file /work/db.sql (Permission denied)", false, false},
+      {"a read fails as the script is picked", Step::kPick, {Fault::kReadFails, script, 10}, "Stream read error", false,
+       false},
+      {"the script is saved anew while converted", Step::kStart, {Fault::kChangesWhileRead, script, 0, "changed\n"},
+       "File /work/db.sql changed while it was being read", true, false},
+      {"a read fails while saved", Step::kSave, {Fault::kReadFails, script, 10}, "Stream read error", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem files;
+    files.AddFile(script, kScript);
+    files.AddFile("/work/out.sql", "an older output\r\n");
+    FakeView view;
+    WindowLogic logic(view, files);
+    logic.FormCreate();
+    if (c.step == Step::kPick) files.faults = {c.fault};
+    view.source_answers.push_back(script);
+    logic.Button1Click();
+    if (c.step == Step::kStart) files.faults = {c.fault};
+    logic.btnStartClick();
+    if (c.step == Step::kSave) files.faults = {c.fault};
+    if (c.step != Step::kStart) {  // a failed Start leaves Save as it was: off
+      view.target_answers.push_back("/work/out.sql");
+      logic.btnEndClick();
+    }
+    EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(c.message)});
+    EXPECT_EQ(files.faults[0].struck, 1);
+    EXPECT_EQ(view.start, c.start);
+    EXPECT_EQ(view.save, c.save);
+    EXPECT_EQ(files.BytesOf("/work/out.sql"), "an older output\r\n");
+    logic.FormClose();
   }
 }
 
@@ -524,7 +574,7 @@ TEST_F(WindowLogicTest, TheCheckBoxLetsGoOfAConversionByTheOtherRule) {
     // What Save writes follows: the conversion by that rule, or the text
     // only re-ended.
     const std::string oracle = (folder_ / "oracle.sql").string();
-    if (c.rule) ConvertFile(script_, oracle, RealFileSystem(), *c.rule);
+    if (c.rule) ConvertFile(script_, oracle, SystemFileSystem(), *c.rule);
     view.target_answers.push_back(target);
     logic.btnEndClick();
     EXPECT_EQ(ReadBytes(target), c.rule ? ReadBytes(oracle) : std::string(kUnconverted));
@@ -548,7 +598,7 @@ TEST_F(WindowLogicTest, SaveWritesTheConversionByTheRuleOfTheBox) {
       "-- foreign key FK4 (A) was here\n";
   WriteBytes(script_, script);
   const std::string mended = (folder_ / "mended.sql").string();
-  ConvertFile(script_, mended, RealFileSystem(), LineRule::kSql);
+  ConvertFile(script_, mended, SystemFileSystem(), LineRule::kSql);
   const std::string target = (folder_ / "out.sql").string();
 
   struct Case {
