@@ -1,5 +1,7 @@
 #include "conversion/finding.h"
 
+#include <algorithm>
+
 #include "conversion/message_table.h"
 
 namespace ibconv {
@@ -14,8 +16,9 @@ std::string_view FindingText(FindingKind kind) {
 
 void FindingList::Add(const Finding& finding) {
   ++count_;
-  if (shown_.size() < kShown) {
-    if (shown_.empty()) shown_.reserve(kShown);
+  if (shown_.size() < kept_) {
+    // Room for what the command line shows at once; a longer list grows.
+    if (shown_.empty()) shown_.reserve(std::min(kept_, kShown));
     shown_.push_back(finding);
   }
 }

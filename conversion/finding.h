@@ -35,16 +35,20 @@ struct Finding {
   bool operator==(const Finding&) const = default;
 };
 
-/// The findings of a script: the first kShown of them, and how many there are.
+/// The findings of a script: the first of them, as many as it keeps, and how
+/// many there are. What it keeps is bounded whatever the script's size.
 class FindingList {
  public:
-  /// How many findings are kept to be shown.
+  /// How many findings the command line shows, and a list keeps unless told.
   static constexpr std::size_t kShown = 20;
+
+  /// A list that keeps the first `kept` findings and counts the rest.
+  explicit FindingList(std::size_t kept = kShown) : kept_(kept) {}
 
   /// Adds `finding`, for a line after those added before.
   void Add(const Finding& finding);
 
-  /// The first findings, at most kShown.
+  /// The first findings, at most as many as it keeps.
   const std::vector<Finding>& shown() const { return shown_; }
   /// How many lines need a look in all.
   std::size_t count() const { return count_; }
@@ -52,6 +56,7 @@ class FindingList {
   std::size_t more() const { return count_ - shown_.size(); }
 
  private:
+  std::size_t kept_;
   std::vector<Finding> shown_;
   std::size_t count_ = 0;
 };

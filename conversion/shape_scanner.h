@@ -22,6 +22,9 @@ namespace ibconv {
 /// lines go by, in memory that does not grow with the script or a line.
 class ShapeScanner : public LineVisitor {
  public:
+  /// A scanner that keeps the first `kept` findings (see FindingList).
+  explicit ShapeScanner(std::size_t kept = FindingList::kShown) : findings_(kept) {}
+
   void Read(const MaskedText& text) override;
   void Ruled(const RuledLine& line, const LineKeeper& keeper) override;
   void Answered(std::size_t first, std::size_t end) override;

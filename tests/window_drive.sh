@@ -8,7 +8,8 @@
 # window from an X client (IBCONV_DRAG_SOURCE, the Linux build's
 # drag_source); carries on from a failed batch run, with --sql and without,
 # and saves its result.
-# Leaves pictures of the window, the open dialog and the error box in
+# Leaves pictures of the window, the open dialog, the error box and the
+# boxes of lines that need a look in
 # BUILD_DIR. Skipped (77) without a display or xdotool.
 # Usage: window_drive.sh BUILD_DIR
 set -u
@@ -274,8 +275,10 @@ cmp "$work/cli-sql.sql" "$work/carried-sql.sql" || fail "the carried-on --sql co
 close_window 1
 
 # A script whose conversion has lines that need a look: after Start, one box
-# lists them, captioned with the application title; OK closes it and the
-# window goes on, Save enabled.
+# lists them, captioned with the application title, a row a line; Copy puts
+# the rows on the clipboard as CR LF lines; Esc closes it and the window goes
+# on, Save enabled. Then boxes of 5 and 500 rows, pictured and closed with
+# Close.
 shapes="$work/needs-a-look.sql"
 cp "$build/test-data/needs-a-look.sql" "$shapes"
 "$wine" "$build/ibconv.exe" &
@@ -289,13 +292,39 @@ click "$caption" 100
 wait_shown "$box_title" >/dev/null || fail "no box of the lines that need a look"
 probe "$box_title" | grep -q " Static .*Lines that need a look:" ||
   fail "the box says: $(probe "$box_title")"
-probe "$box_title" | grep -q "line 14: clause inside CREATE TABLE" || fail "the box lacks line 14: $(probe "$box_title")"
+probe "$box_title" | grep -qxF "control 202 ListBox 11 51 538 222 1 12 rows" ||
+  fail "the box's list: $(probe "$box_title" | grep '^control 202')"
+probe "$box_title" | grep -q "^row 202 0 line 14: clause inside CREATE TABLE" ||
+  fail "the box lacks line 14: $(probe "$box_title")"
 sleep 0.5
 import -window root "$build/window-findings.png"
-click "$box_title" 1
+click "$box_title" 203
+probe "$box_title" | awk '$1 == "row" { sub(/^row [0-9]+ [0-9]+ /, ""); printf "%s\r\n", $0 }' >"$work/rows"
+for _ in $(seq 50); do
+  "$wine" "$build/window_probe.exe" --clipboard >"$work/clipboard" 2>/dev/null
+  cmp -s "$work/rows" "$work/clipboard" && break
+  sleep 0.2
+done
+cmp "$work/rows" "$work/clipboard" || fail "Copy put on the clipboard: $(od -c "$work/clipboard" | head -n 5)"
+xdotool key Escape
 wait_gone "$box_title"
 wait_line "$caption" "control 103 Button 96 40 75 25 1 Save"
 wait_line "$caption" "control 100 Button 8 40 75 25 0 Start"
+for rows in 5 500; do
+  awk -v n="$rows" 'BEGIN { for (i = 0; i < n; i++) print "alter table T add B integer references P (ID) on delete restrict;" }' \
+    >"$work/findings-$rows.sql"
+  click "$caption" 102
+  wait_shown "$open_title" >/dev/null || fail "no open dialog for $rows findings"
+  answer_dialog "$open_title" "$(windows_path "$work/findings-$rows.sql")"
+  wait_line "$caption" "control 100 Button 8 40 75 25 1 Start"
+  click "$caption" 100
+  wait_shown "$box_title" >/dev/null || fail "no box of $rows lines that need a look"
+  wait_line "$box_title" "control 202 ListBox 11 51 538 222 1 $rows rows"
+  sleep 0.5
+  import -window root "$build/window-findings-$rows.png"
+  click "$box_title" 1
+  wait_gone "$box_title"
+done
 close_window 0
 
 finish

@@ -6,9 +6,17 @@
 //   control ID CLASS LEFT TOP WIDTH HEIGHT ENABLED TEXT
 // with each control's place relative to the client area, in Z order (the tab
 // order), a progress bar's text as POSITION/MAXIMUM and a check box's as
-// "[x] CAPTION" or "[ ] CAPTION". Exits 1 when no such window is shown.
+// "[x] CAPTION" or "[ ] CAPTION", a list box's as "N rows", each row then
+// on a line of its own:
+//   row ID INDEX TEXT
+// Exits 1 when no such window is shown.
+// window_probe.exe --clipboard: the text on the clipboard, as it is (CR LF
+// kept), in UTF-8.
 #include <windows.h>
 #include <commctrl.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <string>
@@ -69,8 +77,24 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM parent_as) {
     ::SendMessageTimeoutW(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
     text = (state == BST_CHECKED ? "[x] " : "[ ] ") + text;
   }
+  DWORD_PTR rows = 0;
+  if (window_class == "ListBox") {
+    ::SendMessageTimeoutW(control, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &rows);
+    text = std::to_string(rows) + " rows";
+  }
   std::printf("control %d %s %ld %ld %ld %ld %d %s\n", ::GetDlgCtrlID(control), window_class.c_str(), at.left,
               at.top, at.right - at.left, at.bottom - at.top, ::IsWindowEnabled(control) ? 1 : 0, text.c_str());
+  for (DWORD_PTR row = 0; row < rows; ++row) {
+    DWORD_PTR length = 0;
+    ::SendMessageTimeoutW(control, LB_GETTEXTLEN, row, 0, SMTO_ABORTIFHUNG, 5000, &length);
+    std::wstring row_text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(control, LB_GETTEXT, row, reinterpret_cast<LPARAM>(row_text.data()), SMTO_ABORTIFHUNG,
+                          5000, &copied);
+    row_text.resize(copied <= length ? copied : 0);
+    std::printf("row %d %lu %s\n", ::GetDlgCtrlID(control), static_cast<unsigned long>(row),
+                ibconv::Utf8FromUtf16(row_text).c_str());
+  }
   return TRUE;
 }
 
@@ -78,8 +102,20 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM parent_as) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: window_probe CAPTION\n");
+    std::fprintf(stderr, "usage: window_probe CAPTION | --clipboard\n");
     return 2;
+  }
+  if (std::wstring(argv[1]) == L"--clipboard") {
+    if (!::OpenClipboard(nullptr)) return 1;
+    std::wstring text;
+    if (const HANDLE memory = ::GetClipboardData(CF_UNICODETEXT)) {
+      text = static_cast<const wchar_t*>(::GlobalLock(memory));
+      ::GlobalUnlock(memory);
+    }
+    ::CloseClipboard();
+    _setmode(_fileno(stdout), _O_BINARY);  // the CR LF as it is
+    std::fputs(ibconv::Utf8FromUtf16(text).c_str(), stdout);
+    return 0;
   }
   Found found;
   found.caption = argv[1];

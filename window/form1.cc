@@ -1,24 +1,35 @@
 #include "window/form1.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "window/form_layout.h"
 #include "window/window_texts.h"
@@ -73,6 +84,84 @@ std::optional<std::string> DraggedFile(const QMimeData* data) {
   }
   return std::nullopt;
 }
+
+// The box of the lines that need a look, of a fixed size whatever its rows:
+// the heading beside the information icon, the rows in a list that scrolls
+// both ways (a long row scrolls sideways, the box never grows), Copy and
+// Close. Ctrl+C copies as Copy does; Esc and Enter close it.
+class FindingsDialog : public QDialog {
+ public:
+  FindingsDialog(const FindingsBox& box, QWidget* parent) : QDialog(parent), box_(box) {
+    setObjectName(QStringLiteral("FindingsBox"));
+    setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    setWindowIcon(ProgramIcon());
+    setFixedSize(kFindingsClientWidth, kFindingsClientHeight);
+
+    auto* icon = new QLabel(this);
+    const int icon_size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this).pixmap(icon_size));
+    auto* heading = new QLabel(QString::fromUtf8(box.heading()), this);
+    heading->setObjectName(QStringLiteral("FindingsHeading"));
+    heading->setTextFormat(Qt::PlainText);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addWidget(heading, 1);
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("FindingsList"));
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    for (const std::string& row : box.rows()) list_->addItem(QString::fromUtf8(row));
+    list_->installEventFilter(this);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* copy = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("Copy"));
+    copy->setAutoDefault(false);  // Enter closes the box wherever the focus is
+    QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+    close->setObjectName(QStringLiteral("Close"));
+    close->setDefault(true);
+    connect(copy, &QPushButton::clicked, this, &FindingsDialog::Copy);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(list_, 1);
+    layout->addWidget(buttons);
+    list_->setFocus();
+  }
+
+ protected:
+  // Ctrl+C in the list copies the selection, not only the current row as
+  // the list itself would.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == list_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+      Copy();
+      return true;
+    }
+    return QDialog::eventFilter(watched, event);
+  }
+  // Ctrl+C with the focus on a button.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!event->matches(QKeySequence::Copy)) return QDialog::keyPressEvent(event);
+    Copy();
+  }
+
+ private:
+  // The selected rows, or with none the whole list, on the clipboard.
+  void Copy() {
+    std::vector<std::size_t> selected;
+    for (const QModelIndex& index : list_->selectionModel()->selectedIndexes()) {
+      selected.push_back(static_cast<std::size_t>(index.row()));
+    }
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(box_.CopyText(selected, "\n")));
+  }
+
+  const FindingsBox& box_;
+  QListWidget* list_ = nullptr;
+};
 
 // The bar counts in int; lines past INT_MAX (a script of gigabytes) show at its end.
 int BarUnits(std::size_t lines) { return static_cast<int>(std::min<std::size_t>(lines, INT_MAX)); }
@@ -240,13 +329,9 @@ void TForm1::ShowError(const std::string& text) {
   box.exec();
 }
 
-void TForm1::ShowInformation(const std::string& text) {
-  QMessageBox box(QMessageBox::Information, QString::fromUtf8(kApplicationTitle), QString::fromUtf8(text),
-                  QMessageBox::Ok, isVisible() ? this : nullptr);
-  box.setTextFormat(Qt::PlainText);  // quotes and "<" in the texts are not markup
-  // Wide enough that a line of the list mostly takes one line of the box.
-  box.setStyleSheet(QStringLiteral("QLabel#qt_msgbox_label { min-width: 52em; }"));
-  box.exec();
+void TForm1::ShowFindings(const FindingsBox& box) {
+  FindingsDialog dialog(box, isVisible() ? this : nullptr);
+  dialog.exec();
 }
 
 }  // namespace ibconv

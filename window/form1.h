@@ -89,7 +89,7 @@ class TForm1 : public QWidget, private WindowView {
   bool MendsSql() const override;
   void SetMendsSql(bool mends) override;
   void ShowError(const std::string& text) override;
-  void ShowInformation(const std::string& text) override;
+  void ShowFindings(const FindingsBox& box) override;
 
   WindowLogic logic_;
 };

@@ -4,18 +4,22 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -106,6 +110,63 @@ ModalDriver::Action ReadErrorBox(ErrorBox* seen) {
     seen->picture = box->grab().toImage();
     box->button(QMessageBox::Ok)->click();
   };
+}
+
+// What the box of the lines that need a look showed.
+struct FindingsSeen {
+  QString caption;
+  QString heading;
+  QStringList rows;
+  QSize size;
+  QImage picture;
+};
+
+// The parts of the box of the lines that need a look.
+struct FindingsParts {
+  QDialog* box = nullptr;
+  QListWidget* list = nullptr;
+  QPushButton* copy = nullptr;
+  QPushButton* close = nullptr;
+};
+
+FindingsParts PartsOf(QWidget* modal) {
+  FindingsParts parts;
+  if (modal->objectName() != QLatin1String("FindingsBox")) return parts;
+  parts.box = qobject_cast<QDialog*>(modal);
+  parts.list = modal->findChild<QListWidget*>(QStringLiteral("FindingsList"));
+  parts.copy = modal->findChild<QPushButton*>(QStringLiteral("Copy"));
+  parts.close = modal->findChild<QPushButton*>(QStringLiteral("Close"));
+  return parts;
+}
+
+// Reads the box of the lines that need a look into `seen`, runs `then` on
+// it (when given) and leaves it to be closed.
+ModalDriver::Action ReadFindingsBox(FindingsSeen* seen, std::function<void(const FindingsParts&)> then = {}) {
+  return [seen, then](QWidget* modal) {
+    const FindingsParts parts = PartsOf(modal);
+    QVERIFY2(parts.box != nullptr && parts.list != nullptr && parts.copy != nullptr && parts.close != nullptr,
+             qPrintable(modal->metaObject()->className() + QStringLiteral(" ") + modal->objectName()));
+    seen->caption = modal->windowTitle();
+    if (auto* heading = modal->findChild<QLabel*>(QStringLiteral("FindingsHeading"))) seen->heading = heading->text();
+    for (int row = 0; row < parts.list->count(); ++row) seen->rows.append(parts.list->item(row)->text());
+    seen->size = modal->size();
+    seen->picture = modal->grab().toImage();
+    if (then) then(parts);
+  };
+}
+
+// A script of `count` lines that each need a look (a RESTRICT left).
+QByteArray ScriptOfFindings(int count) {
+  QByteArray script;
+  for (int i = 0; i < count; ++i) script += "alter table T add B integer references P (ID) on delete restrict;\n";
+  return script;
+}
+
+// Clicks row `row` of `list` with `modifiers`, as the mouse selects.
+void ClickRow(QListWidget* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QListWidgetItem* item = list->item(row);
+  list->scrollToItem(item);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(item).center());
 }
 
 // Types `name` into a file dialog's name box and accepts it; when `proposed`
@@ -230,6 +291,9 @@ class Form1Test : public QObject {
   void failedPickShowsTheErrorAndDisablesStartAndSave();
   void errorBoxKeepsMessagesEndingInAParenthesis();
   void startListsTheLinesThatNeedALook();
+  void findingsBoxScrollsSelectsAndCopies();
+  void findingsBoxKeys_data();
+  void findingsBoxKeys();
   void pickingAgainDiscardsAnUnsavedConversion();
   void saveOverTheSourceAsksNothing();
   void failedSaveChangesNothing();
@@ -639,19 +703,18 @@ void Form1Test::startListsTheLinesThatNeedALook() {
             "ALTER TABLE ORDERS ADD foreign key FK_ITEM (ITEM_ID) references ITEMS (ID);\n"
             "ALTER TABLE ORDERS foreign  key FK_PAY (PAY_ID) references PAYMENTS (ID);\n");
   Pick(shapes);
-  ErrorBox box;
-  driver_->Then(ReadErrorBox(&box));
+  FindingsSeen box;
+  driver_->Then(ReadFindingsBox(&box));
   QTest::mouseClick(form_->btnStart, Qt::LeftButton);
-  QCOMPARE(box.text, QString::fromUtf8("Lines that need a look:\n\n"
-                                       "line 3: clause inside CREATE TABLE: IB 5.11 takes \"Add Constraint\" only in "
-                                       "ALTER TABLE; write \"Constraint NAME Foreign Key (...)\" here\n"
-                                       "line 6: ADD before the clause: it now reads \"ADD Add Constraint\"; remove "
-                                       "the first ADD\n"
-                                       "line 7: near miss: \"foreign key\" is converted only with one blank between "
-                                       "the words; write it so, or convert the clause by hand"));
   QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
-  QCOMPARE(box.icon, QMessageBox::Information);
-  QCOMPARE(box.buttons, 1);
+  QCOMPARE(box.heading, QStringLiteral("Lines that need a look:"));
+  QCOMPARE(box.rows, QStringList({QString::fromUtf8("line 3: clause inside CREATE TABLE: IB 5.11 takes \"Add Constraint\" "
+                                                    "only in ALTER TABLE; write \"Constraint NAME Foreign Key (...)\" here"),
+                                  QString::fromUtf8("line 6: ADD before the clause: it now reads \"ADD Add Constraint\"; "
+                                                    "remove the first ADD"),
+                                  QString::fromUtf8("line 7: near miss: \"foreign key\" is converted only with one blank "
+                                                    "between the words; write it so, or convert the clause by hand")}));
+  QCOMPARE(box.size, QSize(560, 320));
   QVERIFY(box.picture.save(QStringLiteral(IBCONV_SCREENSHOT_DIR "/findings-box.png")));
   // The window goes on as after any Start: Save writes the conversion.
   QVERIFY(!form_->btnStart->isEnabled());
@@ -659,6 +722,102 @@ void Form1Test::startListsTheLinesThatNeedALook() {
   QVERIFY(form_->grab().save(QStringLiteral(IBCONV_SCREENSHOT_DIR "/window-after-findings.png")));
   SaveTo(QStringLiteral("out.sql"));
   QVERIFY(ReadFile(Path(QStringLiteral("out.sql"))).startsWith("create table ORDERS (\r\n  ID integer,\r\n  Add Constraint"));
+}
+
+// 500 lines that need a look, one long: the box keeps its size, its list scrolls both
+// ways, rows are selected with Ctrl and Shift, and Ctrl+C and Copy put the
+// selection, or with none the whole list, on the clipboard; Esc closes it.
+void Form1Test::findingsBoxScrollsSelectsAndCopies() {
+  const QString many = Path(QStringLiteral("many.sql"));
+  // A near miss first, whose long row scrolls sideways.
+  WriteFile(many, "ALTER TABLE ORDERS foreign  key FK_PAY (PAY_ID) references PAYMENTS (ID);\n" + ScriptOfFindings(499));
+  Pick(many);
+  FindingsSeen box;
+  QStringList copied;  // what the clipboard held after each copy
+  bool scrolls = false;
+  bool closed_by_esc = false;
+  driver_->Then(ReadFindingsBox(&box, [&](const FindingsParts& parts) {
+    QListWidget* list = parts.list;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    scrolls = list->verticalScrollBar()->isVisible() && list->verticalScrollBar()->maximum() > 0 &&
+              list->horizontalScrollBar()->isVisible() && list->horizontalScrollBar()->maximum() > 0;
+    list->scrollToBottom();
+    QVERIFY(list->viewport()->rect().intersects(list->visualItemRect(list->item(499))));
+
+    ClickRow(list, 1);
+    ClickRow(list, 3, Qt::ControlModifier);
+    clipboard->clear();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    copied.append(clipboard->text());
+    ClickRow(list, 5, Qt::ShiftModifier);  // adds rows 4 and 5, on from row 3, the last clicked
+    QTest::mouseClick(parts.copy, Qt::LeftButton);
+    copied.append(clipboard->text());
+    list->clearSelection();
+    QTest::mouseClick(parts.copy, Qt::LeftButton);
+    copied.append(clipboard->text());
+
+    QTest::keyClick(list, Qt::Key_Escape);
+    closed_by_esc = !parts.box->isVisible();
+  }));
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  QVERIFY(box.picture.save(QStringLiteral(IBCONV_SCREENSHOT_DIR "/findings-box-500.png")));
+  QCOMPARE(box.size, QSize(560, 320));
+  QCOMPARE(box.rows.size(), 500);
+  QVERIFY(box.rows.first().startsWith(QStringLiteral("line 1: near miss: ")));
+  QCOMPARE(box.rows.last(), QStringLiteral("line 500: ") + box.rows[1].mid(8));
+  QVERIFY(scrolls);
+  QCOMPARE(copied.size(), 3);
+  QCOMPARE(copied[0], box.rows[1] + QLatin1Char('\n') + box.rows[3] + QLatin1Char('\n'));
+  QCOMPARE(copied[1], (QStringList{box.rows[1]} + box.rows.mid(3, 3)).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+  QCOMPARE(copied[2], box.rows.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+  QVERIFY(closed_by_esc);
+  QVERIFY(form_->btnEnd->isEnabled());
+}
+
+void Form1Test::findingsBoxKeys_data() {
+  QTest::addColumn<QString>("focus");
+  QTest::addColumn<int>("key");
+  QTest::newRow("Enter in the list") << QStringLiteral("FindingsList") << int(Qt::Key_Return);
+  QTest::newRow("Enter on Copy") << QStringLiteral("Copy") << int(Qt::Key_Return);
+  QTest::newRow("Esc on Close") << QStringLiteral("Close") << int(Qt::Key_Escape);
+}
+
+// Five lines that need a look, with the "more" row after 1,000 is another
+// test's: Ctrl+C with nothing selected copies the whole list wherever the
+// focus is, Tab goes round the list and the buttons, and Enter or Esc closes
+// the box.
+void Form1Test::findingsBoxKeys() {
+  QFETCH(QString, focus);
+  QFETCH(int, key);
+  const QString five = Path(QStringLiteral("five.sql"));
+  WriteFile(five, ScriptOfFindings(5));
+  Pick(five);
+  FindingsSeen box;
+  QString copied;
+  QStringList tabbed;
+  bool closed = false;
+  driver_->Then(ReadFindingsBox(&box, [&](const FindingsParts& parts) {
+    for (int i = 0; i < 3; ++i) {
+      tabbed.append(QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->objectName() : QString());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    auto* focused = parts.box->findChild<QWidget*>(focus);
+    QVERIFY(focused != nullptr);
+    focused->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(focused, Qt::Key_C, Qt::ControlModifier);
+    copied = QGuiApplication::clipboard()->text();
+    QTest::keyClick(focused, static_cast<Qt::Key>(key));
+    closed = !parts.box->isVisible();
+  }));
+  QTest::mouseClick(form_->btnStart, Qt::LeftButton);
+  if (focus == QLatin1String("FindingsList")) {
+    QVERIFY(box.picture.save(QStringLiteral(IBCONV_SCREENSHOT_DIR "/findings-box-5.png")));
+  }
+  QCOMPARE(box.rows.size(), 5);
+  QCOMPARE(tabbed, QStringList({QStringLiteral("FindingsList"), QStringLiteral("Copy"), QStringLiteral("Close")}));
+  QCOMPARE(copied, box.rows.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+  QVERIFY(closed);
 }
 
 void Form1Test::errorBoxKeepsMessagesEndingInAParenthesis() {

@@ -63,6 +63,13 @@ SIZE OuterSize(int width, int height, UINT dpi) {
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
+// The window's font, MS Sans Serif 8 pt, at `dpi`.
+HFONT WindowFont(UINT dpi) {
+  return ::CreateFontW(-::MulDiv(kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+}
+
 // The bar counts in int; lines past INT_MAX (a script of gigabytes) show at its end.
 int BarUnits(std::size_t lines) { return static_cast<int>(std::min<std::size_t>(lines, INT_MAX)); }
 
@@ -116,6 +123,183 @@ std::optional<std::string> AskPath(const FileDialog& dialog, HWND owner, const s
     throw std::runtime_error(TextOf(Text::kFileDialogFailed, {code}));
   }
 }
+
+// The box of the lines that need a look, of a fixed size whatever its rows:
+// the heading beside the information icon, the rows in a list box that
+// scrolls both ways (a long row scrolls sideways, the box never grows), Copy
+// and Close. Modal to its owner, with a loop of its own so that Ctrl+C
+// copies wherever the focus is; Tab, Esc and Enter work as in any dialog.
+class FindingsWindow {
+ public:
+  FindingsWindow(const FindingsBox& box, HWND owner) : box_(box), owner_(owner) {}
+
+  /// Shows the box until the user closes it.
+  void ShowUntilClosed() {
+    // A dialog of no controls, which are placed in pixels at WM_INITDIALOG
+    // as the main window's are.
+    struct alignas(DWORD) Template {
+      DLGTEMPLATE head;
+      WORD menu, window_class, title;  // none, the dialog's, set later
+    } setup = {};
+    setup.head.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    setup.head.dwExtendedStyle = WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
+    box_window_ = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), &setup.head, owner_, DialogProc,
+                                               reinterpret_cast<LPARAM>(this));
+    if (box_window_ == nullptr) throw std::runtime_error(TextOf(Text::kNoWindow, {std::to_string(::GetLastError())}));
+    if (failure_ != 0) {
+      ::DestroyWindow(box_window_);
+      if (font_ != nullptr) ::DeleteObject(font_);
+      throw std::runtime_error(TextOf(Text::kNoControl, {std::to_string(failure_)}));
+    }
+    if (owner_ != nullptr) ::EnableWindow(owner_, FALSE);
+    ::ShowWindow(box_window_, SW_SHOW);
+    MSG message;
+    bool quit = false;
+    while (!closed_) {
+      if (::GetMessageW(&message, nullptr, 0, 0) <= 0) {
+        quit = true;
+        break;
+      }
+      if (message.message == WM_KEYDOWN && message.wParam == 'C' && ::GetKeyState(VK_CONTROL) < 0 &&
+          (message.hwnd == box_window_ || ::IsChild(box_window_, message.hwnd))) {
+        Copy();
+        continue;
+      }
+      if (::IsDialogMessageW(box_window_, &message)) continue;
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    // The owner is enabled before the box goes, so that it is activated again.
+    if (owner_ != nullptr) ::EnableWindow(owner_, TRUE);
+    ::DestroyWindow(box_window_);
+    if (font_ != nullptr) ::DeleteObject(font_);
+    if (quit) ::PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that waits for it
+  }
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_INITDIALOG) ::SetWindowLongPtrW(window, DWLP_USER, lparam);
+    auto* self = reinterpret_cast<FindingsWindow*>(::GetWindowLongPtrW(window, DWLP_USER));
+    if (self == nullptr) return FALSE;
+    switch (message) {
+      case WM_INITDIALOG:
+        self->box_window_ = window;
+        self->Build();
+        return FALSE;  // the focus is set
+      case WM_COMMAND:
+        if (LOWORD(wparam) == kFindingsCopy && HIWORD(wparam) == BN_CLICKED) self->Copy();
+        if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) self->closed_ = true;
+        return TRUE;
+    }
+    return FALSE;
+  }
+
+  // Creates the controls, sized for the owner's DPI, and the box around them;
+  // a control Windows does not make is noted in failure_, as this runs
+  // inside Windows' call, which no exception may cross.
+  void Build() {
+    const UINT dpi = DpiOf(owner_ != nullptr ? owner_ : box_window_);
+    const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, static_cast<int>(dpi), kDesignDpi); };
+    font_ = WindowFont(dpi);
+    ::SetWindowTextW(box_window_, Wide(kApplicationTitle).c_str());
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    struct Control {
+      int id;
+      const wchar_t* window_class;
+      std::wstring text;
+      DWORD style;
+      DWORD ex_style;
+      Box at;  // at 96 dpi
+    };
+    // In their tab order: the list, Copy, Close.
+    const Control controls[] = {
+        {kFindingsIcon, L"STATIC", L"", SS_ICON, 0, kFindingsIconBox},
+        {kFindingsHeading, L"STATIC", Wide(box_.heading()), SS_LEFT | SS_NOPREFIX, 0, kFindingsHeadingBox},
+        {kFindingsList, L"LISTBOX", L"",
+         WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
+         WS_EX_CLIENTEDGE, kFindingsListBox},
+        {kFindingsCopy, L"BUTTON", L"Copy", WS_TABSTOP | BS_PUSHBUTTON, 0, kFindingsCopyBox},
+        {IDOK, L"BUTTON", L"Close", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, kFindingsCloseBox},
+    };
+    for (const Control& control : controls) {
+      const HWND made = ::CreateWindowExW(control.ex_style, control.window_class, control.text.c_str(),
+                                          WS_CHILD | WS_VISIBLE | control.style, scaled(control.at.left),
+                                          scaled(control.at.top), scaled(control.at.width), scaled(control.at.height),
+                                          box_window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)),
+                                          instance, nullptr);
+      if (made == nullptr) {
+        failure_ = ::GetLastError();
+        return;
+      }
+      ::SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
+    ::SendDlgItemMessageW(box_window_, kFindingsIcon, STM_SETICON,
+                          reinterpret_cast<WPARAM>(::LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_INFORMATION))), 0);
+
+    // The rows, and how far the widest of them scrolls sideways.
+    const HWND list = ::GetDlgItem(box_window_, kFindingsList);
+    const HDC drawn = ::GetDC(list);
+    const HGDIOBJ old_font = ::SelectObject(drawn, font_);
+    LONG widest = 0;
+    for (const std::string& row : box_.rows()) {
+      const std::wstring text = Wide(row);
+      ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      SIZE size;
+      if (::GetTextExtentPoint32W(drawn, text.c_str(), static_cast<int>(text.size()), &size)) {
+        widest = std::max(widest, size.cx);
+      }
+    }
+    ::SelectObject(drawn, old_font);
+    ::ReleaseDC(list, drawn);
+    ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + scaled(6)), 0);
+    ::SendMessageW(list, LB_SETCARETINDEX, 0, FALSE);
+
+    // Over the owner's middle, inside the screen's work area.
+    RECT outer = {0, 0, scaled(kFindingsClientWidth), scaled(kFindingsClientHeight)};
+    ::AdjustWindowRectEx(&outer, static_cast<DWORD>(::GetWindowLongW(box_window_, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(::GetWindowLongW(box_window_, GWL_EXSTYLE)));
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    RECT around = {};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
+    RECT work = around;
+    if (owner_ != nullptr && ::IsWindowVisible(owner_)) ::GetWindowRect(owner_, &around);
+    const int left = std::clamp<int>((around.left + around.right - width) / 2, work.left,
+                                     std::max<int>(work.left, work.right - width));
+    const int top = std::clamp<int>((around.top + around.bottom - height) / 2, work.top,
+                                    std::max<int>(work.top, work.bottom - height));
+    ::SetWindowPos(box_window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetFocus(list);
+  }
+
+  // The selected rows, or with none the whole list, on the clipboard as
+  // text of CR LF lines.
+  void Copy() {
+    const HWND list = ::GetDlgItem(box_window_, kFindingsList);
+    const LRESULT count = ::SendMessageW(list, LB_GETSELCOUNT, 0, 0);
+    std::vector<int> rows(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (!rows.empty()) {
+      ::SendMessageW(list, LB_GETSELITEMS, rows.size(), reinterpret_cast<LPARAM>(rows.data()));
+    }
+    const std::wstring text = Wide(box_.CopyText(std::vector<std::size_t>(rows.begin(), rows.end()), "\r\n"));
+    if (!::OpenClipboard(box_window_)) return;
+    ::EmptyClipboard();
+    const HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    if (memory != nullptr) {
+      std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<wchar_t*>(::GlobalLock(memory)));
+      ::GlobalUnlock(memory);
+      if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) ::GlobalFree(memory);
+    }
+    ::CloseClipboard();
+  }
+
+  const FindingsBox& box_;
+  HWND owner_;
+  HWND box_window_ = nullptr;
+  HFONT font_ = nullptr;
+  DWORD failure_ = 0;
+  bool closed_ = false;
+};
 
 // The first file of a drop from Explorer, or nothing for an empty one.
 std::optional<std::string> FirstDroppedFile(HDROP drop) {
@@ -300,9 +484,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void TForm1::Layout(UINT dpi) {
   const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, static_cast<int>(dpi), kDesignDpi); };
-  const HFONT font = ::CreateFontW(-::MulDiv(kFontPoints, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE,
-                                   FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
+  const HFONT font = WindowFont(dpi);
   // Placed by hand, without anchors, so resizing the window moves nothing.
   struct Placement {
     HWND control;
@@ -382,9 +564,8 @@ void TForm1::ShowError(const std::string& text) {
                 MB_OK | MB_ICONERROR);
 }
 
-void TForm1::ShowInformation(const std::string& text) {
-  ::MessageBoxW(::IsWindowVisible(Form1) ? Form1 : nullptr, Wide(text).c_str(), Wide(kApplicationTitle).c_str(),
-                MB_OK | MB_ICONINFORMATION);
+void TForm1::ShowFindings(const FindingsBox& box) {
+  FindingsWindow(box, ::IsWindowVisible(Form1) ? Form1 : nullptr).ShowUntilClosed();
 }
 
 int RunWindow(const WindowLaunch& launch) {

@@ -22,6 +22,10 @@ inline constexpr wchar_t kForm1ClassName[] = L"TForm1";
 /// The controls' IDs, in their tab order: also what WM_COMMAND reports.
 enum Form1Control : int { kBtnStart = 100, kEdit1, kButton1, kBtnEnd, kPB, kChkSql };
 
+/// The controls' IDs in the box of the lines that need a look; its Close
+/// button is IDOK.
+enum FindingsControl : int { kFindingsIcon = 200, kFindingsHeading, kFindingsList, kFindingsCopy };
+
 /// The main window, Form1: a read-only path box with "..." to pick a script,
 /// Start to convert it with a progress bar, Save to write the result, and a
 /// check box that has Start mend the SQL too.
@@ -67,7 +71,7 @@ class TForm1 : private WindowView {
   bool MendsSql() const override;
   void SetMendsSql(bool mends) override;
   void ShowError(const std::string& text) override;
-  void ShowInformation(const std::string& text) override;
+  void ShowFindings(const FindingsBox& box) override;
 
   HWND Form1 = nullptr;
   HWND btnStart = nullptr;

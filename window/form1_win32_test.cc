@@ -205,5 +205,147 @@ TEST(Form1Win32Test, CheckBoxChangedAfterStartEnablesStartAndDisablesSave) {
   fs::remove_all(fs::u8path(folder.path()));
 }
 
+// What the box of the lines that need a look showed, read from inside its
+// own loop, and what Copy and Ctrl+C put on the clipboard there.
+struct FindingsSeen {
+  std::wstring caption;
+  std::wstring heading;
+  std::vector<std::wstring> rows;
+  RECT client = {};
+  bool scrolls = false;  // both ways
+  std::vector<int> tab_order;  // the controls' IDs, from the list on
+  std::vector<std::wstring> copied;
+  int step = 0;
+  HWND box = nullptr;
+};
+FindingsSeen* g_findings_seen = nullptr;
+
+// The text on the clipboard.
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!::OpenClipboard(nullptr)) return L"<no clipboard>";
+  if (const HANDLE memory = ::GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const wchar_t*>(::GlobalLock(memory));
+    ::GlobalUnlock(memory);
+  }
+  ::CloseClipboard();
+  return text;
+}
+
+// Holds Ctrl down, or lets it go, for this thread's GetKeyState.
+void HoldControl(bool down) {
+  BYTE keys[256];
+  ::GetKeyboardState(keys);
+  keys[VK_CONTROL] = down ? 0x80 : 0;
+  ::SetKeyboardState(keys);
+}
+
+BOOL CALLBACK FindFindingsBox(HWND window, LPARAM found) {
+  wchar_t name[16] = {};
+  ::GetClassNameW(window, name, 16);
+  if (!::IsWindowVisible(window) || std::wstring(name) != L"#32770") return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+// Ticks in the box's loop: reads it, selects rows 1 and 3 and presses Copy,
+// then with nothing selected types Ctrl+C, then Esc.
+void CALLBACK DriveFindingsBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  FindingsSeen& seen = *g_findings_seen;
+  if (seen.box == nullptr) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindFindingsBox, reinterpret_cast<LPARAM>(&seen.box));
+    if (seen.box == nullptr) return;
+  }
+  const HWND list = ::GetDlgItem(seen.box, kFindingsList);
+  switch (seen.step++) {
+    case 0: {
+      seen.caption = TextOf(seen.box);
+      seen.heading = TextOf(::GetDlgItem(seen.box, kFindingsHeading));
+      const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+      for (LRESULT row = 0; row < count; ++row) {
+        std::wstring text(::SendMessageW(list, LB_GETTEXTLEN, row, 0) + 1, L'\0');
+        text.resize(::SendMessageW(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text.data())));
+        seen.rows.push_back(text);
+      }
+      ::GetClientRect(seen.box, &seen.client);
+      const LONG style = ::GetWindowLongW(list, GWL_STYLE);
+      seen.scrolls = (style & (WS_VSCROLL | WS_HSCROLL)) == (WS_VSCROLL | WS_HSCROLL);
+      for (HWND at = list; at != nullptr && seen.tab_order.size() < 4; at = ::GetNextDlgTabItem(seen.box, at, FALSE)) {
+        seen.tab_order.push_back(::GetDlgCtrlID(at));
+      }
+      ::SendMessageW(list, LB_SETSEL, TRUE, 1);
+      ::SendMessageW(list, LB_SETSEL, TRUE, 3);
+      ::SendMessageW(::GetDlgItem(seen.box, kFindingsCopy), BM_CLICK, 0, 0);
+      seen.copied.push_back(ClipboardText());
+      ::SendMessageW(list, LB_SETSEL, FALSE, -1);
+      HoldControl(true);
+      ::PostMessageW(list, WM_KEYDOWN, 'C', 1);
+      return;
+    }
+    case 1:
+      HoldControl(false);
+      seen.copied.push_back(ClipboardText());
+      ::PostMessageW(list, WM_KEYDOWN, VK_ESCAPE, 1);
+      return;
+    default:
+      // Esc did not close it: it is closed all the same, so the test ends.
+      if (seen.step > 50) ::PostMessageW(seen.box, WM_CLOSE, 0, 0);
+      if (seen.step > 100) ::KillTimer(nullptr, timer);
+  }
+}
+
+// 500 lines that need a look, one long: Start shows them in a box of a
+// fixed size whose list scrolls both ways; Copy puts the selected rows on
+// the clipboard as CR LF lines, Ctrl+C with nothing selected the whole list;
+// Esc closes it and the window goes on.
+TEST(Form1Win32Test, FindingsBoxListsCopiesAndCloses) {
+  TempFolder folder;
+  const fs::path script = fs::absolute(fs::u8path(folder / "many.sql"));
+  {
+    std::ofstream out(script, std::ios::binary);
+    out << "ALTER TABLE ORDERS foreign  key FK_PAY (PAY_ID) references PAYMENTS (ID);\n";
+    for (int i = 1; i < 500; ++i) out << "alter table T add B integer references P (ID) on delete restrict;\n";
+  }
+  {
+    TForm1 form;
+    form.FormCreate();
+    ASSERT_TRUE(::PostMessageW(form.handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({script.wstring()})), 0));
+    HandleWaitingMessages();
+    FindingsSeen seen;
+    g_findings_seen = &seen;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 20, DriveFindingsBox);
+    ::SendMessageW(::GetDlgItem(form.handle(), kBtnStart), BM_CLICK, 0, 0);  // returns once the box is closed
+    ::KillTimer(nullptr, timer);
+    g_findings_seen = nullptr;
+
+    ASSERT_NE(seen.box, nullptr);
+    EXPECT_FALSE(::IsWindow(seen.box));
+    EXPECT_EQ(seen.step, 2) << "Esc did not close the box";
+    EXPECT_EQ(seen.caption, L"Конвертер скриптов из IB 4 в IB 5.11");
+    EXPECT_EQ(seen.heading, L"Lines that need a look:");
+    ASSERT_EQ(seen.rows.size(), 500u);
+    EXPECT_EQ(seen.rows[0].rfind(L"line 1: near miss: ", 0), 0u) << seen.rows[0].c_str();
+    const std::wstring restrict_left = L"RESTRICT action left: IB 5.11 does not take it; write \"No Action\"";
+    EXPECT_EQ(seen.rows[1], L"line 2: " + restrict_left);
+    EXPECT_EQ(seen.rows[499], L"line 500: " + restrict_left);
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    EXPECT_EQ(seen.client.right, ::MulDiv(560, dpi, 96));
+    EXPECT_EQ(seen.client.bottom, ::MulDiv(320, dpi, 96));
+    EXPECT_TRUE(seen.scrolls);
+    ASSERT_EQ(seen.tab_order.size(), 4u);  // round again to the list
+    EXPECT_EQ(seen.tab_order, (std::vector<int>{kFindingsList, kFindingsCopy, IDOK, kFindingsList}));
+    std::wstring all;
+    for (const std::wstring& row : seen.rows) all += row + L"\r\n";
+    ASSERT_EQ(seen.copied.size(), 2u);
+    EXPECT_EQ(seen.copied[0], seen.rows[1] + L"\r\n" + seen.rows[3] + L"\r\n");
+    EXPECT_EQ(seen.copied[1], all);
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(form.handle(), kBtnEnd)));
+    EXPECT_TRUE(::IsWindowEnabled(form.handle()));
+  }
+  fs::remove_all(fs::u8path(folder.path()));
+}
+
 }  // namespace
 }  // namespace ibconv

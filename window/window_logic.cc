@@ -27,16 +27,38 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
-std::string FindingsBoxText(const FindingList& findings) {
-  std::string text = TextOf(Text::kWindowFindingsHeading);
-  text += '\n';
+FindingsBox::FindingsBox(const FindingList& findings) : heading_(TextOf(Text::kWindowFindingsHeading)) {
+  rows_.reserve(findings.shown().size() + 1);
   for (const Finding& finding : findings.shown()) {
-    text += '\n';
-    text += TextOf(Text::kWindowFindingAt, {std::to_string(finding.line), FindingText(finding.kind)});
+    rows_.push_back(TextOf(Text::kWindowFindingAt, {std::to_string(finding.line), FindingText(finding.kind)}));
   }
-  if (findings.more() > 0) {
-    text += "\n\n";
-    text += TextOf(Text::kMoreFindings, {std::to_string(findings.more())});
+  finding_rows_ = rows_.size();
+  if (findings.more() > 0) rows_.push_back(TextOf(Text::kMoreFindings, {std::to_string(findings.more())}));
+}
+
+std::string FindingsBox::CopyText(const std::vector<std::size_t>& selected, std::string_view line_end) const {
+  // A toolkit reports a selection in the order it was made: the rows go out
+  // in the list's order, each once.
+  std::vector<bool> wanted(rows_.size(), selected.empty());
+  for (const std::size_t row : selected) {
+    if (row < wanted.size()) wanted[row] = true;
+  }
+  std::string text;
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (!wanted[row]) continue;
+    text += rows_[row];
+    text += line_end;
+  }
+  return text;
+}
+
+std::string FindingsBoxText(const FindingList& findings) {
+  const FindingsBox box(findings);
+  std::string text = box.heading();
+  text += '\n';
+  for (std::size_t row = 0; row < box.rows().size(); ++row) {
+    text += row < box.finding_rows() ? "\n" : "\n\n";
+    text += box.rows()[row];
   }
   return text;
 }
@@ -133,7 +155,7 @@ void WindowLogic::Convert() {
   DrawnProgress drawn(progress_maximum_, view_.ProgressWidth(), progress_position_);
   std::optional<std::size_t> last_rewritten;
   DiscardingSink nowhere;
-  ShapeScanner scanner;
+  ShapeScanner scanner(kWindowFindingsKept);
   const LineRule rule = view_.MendsSql() ? LineRule::kSql : LineRule::kForeignKeys;
   ConvertScript(
       *script_, SourceFileName, nowhere,
@@ -148,7 +170,7 @@ void WindowLogic::Convert() {
   converted_rule_ = rule;
   view_.EnableSave(true);
   view_.EnableStart(false);
-  if (scanner.findings().count() > 0) view_.ShowInformation(FindingsBoxText(scanner.findings()));
+  if (scanner.findings().count() > 0) view_.ShowFindings(FindingsBox(scanner.findings()));
 }
 
 void WindowLogic::Save() {

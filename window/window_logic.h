@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/finding.h"
 #include "conversion/line_walk.h"
@@ -31,8 +32,35 @@ namespace ibconv {
 /// a message ending in a path's last letter gets one).
 std::string ErrorBoxText(std::string_view message);
 
-/// The text of the box that lists the lines of a converted script that need
-/// a look: the first FindingList::kShown, then how many more there are.
+/// How many lines that need a look the window keeps to list; the rest it
+/// only counts, so a script of any size lists in bounded memory.
+inline constexpr std::size_t kWindowFindingsKept = 1000;
+
+/// The box that lists the lines of a converted script that need a look: its
+/// heading, then a row a finding kept ("line N: TEXT"), then, when some were
+/// only counted, a row that says how many more there are.
+class FindingsBox {
+ public:
+  explicit FindingsBox(const FindingList& findings);
+
+  const std::string& heading() const { return heading_; }
+  const std::vector<std::string>& rows() const { return rows_; }
+  /// How many of the rows are findings (the rest is the "more" row).
+  std::size_t finding_rows() const { return finding_rows_; }
+
+  /// What Copy puts on the clipboard: the rows numbered `selected` (from 0,
+  /// in any order; a number past the rows is passed over), in the list's
+  /// order, each ended by `line_end`; the whole list when none is selected.
+  std::string CopyText(const std::vector<std::size_t>& selected, std::string_view line_end) const;
+
+ private:
+  std::string heading_;
+  std::vector<std::string> rows_;
+  std::size_t finding_rows_ = 0;
+};
+
+/// The same list as one text, for a plain message box: the heading, the
+/// findings' rows, then the "more" row after a blank line.
 std::string FindingsBoxText(const FindingList& findings);
 
 /// What the window does, driving a WindowView. Every handler runs through one

@@ -482,8 +482,9 @@ TEST_F(WindowLogicTest, AFailedRunCarriesOnByItsRule) {
   EXPECT_FALSE(view.mends_sql);
 }
 
-// After Start, one information box lists the lines that need a look, and
-// the window goes on as ever; a script with none shows no box.
+// After Start, one box lists the lines that need a look, every one of them
+// while the window keeps them, and the window goes on as ever; a script with
+// none shows no box.
 TEST_F(WindowLogicTest, StartListsTheLinesThatNeedALookInOneBox) {
   const std::string shapes = (folder_ / "shapes.sql").string();
   std::string script = "create table T (\n  A integer,\n  foreign key FK (A) references P (ID)\n);\n";
@@ -491,25 +492,129 @@ TEST_F(WindowLogicTest, StartListsTheLinesThatNeedALookInOneBox) {
   WriteBytes(shapes, script);
   Pick(shapes);
   logic_.btnStartClick();
-  ASSERT_EQ(view_.informations.size(), 1u);
-  std::string expected = "Lines that need a look:\n\nline 3: " + std::string(FindingText(FindingKind::kClauseInCreateTable));
-  for (int line = 5; line < 24; ++line) {
-    expected += "\nline " + std::to_string(line) + ": " + std::string(FindingText(FindingKind::kRestrictLeft));
+  ASSERT_EQ(view_.findings_boxes.size(), 1u);
+  std::vector<std::string> expected = {"line 3: " + std::string(FindingText(FindingKind::kClauseInCreateTable))};
+  for (int line = 5; line < 27; ++line) {
+    expected.push_back("line " + std::to_string(line) + ": " + std::string(FindingText(FindingKind::kRestrictLeft)));
   }
-  expected += "\n\n3 more lines need a look";
-  EXPECT_EQ(view_.informations[0], expected);
+  const FindingsBox& box = view_.findings_boxes[0];
+  EXPECT_EQ(box.heading(), "Lines that need a look:");
+  EXPECT_EQ(box.rows(), expected);  // past the command line's 20, no "more" row
+  EXPECT_EQ(box.finding_rows(), expected.size());
   EXPECT_TRUE(view_.errors.empty());
   EXPECT_FALSE(view_.start);
   EXPECT_TRUE(view_.save);
   const std::string target = (folder_ / "out.sql").string();
   SaveTo(target);
   EXPECT_EQ(ReadBytes(target), reference::Convert(script));
-  EXPECT_EQ(view_.informations.size(), 1u);  // Save shows it no more
+  EXPECT_EQ(view_.findings_boxes.size(), 1u);  // Save shows it no more
 
   Pick(script_);
   logic_.btnStartClick();
-  EXPECT_EQ(view_.informations.size(), 1u);
+  EXPECT_EQ(view_.findings_boxes.size(), 1u);
   EXPECT_TRUE(view_.save);
+}
+
+// A script of `count` lines that each need a look: a RESTRICT left on every
+// line, so line N is the Nth finding.
+std::string ScriptOfFindings(std::size_t count) {
+  std::string script;
+  for (std::size_t i = 0; i < count; ++i) script += "alter table T add B integer references P (ID) on delete restrict;\n";
+  return script;
+}
+
+// The box's rows by how many lines need a look: each kept one a row, the
+// window keeping many more than the command line shows, then the "more" row
+// for those only counted; and the plain text of the same list.
+TEST_F(WindowLogicTest, TheBoxListsTheFindingsKeptThenHowManyMore) {
+  const std::string restrict_left(FindingText(FindingKind::kRestrictLeft));
+  const auto row = [&](std::size_t line) { return "line " + std::to_string(line) + ": " + restrict_left; };
+  struct Case {
+    std::size_t findings;
+    std::size_t finding_rows;
+    const char* more;  // the last row, when some are only counted
+  };
+  const Case cases[] = {
+      {0, 0, nullptr},
+      {5, 5, nullptr},
+      {kWindowFindingsKept, kWindowFindingsKept, nullptr},
+      {kWindowFindingsKept + 1, kWindowFindingsKept, "1 more lines need a look"},
+      {1500, kWindowFindingsKept, "500 more lines need a look"},
+  };
+  const std::string path = (folder_ / "many.sql").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.findings);
+    WriteBytes(path, ScriptOfFindings(c.findings));
+    FakeView view;
+    WindowLogic logic(view);
+    logic.FormCreate();
+    view.source_answers.push_back(path);
+    logic.Button1Click();
+    logic.btnStartClick();
+    ASSERT_TRUE(view.errors.empty()) << view.errors[0];
+    if (c.findings == 0) {
+      EXPECT_TRUE(view.findings_boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(view.findings_boxes.size(), 1u);
+    const FindingsBox& box = view.findings_boxes[0];
+    EXPECT_EQ(box.finding_rows(), c.finding_rows);
+    ASSERT_EQ(box.rows().size(), c.finding_rows + (c.more != nullptr ? 1 : 0));
+    EXPECT_EQ(box.rows().front(), row(1));
+    EXPECT_EQ(box.rows()[c.finding_rows - 1], row(c.finding_rows));
+    if (c.more != nullptr) {
+      EXPECT_EQ(box.rows().back(), c.more);
+    }
+
+    // The command line's list of the same script keeps its 20.
+    const FindingList cli = ConvertFile(path, (folder_ / "cli.sql").string());
+    EXPECT_EQ(cli.shown().size(), std::min<std::size_t>(c.findings, FindingList::kShown));
+    EXPECT_EQ(cli.count(), c.findings);
+  }
+}
+
+// The plain text of the list, for a message box: the heading, a blank line,
+// the rows, and the "more" row after another blank line.
+TEST(FindingsBoxTextTest, HeadingRowsThenMore) {
+  FindingList findings(2);
+  findings.Add({3, FindingKind::kNearMiss});
+  EXPECT_EQ(FindingsBoxText(findings),
+            "Lines that need a look:\n\nline 3: " + std::string(FindingText(FindingKind::kNearMiss)));
+  findings.Add({7, FindingKind::kRestrictLeft});
+  findings.Add({9, FindingKind::kRestrictLeft});
+  findings.Add({11, FindingKind::kRestrictLeft});
+  EXPECT_EQ(FindingsBoxText(findings), "Lines that need a look:\n\nline 3: " +
+                                           std::string(FindingText(FindingKind::kNearMiss)) + "\nline 7: " +
+                                           std::string(FindingText(FindingKind::kRestrictLeft)) +
+                                           "\n\n2 more lines need a look");
+}
+
+// What Copy puts on the clipboard for a selection: the selected rows in the
+// list's order, each once, each ended by the line end asked for; the whole
+// list, "more" row too, when nothing is selected.
+TEST(FindingsBoxTest, CopyTextOfASelection) {
+  FindingList findings(3);
+  for (const std::size_t line : {2, 4, 8, 16, 32}) findings.Add({line, FindingKind::kRestrictLeft});
+  const FindingsBox box(findings);
+  const std::string text(FindingText(FindingKind::kRestrictLeft));
+  const std::string row2 = "line 2: " + text, row4 = "line 4: " + text, row8 = "line 8: " + text;
+  const std::string more = "2 more lines need a look";
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> selected;
+    const char* line_end;
+    std::string copied;
+  };
+  const Case cases[] = {
+      {"none: the whole list", {}, "\n", row2 + "\n" + row4 + "\n" + row8 + "\n" + more + "\n"},
+      {"none, for Windows", {}, "\r\n", row2 + "\r\n" + row4 + "\r\n" + row8 + "\r\n" + more + "\r\n"},
+      {"one row", {1}, "\n", row4 + "\n"},
+      {"the \"more\" row", {3}, "\r\n", more + "\r\n"},
+      {"selected backwards", {2, 0}, "\n", row2 + "\n" + row8 + "\n"},
+      {"a row twice", {1, 1}, "\n", row4 + "\n"},
+      {"past the rows, passed over", {0, 4, 99}, "\n", row2 + "\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(box.CopyText(c.selected, c.line_end), c.copied) << c.what;
 }
 
 // The check box "Mend the SQL" against the state of the window: changed after

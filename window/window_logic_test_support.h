@@ -41,7 +41,7 @@ class FakeView : public WindowView {
   std::size_t width = 345;
   bool mends_sql = false;  // the check box
   std::vector<std::string> errors;
-  std::vector<std::string> informations;
+  std::vector<FindingsBox> findings_boxes;
   // Thrown by the next AskSourcePath, when set.
   std::function<void()> source_dialog_throws;
 
@@ -73,7 +73,7 @@ class FakeView : public WindowView {
   bool MendsSql() const override { return mends_sql; }
   void SetMendsSql(bool mends) override { mends_sql = mends; }
   void ShowError(const std::string& text) override { errors.push_back(text); }
-  void ShowInformation(const std::string& text) override { informations.push_back(text); }
+  void ShowFindings(const FindingsBox& box) override { findings_boxes.push_back(box); }
 };
 
 class WindowLogicTest : public testing::Test {

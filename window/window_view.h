@@ -9,6 +9,8 @@
 
 namespace ibconv {
 
+class FindingsBox;
+
 /// The window as its behaviour (WindowLogic) sees it. Paths are bytes, as the
 /// file system takes them.
 class WindowView {
@@ -50,9 +52,11 @@ class WindowView {
   /// Shows `text` in the modal error box; returns once the user has closed it.
   virtual void ShowError(const std::string& text) = 0;
 
-  /// Shows `text` in a modal box with an information icon, captioned with
-  /// the application title; returns once the user has closed it.
-  virtual void ShowInformation(const std::string& text) = 0;
+  /// Shows the lines that need a look in a modal box of a fixed size,
+  /// captioned with the application title: `box`'s heading over a list of
+  /// its rows that scrolls, whose rows can be selected and copied (the text
+  /// made by `box`); returns once the user has closed it.
+  virtual void ShowFindings(const FindingsBox& box) = 0;
 };
 
 }  // namespace ibconv
