@@ -567,7 +567,7 @@ TEST_F(WindowLogicTest, TheBoxListsTheFindingsKeptThenHowManyMore) {
     }
 
     // The command line's list of the same script keeps its 20.
-    const FindingList cli = ConvertFile(path, (folder_ / "cli.sql").string());
+    const FindingList cli = ConvertFile(path, (folder_ / "cli.sql").string(), SystemFileSystem());
     EXPECT_EQ(cli.shown().size(), std::min<std::size_t>(c.findings, FindingList::kShown));
     EXPECT_EQ(cli.count(), c.findings);
   }
