@@ -6,7 +6,7 @@
 #include "app/findings_report.h"
 #include "app/quoting.h"
 #include "app/standard_streams.h"
-#include "app/stream_sink.h"
+#include "app/output_stream.h"
 #include "conversion/conversion_diff.h"
 #include "conversion/shape_scanner.h"
 #include "files/files.h"

@@ -82,4 +82,25 @@ class StringOutput : public OutputStream {
 }  // namespace ibconv
 
 #endif  // _WIN32
+
+#include "conversion/byte_stream.h"
+#include "conversion/script_error.h"
+
+namespace ibconv {
+
+/// The conversion's output into one of these streams, standard output: a
+/// write the stream refuses is "Stream write error".
+class StreamSink : public ByteSink {
+ public:
+  explicit StreamSink(OutputStream& out) : out_(out) {}
+  void Write(const char* data, std::size_t size) override {
+    if (!out_.write(data, size)) throw ScriptError(ScriptError::kWriteFailed);
+  }
+
+ private:
+  OutputStream& out_;
+};
+
+}  // namespace ibconv
+
 #endif  // IBCONV_APP_OUTPUT_STREAM_H_

@@ -4,7 +4,7 @@
 // redirection can write onto it meanwhile.
 #include "app/command_line.h"
 #include "app/standard_streams.h"
-#include "app/stream_sink.h"
+#include "app/output_stream.h"
 #include "files/convert_file.h"
 #include "conversion/script_error.h"
 #include "conversion/shape_scanner.h"
