@@ -45,10 +45,6 @@ class NoCaseNeedle {
   char last_[2] = {0, 0};
 };
 
-/// Replaces in `s` the first case-insensitive occurrence of `old_pattern` by
-/// `new_pattern`; returns whether there was one.
-bool ReplaceFirstNoCase(std::string& s, const NoCaseNeedle& old_pattern, std::string_view new_pattern);
-
 }  // namespace ibconv
 
 #endif  // IBCONV_CONVERSION_CASE_FOLD_H_
