@@ -63,22 +63,6 @@ class DescriptorOutput : public OutputStream {
   int fd_;
 };
 
-/// Keeps what is written, for a test to read.
-class StringOutput : public OutputStream {
- public:
-  StringOutput() : OutputStream(0) {}
-  const std::string& str() const { return text_; }
-
- protected:
-  bool Put(const char* data, std::size_t size) override {
-    text_.append(data, size);
-    return true;
-  }
-
- private:
-  std::string text_;
-};
-
 }  // namespace ibconv
 
 #endif  // _WIN32

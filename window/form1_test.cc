@@ -34,6 +34,7 @@
 #include "files/convert_file.h"
 #include "window/window_texts.h"
 #include "tests/sample_script.h"
+#include "tests/string_output.h"
 
 namespace ibconv {
 namespace {
