@@ -30,9 +30,6 @@ class ConsoleOutput : public std::streambuf {
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
   ~ConsoleOutput() override;
 
-  /// Whether the handle is a console rather than a file or pipe.
-  bool console() const { return console_; }
-
  protected:
   int_type overflow(int_type c) override;
   int sync() override;

@@ -26,7 +26,6 @@ class NoCaseNeedle {
   explicit NoCaseNeedle(std::string_view pattern);
 
   std::size_t size() const { return folded_.size(); }
-  const std::string& folded() const { return folded_; }
 
   /// Position of the first occurrence at or after `from` in `haystack`, comparing
   /// folded bytes; npos when there is none or the pattern is empty.
