@@ -46,7 +46,7 @@ add_dependencies(ibconv_window_form ibconv_delay_imports)
 
 # The window's entry points; the console's output.
 add_library(ibconv_launcher STATIC
-  app/console_output.cc
+  app/output_stream_win32.cc
   app/window_opening.cc
   app/window_opening_win32.cc
 )
