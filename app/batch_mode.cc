@@ -5,7 +5,7 @@
 
 #include "app/command_line.h"
 #include "app/findings_report.h"
-#include "app/stream_sink.h"
+#include "app/output_stream.h"
 #include "conversion/script_error.h"
 #include "conversion/message_table.h"
 #include "files/convert_file.h"

@@ -5,7 +5,7 @@
 #include "app/command_line.h"
 #include "app/findings_report.h"
 #include "app/quoting.h"
-#include "app/stream_sink.h"
+#include "app/output_stream.h"
 #include "conversion/conversion_diff.h"
 #include "conversion/shape_scanner.h"
 #include "files/file_system.h"

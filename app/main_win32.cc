@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/console_output.h"
+#include "app/output_stream.h"
 #include "app/program.h"
 #include "files/utf16.h"
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/string_output.h"
+
 namespace ibconv {
 namespace {
 

@@ -4,8 +4,7 @@
 #include "app/command_line.h"
 #include "app/diff_mode.h"
 #include "app/messages.h"
-#include "app/window_host.h"
-#include "app/window_launcher.h"
+#include "app/window_opening.h"
 #include "files/save_warnings.h"
 #include "conversion/message_table.h"
 

@@ -27,6 +27,7 @@
 #include "conversion/whole_lines.h"
 #include "files/convert_file.h"
 #include "files/files.h"
+#include "tests/reference_conversion.h"
 
 namespace ibconv::bench {
 namespace {
@@ -181,7 +182,7 @@ void BM_ReplaceFirstNoCase(benchmark::State& state) {
   const std::string line = "        On Delete Restrict On Update Restrict;";
   for (auto _ : state) {
     std::string edited = line;
-    benchmark::DoNotOptimize(ReplaceFirstNoCase(edited, needle, "No Action"));
+    benchmark::DoNotOptimize(reference::ReplaceFirstNoCase(edited, needle, "No Action"));
   }
 }
 BENCHMARK(BM_ReplaceFirstNoCase);

@@ -46,9 +46,9 @@ add_dependencies(ibconv_window_form ibconv_delay_imports)
 
 # The window's entry points; the console's output.
 add_library(ibconv_launcher STATIC
-  app/console_output.cc
-  app/window_host_win32.cc
-  app/window_launcher.cc
+  app/output_stream_win32.cc
+  app/window_opening.cc
+  app/window_opening_win32.cc
 )
 target_link_libraries(ibconv_launcher PUBLIC ibconv_shell ibconv_window_form)
 

@@ -127,11 +127,4 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
   return std::string_view::npos;
 }
 
-bool ReplaceFirstNoCase(std::string& s, const NoCaseNeedle& old_pattern, std::string_view new_pattern) {
-  const std::size_t at = old_pattern.FindIn(s);
-  if (at == std::string_view::npos) return false;
-  s.replace(at, old_pattern.size(), new_pattern);
-  return true;
-}
-
 }  // namespace ibconv

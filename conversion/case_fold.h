@@ -26,7 +26,6 @@ class NoCaseNeedle {
   explicit NoCaseNeedle(std::string_view pattern);
 
   std::size_t size() const { return folded_.size(); }
-  const std::string& folded() const { return folded_; }
 
   /// Position of the first occurrence at or after `from` in `haystack`, comparing
   /// folded bytes; npos when there is none or the pattern is empty.
@@ -44,10 +43,6 @@ class NoCaseNeedle {
   char first_[2] = {0, 0};
   char last_[2] = {0, 0};
 };
-
-/// Replaces in `s` the first case-insensitive occurrence of `old_pattern` by
-/// `new_pattern`; returns whether there was one.
-bool ReplaceFirstNoCase(std::string& s, const NoCaseNeedle& old_pattern, std::string_view new_pattern);
 
 }  // namespace ibconv
 

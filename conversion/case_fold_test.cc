@@ -4,6 +4,8 @@
 
 #include <random>
 
+#include "tests/reference_conversion.h"
+
 namespace ibconv {
 namespace {
 
@@ -147,7 +149,7 @@ TEST(ReplaceFirstNoCaseTest, ReplacesOnlyTheFirstOccurrence) {
   };
   for (const Case& c : cases) {
     std::string s = c.s;
-    const bool replaced = ReplaceFirstNoCase(s, NoCaseNeedle(c.old_pattern), c.new_pattern);
+    const bool replaced = reference::ReplaceFirstNoCase(s, NoCaseNeedle(c.old_pattern), c.new_pattern);
     EXPECT_EQ(s, c.expected) << "'" << c.old_pattern << "' in '" << c.s << "'";
     EXPECT_EQ(replaced, s != c.s);
   }

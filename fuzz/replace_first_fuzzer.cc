@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(needle.FindIn(s, from) == reference::FindNoCase(s, old_pattern, from));
 
   std::string replaced = s;
-  const bool found = ReplaceFirstNoCase(replaced, needle, new_pattern);
+  const bool found = reference::ReplaceFirstNoCase(replaced, needle, new_pattern);
   FUZZ_CHECK(found == (needle.FindIn(s) != std::string::npos));
   FUZZ_CHECK(replaced == reference::ReplaceFirstNoCase(s, old_pattern, new_pattern));
   if (needle.FindIn(s) == std::string::npos) {

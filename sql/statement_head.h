@@ -80,10 +80,6 @@ class StatementHead {
 
   /// Whether the kind is known.
   bool decided() const { return phase_ == Phase::kDecided; }
-  /// A line ends where the text read so far stops: it ends a "--" comment.
-  void LineEnds() {
-    if (comment_ == Comment::kLine) comment_ = Comment::kNone;
-  }
   /// The statement's kind; kOther until decided.
   StatementKind kind() const { return kind_; }
   /// For kSetTerm: the terminator it sets. The statement ends where Read stopped.

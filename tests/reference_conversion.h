@@ -30,6 +30,16 @@ inline std::string ReplaceFirstNoCase(std::string_view s, std::string_view old_p
   return result;
 }
 
+/// The same with a prepared pattern, in place, as a pass would edit a line:
+/// what the benchmarks time and the fuzz target holds to the definition
+/// above. Returns whether there was an occurrence.
+inline bool ReplaceFirstNoCase(std::string& s, const NoCaseNeedle& old_pattern, std::string_view new_pattern) {
+  const std::size_t at = old_pattern.FindIn(s);
+  if (at == std::string_view::npos) return false;
+  s.replace(at, old_pattern.size(), new_pattern);
+  return true;
+}
+
 /// The lines of `text`: each ends at a CR, an LF or a CR LF; a line end at the
 /// very end adds no empty line. `text` must hold no NUL.
 inline std::vector<std::string> SplitLines(std::string_view text) {

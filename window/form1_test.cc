@@ -34,10 +34,11 @@
 
 #include "app/command_line.h"
 #include "app/output_stream.h"
-#include "app/window_launcher.h"
+#include "app/window_opening.h"
 #include "files/convert_file.h"
 #include "window/window_texts.h"
 #include "tests/sample_script.h"
+#include "tests/string_output.h"
 
 namespace ibconv {
 namespace {

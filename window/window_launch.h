@@ -25,11 +25,17 @@ inline constexpr char kWindowModuleFileName[] = "libibconv-window.so";
 
 /// The entry point's symbol. Its name carries the version of WindowLaunch, so
 /// a module built against another layout is refused rather than misread.
-inline constexpr char kWindowEntryName[] = "ibconv_window_main_v5";
+inline constexpr char kWindowEntryName[] = "ibconv_window_main_v6";
 
 /// Says a save's warning, which holds `names` (`name_count` of them), among
 /// the run's messages, the names quoted as the run quotes them.
 using SaveWarningSayer = void (*)(const char* warning, const char* const* names, int name_count);
+
+struct WindowLaunch;
+
+/// Says among the run's messages that the window for `launch` could not open
+/// after all, and `reason`; returns the status the run then ends with.
+using CannotOpenSayer = int (*)(const WindowLaunch* launch, const char* reason);
 
 /// How a run starts the window: C types only. The strings belong to the caller.
 struct WindowLaunch {
@@ -38,12 +44,7 @@ struct WindowLaunch {
   const FailedRun* failed_run = nullptr;   // the run the window carries on from, if any
   const char* startup_message = nullptr;  // shown in the error box as the window comes up, if any
   SaveWarningSayer say_save_warning = nullptr;  // how the window's saves say their warnings
-  // Should the window not open after all, standard error gets
-  // `cannot_open_before`, the reason and `cannot_open_after`, and the run
-  // ends with `cannot_open_status`.
-  const char* cannot_open_before = "";
-  const char* cannot_open_after = "";
-  int cannot_open_status = 2;
+  CannotOpenSayer cannot_open = nullptr;  // how the run says the window could not open after all
 };
 
 /// Shows the window until the user closes it; returns the exit status: 1 when

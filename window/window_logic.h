@@ -104,9 +104,6 @@ class WindowLogic {
   /// The window closes: closes the script.
   void FormClose();
 
-  /// The path of the script being converted.
-  const std::string& source_file_name() const { return SourceFileName; }
-
   /// The rule of the Start since the pick, which Save converts by; nothing
   /// when Save would write the script unconverted.
   std::optional<LineRule> converted_rule() const { return converted_rule_; }

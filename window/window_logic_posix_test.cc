@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "window/window_logic_test_support.h"
+#include "tests/window_logic_test_support.h"
 
 namespace ibconv {
 namespace {

@@ -15,7 +15,7 @@
 #include "conversion/whole_lines.h"
 #include "files/convert_file.h"
 #include "tests/memory_file_system.h"
-#include "window/window_logic_test_support.h"
+#include "tests/window_logic_test_support.h"
 
 namespace ibconv {
 namespace {

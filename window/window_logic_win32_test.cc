@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "window/window_logic_test_support.h"
+#include "tests/window_logic_test_support.h"
 
 namespace ibconv {
 namespace {

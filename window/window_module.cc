@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -21,16 +20,6 @@ namespace {
 const ibconv::WindowLaunch* starting_launch = nullptr;
 QtMessageHandler previous_handler = nullptr;
 
-// Says, as the launch asks, that the window could not open after all, and
-// why; returns the status the run then ends with.
-int CannotOpen(const ibconv::WindowLaunch& launch, const char* reason) {
-  std::fputs(launch.cannot_open_before, stderr);
-  std::fputs(reason, stderr);
-  std::fputs(launch.cannot_open_after, stderr);
-  std::fflush(stderr);
-  return launch.cannot_open_status;
-}
-
 // Qt ends the process with a fatal message when it cannot reach the display;
 // while the application starts, that is said the way ibconv says it, and the
 // process ends with ibconv's status for it.
@@ -39,7 +28,7 @@ void HandleStartupMessage(QtMsgType type, const QMessageLogContext& context,
   if (type == QtFatalMsg && starting_launch != nullptr) {
     // Qt's first sentence says what failed; the rest is advice for its own users.
     const QString reason = message.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(". "), 0, 0);
-    std::_Exit(CannotOpen(*starting_launch, reason.toStdString().c_str()));
+    std::_Exit(starting_launch->cannot_open(starting_launch, reason.toStdString().c_str()));
   }
   if (previous_handler != nullptr) previous_handler(type, context, message);
 }
@@ -69,8 +58,8 @@ std::unique_ptr<QApplication> StartApplication(const ibconv::WindowLaunch& launc
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v5(const ibconv::WindowLaunch* given) {
-  static_assert(std::is_same_v<decltype(&ibconv_window_main_v5), ibconv::WindowEntry>);
+extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v6(const ibconv::WindowLaunch* given) {
+  static_assert(std::is_same_v<decltype(&ibconv_window_main_v6), ibconv::WindowEntry>);
   const ibconv::WindowLaunch& launch = *given;
   // The window's saves say what they went on without where a console sees it.
   // The run's own messages say the warnings, so that names in them are
@@ -98,6 +87,6 @@ extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v5(cons
     until_closed.exec();
     return launch.failed_run != nullptr ? 1 : 0;
   } catch (const std::exception& error) {
-    return CannotOpen(launch, error.what());
+    return launch.cannot_open(&launch, error.what());
   }
 }

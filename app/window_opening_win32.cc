@@ -4,8 +4,7 @@
 
 #include <exception>
 
-#include "app/window_host.h"
-#include "app/window_launcher.h"
+#include "app/window_opening.h"
 #include "files/utf16.h"
 #include "window/form1_win32.h"
 #include "window/window_logic.h"
@@ -23,26 +22,26 @@ bool OwnConsole() {
   return ::GetConsoleProcessList(processes, 2) == 1;
 }
 
-}  // namespace
-
-std::string WhyNoWindow() { return {}; }
-
-int ShowWindow(const WindowLaunch& launch, std::ostream& errors) {
-  try {
-    // The window is then all the user should see; cmd keeps its console and
-    // waits for the exit status.
-    if (OwnConsole()) ::FreeConsole();
-    return RunWindow(launch);
-  } catch (const std::exception& error) {
-    return CannotOpenWindow(launch, error.what(), errors);
-  }
-}
-
 // Shows `text` in a box with `icon` where the user has no console.
 void ShowBoxWhereNoConsole(const std::string& text, UINT icon) {
   if (!OwnConsole()) return;
   ::MessageBoxW(nullptr, Utf16FromUtf8(text).value_or(L"").c_str(),
                 Utf16FromUtf8(kApplicationTitle).value_or(L"").c_str(), MB_OK | icon);
+}
+
+}  // namespace
+
+std::string WhyNoWindow() { return {}; }
+
+int ShowWindow(const WindowOpening& opening) {
+  try {
+    // The window is then all the user should see; cmd keeps its console and
+    // waits for the exit status.
+    if (OwnConsole()) ::FreeConsole();
+    return RunWindow(opening);
+  } catch (const std::exception& error) {
+    return opening.CannotOpen(error.what());
+  }
 }
 
 void ShowWhereNoConsole(const std::string& text) { ShowBoxWhereNoConsole(text, MB_ICONERROR); }

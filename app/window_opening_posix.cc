@@ -1,11 +1,11 @@
+// The window on Linux: a Qt module of its own, loaded only when it is shown.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string_view>
 
-#include "app/window_host.h"
-#include "app/window_launcher.h"
+#include "app/window_opening.h"
 #include "conversion/message_table.h"
 
 namespace ibconv {
@@ -102,12 +102,12 @@ std::string ModuleLoadFailure(const std::string& loader_error) {
 
 std::string WhyNoWindow() { return WhyNoDisplay(std::getenv); }
 
-int ShowWindow(const WindowLaunch& launch, OutputStream& errors) {
+int ShowWindow(const WindowOpening& opening) {
   std::string reason;
   const WindowEntry entry = LoadWindowModule(reason);
-  if (entry == nullptr) return CannotOpenWindow(launch, reason, errors);
-  errors.flush();  // the module writes to standard error by itself
-  return entry(&launch);
+  if (entry == nullptr) return opening.CannotOpen(reason);
+  opening.messages.stream().flush();  // Qt writes to standard error by itself
+  return entry(&opening);
 }
 
 void ShowWhereNoConsole(const std::string&) {}

@@ -1,7 +1,7 @@
 // The window's behaviour without pixels, for its tests on either system: a
 // view that remembers what it is shown, and a window with a script to pick.
-#ifndef IBCONV_WINDOW_WINDOW_LOGIC_TEST_SUPPORT_H_
-#define IBCONV_WINDOW_WINDOW_LOGIC_TEST_SUPPORT_H_
+#ifndef IBCONV_TESTS_WINDOW_LOGIC_TEST_SUPPORT_H_
+#define IBCONV_TESTS_WINDOW_LOGIC_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 
@@ -104,4 +104,4 @@ class WindowLogicTest : public testing::Test {
 
 }  // namespace ibconv
 
-#endif  // IBCONV_WINDOW_WINDOW_LOGIC_TEST_SUPPORT_H_
+#endif  // IBCONV_TESTS_WINDOW_LOGIC_TEST_SUPPORT_H_

@@ -1,4 +1,6 @@
-#include "app/console_output.h"
+#include "app/output_stream.h"
+
+#include <windows.h>
 
 #include <algorithm>
 

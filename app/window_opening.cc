@@ -1,51 +1,46 @@
-#include "app/window_launcher.h"
+#include "app/window_opening.h"
 
 #include <optional>
+#include <utility>
 
 #include "app/batch_mode.h"
 #include "app/findings_report.h"
-#include "app/window_host.h"
 #include "conversion/message_table.h"
 #include "files/save_warnings.h"
 
 namespace ibconv {
 namespace {
 
-// What goes before the reason no window could open.
-const char* CannotOpenPrefix() {
-  static const std::string prefix = "ibconv: " + TextOf(Text::kCannotOpenWindow);
-  return prefix.c_str();
-}
-
 // A save's warning from the window, said as the run's own saves say theirs.
 void SayWindowSaveWarning(const char* warning, const char* const* names, int name_count) {
   WarnAboutSave(warning, std::vector<std::string>(names, names + name_count));
 }
 
-// A launch of the window for this run's arguments.
-WindowLaunch LaunchFor(int argc, char** argv, const char* after_reason, int status_if_not_opened) {
-  WindowLaunch launch;
-  launch.argc = argc;
-  launch.argv = argv;
-  launch.cannot_open_before = CannotOpenPrefix();
-  launch.cannot_open_after = after_reason;
-  launch.cannot_open_status = status_if_not_opened;
-  launch.say_save_warning = &SayWindowSaveWarning;
-  return launch;
+// The module's way back to the run that launched it.
+int SayCannotOpen(const WindowLaunch* launch, const char* reason) {
+  return static_cast<const WindowOpening*>(launch)->CannotOpen(reason);
 }
 
 }  // namespace
 
-int CannotOpenWindow(const WindowLaunch& launch, const std::string& reason, OutputStream& errors) {
-  const std::string text = launch.cannot_open_before + reason + launch.cannot_open_after;
-  errors.write(text.data(), text.size()).flush();
-  return launch.cannot_open_status;
+WindowOpening::WindowOpening(int argc, char** argv, Messages& messages, std::string after_reason,
+                             int status_if_not_opened)
+    : messages(messages), after_reason(std::move(after_reason)), status_if_not_opened(status_if_not_opened) {
+  this->argc = argc;
+  this->argv = argv;
+  say_save_warning = &SayWindowSaveWarning;
+  cannot_open = &SayCannotOpen;
+}
+
+int WindowOpening::CannotOpen(const std::string& reason) const {
+  messages.Write("ibconv: " + TextOf(Text::kCannotOpenWindow) + reason + after_reason);
+  return status_if_not_opened;
 }
 
 int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages) {
-  std::string usage = "\n";
+  std::string usage = "\n";  // after the reason (not "\n" + UsageText(): GCC 12 warns of a false overlap)
   usage += UsageText();
-  WindowLaunch launch = LaunchFor(argc, argv, usage.c_str(), 2);
+  WindowOpening opening(argc, argv, messages, std::move(usage), 2);
   const std::string no_window = WhyNoWindow();
   std::string startup_message;
   if (!plan.ignored_argument.empty()) {
@@ -54,12 +49,12 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
     // The person at the window should know why it is empty: a mistyped name.
     if (no_window.empty()) {
       startup_message = TextOf(Text::kOpeningTheWindow, {said});
-      launch.startup_message = startup_message.c_str();
+      opening.startup_message = startup_message.c_str();
     }
     messages.Say(no_window.empty() ? startup_message : said, {plan.ignored_argument});
   }
-  if (!no_window.empty()) return CannotOpenWindow(launch, no_window, messages.stream());
-  return ShowWindow(launch, messages.stream());
+  if (!no_window.empty()) return opening.CannotOpen(no_window);
+  return ShowWindow(opening);
 }
 
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
@@ -80,9 +75,9 @@ int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, Outp
   if (plan.source == kStandardStream || plan.target == kStandardStream || !WhyNoWindow().empty()) return 1;
   const FailedRun failed{*step, plan.source.c_str(), plan.target.c_str(), message.c_str(),
                          plan.rule == LineRule::kSql ? 1 : 0};
-  WindowLaunch launch = LaunchFor(argc, argv, "\n", 1);
-  launch.failed_run = &failed;
-  return ShowWindow(launch, messages.stream());
+  WindowOpening opening(argc, argv, messages, "\n", 1);
+  opening.failed_run = &failed;
+  return ShowWindow(opening);
 }
 
 }  // namespace ibconv

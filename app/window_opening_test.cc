@@ -1,4 +1,4 @@
-#include "app/window_host.h"
+#include "app/window_opening.h"
 
 #include <dlfcn.h>
 #include <signal.h>

@@ -1,0 +1,95 @@
+// The window opened from the command line, in one place: whether a run needs
+// it, what the run says, what it hands the window and what status it ends
+// with, the same on every system (window_opening.cc). How the window is shown
+// is the system's: on Linux a Qt module loaded only then
+// (window_opening_posix.cc), on Windows the Win32 window built into
+// ibconv.exe (window_opening_win32.cc).
+#ifndef IBCONV_APP_WINDOW_OPENING_H_
+#define IBCONV_APP_WINDOW_OPENING_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/messages.h"
+#include "app/output_stream.h"
+#include "conversion/finding.h"
+#include "window/window_launch.h"
+
+namespace ibconv {
+
+/// Runs the window until it closes and returns the exit status. A first
+/// argument that named no script is said first, and where the window shows,
+/// in its error box too. Where no window can be shown, says why with the
+/// usage and returns 2.
+int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages);
+
+/// Runs the batch conversion `plan` asks for and returns the exit status. When
+/// it fails, "ibconv: <message>" is said and, where a window can be shown,
+/// the window carries on from the failure; the status is then 1 once the user
+/// has closed it. A run on standard input or output never opens the window.
+int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
+                             Messages& messages);
+
+/// Shows `text` in an error box where the user has no console to read it on
+/// (ibconv.exe started by a double click, or with files dropped on it);
+/// elsewhere does nothing.
+void ShowWhereNoConsole(const std::string& text);
+
+/// Lists `findings`, the lines of a converted script that need a look, in
+/// an information box as the window lists them, where the user has no
+/// console to read them on; elsewhere does nothing.
+void ShowFindingsWhereNoConsole(const FindingList& findings);
+
+/// A launch of the window with what the run says should it not open after
+/// all. The module is handed the WindowLaunch part; its `cannot_open` leads
+/// back here.
+struct WindowOpening : WindowLaunch {
+  WindowOpening(int argc, char** argv, Messages& messages, std::string after_reason, int status_if_not_opened);
+  WindowOpening(const WindowOpening&) = delete;
+  WindowOpening& operator=(const WindowOpening&) = delete;
+
+  /// Says "ibconv: cannot open the window: ", `reason` and what follows it
+  /// (a newline, or the usage), in one write; returns the status the run then
+  /// ends with.
+  int CannotOpen(const std::string& reason) const;
+
+  Messages& messages;
+  std::string after_reason;
+  int status_if_not_opened;
+};
+
+// Each system's half.
+
+/// Why no window can be shown here, or empty when one can.
+std::string WhyNoWindow();
+
+/// Shows the window for `opening` until the user closes it and returns the
+/// exit status; where it cannot open after all, says so (CannotOpen).
+int ShowWindow(const WindowOpening& opening);
+
+#ifndef _WIN32
+/// Reads an environment variable; null when it is not set.
+using EnvironmentReader = std::function<const char*(const char* name)>;
+
+/// Why no window can be shown in the environment `getenv` reads, or empty when
+/// one can: a window needs DISPLAY or WAYLAND_DISPLAY, unless QT_QPA_PLATFORM
+/// names a platform that draws without either (vnc, eglfs...). Qt takes the
+/// first platform of that list it can start; one that shows nothing
+/// (offscreen, minimal) counts as no display.
+std::string WhyNoDisplay(const EnvironmentReader& getenv);
+
+/// Where the window module is looked for, in order, by an executable in
+/// `executable_folder`: beside it (the build tree), then the install's library
+/// folder relative to it, then that folder's installed absolute path.
+std::vector<std::string> WindowModuleCandidates(const std::string& executable_folder);
+
+/// Why the window module would not load, as `loader_error` (dlerror) says it,
+/// with what to install where it is a Qt library that is missing.
+std::string ModuleLoadFailure(const std::string& loader_error);
+#endif
+
+}  // namespace ibconv
+
+#endif  // IBCONV_APP_WINDOW_OPENING_H_
