@@ -6,7 +6,7 @@
 
 #include "app/window_host.h"
 #include "app/window_launcher.h"
-#include "conversion/message_table.h"
+#include "app/message_table.h"
 
 namespace ibconv {
 namespace {

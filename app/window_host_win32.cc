@@ -6,6 +6,7 @@
 
 #include "app/window_host.h"
 #include "app/window_launcher.h"
+#include "app/window_words.h"
 #include "files/utf16.h"
 #include "window/form1_win32.h"
 #include "window/window_logic.h"
@@ -48,7 +49,7 @@ void ShowBoxWhereNoConsole(const std::string& text, UINT icon) {
 void ShowWhereNoConsole(const std::string& text) { ShowBoxWhereNoConsole(text, MB_ICONERROR); }
 
 void ShowFindingsWhereNoConsole(const FindingList& findings) {
-  if (findings.count() > 0) ShowBoxWhereNoConsole(FindingsBoxText(findings), MB_ICONINFORMATION);
+  if (findings.count() > 0) ShowBoxWhereNoConsole(FindingsBoxText(findings, AppWindowWords()), MB_ICONINFORMATION);
 }
 
 }  // namespace ibconv

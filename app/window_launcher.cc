@@ -5,7 +5,8 @@
 #include "app/batch_mode.h"
 #include "app/findings_report.h"
 #include "app/window_host.h"
-#include "conversion/message_table.h"
+#include "app/message_table.h"
+#include "app/window_words.h"
 #include "files/save_warnings.h"
 
 namespace ibconv {
@@ -13,14 +14,12 @@ namespace {
 
 // What goes before the reason no window could open.
 const char* CannotOpenPrefix() {
-  static const std::string prefix = "ibconv: " + TextOf(Text::kCannotOpenWindow);
+  static const std::string prefix = MessageStart(TextOf(Text::kCannotOpenWindow));
   return prefix.c_str();
 }
 
 // A save's warning from the window, said as the run's own saves say theirs.
-void SayWindowSaveWarning(const char* warning, const char* const* names, int name_count) {
-  WarnAboutSave(warning, std::vector<std::string>(names, names + name_count));
-}
+void SayWindowSaveWarning(const SaveWarningView* warning) { WarnAboutSave(SaveWarningOf(*warning)); }
 
 // A launch of the window for this run's arguments.
 WindowLaunch LaunchFor(int argc, char** argv, const char* after_reason, int status_if_not_opened) {
@@ -31,6 +30,7 @@ WindowLaunch LaunchFor(int argc, char** argv, const char* after_reason, int stat
   launch.cannot_open_after = after_reason;
   launch.cannot_open_status = status_if_not_opened;
   launch.say_save_warning = &SayWindowSaveWarning;
+  launch.words = &AppWindowWords();
   return launch;
 }
 
@@ -49,14 +49,14 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
   const std::string no_window = WhyNoWindow();
   std::string startup_message;
   if (!plan.ignored_argument.empty()) {
-    const std::string said = TextOf(
-        plan.ignored_argument_kind == PathKind::kFolder ? Text::kIsAFolder : Text::kNoSuchFile, {plan.ignored_argument});
+    const Text ignored = plan.ignored_argument_kind == PathKind::kFolder ? Text::kIsAFolder : Text::kNoSuchFile;
+    const std::string said = TextOf(ignored, {messages.Name(plan.ignored_argument)});
     // The person at the window should know why it is empty: a mistyped name.
     if (no_window.empty()) {
-      startup_message = TextOf(Text::kOpeningTheWindow, {said});
+      startup_message = TextOf(Text::kOpeningTheWindow, {TextOf(ignored, {plan.ignored_argument})});
       launch.startup_message = startup_message.c_str();
     }
-    messages.Say(no_window.empty() ? startup_message : said, {plan.ignored_argument});
+    messages.Say(no_window.empty() ? TextOf(Text::kOpeningTheWindow, {said}) : said);
   }
   if (!no_window.empty()) return CannotOpenWindow(launch, no_window, messages.stream());
   return ShowWindow(launch, messages.stream());
@@ -65,8 +65,10 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
                              Messages& messages) {
   std::string message;
+  std::string said;
   FindingList findings;
-  const std::optional<FailedRun::Step> step = TryBatchRun(plan.source, plan.target, out, message, &findings, plan.rule);
+  const std::optional<FailedRun::Step> step =
+      TryBatchRun(plan.source, plan.target, out, message, said, &findings, plan.rule);
   if (!step) {
     ReportFindings(plan.source, findings, messages);
     // Files dropped on ibconv.exe get a console that goes with the run: the
@@ -74,7 +76,7 @@ int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, Outp
     ShowFindingsWhereNoConsole(findings);
     return 0;
   }
-  messages.Say(message, {plan.source, plan.target});
+  messages.Say(said);
   // A pipe's run has no window to carry on in, and its script cannot be read
   // again. Without a display, the failure said is all there is to say.
   if (plan.source == kStandardStream || plan.target == kStandardStream || !WhyNoWindow().empty()) return 1;

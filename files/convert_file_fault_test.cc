@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/failure_text.h"
 #include "files/convert_file.h"
 #include "conversion/script_error.h"
 #include "tests/fault_injecting_file_system.h"
@@ -50,7 +51,7 @@ TEST(ConvertFileFaultTest, AFaultLeavesEveryFileAsItWasAndNoTemporaryFile) {
       try {
         ConvertFile(source, target, files);
       } catch (const ScriptError& e) {
-        error = e.what();
+        error = FailureText(e);
       }
       SCOPED_TRACE(std::string(c.what) + ", into " + target_name);
       EXPECT_EQ(files.times_met(), 1);

@@ -7,7 +7,7 @@
 #include "conversion/shape_scanner.h"
 #include "files/convert_file.h"
 #include "window/drawn_progress.h"
-#include "conversion/message_table.h"
+#include "window/window_texts.h"
 
 namespace ibconv {
 namespace {
@@ -27,16 +27,16 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
-std::string FindingsBoxText(const FindingList& findings) {
-  std::string text = TextOf(Text::kWindowFindingsHeading);
+std::string FindingsBoxText(const FindingList& findings, const WindowWords& words) {
+  std::string text = kFindingsHeading;
   text += '\n';
   for (const Finding& finding : findings.shown()) {
     text += '\n';
-    text += TextOf(Text::kWindowFindingAt, {std::to_string(finding.line), FindingText(finding.kind)});
+    text += FindingRowWords(finding, words);
   }
   if (findings.more() > 0) {
     text += "\n\n";
-    text += TextOf(Text::kMoreFindings, {std::to_string(findings.more())});
+    text += MoreFindingsWords(findings.more(), words);
   }
   return text;
 }
@@ -87,12 +87,14 @@ void WindowLogic::Run(void (WindowLogic::*action)()) {
 void WindowLogic::Run(const std::function<void()>& action) {
   try {
     action();
+  } catch (const ScriptError& error) {
+    Report(FailureWords(error));
   } catch (const std::bad_alloc&) {
-    Report(TextOf(Text::kOutOfMemory));
+    Report(LentWords().out_of_memory);
   } catch (const std::exception& error) {
-    Report(error.what());
+    Report(error.what());  // the window's own failures, in its own words
   } catch (...) {
-    Report(TextOf(Text::kUnexpectedError));
+    Report(LentWords().unexpected_error);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "files/file_system.h"
 #include "window/window_launch.h"
 #include "window/window_view.h"
+#include "window/window_words.h"
 
 namespace ibconv {
 
@@ -32,8 +33,9 @@ namespace ibconv {
 std::string ErrorBoxText(std::string_view message);
 
 /// The text of the box that lists the lines of a converted script that need
-/// a look: the first FindingList::kShown, then how many more there are.
-std::string FindingsBoxText(const FindingList& findings);
+/// a look: the first FindingList::kShown, then how many more there are; the
+/// rows in `words`.
+std::string FindingsBoxText(const FindingList& findings, const WindowWords& words = LentWords());
 
 /// What the window does, driving a WindowView. Every handler runs through one
 /// place that turns an error into the error box, so none ever throws.
