@@ -30,7 +30,7 @@ void NamingTheScript(const std::string& path, Read&& read) {
 /// Writes the conversion of `script` (opened as `path`) into `out`, calling
 /// `progress` with the index of each foreign-key line, and showing every
 /// line to `beside` too, when given, in the same pass. Throws what reading
-/// throws, and "File <path> is not a text script (NUL byte at offset N)".
+/// throws, and at a NUL byte ScriptError kNotText about `path`.
 /// `rule` kSql mends the SQL where the line rule is wrong.
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out,
                    const ProgressReport& progress = {}, LineVisitor* beside = nullptr,
