@@ -6,25 +6,29 @@
 #include "app/command_line.h"
 #include "app/findings_report.h"
 #include "app/output_stream.h"
+#include "app/quoting.h"
+#include "app/failure_text.h"
+#include "app/message_table.h"
 #include "conversion/script_error.h"
-#include "conversion/message_table.h"
 #include "files/convert_file.h"
 
 namespace ibconv {
 
 std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, OutputStream& out,
-                                           std::string& message, FindingList* findings, LineRule rule,
-                                           FileSystem& files) {
+                                           std::string& message, std::string& said, FindingList* findings,
+                                           LineRule rule, FileSystem& files) {
   try {
     StreamSink standard_output(out);
     FindingList found = ConvertNamingStandardStreams(source, target, files, standard_output, rule);
     if (findings != nullptr) *findings = std::move(found);
     return std::nullopt;
   } catch (const ScriptError& error) {
-    message = error.what();
+    message = FailureText(error);
+    said = FailureText(error, NameForTerminal);
     return error.about_output() ? FailedRun::kSave : FailedRun::kLoad;
   } catch (const std::bad_alloc&) {
     message = TextOf(Text::kOutOfMemory);
+    said = message;
     return FailedRun::kLoad;
   }
 }
@@ -42,10 +46,13 @@ int ConvertEach(const std::vector<std::string>& scripts, OutputStream&, Messages
       // A failure in the middle of reading or writing names no file; in a
       // long list the user is to know which script is left unconverted.
       const bool named = error.kind() != ScriptError::kReadFailed && error.kind() != ScriptError::kWriteFailed;
-      messages.Say(named ? error.what() : TextOf(Text::kFailureOf, {script, error.what()}), 
-                   backup.empty() ? std::vector<std::string>{script} : std::vector<std::string>{script, backup});
+      if (named) {
+        messages.Say(error);
+      } else {
+        messages.Say(TextOf(Text::kFailureOf, {messages.Name(script), FailureText(error, NameForTerminal)}));
+      }
     } catch (const std::bad_alloc&) {
-      messages.Say(TextOf(Text::kFailureOf, {script, TextOf(Text::kOutOfMemory)}), {script});
+      messages.Say(TextOf(Text::kFailureOf, {messages.Name(script), TextOf(Text::kOutOfMemory)}));
     }
     status = 1;
   }

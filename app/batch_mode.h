@@ -18,9 +18,10 @@ namespace ibconv {
 /// Converts `source` into `target` ("-" for standard input, or standard
 /// output `out`) by `rule`. Nothing when that worked, and `findings` (when
 /// given) the lines of the script that need a look; else the step where it
-/// stopped, with `message` set to why.
+/// stopped, with `message` set to why, names as they are (for the window),
+/// and `said` to the same as standard error shows it.
 std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, OutputStream& out,
-                                           std::string& message, FindingList* findings = nullptr,
+                                           std::string& message, std::string& said, FindingList* findings = nullptr,
                                            LineRule rule = LineRule::kForeignKeys,
                                            FileSystem& files = SystemFileSystem());
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/message_table.h"
+#include "app/messages.h"
 #include "app/quoting.h"
-#include "conversion/message_table.h"
 
 namespace ibconv {
 namespace {
@@ -163,34 +164,27 @@ std::string BackupPathFor(const std::string& script, const std::string& suffix) 
   return backup;
 }
 
-namespace {
-
-// `message` as a line of the run's own: "ibconv: " before it, a newline after.
-std::string Line(const std::string& message) { return "ibconv: " + message + "\n"; }
-
-}  // namespace
-
 std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(const std::string&)>& shown) {
   const std::vector<std::string>& given = plan.refused;
   switch (plan.refusal) {
     case Refusal::kUnknownOption:
-      return Line(TextOf(Text::kUnknownOption, {shown(given.at(0))})) + ShortUsageText();
+      return MessageLine(TextOf(Text::kUnknownOption, {shown(given.at(0))})) + ShortUsageText();
     case Refusal::kTooManyArguments:
-      return Line(TextOf(Text::kTooManyArguments, {std::to_string(given.size())})) +
-             Line(TextOf(Text::kConvertEachInstead, {CommandFor("ibconv -i", given)}));
+      return MessageLine(TextOf(Text::kTooManyArguments, {std::to_string(given.size())})) +
+             MessageLine(TextOf(Text::kConvertEachInstead, {CommandFor("ibconv -i", given)}));
     case Refusal::kDiffNeedsScript:
-      return Line(TextOf(Text::kDiffNeedsScript)) + ShortUsageText();
+      return MessageLine(TextOf(Text::kDiffNeedsScript)) + ShortUsageText();
     case Refusal::kDiffTakesOneScript:
-      return Line(TextOf(Text::kDiffTakesOneScript, {std::to_string(given.size()), Joined(given, shown)})) +
+      return MessageLine(TextOf(Text::kDiffTakesOneScript, {std::to_string(given.size()), Joined(given, shown)})) +
              ShortUsageText();
     case Refusal::kInPlaceNeedsScript:
-      return Line(TextOf(Text::kInPlaceNeedsScript)) + ShortUsageText();
+      return MessageLine(TextOf(Text::kInPlaceNeedsScript)) + ShortUsageText();
     case Refusal::kDiffAndInPlace:
-      return Line(TextOf(Text::kDiffAndInPlace)) + ShortUsageText();
+      return MessageLine(TextOf(Text::kDiffAndInPlace)) + ShortUsageText();
     case Refusal::kStandardInputInPlace:
-      return Line(TextOf(Text::kStandardInputInPlace));
+      return MessageLine(TextOf(Text::kStandardInputInPlace));
     case Refusal::kSqlNeedsScript:
-      return Line(TextOf(Text::kSqlNeedsScript)) + ShortUsageText();
+      return MessageLine(TextOf(Text::kSqlNeedsScript)) + ShortUsageText();
   }
   return {};
 }

@@ -8,9 +8,10 @@
 #include "app/output_stream.h"
 #include "conversion/conversion_diff.h"
 #include "conversion/shape_scanner.h"
+#include "files/convert_file.h"
 #include "files/file_system.h"
 #include "conversion/script_error.h"
-#include "conversion/message_table.h"
+#include "app/message_table.h"
 
 namespace ibconv {
 
@@ -27,20 +28,22 @@ int RunDiff(const std::string& script, OutputStream& out, Messages& messages, Li
     ConversionSummary summary;
     FindingList findings;
     const std::unique_ptr<ScriptFile> file = script == kStandardStream ? files.OpenStandardInput(kStandardStream) : files.OpenScript(script);
-    file->Read([&](ByteSource& in, std::size_t size) {
-      // The headers name the script as diff would; a message, as it is. The
-      // scanner finishes first, so the summary counts what it found.
-      ShapeScanner scanner;
-      ConversionDiff diff(NameForDiffHeader(script), *sink, &scanner.findings());
-      WalkLines(in, size, script, {&scanner, &diff}, kStreamBlockSize, rule);
-      summary = diff.summary();
-      findings = scanner.findings();
+    NamingTheScript(script, [&] {
+      file->Read([&](ByteSource& in, std::size_t size) {
+        // The headers name the script as diff would; a message, as it is. The
+        // scanner finishes first, so the summary counts what it found.
+        ShapeScanner scanner;
+        ConversionDiff diff(NameForDiffHeader(script), *sink, &scanner.findings());
+        WalkLines(in, size, {&scanner, &diff}, kStreamBlockSize, rule);
+        summary = diff.summary();
+        findings = scanner.findings();
+      });
     });
     sink->Commit();
     ReportFindings(script, findings, messages);
     return summary.ChangesAnything() ? 1 : 0;
   } catch (const ScriptError& error) {
-    messages.Say(error.what(), {script});
+    messages.Say(error);
   } catch (const std::bad_alloc&) {
     messages.Say(TextOf(Text::kOutOfMemory));
   }

@@ -1,6 +1,7 @@
 #include "app/findings_report.h"
 
-#include "conversion/message_table.h"
+#include "app/failure_text.h"
+#include "app/message_table.h"
 
 namespace ibconv {
 
@@ -9,10 +10,10 @@ void ReportFindings(const std::string& path, const FindingList& findings, Messag
   const std::string shown = messages.Name(path);
   std::string text;
   for (const Finding& finding : findings.shown()) {
-    text += "ibconv: " + TextOf(Text::kFindingAt, {shown, std::to_string(finding.line), FindingText(finding.kind)}) + "\n";
+    text += MessageLine(TextOf(Text::kFindingAt, {shown, std::to_string(finding.line), FindingText(finding.kind)}));
   }
   if (findings.more() > 0) {
-    text += "ibconv: " + shown + ": " + TextOf(Text::kMoreFindings, {std::to_string(findings.more())}) + "\n";
+    text += MessageLine(shown + ": " + TextOf(Text::kMoreFindings, {std::to_string(findings.more())}));
   }
   messages.Write(text);
 }

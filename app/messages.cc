@@ -1,24 +1,27 @@
 #include "app/messages.h"
 
+#include "app/failure_text.h"
 #include "app/quoting.h"
 
 namespace ibconv {
+
+std::string MessageStart(std::string_view text) {
+  std::string start = "ibconv: ";
+  start += text;
+  return start;
+}
+
+std::string MessageLine(std::string_view text) { return MessageStart(text) + "\n"; }
 
 std::string Messages::Name(const std::string& name) const {
   return NameForTerminal(name);
 }
 
-void Messages::Say(const std::string& message, const std::vector<std::string>& names) {
-  std::string text = message;
-  for (const std::string& name : names) {
-    const std::string shown = Name(name);
-    if (name.empty() || shown == name) continue;
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + shown.size())) {
-      text.replace(at, name.size(), shown);
-    }
-  }
-  Write("ibconv: " + text + "\n");
-}
+void Messages::Say(std::string_view message) { Write(MessageLine(message)); }
+
+void Messages::Say(const ScriptError& error) { Say(FailureText(error, NameForTerminal)); }
+
+void Messages::Say(const SaveWarning& warning) { Say(SaveWarningText(warning, NameForTerminal)); }
 
 void Messages::Write(const std::string& text) { errors_.write(text.data(), text.size()).flush(); }
 

@@ -3,11 +3,19 @@
 #define IBCONV_APP_MESSAGES_H_
 
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "app/output_stream.h"
+#include "conversion/script_error.h"
+#include "files/save_warnings.h"
 
 namespace ibconv {
+
+/// `text` begun as every message of the run begins: "ibconv: " before it.
+std::string MessageStart(std::string_view text);
+
+/// `text` as a line of the run's own: MessageStart and a newline.
+std::string MessageLine(std::string_view text);
 
 /// Where a run says what went wrong: "ibconv: " and a message a line. A name
 /// that holds control characters is quoted in it (see NameForTerminal),
@@ -21,9 +29,12 @@ class Messages {
   /// `name` as these messages show it.
   std::string Name(const std::string& name) const;
 
-  /// Writes "ibconv: ", `message` with each of `names` in it shown by Name,
-  /// and a newline.
-  void Say(const std::string& message, const std::vector<std::string>& names = {});
+  /// Writes `message`, whose names are shown by Name already, as a line.
+  void Say(std::string_view message);
+  /// Writes the text of `error`, its names shown by Name, as a line.
+  void Say(const ScriptError& error);
+  /// Writes the text of `warning`, its names shown by Name, as a line.
+  void Say(const SaveWarning& warning);
 
   /// Writes `text` as it is.
   void Write(const std::string& text);

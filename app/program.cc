@@ -6,7 +6,7 @@
 #include "app/messages.h"
 #include "app/window_opening.h"
 #include "files/save_warnings.h"
-#include "conversion/message_table.h"
+#include "app/message_table.h"
 
 namespace ibconv {
 namespace {
@@ -33,8 +33,7 @@ int Refuse(const LaunchPlan& plan, Messages& messages) {
 class SaveWarningsSaid {
  public:
   explicit SaveWarningsSaid(Messages& messages) {
-    ReportSaveWarningsTo(
-        [&messages](const std::string& warning, const std::vector<std::string>& names) { messages.Say(warning, names); });
+    ReportSaveWarningsTo([&messages](const SaveWarning& warning) { messages.Say(warning); });
   }
   ~SaveWarningsSaid() { ReportSaveWarningsTo({}); }
   SaveWarningsSaid(const SaveWarningsSaid&) = delete;

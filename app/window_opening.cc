@@ -5,16 +5,16 @@
 
 #include "app/batch_mode.h"
 #include "app/findings_report.h"
-#include "conversion/message_table.h"
+#include "app/message_table.h"
+#include "app/messages.h"
+#include "app/window_words.h"
 #include "files/save_warnings.h"
 
 namespace ibconv {
 namespace {
 
 // A save's warning from the window, said as the run's own saves say theirs.
-void SayWindowSaveWarning(const char* warning, const char* const* names, int name_count) {
-  WarnAboutSave(warning, std::vector<std::string>(names, names + name_count));
-}
+void SayWindowSaveWarning(const SaveWarningView* warning) { WarnAboutSave(SaveWarningOf(*warning)); }
 
 // The module's way back to the run that launched it.
 int SayCannotOpen(const WindowLaunch* launch, const char* reason) {
@@ -30,10 +30,11 @@ WindowOpening::WindowOpening(int argc, char** argv, Messages& messages, std::str
   this->argv = argv;
   say_save_warning = &SayWindowSaveWarning;
   cannot_open = &SayCannotOpen;
+  words = &AppWindowWords();
 }
 
 int WindowOpening::CannotOpen(const std::string& reason) const {
-  messages.Write("ibconv: " + TextOf(Text::kCannotOpenWindow) + reason + after_reason);
+  messages.Write(MessageStart(TextOf(Text::kCannotOpenWindow)) + reason + after_reason);
   return status_if_not_opened;
 }
 
@@ -44,14 +45,14 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
   const std::string no_window = WhyNoWindow();
   std::string startup_message;
   if (!plan.ignored_argument.empty()) {
-    const std::string said = TextOf(
-        plan.ignored_argument_kind == PathKind::kFolder ? Text::kIsAFolder : Text::kNoSuchFile, {plan.ignored_argument});
+    const Text ignored = plan.ignored_argument_kind == PathKind::kFolder ? Text::kIsAFolder : Text::kNoSuchFile;
+    const std::string said = TextOf(ignored, {messages.Name(plan.ignored_argument)});
     // The person at the window should know why it is empty: a mistyped name.
     if (no_window.empty()) {
-      startup_message = TextOf(Text::kOpeningTheWindow, {said});
+      startup_message = TextOf(Text::kOpeningTheWindow, {TextOf(ignored, {plan.ignored_argument})});
       opening.startup_message = startup_message.c_str();
     }
-    messages.Say(no_window.empty() ? startup_message : said, {plan.ignored_argument});
+    messages.Say(no_window.empty() ? TextOf(Text::kOpeningTheWindow, {said}) : said);
   }
   if (!no_window.empty()) return opening.CannotOpen(no_window);
   return ShowWindow(opening);
@@ -60,8 +61,10 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
                              Messages& messages) {
   std::string message;
+  std::string said;
   FindingList findings;
-  const std::optional<FailedRun::Step> step = TryBatchRun(plan.source, plan.target, out, message, &findings, plan.rule);
+  const std::optional<FailedRun::Step> step =
+      TryBatchRun(plan.source, plan.target, out, message, said, &findings, plan.rule);
   if (!step) {
     ReportFindings(plan.source, findings, messages);
     // Files dropped on ibconv.exe get a console that goes with the run: the
@@ -69,7 +72,7 @@ int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, Outp
     ShowFindingsWhereNoConsole(findings);
     return 0;
   }
-  messages.Say(message, {plan.source, plan.target});
+  messages.Say(said);
   // A pipe's run has no window to carry on in, and its script cannot be read
   // again. Without a display, the failure said is all there is to say.
   if (plan.source == kStandardStream || plan.target == kStandardStream || !WhyNoWindow().empty()) return 1;

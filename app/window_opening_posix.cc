@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/window_opening.h"
-#include "conversion/message_table.h"
+#include "app/message_table.h"
 
 namespace ibconv {
 namespace {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/window_opening.h"
+#include "app/window_words.h"
 #include "files/utf16.h"
 #include "window/form1_win32.h"
 #include "window/window_logic.h"
@@ -47,7 +48,7 @@ int ShowWindow(const WindowOpening& opening) {
 void ShowWhereNoConsole(const std::string& text) { ShowBoxWhereNoConsole(text, MB_ICONERROR); }
 
 void ShowFindingsWhereNoConsole(const FindingList& findings) {
-  if (findings.count() > 0) ShowBoxWhereNoConsole(FindingsBoxText(findings), MB_ICONINFORMATION);
+  if (findings.count() > 0) ShowBoxWhereNoConsole(FindingsBoxText(findings, AppWindowWords()), MB_ICONINFORMATION);
 }
 
 }  // namespace ibconv

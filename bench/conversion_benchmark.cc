@@ -124,7 +124,7 @@ void BM_RewriteStream(benchmark::State& state) {
   for (auto _ : state) {
     TextSource source(Script());
     NullSink sink;
-    RewriteStream(source, sink, Script().size(), "bench.sql", progress, block);
+    RewriteStream(source, sink, Script().size(), progress, block);
     benchmark::DoNotOptimize(sink.written());
   }
   benchmark::DoNotOptimize(reports);
@@ -143,7 +143,7 @@ BENCHMARK(BM_RewriteStream)
 void BM_CountLines(benchmark::State& state) {
   for (auto _ : state) {
     TextSource source(Script());
-    benchmark::DoNotOptimize(CountLines(source, Script().size(), "bench.sql"));
+    benchmark::DoNotOptimize(CountLines(source, Script().size()));
   }
   CountScriptBytes(state);
 }
@@ -247,11 +247,11 @@ void BM_ShapeScanner(benchmark::State& state) {
     ConvertedOutput output(sink, text.size());
     ShapeScanner scanner;
     if (state.range(1) == 0) {
-      WalkLines(source, text.size(), "bench.sql", {&scanner});
+      WalkLines(source, text.size(), {&scanner});
     } else if (state.range(1) == 1) {
-      WalkLines(source, text.size(), "bench.sql", {&output});
+      WalkLines(source, text.size(), {&output});
     } else {
-      WalkLines(source, text.size(), "bench.sql", {&output, &scanner});
+      WalkLines(source, text.size(), {&output, &scanner});
     }
     benchmark::DoNotOptimize(sink.written());
     found = scanner.findings().count();
@@ -274,7 +274,7 @@ const std::string& ConvertedScript() {
       void Write(const char* data, std::size_t size) override { text.append(data, size); }
       std::string text;
     } sink;
-    RewriteStream(source, sink, Script().size(), "bench.sql");
+    RewriteStream(source, sink, Script().size());
     return sink.text;
   }();
   return text;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/failure_text.h"
 #include "conversion/script_error.h"
 #include "conversion/shape_scanner.h"
 #include "files/convert_file.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
                 Quantile(ratios, 1), Quantile(ratios, 0.25), Quantile(ratios, 0.75), Quantile(with, 0.5),
                 Quantile(without, 0.5));
   } catch (const ibconv::ScriptError& error) {
-    std::fprintf(stderr, "findings_cost: %s\n", error.what());
+    std::fprintf(stderr, "findings_cost: %s\n", ibconv::FailureText(error).c_str());
     return 1;
   }
   return 0;

@@ -10,6 +10,7 @@
 
 #include "files/convert_file.h"
 #include "files/files.h"
+#include "app/failure_text.h"
 #include "conversion/script_error.h"
 
 namespace {
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   try {
     TimeConversion(argv[1], argv[2]);
   } catch (const ibconv::ScriptError& error) {
-    std::fprintf(stderr, "phase_timing: %s\n", error.what());
+    std::fprintf(stderr, "phase_timing: %s\n", ibconv::FailureText(error).c_str());
     return 1;
   }
   return 0;

@@ -14,6 +14,7 @@ add_link_options(-static)
 add_library(ibconv_window_logic STATIC
   window/drawn_progress.cc
   window/window_logic.cc
+  window/window_words.cc
 )
 target_link_libraries(ibconv_window_logic PUBLIC ibconv_files)
 
@@ -102,8 +103,6 @@ if(BUILD_TESTING)
     conversion/byte_scan_test.cc
     conversion/case_fold_test.cc
     conversion/foreign_key_rewrite_test.cc
-    conversion/message_table_test.cc
-    conversion/script_error_test.cc
     conversion/shape_scanner_test.cc
     conversion/stream_rewrite_test.cc
     conversion/whole_lines_test.cc
@@ -128,7 +127,7 @@ if(BUILD_TESTING)
     files/utf16_test.cc
   )
   target_include_directories(files_tests PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(files_tests PRIVATE ibconv_files gtest_main)
+  target_link_libraries(files_tests PRIVATE ibconv_messages gtest_main)
   gtest_discover_tests(files_tests ${IBCONV_DISCOVERY})
 
   # The window's behaviour, on Windows' file semantics.
@@ -136,15 +135,16 @@ if(BUILD_TESTING)
     window/drawn_progress_test.cc
     window/window_logic_test.cc
     window/window_logic_win32_test.cc
+    tests/app_words_for_window.cc
   )
   target_compile_options(window_logic_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
-  target_link_libraries(window_logic_tests PRIVATE ibconv_window_logic gtest_main)
+  target_link_libraries(window_logic_tests PRIVATE ibconv_window_logic ibconv_messages gtest_main)
   gtest_discover_tests(window_logic_tests ${IBCONV_DISCOVERY})
 
   # The Win32 window's handling of what Windows sends it.
-  add_executable(form1_win32_tests window/form1_win32_test.cc)
+  add_executable(form1_win32_tests window/form1_win32_test.cc tests/app_words_for_window.cc)
   target_compile_options(form1_win32_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
-  target_link_libraries(form1_win32_tests PRIVATE ibconv_window_form gtest_main)
+  target_link_libraries(form1_win32_tests PRIVATE ibconv_window_form ibconv_messages gtest_main)
   gtest_discover_tests(form1_win32_tests ${IBCONV_DISCOVERY})
 
   # The real ibconv.exe run on real files; the data it reads is copied beside it.
@@ -154,7 +154,9 @@ if(BUILD_TESTING)
   add_executable(app_tests
     app/command_line_test.cc
     app/console_output_test.cc
+    app/failure_text_test.cc
     app/memory_functions_win32_test.cc
+    app/message_table_test.cc
     app/quoting_test.cc
     tests/cli_win32_test.cc
     tests/rights_win32_test.cc

@@ -309,7 +309,7 @@ std::string SummaryLine(const ConversionSummary& summary) {
 ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
                                       ByteSink& out, std::size_t block_size, LineRule rule) {
   ConversionDiff diff(name, out);
-  WalkLines(in, expected_size, name, {&diff}, block_size, rule);
+  WalkLines(in, expected_size, {&diff}, block_size, rule);
   return diff.summary();
 }
 

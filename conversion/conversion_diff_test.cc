@@ -252,7 +252,7 @@ TEST(ConversionDiffTest, ANulByteStopsTheDiffWithItsOffset) {
       ADD_FAILURE() << "no error at the NUL, block " << block;
     } catch (const ScriptError& error) {
       EXPECT_EQ(NulOffsetOf(error), 5000u) << block;
-      EXPECT_STREQ(error.what(), "File db.sql is not a text script (NUL byte at offset 5000)");
+      EXPECT_TRUE(error.path().empty()) << "the conversion names no script: its caller does";
     }
     EXPECT_EQ(out.text.find("AFTER"), std::string::npos) << block;
     EXPECT_EQ(out.text.find("foreign-key clauses"), std::string::npos) << block;

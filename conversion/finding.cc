@@ -2,17 +2,7 @@
 
 #include <algorithm>
 
-#include "conversion/message_table.h"
-
 namespace ibconv {
-
-static_assert(static_cast<int>(Text::kFindingShapeNotMended) - static_cast<int>(Text::kFindingParenthesisBeforeKey) ==
-                  static_cast<int>(FindingKind::kShapeNotMended),
-              "one text for each kind, in its order");
-
-std::string_view FindingText(FindingKind kind) {
-  return FormOf(static_cast<Text>(static_cast<int>(Text::kFindingParenthesisBeforeKey) + static_cast<int>(kind)));
-}
 
 void FindingList::Add(const Finding& finding) {
   ++count_;

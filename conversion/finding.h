@@ -10,7 +10,7 @@
 namespace ibconv {
 
 /// What is wrong with a line, most telling first: a line with several of
-/// these is reported with the first.
+/// these is reported with the first. Its words are app/'s (FindingText).
 enum class FindingKind : unsigned char {
   kParenthesisBeforeKey,   // `CHECK (X > 0) foreign key FK1 (A)`: that "(" got the words
   kKeyWordsLost,           // `ALTER TABLE C foreign key FK1` / `(A) ...`: no "(" to put them before
@@ -24,9 +24,6 @@ enum class FindingKind : unsigned char {
   kNearMiss,               // `foreign  key`, `foreign<TAB>key`, `foreign` / `key`
   kShapeNotMended,         // with --sql: a statement it cannot read, left to the line rule
 };
-
-/// The fixed text of `kind`: what is wrong and what to write by hand.
-std::string_view FindingText(FindingKind kind);
 
 /// One line that needs a look.
 struct Finding {

@@ -506,10 +506,10 @@ void Walk::HandSql(const char* from, const char* to, bool ruled) {
 
 }  // namespace
 
-void WalkLines(ByteSource& in, std::size_t expected_size, const std::string& name,
-               std::initializer_list<LineVisitor*> visitors, std::size_t block_size, LineRule rule) {
+void WalkLines(ByteSource& in, std::size_t expected_size, std::initializer_list<LineVisitor*> visitors,
+               std::size_t block_size, LineRule rule) {
   Walk walk(visitors, rule);
-  WholeLinesReader lines(in, expected_size, name, block_size);
+  WholeLinesReader lines(in, expected_size, block_size);
   while (lines.Next()) {
     if (rule != LineRule::kSql) {
       walk.Lines(lines.begin(), lines.end(), lines.stop(), lines.keeper());
@@ -520,14 +520,14 @@ void WalkLines(ByteSource& in, std::size_t expected_size, const std::string& nam
   walk.Finish();
 }
 
-std::size_t CountLines(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size) {
+std::size_t CountLines(ByteSource& in, std::size_t expected_size, std::size_t block_size) {
   class LineCount final : public LineVisitor {
    public:
     void Ruled(const RuledLine& /*line*/, const LineKeeper& /*keeper*/) override {}
     void Finish(std::size_t lines) override { lines_ = lines; }
     std::size_t lines_ = 0;
   } count;
-  WalkLines(in, expected_size, name, {&count}, block_size, LineRule::kNone);
+  WalkLines(in, expected_size, {&count}, block_size, LineRule::kNone);
   return count.lines_;
 }
 

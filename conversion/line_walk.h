@@ -144,18 +144,16 @@ class LineVisitor {
 /// is not (--sql).
 enum class LineRule : unsigned char { kForeignKeys, kNone, kSql };
 
-/// Reads the script `name` from `in` (of about `expected_size` bytes), a block
-/// at a time, and hands all of it to each of `visitors` in turn. Where no
-/// visitor wants line numbers, every number handed on is 0. Throws as
+/// Reads a script from `in` (of about `expected_size` bytes), a block at a
+/// time, and hands all of it to each of `visitors` in turn. Where no visitor
+/// wants line numbers, every number handed on is 0. Throws as
 /// WholeLinesReader::Next, at a NUL byte, and whatever a visitor throws.
-void WalkLines(ByteSource& in, std::size_t expected_size, const std::string& name,
-               std::initializer_list<LineVisitor*> visitors, std::size_t block_size = kStreamBlockSize,
+void WalkLines(ByteSource& in, std::size_t expected_size, std::initializer_list<LineVisitor*> visitors, std::size_t block_size = kStreamBlockSize,
                LineRule rule = LineRule::kForeignKeys);
 
-/// The number of lines of the script `name` read from `in` (of about
-/// `expected_size` bytes), as the conversion splits it. Throws as WholeLinesReader::Next.
-std::size_t CountLines(ByteSource& in, std::size_t expected_size, const std::string& name,
-                       std::size_t block_size = kStreamBlockSize);
+/// The number of lines of a script read from `in` (of about `expected_size`
+/// bytes), as the conversion splits it. Throws as WholeLinesReader::Next.
+std::size_t CountLines(ByteSource& in, std::size_t expected_size, std::size_t block_size = kStreamBlockSize);
 
 }  // namespace ibconv
 

@@ -1,28 +1,34 @@
 #include "conversion/script_error.h"
 
-#include "conversion/message_table.h"
+#include <utility>
 
 namespace ibconv {
-namespace {
 
-// The message of `kind` about `path`: `detail` fills a message that takes
-// one; any other gets it after it in parentheses.
-static_assert(static_cast<int>(Text::kCannotOpen) == ScriptError::kCannotOpen &&
-                  static_cast<int>(Text::kSameFile) == ScriptError::kSameFile &&
-                  static_cast<int>(Text::kWriteFailed) == ScriptError::kWriteFailed,
-              "each kind is the message of its place in the table");
+ScriptError::ScriptError(Kind kind, std::string path, std::string system_reason)
+    : kind_(kind), path_(std::move(path)), system_reason_(std::move(system_reason)) {}
 
-std::string Message(ScriptError::Kind kind, const std::string& path, const std::string& detail) {
-  const Text text = static_cast<Text>(kind);
-  const bool takes_detail = text == Text::kNotText || text == Text::kNotInPlace;
-  std::string message = TextOf(text, {path, detail});
-  if (!detail.empty() && !takes_detail) message += " (" + detail + ")";
-  return message;
+ScriptError::ScriptError(Kind kind, std::string path, Reason reason, std::string system_reason,
+                         std::string reason_name)
+    : kind_(kind),
+      path_(std::move(path)),
+      system_reason_(std::move(system_reason)),
+      reason_(reason),
+      reason_name_(std::move(reason_name)) {}
+
+ScriptError ScriptError::NulByte(std::uint64_t offset) {
+  ScriptError error(kNotText);
+  error.offset_ = offset;
+  return error;
 }
 
-}  // namespace
+ScriptError ScriptError::BackupFailed(std::string backup, std::string script, std::string system_reason) {
+  return ScriptError(kCannotCreate, std::move(backup), Reason::kBackupOf, std::move(system_reason), std::move(script));
+}
 
-ScriptError::ScriptError(Kind kind, const std::string& path, const std::string& detail)
-    : std::runtime_error(Message(kind, path, detail)), kind_(kind), detail_(detail) {}
+ScriptError ScriptError::BackupFailed(std::string backup, std::string script, const ScriptError& cause) {
+  ScriptError error(kCannotCreate, std::move(backup), Reason::kBackupOf, {}, std::move(script));
+  error.cause_ = std::make_shared<const ScriptError>(cause);
+  return error;
+}
 
 }  // namespace ibconv

@@ -1,32 +1,83 @@
-// Errors met reading a script and writing its conversion: each carries the
-// message shown to the user.
+// Errors met reading a script and writing its conversion, as values: what
+// went wrong, about which file, and why, in the system's words and in the
+// program's own. The words the user reads are made from them in app/.
 #ifndef IBCONV_CONVERSION_SCRIPT_ERROR_H_
 #define IBCONV_CONVERSION_SCRIPT_ERROR_H_
 
-#include <stdexcept>
+#include <cstdint>
+#include <exception>
+#include <memory>
 #include <string>
 
 namespace ibconv {
 
-/// An error whose what() is the exact text the user sees.
-class ScriptError : public std::runtime_error {
+/// A failure, made where it happens and carried up to where it is said.
+class ScriptError : public std::exception {
  public:
-  /// What went wrong; each has its message in conversion/message_table.cc.
+  /// What went wrong.
   enum Kind { kCannotOpen, kReadFailed, kChanged, kNotText, kNotInPlace, kSameFile, kCannotCreate, kWriteFailed };
 
-  /// The error of `kind` about `path`. `detail` fills a message that takes
-  /// one (the NUL's offset, why not in place); any other message gets it
-  /// after it in parentheses, where the usual cause would mislead.
-  explicit ScriptError(Kind kind, const std::string& path = {}, const std::string& detail = {});
+  /// The program's own reason, where the system's alone would mislead or
+  /// there is none.
+  enum class Reason : unsigned char {
+    kNone,
+    kNoTemporaryBeside,     // the system's reason why not
+    kNamesOpenDescriptor,
+    kNotRegularFile,
+    kAccessControlNotKept,  // the system's reason why not
+    kOwnerAndGroupNotKept,  // the system's reason why not
+    kReadableOnce,
+    kReservedDeviceName,
+    kRenameRefused,         // the system's reason why not
+    kPlantedName,           // reason_name(): the entry not followed
+    kBackupOf,              // reason_name(): the script left unconverted; why, as system_reason() or cause()
+  };
+
+  /// The error of `kind` about `path` (empty where this layer does not know
+  /// it), for the system's `system_reason`, if any.
+  explicit ScriptError(Kind kind, std::string path = {}, std::string system_reason = {});
+  /// The same for the program's `reason`, which names `reason_name` where
+  /// its kind says so.
+  ScriptError(Kind kind, std::string path, Reason reason, std::string system_reason = {},
+              std::string reason_name = {});
+
+  /// A NUL byte at `offset` of a script: not a text script.
+  static ScriptError NulByte(std::uint64_t offset);
+  /// The backup `backup` of `script` could not be made, for the system's `system_reason`.
+  static ScriptError BackupFailed(std::string backup, std::string script, std::string system_reason);
+  /// The same, for the failure `cause` of the copy that was to be the backup.
+  static ScriptError BackupFailed(std::string backup, std::string script, const ScriptError& cause);
+
   Kind kind() const { return kind_; }
-  /// What filled the message's detail (a NUL's offset...), or empty.
-  const std::string& detail() const { return detail_; }
+  /// The file it is about; empty where the layer that threw did not know it.
+  const std::string& path() const { return path_; }
+  const std::string& system_reason() const { return system_reason_; }
+  Reason reason() const { return reason_; }
+  const std::string& reason_name() const { return reason_name_; }
+  /// A NUL byte's offset, for kNotText.
+  std::uint64_t offset() const { return offset_; }
+  /// The failure that led to this one, or null.
+  const ScriptError* cause() const { return cause_.get(); }
+
   /// Whether the output was at fault rather than the script.
   bool about_output() const { return kind_ == kSameFile || kind_ == kCannotCreate || kind_ == kWriteFailed; }
 
+  /// Names the file the error is about where the layer that threw could not.
+  void NameIfUnnamed(const std::string& path) {
+    if (path_.empty()) path_ = path;
+  }
+
+  /// No text: what the user reads is made in app/ (app/failure_text.h).
+  const char* what() const noexcept override { return "ibconv::ScriptError"; }
+
  private:
   Kind kind_;
-  std::string detail_;
+  std::string path_;
+  std::string system_reason_;
+  Reason reason_ = Reason::kNone;
+  std::string reason_name_;
+  std::uint64_t offset_ = 0;
+  std::shared_ptr<const ScriptError> cause_;
 };
 
 }  // namespace ibconv

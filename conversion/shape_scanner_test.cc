@@ -37,7 +37,7 @@ std::vector<Finding> Scan(std::string_view text, std::size_t run_lines = SIZE_MA
 std::string Show(const std::vector<Finding>& findings) {
   std::string text;
   for (const Finding& f : findings) {
-    text += std::to_string(f.line) + ": " + std::string(FindingText(f.kind)) + "\n";
+    text += std::to_string(f.line) + ": kind " + std::to_string(static_cast<int>(f.kind)) + "\n";
   }
   return text.empty() ? "none" : text;
 }
@@ -309,12 +309,12 @@ TEST(ShapeScannerTest, NeverChangesWhatTheConversionWrites) {
       PieceSource alone_in(script, block);
       StringSink alone_out;
       ConvertedOutput alone(alone_out, script.size());
-      WalkLines(alone_in, script.size(), "a.sql", {&alone}, block);
+      WalkLines(alone_in, script.size(), {&alone}, block);
       PieceSource in(script, block);
       StringSink out;
       ConvertedOutput output(out, script.size());
       ShapeScanner scanner;
-      WalkLines(in, script.size(), "a.sql", {&output, &scanner}, block);
+      WalkLines(in, script.size(), {&output, &scanner}, block);
       ASSERT_EQ(out.text, alone_out.text) << testing::PrintToString(script) << ", block " << block;
       ASSERT_EQ(out.text, expected) << testing::PrintToString(script) << ", block " << block;
       ASSERT_EQ(Show(scanner.findings().shown()), Show(by_hand)) << testing::PrintToString(script) << ", block "
@@ -334,14 +334,6 @@ TEST(ShapeScannerTest, KeepsTheFirstTwentyAndCountsAll) {
   EXPECT_EQ(scanner.findings().more(), 5u);
   for (std::size_t i = 0; i < FindingList::kShown; ++i) {
     EXPECT_EQ(scanner.findings().shown()[i], (Finding{i + 2, K::kRestrictLeft}));
-  }
-}
-
-TEST(ShapeScannerTest, EachTextSaysWhatToWriteInstead) {
-  for (int kind = 0; kind <= static_cast<int>(K::kNearMiss); ++kind) {
-    const std::string_view text = FindingText(static_cast<K>(kind));
-    EXPECT_NE(text.find(": "), std::string_view::npos) << text;  // the shape, then what to do
-    EXPECT_EQ(text.find('\n'), std::string_view::npos) << text;
   }
 }
 

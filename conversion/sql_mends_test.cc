@@ -31,7 +31,7 @@ SqlRun SqlConverted(const std::string& text, std::size_t block = kStreamBlockSiz
   StringSink out;
   ConvertedOutput output(out, text.size());
   ShapeScanner scanner;
-  WalkLines(in, text.size(), "test.sql", {&output, &scanner}, block, LineRule::kSql);
+  WalkLines(in, text.size(), {&output, &scanner}, block, LineRule::kSql);
   return {out.text, scanner.findings()};
 }
 
@@ -203,7 +203,7 @@ SqlRun RuleConverted(const std::string& text) {
   StringSink out;
   ConvertedOutput output(out, text.size());
   ShapeScanner scanner;
-  WalkLines(in, text.size(), "test.sql", {&output, &scanner});
+  WalkLines(in, text.size(), {&output, &scanner});
   return {out.text, scanner.findings()};
 }
 

@@ -24,16 +24,14 @@ void ConvertedOutput::Finish(std::size_t /*lines*/) {
   out_.Finish();
 }
 
-void RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, const std::string& name,
-                   const ProgressReport& progress, std::size_t block_size, LineRule rule) {
+void RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, const ProgressReport& progress, std::size_t block_size, LineRule rule) {
   ConvertedOutput output(sink, expected_size, progress);
-  WalkLines(in, expected_size, name, {&output}, block_size, rule);
+  WalkLines(in, expected_size, {&output}, block_size, rule);
 }
 
-void ReendLines(ByteSource& in, ByteSink& sink, std::size_t expected_size, const std::string& name,
-                std::size_t block_size) {
+void ReendLines(ByteSource& in, ByteSink& sink, std::size_t expected_size, std::size_t block_size) {
   ConvertedOutput output(sink, expected_size);
-  WalkLines(in, expected_size, name, {&output}, block_size, LineRule::kNone);
+  WalkLines(in, expected_size, {&output}, block_size, LineRule::kNone);
 }
 
 }  // namespace ibconv

@@ -31,22 +31,20 @@ class ConvertedOutput : public LineVisitor {
   bool open_line_ = false;  // the last byte written ended no line
 };
 
-/// Writes into `out` the script `name` read from `in` (of about
+/// Writes into `out` a script read from `in` (of about
 /// `expected_size` bytes), converted: split into lines at CR, LF or CR LF (a
 /// line end at the very end adds no line), each line ruled by RuleFor in one
 /// pass from the first line to the last, and every line ended by CR LF. Calls
 /// `progress`, when given, with the index of each line holding the key.
 /// Throws at a NUL byte (see WholeLinesReader::Next), having written a part of the
 /// output that must not be used. `rule` kSql mends the SQL where the line rule is wrong.
-void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const std::string& name,
-                   const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize,
+void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize,
                    LineRule rule = LineRule::kForeignKeys);
 
-/// Writes into `out` the script `name` read from `in` with its lines split as
+/// Writes into `out` a script read from `in` with its lines split as
 /// RewriteStream splits them and ended by CR LF, and no other change. Throws
 /// as RewriteStream does.
-void ReendLines(ByteSource& in, ByteSink& out, std::size_t expected_size, const std::string& name,
-                std::size_t block_size = kStreamBlockSize);
+void ReendLines(ByteSource& in, ByteSink& out, std::size_t expected_size, std::size_t block_size = kStreamBlockSize);
 
 }  // namespace ibconv
 

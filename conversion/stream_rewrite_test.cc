@@ -131,7 +131,7 @@ TEST(RewriteStreamTest, ALargeOutputComesOutInOrderAndStopsAtAFailedWrite) {
   for (int fail_at : {1, 2, 7}) {
     PieceSource in(text, kStreamBlockSize);
     FailingSink sink(fail_at);
-    EXPECT_THROW(RewriteStream(in, sink, text.size(), "test.sql"), SinkFailure) << "failing at write " << fail_at;
+    EXPECT_THROW(RewriteStream(in, sink, text.size()), SinkFailure) << "failing at write " << fail_at;
     // Whatever got through is the start of the output: nothing was skipped,
     // and nothing was written after the failure.
     EXPECT_TRUE(expected.compare(0, sink.text.size(), sink.text) == 0) << "failing at write " << fail_at;

@@ -93,10 +93,8 @@ KeptText::KeptText(std::string_view text) {
   holder_ = std::move(copy);
 }
 
-WholeLinesReader::WholeLinesReader(ByteSource& in, std::size_t expected_size, const std::string& name,
-                                   std::size_t block_size)
+WholeLinesReader::WholeLinesReader(ByteSource& in, std::size_t expected_size, std::size_t block_size)
     : in_(in),
-      name_(name),
       // A small script needs no more room than its size (and a line end past it).
       room_(std::make_unique<SharedRoom>(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)))) {}
 
@@ -116,7 +114,7 @@ bool WholeLinesReader::Next() {
   const char* const fresh = buffer.data() + held;
   if (const void* nul = std::memchr(fresh, '\0', got)) {
     const std::size_t offset = read_before_ + static_cast<std::size_t>(static_cast<const char*>(nul) - fresh);
-    throw ScriptError(ScriptError::kNotText, name_, std::to_string(offset));
+    throw ScriptError::NulByte(offset);
   }
   read_before_ += got;
   begin_ = buffer.data();

@@ -53,8 +53,8 @@ class SharedRoom;
 /// every line whole. Line ends are CR, LF or CR LF; a CR LF is never cut.
 class WholeLinesReader {
  public:
-  /// For the script `name`, of about `expected_size` bytes.
-  WholeLinesReader(ByteSource& in, std::size_t expected_size, const std::string& name, std::size_t block_size);
+  /// For a script of about `expected_size` bytes.
+  WholeLinesReader(ByteSource& in, std::size_t expected_size, std::size_t block_size);
   ~WholeLinesReader();
   WholeLinesReader(const WholeLinesReader&) = delete;
   WholeLinesReader& operator=(const WholeLinesReader&) = delete;
@@ -63,8 +63,8 @@ class WholeLinesReader {
   /// [stop(), end()), the start of the next line, which the next run hands
   /// out again, with more of it. False once every run is handed out. A NUL
   /// byte, which no script holds, ends the reading where it is met: throws
-  /// "File <name> is not a text script (NUL byte at offset N)", before any
-  /// line of its block is handed out.
+  /// ScriptError::NulByte with its offset, naming no script (the caller
+  /// knows which), before any line of its block is handed out.
   bool Next();
   const char* begin() const { return begin_; }
   const char* stop() const { return stop_; }
@@ -82,7 +82,6 @@ class WholeLinesReader {
 
  private:
   ByteSource& in_;
-  const std::string& name_;
   std::unique_ptr<SharedRoom> room_;
   std::size_t read_before_ = 0;  // bytes read before the run at hand's
   bool at_end_ = false;

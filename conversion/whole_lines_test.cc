@@ -26,7 +26,7 @@ LineCount Counted(const std::string& text, std::size_t block, std::size_t piece)
   PieceSource in(text, piece);
   LineCount count;
   try {
-    count.lines = CountLines(in, text.size(), "test.sql", block);
+    count.lines = CountLines(in, text.size(), block);
   } catch (const ScriptError& error) {
     count.nul_offset = NulOffsetOf(error);
   }
@@ -129,7 +129,7 @@ TEST(LineSplitTest, AKeptLineOutlivesItsRunAndALongOneStaysWhereItWasRead) {
       PieceSource in(text, piece);
       std::vector<KeptText> kept;
       std::vector<bool> where_read;  // each kept line's text is where it was handed on
-      WholeLinesReader lines(in, text.size(), "test.sql", block);
+      WholeLinesReader lines(in, text.size(), block);
       while (lines.Next()) {
         for (const char* p = lines.begin(); p < lines.stop();) {
           const char* const next = SkipLineEnd(FindLineEnd(p, lines.end()), lines.end());

@@ -11,20 +11,22 @@ namespace ibconv {
 
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out, const ProgressReport& progress,
                    LineVisitor* beside, LineRule rule) {
-  script.Read([&](ByteSource& in, std::size_t size) {
-    if (beside == nullptr) return RewriteStream(in, out, size, path, progress, kStreamBlockSize, rule);
-    ConvertedOutput output(out, size, progress);
-    WalkLines(in, size, path, {&output, beside}, kStreamBlockSize, rule);
+  NamingTheScript(path, [&] {
+    script.Read([&](ByteSource& in, std::size_t size) {
+      if (beside == nullptr) return RewriteStream(in, out, size, progress, kStreamBlockSize, rule);
+      ConvertedOutput output(out, size, progress);
+      WalkLines(in, size, {&output, beside}, kStreamBlockSize, rule);
+    });
   });
 }
 
 void ReendScript(ScriptFile& script, const std::string& path, ByteSink& out) {
-  script.Read([&](ByteSource& in, std::size_t size) { ReendLines(in, out, size, path); });
+  NamingTheScript(path, [&] { script.Read([&](ByteSource& in, std::size_t size) { ReendLines(in, out, size); }); });
 }
 
 std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
   std::size_t lines = 0;
-  script.Read([&](ByteSource& in, std::size_t size) { lines = CountLines(in, size, path); });
+  NamingTheScript(path, [&] { script.Read([&](ByteSource& in, std::size_t size) { lines = CountLines(in, size); }); });
   return lines;
 }
 

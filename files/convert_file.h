@@ -9,14 +9,28 @@
 #include "conversion/finding.h"
 #include "conversion/foreign_key_rewrite.h"
 #include "conversion/line_walk.h"
+#include "conversion/script_error.h"
 #include "files/file_system.h"
 
 namespace ibconv {
 
+/// Runs `read`, which reads the script opened as `path`: a failure about the
+/// script that the conversion reported with no name (a NUL byte) is given
+/// `path`. The one place where a script's name joins what was read of it.
+template <typename Read>
+void NamingTheScript(const std::string& path, Read&& read) {
+  try {
+    read();
+  } catch (ScriptError& error) {
+    if (!error.about_output()) error.NameIfUnnamed(path);
+    throw;
+  }
+}
+
 /// Writes the conversion of `script` (opened as `path`) into `out`, calling
 /// `progress` with the index of each foreign-key line, and showing every
 /// line to `beside` too, when given, in the same pass. Throws what reading
-/// throws, and "File <path> is not a text script (NUL byte at offset N)".
+/// throws, and at a NUL byte ScriptError kNotText about `path`.
 /// `rule` kSql mends the SQL where the line rule is wrong.
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out,
                    const ProgressReport& progress = {}, LineVisitor* beside = nullptr,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/failure_text.h"
 #include "conversion/script_error.h"
 #include "files/convert_file.h"
 #include "tests/memory_file_system.h"
@@ -30,7 +31,7 @@ std::string ErrorOf(const std::string& source, const std::string& target, FileSy
   try {
     ConvertFile(source, target, files);
   } catch (const ScriptError& error) {
-    return error.what();
+    return FailureText(error);
   }
   return "";
 }
@@ -107,7 +108,7 @@ TEST(ConvertFileFaultTest, ABackupIsKeptOnlyWhenTheScriptIsReplaced) {
     try {
       ConvertFile("/db.sql", "/db.sql", files, LineRule::kForeignKeys, "/db.sql.orig");
     } catch (const ScriptError& e) {
-      error = e.what();
+      error = FailureText(e);
     }
     EXPECT_EQ(error, commit_fails ? "Cannot create file /db.sql (Permission denied)" : "");
     EXPECT_EQ(files.BytesOf("/db.sql"), commit_fails ? kMixedEndsScript : kMixedEndsConverted);
@@ -167,7 +168,7 @@ TEST(ConvertFileFaultTest, WithoutPathsForTheStandardStreamsTheyAreReadAndWritte
     try {
       ConvertNamingStandardStreams(c.source, c.target, files, shell);
     } catch (const ScriptError& e) {
-      error = e.what();
+      error = FailureText(e);
     }
     EXPECT_EQ(error, c.message);
     EXPECT_EQ(shell.text, c.shown);

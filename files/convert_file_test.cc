@@ -1,3 +1,4 @@
+#include "app/failure_text.h"
 #include "files/convert_file.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ std::string ConvertError(const std::string& source, const std::string& target) {
     ConvertFile(source, target, SystemFileSystem());
     return "";
   } catch (const ScriptError& e) {
-    return e.what();
+    return FailureText(e);
   }
 }
 
@@ -105,7 +106,7 @@ TEST_F(ConvertFileTest, AScriptHoldingANulIsRefusedWithItsOffset) {
       CountScriptLines(*script, path);
       ADD_FAILURE() << "counted a script with a NUL at " << offset;
     } catch (const ScriptError& e) {
-      EXPECT_EQ(std::string(e.what()), expected);
+      EXPECT_EQ(FailureText(e), expected);
     }
   }
 }
@@ -126,7 +127,7 @@ TEST_F(ConvertFileTest, UnreadablePathsFailWithCannotOpenAndTheReason) {
       SystemFileSystem().OpenScript(path);
       ADD_FAILURE() << "opened '" << path << "'";
     } catch (const ScriptError& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot open file " + path + " (" + reason + ")");
+      EXPECT_EQ(FailureText(e), "Cannot open file " + path + " (" + reason + ")");
     }
   }
 }
@@ -162,7 +163,7 @@ TEST_F(ConvertFileTest, ReadsAPipeToItsEnd) {
         ConvertScript(*script, fifo, again);
         ADD_FAILURE() << "a pipe was read twice";
       } catch (const ScriptError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file " + fifo + " (a pipe or device can be read only once)");
+        EXPECT_EQ(FailureText(e), "Cannot open file " + fifo + " (a pipe or device can be read only once)");
       }
     }
   }

@@ -26,7 +26,7 @@
 #include "files/rename_ordering.h"
 #include "conversion/script_error.h"
 #include "files/save_warnings.h"
-#include "conversion/message_table.h"
+#include "files/system_reason.h"
 
 namespace ibconv {
 
@@ -206,7 +206,7 @@ void RefusePlantedName(const std::string& entry, const std::string& output) {
   if (::lstat(entry.c_str(), &st) != 0) return;  // nothing there: a new file is made, never through a link
   if (::stat(DirectoryOf(entry).c_str(), &folder) != 0 || !IsSharedStickyFolder(folder)) return;
   if (st.st_uid == ::geteuid() || st.st_uid == folder.st_uid) return;
-  throw ScriptError(ScriptError::kCannotCreate, output, TextOf(Text::kPlantedName, {entry}));
+  throw ScriptError(ScriptError::kCannotCreate, output, ScriptError::Reason::kPlantedName, {}, entry);
 }
 
 // RefusePlantedName for each link among the folders of `path`: a planted
@@ -323,7 +323,7 @@ int CreateTemporaryBeside(const std::string& target, int folder, std::string* te
     *rename_refused = true;
     if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
       const std::string left = DirectoryOf(target) + "/" + name;
-      WarnAboutSave(TextOf(Text::kTemporaryLeft, {left, std::strerror(errno)}), {left});
+      WarnAboutSave({SaveWarning::kTemporaryLeft, left, {}, SystemReason(errno)});
     }
     errno = refusal;
     return -1;
@@ -457,7 +457,7 @@ class SaveSignalGuard {
 int OpenDirectly(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
   struct stat st;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(errno));
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
   // Made a regular file since it was looked at: that one is not written in place.
   if (S_ISREG(st.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path);
   return fd.Release();
@@ -470,7 +470,7 @@ void CheckWritableDescriptor(int fd, const std::string& path) {
   const int flags = ::fcntl(fd, F_GETFL);
   // Read-only, it fails as a write to it would.
   if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-    throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(flags < 0 ? errno : EBADF));
+    throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(flags < 0 ? errno : EBADF));
   }
 }
 
@@ -530,11 +530,11 @@ void CopyAccessControl(const std::string& from, int to, const std::string& path)
   if ((size < 0 && (errno == ENODATA || errno == ENOTSUP || errno == ENOENT || errno == ENOTDIR)) || size == 0) {
     if (::fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP) return;
     throw ScriptError(ScriptError::kCannotCreate, path,
-                      TextOf(Text::kAccessControlNotKept, {std::strerror(errno)}));
+                      ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
   }
   if (size < 0 || ::fsetxattr(to, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0) != 0) {
     throw ScriptError(ScriptError::kCannotCreate, path,
-                      TextOf(Text::kAccessControlNotKept, {std::strerror(errno)}));
+                      ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
   }
 }
 
@@ -570,7 +570,7 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
       }
       if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) continue;
     }
-    WarnAboutSave(TextOf(Text::kAttributeNotKept, {path, name, std::strerror(errno)}), {path, name});
+    WarnAboutSave({SaveWarning::kAttributeNotKept, path, name, SystemReason(errno)});
   }
 }
 
@@ -586,10 +586,10 @@ bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) 
   if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) refusal = errno;
   if (::fchown(fd, old.st_uid, static_cast<gid_t>(-1)) != 0) refusal = errno;
   struct stat now;
-  if (::fstat(fd, &now) != 0) throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(errno));
+  if (::fstat(fd, &now) != 0) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
   if (now.st_uid != old.st_uid && now.st_gid != old.st_gid && (old.st_mode & 077) != 0) {
     throw ScriptError(ScriptError::kCannotCreate, path,
-                      TextOf(Text::kOwnerAndGroupNotKept, {std::strerror(refusal)}));
+                      ScriptError::Reason::kOwnerAndGroupNotKept, SystemReason(refusal));
   }
   return now.st_uid == old.st_uid && now.st_gid == old.st_gid;
 }
@@ -652,7 +652,7 @@ class PosixScriptFile : public ScriptFile {
       read(source, whole_->size());
     } else {
       // What a pipe gave is gone: reading it again would give something else.
-      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, TextOf(Text::kReadableOnce));
+      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, ScriptError::Reason::kReadableOnce);
       read_already_ = true;
       FileSource source(fd_.get(), false, SIZE_MAX);
       read(source, 0);
@@ -698,7 +698,7 @@ class PosixReplacementFile : public ReplacementFile {
     if (!committed_ && !temp_name_.empty() && ::unlinkat(folder_.get(), temp_name_.c_str(), 0) != 0 &&
         errno != ENOENT) {
       const std::string left = DirectoryOf(target_) + "/" + temp_name_;
-      WarnAboutSave(TextOf(Text::kTemporaryLeft, {left, std::strerror(errno)}), {left});
+      WarnAboutSave({SaveWarning::kTemporaryLeft, left, {}, SystemReason(errno)});
     }
     signals_.Forget();
   }
@@ -740,11 +740,11 @@ class PosixReplacementFile : public ReplacementFile {
 };
 
 std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& path, Replacing what) {
-  if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(ENOENT));
+  if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ENOENT));
   // A loop of links, or a chain longer than the system follows, leads to no
   // file: none is made at the end of it.
   if (struct stat st; ::stat(path.c_str(), &st) != 0 && errno == ELOOP) {
-    throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(ELOOP));
+    throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ELOOP));
   }
   const std::string target = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
   if (const int fd = OwnDescriptorNamedBy(target); fd >= 0) {
@@ -754,13 +754,13 @@ std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& p
   struct stat old_file;
   const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
   if (replaces_file && !S_ISREG(old_file.st_mode)) {
-    if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(EISDIR));
+    if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(EISDIR));
     return std::make_unique<PosixReplacementFile>(path, OpenDirectly(path), true);
   }
   // Replacing goes by the folder's rights, writing by the file's: a file its
   // user may not write (root may) is not replaced behind their back either.
   if (replaces_file && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(errno));
+    throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
   }
 
   // The temporary file is made and, on failure, removed through its folder,
@@ -771,13 +771,13 @@ std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& p
   bool rename_refused = false;
   FileDescriptor fd(folder.valid() ? CreateTemporaryBeside(target, folder.get(), &temp_name, &rename_refused) : -1);
   if (rename_refused) {
-    throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kRenameRefused, {std::strerror(errno)}));
+    throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kRenameRefused, SystemReason(errno));
   }
   if (!fd.valid()) {
     // Writing the file in place instead could leave it half-written: refused.
     // A folder that is not there is the reason itself.
-    if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path, std::strerror(errno));
-    throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kNoTemporaryBeside, {std::strerror(errno)}));
+    if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
+    throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kNoTemporaryBeside, SystemReason(errno));
   }
   return std::make_unique<PosixReplacementFile>(path, target, folder.Release(), temp_name, fd.Release(),
                                                 replaces_file ? &old_file : nullptr);
@@ -799,7 +799,7 @@ void PosixReplacementFile::CloseFile() {
     mode_t mode = old_file_.st_mode & 07777;
     if (!KeepOwnerAndGroup(owned_.get(), old_file_, path_) && (mode & (S_ISUID | S_ISGID)) != 0) {
       mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-      WarnAboutSave(TextOf(Text::kSetIdDropped, {path_}), {path_});
+      WarnAboutSave({SaveWarning::kSetIdDropped, path_});
     }
     ::fchmod(owned_.get(), mode);
     const std::string& rights_from = rights_from_.empty() ? target_ : rights_from_;
@@ -840,16 +840,11 @@ void PosixReplacementFile::Commit(const std::string& backup) {
   const std::string temp_path = DirectoryOf(target_) + "/" + temp_name_;
   if (!(expected_known_ && ExchangeInto(temp_path, target_, written_, expected_, path_)) &&
       ::rename(temp_path.c_str(), target_.c_str()) != 0) {
-    throw ScriptError(ScriptError::kCannotCreate, path_, std::strerror(errno));
+    throw ScriptError(ScriptError::kCannotCreate, path_, SystemReason(errno));
   }
   committed_ = true;
   signals_.Forget();
   if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
-}
-
-// The error of a backup that could not be made at `backup`, for `because`.
-ScriptError BackupError(const std::string& backup, const std::string& path, const std::string& because) {
-  return ScriptError(ScriptError::kCannotCreate, backup, TextOf(Text::kBackupOf, {path, because}));
 }
 
 // A name for a hard link beside `backup`, to be renamed over it: a link
@@ -877,7 +872,7 @@ void PosixReplacementFile::KeepBackup(const std::string& backup) {
       const int renamed = ::rename(link.c_str(), backup.c_str()) == 0 ? 0 : errno;
       // Over a name of the same file, rename does nothing and leaves both.
       ::unlink(link.c_str());
-      if (renamed != 0) throw BackupError(backup, path_, std::strerror(renamed));
+      if (renamed != 0) throw ScriptError::BackupFailed(backup, path_, SystemReason(renamed));
       return;
     }
   }
@@ -886,7 +881,7 @@ void PosixReplacementFile::KeepBackup(const std::string& backup) {
   if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == ENOTSUP || errno == EOPNOTSUPP) {
     return CopyAsBackup(backup);
   }
-  throw BackupError(backup, path_, std::strerror(errno));
+  throw ScriptError::BackupFailed(backup, path_, SystemReason(errno));
 }
 
 // Copies the file about to be replaced to `backup` through a replacement of
@@ -896,7 +891,7 @@ void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
     const FileDescriptor in(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     struct stat original;
     if (!in.valid() || ::fstat(in.get(), &original) != 0) {
-      throw ScriptError(ScriptError::kCannotCreate, backup, std::strerror(errno));
+      throw ScriptError(ScriptError::kCannotCreate, backup, SystemReason(errno));
     }
     std::unique_ptr<ReplacementFile> copy = PosixReplacementFile::Open(backup, Replacing::kOutput);
     static_cast<PosixReplacementFile&>(*copy).TakeRightsOf(target_, original);
@@ -904,7 +899,7 @@ void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
     for (;;) {
       const ssize_t got = ::read(in.get(), block.data(), block.size());
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw ScriptError(ScriptError::kCannotCreate, backup, std::strerror(errno));
+      if (got < 0) throw ScriptError(ScriptError::kCannotCreate, backup, SystemReason(errno));
       if (got == 0) break;
       copy->Write(block.data(), static_cast<std::size_t>(got));
     }
@@ -912,7 +907,7 @@ void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
   } catch (const ScriptError& error) {
     // The copy's own temporary file was watched in place of this one's.
     signals_.Watch(folder_.get(), temp_name_);
-    throw BackupError(backup, path_, error.detail().empty() ? error.what() : error.detail());
+    throw ScriptError::BackupFailed(backup, path_, error);
   }
   signals_.Watch(folder_.get(), temp_name_);
 }
@@ -950,13 +945,13 @@ std::unique_ptr<ScriptFile> PosixFileSystem::OpenScript(const std::string& path,
   // would read as an empty script. It reads as the descriptor would.
   if (const int own = OwnDescriptorNamedBy(FollowLinks(path)); own >= 0) {
     if (const int flags = ::fcntl(own, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
-      throw ScriptError(ScriptError::kCannotOpen, path, std::strerror(EBADF));
+      throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EBADF));
     }
   }
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotOpen, path, std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) throw ScriptError(ScriptError::kCannotOpen, path, std::strerror(EISDIR));
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(errno));
+  if (S_ISDIR(st.st_mode)) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EISDIR));
   std::optional<std::string> whole;
   if (!S_ISREG(st.st_mode) && reads == ScriptReads::kAgain) {
     whole.emplace();
@@ -972,11 +967,11 @@ std::unique_ptr<ScriptFile> PosixFileSystem::OpenStandardInput(const std::string
 void PosixFileSystem::CheckConvertibleInPlace(const std::string& path) {
   if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
     throw ScriptError(ScriptError::kNotInPlace, path,
-                      TextOf(Text::kNamesOpenDescriptor));
+                      ScriptError::Reason::kNamesOpenDescriptor);
   }
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    throw ScriptError(ScriptError::kNotInPlace, path, TextOf(Text::kNotRegularFile));
+    throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNotRegularFile);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "files/file_system.h"
 
+#include "app/failure_text.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,7 +29,7 @@ std::string SaveText(const std::string& path, const std::string& text) {
     out->Commit();
     return "";
   } catch (const ScriptError& e) {
-    return e.what();
+    return FailureText(e);
   }
 }
 
@@ -185,7 +187,7 @@ TEST(ReplacementFileTest, AFileWhoseWriteFailedIsNeverCommitted) {
         step();
         errors += "ok;";
       } catch (const ScriptError& e) {
-        errors += std::string(e.what()) + ";";
+        errors += FailureText(e) + ";";
       }
     }
     out.reset();
@@ -217,7 +219,7 @@ std::string ReadScript(ScriptFile& script) {
   try {
     script.Read([&](ByteSource& in, std::size_t) { text = ReadAllOf(in); });
   } catch (const ScriptError& e) {
-    return e.what();
+    return FailureText(e);
   }
   return text;
 }
@@ -264,7 +266,7 @@ TEST(OpenScriptTest, TheKeptScriptOutlivesItsNameButNotAChangeInPlace) {
     try {
       script->CheckPathStillNamesIt();
     } catch (const ScriptError& e) {
-      named = e.what();
+      named = FailureText(e);
     }
     EXPECT_EQ(named, c.name_moved ? changed : "") << c.name;
   }
@@ -317,7 +319,7 @@ TEST(OpenScriptTest, RefusesAFileChangedWhileReadOrNotReadToItsEnd) {
         c.read(in, path);
       });
     } catch (const ScriptError& e) {
-      error = e.what();
+      error = FailureText(e);
     }
     EXPECT_EQ(error, c.refused ? "File " + path + " changed while it was being read" : "") << c.name;
   }

@@ -16,8 +16,8 @@
 
 #include "files/file_system.h"
 #include "conversion/script_error.h"
+#include "files/system_reason.h"
 #include "files/utf16.h"
-#include "conversion/message_table.h"
 
 namespace ibconv {
 
@@ -82,21 +82,6 @@ std::wstring FullPath(const std::wstring& path) {
   return full;
 }
 
-// The system's text for error `code`, without the closing period.
-std::string ErrorText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
-  if (text != nullptr) ::LocalFree(text);
-  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ' ||
-                              message.back() == L'.')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(code) : Utf8FromUtf16(message);
-}
-
 // Why a script could not be opened, after the system's `error`, in the words
 // the POSIX build says it in where there are such words; `path` is the
 // script's, for a folder, which Windows reports as a denied access.
@@ -119,7 +104,7 @@ std::string OpenFailureReason(DWORD error, const std::wstring& path) {
   for (const auto& [code, reason] : kReasons) {
     if (code == error) return reason;
   }
-  return ErrorText(error);
+  return SystemReason(error);
 }
 
 // Whether `path` names the console by one of its names.
@@ -292,7 +277,7 @@ class Win32ScriptFile : public ScriptFile {
     }
     if (!on_disk_) {
       // What a pipe gave is gone: reading it again would give something else.
-      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, TextOf(Text::kReadableOnce));
+      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, ScriptError::Reason::kReadableOnce);
       read_already_ = true;
       StreamSource source(handle_.get());
       read(source, 0);
@@ -481,13 +466,13 @@ void KeepSecurity(HANDLE handle, const std::string& descriptor, const std::strin
   const auto sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<char*>(descriptor.data()));
   if (set == nullptr || to_error == nullptr) {
     throw ScriptError(ScriptError::kCannotCreate, path,
-                      TextOf(Text::kAccessControlNotKept, {ErrorText(ERROR_NOT_SUPPORTED)}));
+                      ScriptError::Reason::kAccessControlNotKept, SystemReason(ERROR_NOT_SUPPORTED));
   }
   if (set(handle, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, sd) >= 0) return;
   const LONG status = set(handle, DACL_SECURITY_INFORMATION, sd);
   if (status >= 0) return;
   throw ScriptError(ScriptError::kCannotCreate, path,
-                    TextOf(Text::kAccessControlNotKept, {ErrorText(to_error(status))}));
+                    ScriptError::Reason::kAccessControlNotKept, SystemReason(to_error(status)));
 }
 
 // Creates a new file with a random name beside the file at the full path
@@ -590,7 +575,7 @@ void Win32ReplacementFile::CloseFile() {
       KeepSecurity(temp_->handle(), security, path_);
     } else if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION && error != ERROR_FILE_NOT_FOUND &&
                error != ERROR_PATH_NOT_FOUND) {
-      throw ScriptError(ScriptError::kCannotCreate, path_, TextOf(Text::kAccessControlNotKept, {ErrorText(error)}));
+      throw ScriptError(ScriptError::kCannotCreate, path_, ScriptError::Reason::kAccessControlNotKept, SystemReason(error));
     }
   }
   if (old_attributes_ != INVALID_FILE_ATTRIBUTES && (old_attributes_ & kKeptAttributes)) {
@@ -613,8 +598,7 @@ void Win32ReplacementFile::Commit(const std::string& backup) {
     const std::optional<std::wstring> wide = Utf16FromUtf8(backup);
     if (!wide || !temp_->ReplaceKeeping(target_, *wide)) {
       const DWORD error = wide ? ::GetLastError() : ERROR_INVALID_NAME;
-      throw ScriptError(ScriptError::kCannotCreate, backup,
-                        TextOf(Text::kBackupOf, {path_, OpenFailureReason(error, wide ? *wide : target_)}));
+      throw ScriptError::BackupFailed(backup, path_, OpenFailureReason(error, wide ? *wide : target_));
     }
     committed_ = true;
     return;
@@ -653,10 +637,10 @@ PathKind Win32FileSystem::KindOfPath(const std::string& path) {
 std::unique_ptr<ScriptFile> Win32FileSystem::OpenScript(const std::string& path, ScriptReads reads) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   // A name that is not UTF-8 names no file here.
-  if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path, "No such file or directory");
+  if (!wide || wide->empty()) throw ScriptError(ScriptError::kCannotOpen, path, OpenFailureReason(ERROR_FILE_NOT_FOUND, L""));
   // What aux.sql or com1.sql opens is a port whose reading may never end.
   if (ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
-    throw ScriptError(ScriptError::kCannotOpen, path, TextOf(Text::kReservedDeviceName));
+    throw ScriptError(ScriptError::kCannotOpen, path, ScriptError::Reason::kReservedDeviceName);
   }
   // Shared for reading only: no other program may write the script while it
   // is open, as with the program this one replaces.
@@ -692,10 +676,10 @@ std::unique_ptr<ScriptFile> Win32FileSystem::OpenStandardInput(const std::string
 void Win32FileSystem::CheckConvertibleInPlace(const std::string& path) {
   const std::optional<std::wstring> wide = Utf16FromUtf8(path);
   if (wide && ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
-    throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kReservedDeviceName));
+    throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kReservedDeviceName);
   }
   if (wide && IsDevice(*wide)) {
-    throw ScriptError(ScriptError::kNotInPlace, path, TextOf(Text::kNotRegularFile));
+    throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNotRegularFile);
   }
 }
 
@@ -754,7 +738,7 @@ std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& p
   const DeviceName device_name = ReservedDeviceNameIn(*wide);
   if (device_name == DeviceName::kAsFileName ||
       (device_name == DeviceName::kBare && !SameNoCase(*wide, L"NUL"))) {
-    throw ScriptError(ScriptError::kCannotCreate, path, TextOf(Text::kReservedDeviceName));
+    throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kReservedDeviceName);
   }
   if (IsDevice(*wide)) return std::make_unique<Win32ReplacementFile>(path, OpenDirectly(path, *wide));
   const std::wstring target = FullPath(*wide);
@@ -785,7 +769,7 @@ std::unique_ptr<ReplacementFile> Win32ReplacementFile::Open(const std::string& p
       throw ScriptError(ScriptError::kCannotCreate, path, OpenFailureReason(ERROR_PATH_NOT_FOUND, target));
     }
     throw ScriptError(ScriptError::kCannotCreate, path,
-                      TextOf(Text::kNoTemporaryBeside, {ErrorText(error)}));
+                      ScriptError::Reason::kNoTemporaryBeside, SystemReason(error));
   }
   return std::make_unique<Win32ReplacementFile>(path, target, std::make_unique<TemporaryFile>(created, temp_path),
                                                 old_attributes);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/failure_text.h"
 #include "files/convert_file.h"
 #include "files/file_system.h"
 #include "conversion/script_error.h"
@@ -25,7 +26,7 @@ std::string SaveText(const std::string& path, const std::string& text) {
     out->Commit();
     return "";
   } catch (const ScriptError& e) {
-    return e.what();
+    return FailureText(e);
   }
 }
 
@@ -35,7 +36,7 @@ std::string ErrorOf(const std::function<void()>& action) {
     action();
     return "";
   } catch (const ScriptError& e) {
-    return e.what();
+    return FailureText(e);
   }
 }
 

@@ -14,8 +14,8 @@ SaveWarningReport& CurrentReport() {
 
 void ReportSaveWarningsTo(SaveWarningReport report) { CurrentReport() = std::move(report); }
 
-void WarnAboutSave(const std::string& warning, const std::vector<std::string>& names) {
-  if (CurrentReport()) CurrentReport()(warning, names);
+void WarnAboutSave(const SaveWarning& warning) {
+  if (CurrentReport()) CurrentReport()(warning);
 }
 
 }  // namespace ibconv

@@ -5,21 +5,31 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace ibconv {
 
-/// Takes one warning, as "<path>: extended attribute <name> not kept
-/// (<reason>)", and the names in it (the path, the attribute's), for a report
-/// that shows names its own way.
-using SaveWarningReport = std::function<void(const std::string& warning, const std::vector<std::string>& names)>;
+/// One warning, as values; its words are made in app/.
+struct SaveWarning {
+  enum Kind : int {
+    kAttributeNotKept,  // the extended attribute `attribute` of `path`, for `system_reason`
+    kTemporaryLeft,     // the temporary file `path` could not be removed, for `system_reason`
+    kSetIdDropped,      // `path` lost its set-user-id and set-group-id bits
+  };
+  Kind kind = kAttributeNotKept;
+  std::string path;
+  std::string attribute;
+  std::string system_reason;
+};
+
+/// Takes one warning.
+using SaveWarningReport = std::function<void(const SaveWarning& warning)>;
 
 /// Makes `report` take every save's warnings from now on; until it is set,
 /// they are said nowhere.
 void ReportSaveWarningsTo(SaveWarningReport report);
 
-/// Hands `warning`, which holds `names`, to the report set, if any.
-void WarnAboutSave(const std::string& warning, const std::vector<std::string>& names);
+/// Hands `warning` to the report set, if any.
+void WarnAboutSave(const SaveWarning& warning);
 
 }  // namespace ibconv
 

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t counted_lines = 0;
   std::size_t counted_nul = std::string::npos;
   try {
-    counted_lines = CountLines(counted_in, text.size(), "fuzz.sql", block);
+    counted_lines = CountLines(counted_in, text.size(), block);
   } catch (const ScriptError& error) {
     counted_nul = NulOffsetOf(error);
   }

@@ -44,12 +44,12 @@ void CheckScript(std::string_view text, std::size_t run_lines, std::size_t extra
   PieceSource alone_in(text, block);
   StringSink alone_out;
   ConvertedOutput alone(alone_out, text.size());
-  WalkLines(alone_in, text.size(), "f.sql", {&alone}, block);
+  WalkLines(alone_in, text.size(), {&alone}, block);
   PieceSource in(text, block);
   StringSink out;
   ConvertedOutput output(out, text.size());
   ShapeScanner scanner;
-  WalkLines(in, text.size(), "f.sql", {&output, &scanner}, block);
+  WalkLines(in, text.size(), {&output, &scanner}, block);
   FUZZ_CHECK(out.text == alone_out.text);
   FUZZ_CHECK(scanner.findings().shown() == whole && scanner.findings().count() == count);
   const std::size_t lines = reference::SplitLines(text).size();

@@ -19,7 +19,7 @@ std::string Sql(const std::string& text, std::size_t block, ibconv::FindingList*
   ibconv::StringSink out;
   ibconv::ConvertedOutput output(out, text.size());
   ibconv::ShapeScanner scanner;
-  ibconv::WalkLines(in, text.size(), "fuzz.sql", {&output, &scanner}, block, ibconv::LineRule::kSql);
+  ibconv::WalkLines(in, text.size(), {&output, &scanner}, block, ibconv::LineRule::kSql);
   if (findings != nullptr) *findings = scanner.findings();
   return out.text;
 }

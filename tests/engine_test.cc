@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/failure_text.h"
 #include "conversion/finding.h"
 #include "conversion/stream_rewrite.h"
 #include "tests/run_ibconv.h"
@@ -382,7 +383,7 @@ TEST_P(MendedScriptTest, TheEngineTakesAllOfItWithTheKeysMeant) {
   const MendedCase& c = GetParam();
   PieceSource in(c.script, c.script.size() + 1);
   StringSink out;
-  RewriteStream(in, out, c.script.size(), "script.sql", {}, kStreamBlockSize, LineRule::kSql);
+  RewriteStream(in, out, c.script.size(), {}, kStreamBlockSize, LineRule::kSql);
   const EngineRun run = engine::RunInFreshDatabase(out.text);
   ASSERT_TRUE(run.trouble.empty()) << run.trouble;
   EXPECT_FALSE(run.rejection) << run << "--sql wrote:\n" << out.text;

@@ -140,7 +140,7 @@ inline std::string ConvertedText(const std::string& text, std::vector<std::size_
   ProgressReport report;
   if (progress != nullptr) report = [progress](std::size_t line) { progress->push_back(line); };
   try {
-    RewriteStream(in, out, text.size(), "test.sql", report);
+    RewriteStream(in, out, text.size(), report);
   } catch (const ScriptError&) {
     return {};
   }
@@ -198,7 +198,7 @@ inline constexpr std::size_t kPieceSizes[] = {1, 3, 1000, kStreamBlockSize};
 
 /// The offset of the NUL byte that `error` is about; npos for another error.
 inline std::size_t NulOffsetOf(const ScriptError& error) {
-  return error.kind() == ScriptError::kNotText ? std::stoul(error.detail()) : std::string_view::npos;
+  return error.kind() == ScriptError::kNotText ? static_cast<std::size_t>(error.offset()) : std::string_view::npos;
 }
 
 /// What one RewriteStream run did: the bytes written, the progress reports,
@@ -217,7 +217,7 @@ inline StreamRun Streamed(const std::string& text, std::size_t block, std::size_
   StreamRun run;
   try {
     RewriteStream(
-        in, out, text.size(), "test.sql", [&run](std::size_t line) { run.progress.push_back(line); }, block);
+        in, out, text.size(), [&run](std::size_t line) { run.progress.push_back(line); }, block);
   } catch (const ScriptError& error) {
     run.nul_offset = NulOffsetOf(error);
   }

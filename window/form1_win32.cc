@@ -13,12 +13,16 @@
 #include "files/utf16.h"
 #include "window/form_layout.h"
 #include "window/window_texts.h"
-#include "conversion/message_table.h"
 
 namespace ibconv {
 namespace {
 
 using namespace form_layout;
+
+// One of the window's own failures (window_texts.h), with the system's `code`.
+std::runtime_error WindowFailure(const char* text, const std::string& code) {
+  return std::runtime_error(text + code + ")");
+}
 
 constexpr int kDesignDpi = 96;
 constexpr int kFontPoints = 8;  // MS Sans Serif 8 pt: 11 pixels high at 96 dpi
@@ -120,7 +124,7 @@ std::optional<std::string> AskPath(const FileDialog& dialog, HWND owner, const s
     if (error == FNERR_INVALIDFILENAME && propose && !wide.empty()) continue;
     char code[16];
     std::snprintf(code, sizeof code, "%#lx", static_cast<unsigned long>(error));
-    throw std::runtime_error(TextOf(Text::kFileDialogFailed, {code}));
+    throw WindowFailure(kFileDialogFailed, code);
   }
 }
 
@@ -333,14 +337,14 @@ TForm1::TForm1() : logic_(*this) {
                                                          ::GetSystemMetrics(SM_CXSMICON),
                                                          ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     if (!::RegisterClassExW(&form_class)) {
-      throw std::runtime_error(TextOf(Text::kNoWindowClass, {std::to_string(::GetLastError())}));
+      throw WindowFailure(kNoWindowClass, std::to_string(::GetLastError()));
     }
   }
   const SIZE designed = OuterSize(kClientWidth, kClientHeight, kDesignDpi);
   ::CreateWindowExW(kFormExStyle, kForm1ClassName, Wide(kWindowCaption).c_str(), kFormStyle, kLeft, kTop,
                     designed.cx, designed.cy, nullptr, nullptr, instance, this);
   if (Form1 == nullptr) {
-    throw std::runtime_error(TextOf(Text::kNoWindow, {std::to_string(::GetLastError())}));
+    throw WindowFailure(kNoWindow, std::to_string(::GetLastError()));
   }
 
   // Created in their tab order: btnStart, Edit1, Button1, btnEnd, PB, chkSql.
@@ -365,7 +369,7 @@ TForm1::TForm1() : logic_(*this) {
                                         WS_CHILD | WS_VISIBLE | control.style, 0, 0, 0, 0, Form1,
                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
     if (*control.handle == nullptr) {
-      throw std::runtime_error(TextOf(Text::kNoControl, {std::to_string(::GetLastError())}));
+      throw WindowFailure(kNoControl, std::to_string(::GetLastError()));
     }
   }
   ::SendMessageW(PB, PBM_SETRANGE32, 0, 100);
@@ -569,6 +573,7 @@ void TForm1::ShowFindings(const FindingsBox& box) {
 }
 
 int RunWindow(const WindowLaunch& launch) {
+  LendWindowWords(launch.words);
   TForm1 form;
   form.FormCreate(launch.failed_run, launch.startup_message != nullptr ? launch.startup_message : "");
   form.ShowUntilClosed();

@@ -7,7 +7,7 @@
 #include "conversion/shape_scanner.h"
 #include "files/convert_file.h"
 #include "window/drawn_progress.h"
-#include "conversion/message_table.h"
+#include "window/window_texts.h"
 
 namespace ibconv {
 namespace {
@@ -27,13 +27,13 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
-FindingsBox::FindingsBox(const FindingList& findings) : heading_(TextOf(Text::kWindowFindingsHeading)) {
+FindingsBox::FindingsBox(const FindingList& findings, const WindowWords& words) : heading_(kFindingsHeading) {
   rows_.reserve(findings.shown().size() + 1);
   for (const Finding& finding : findings.shown()) {
-    rows_.push_back(TextOf(Text::kWindowFindingAt, {std::to_string(finding.line), FindingText(finding.kind)}));
+    rows_.push_back(FindingRowWords(finding, words));
   }
   finding_rows_ = rows_.size();
-  if (findings.more() > 0) rows_.push_back(TextOf(Text::kMoreFindings, {std::to_string(findings.more())}));
+  if (findings.more() > 0) rows_.push_back(MoreFindingsWords(findings.more(), words));
 }
 
 std::string FindingsBox::CopyText(const std::vector<std::size_t>& selected, std::string_view line_end) const {
@@ -52,8 +52,8 @@ std::string FindingsBox::CopyText(const std::vector<std::size_t>& selected, std:
   return text;
 }
 
-std::string FindingsBoxText(const FindingList& findings) {
-  const FindingsBox box(findings);
+std::string FindingsBoxText(const FindingList& findings, const WindowWords& words) {
+  const FindingsBox box(findings, words);
   std::string text = box.heading();
   text += '\n';
   for (std::size_t row = 0; row < box.rows().size(); ++row) {
@@ -109,12 +109,14 @@ void WindowLogic::Run(void (WindowLogic::*action)()) {
 void WindowLogic::Run(const std::function<void()>& action) {
   try {
     action();
+  } catch (const ScriptError& error) {
+    Report(FailureWords(error));
   } catch (const std::bad_alloc&) {
-    Report(TextOf(Text::kOutOfMemory));
+    Report(LentWords().out_of_memory);
   } catch (const std::exception& error) {
-    Report(error.what());
+    Report(error.what());  // the window's own failures, in its own words
   } catch (...) {
-    Report(TextOf(Text::kUnexpectedError));
+    Report(LentWords().unexpected_error);
   }
 }
 

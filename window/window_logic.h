@@ -24,6 +24,7 @@
 #include "files/file_system.h"
 #include "window/window_launch.h"
 #include "window/window_view.h"
+#include "window/window_words.h"
 
 namespace ibconv {
 
@@ -38,10 +39,11 @@ inline constexpr std::size_t kWindowFindingsKept = 1000;
 
 /// The box that lists the lines of a converted script that need a look: its
 /// heading, then a row a finding kept ("line N: TEXT"), then, when some were
-/// only counted, a row that says how many more there are.
+/// only counted, a row that says how many more there are; the rows in
+/// `words`.
 class FindingsBox {
  public:
-  explicit FindingsBox(const FindingList& findings);
+  explicit FindingsBox(const FindingList& findings, const WindowWords& words = LentWords());
 
   const std::string& heading() const { return heading_; }
   const std::vector<std::string>& rows() const { return rows_; }
@@ -61,7 +63,7 @@ class FindingsBox {
 
 /// The same list as one text, for a plain message box: the heading, the
 /// findings' rows, then the "more" row after a blank line.
-std::string FindingsBoxText(const FindingList& findings);
+std::string FindingsBoxText(const FindingList& findings, const WindowWords& words = LentWords());
 
 /// What the window does, driving a WindowView. Every handler runs through one
 /// place that turns an error into the error box, so none ever throws.

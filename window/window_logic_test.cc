@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/failure_text.h"
 #include "conversion/script_error.h"
 #include "conversion/whole_lines.h"
 #include "files/convert_file.h"
@@ -370,7 +371,11 @@ TEST_F(WindowLogicTest, NoErrorEscapesAHandler) {
   };
   const Case cases[] = {
       {[] { throw std::bad_alloc(); }, "Out of memory."},
-      {[] { throw ScriptError(ScriptError::kNotText, "/a.sql", "3"); },
+      {[] {
+         ScriptError error = ScriptError::NulByte(3);
+         error.NameIfUnnamed("/a.sql");
+         throw error;
+       },
        "File /a.sql is not a text script (NUL byte at offset 3)"},
       {[] { throw std::runtime_error("Disk on fire"); }, "Disk on fire."},
       {[] { throw 42; }, "Unexpected error."},

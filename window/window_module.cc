@@ -12,8 +12,8 @@
 #include <type_traits>
 
 #include "window/window_launch.h"
-#include "files/save_warnings.h"
 #include "window/form1.h"
+#include "window/window_words.h"
 
 namespace {
 
@@ -61,19 +61,10 @@ std::unique_ptr<QApplication> StartApplication(const ibconv::WindowLaunch& launc
 extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v6(const ibconv::WindowLaunch* given) {
   static_assert(std::is_same_v<decltype(&ibconv_window_main_v6), ibconv::WindowEntry>);
   const ibconv::WindowLaunch& launch = *given;
-  // The window's saves say what they went on without where a console sees it.
-  // The run's own messages say the warnings, so that names in them are
-  // quoted as everywhere; a caller that gives no way says them as they are.
-  const ibconv::SaveWarningSayer say = given->say_save_warning;
-  ibconv::ReportSaveWarningsTo([say](const std::string& warning, const std::vector<std::string>& names) {
-    if (say == nullptr) {
-      std::cerr << "ibconv: " << warning << std::endl;
-      return;
-    }
-    std::vector<const char*> pointers;
-    for (const std::string& name : names) pointers.push_back(name.c_str());
-    say(warning.c_str(), pointers.data(), static_cast<int>(pointers.size()));
-  });
+  // The window's saves say what they went on without where a console sees it,
+  // through the run's own messages, as its words are the run's.
+  ibconv::ReportSaveWarningsThrough(given->say_save_warning);
+  ibconv::LendWindowWords(given->words);
   try {
     // A process that runs Qt already (a test) keeps its own application.
     std::unique_ptr<QApplication> application;

@@ -1,4 +1,4 @@
-#include "conversion/message_table.h"
+#include "app/message_table.h"
 
 #include <gtest/gtest.h>
 

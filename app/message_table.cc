@@ -1,4 +1,4 @@
-#include "conversion/message_table.h"
+#include "app/message_table.h"
 
 #include <iterator>
 
@@ -23,12 +23,13 @@ constexpr std::string_view kForms[] = {
     "its owner and group cannot be kept: %s",
     "a pipe or device can be read only once",
     "a reserved device name on Windows",
-    "%s: extended attribute %s not kept (%s)",
     "its folder lets no file in it be renamed: %s",
-    "%s: temporary file left behind (it cannot be removed: %s)",
-    "%s: set-user-id and set-group-id bits dropped (the new file has another owner or group)",
     "%s is another user's, in a sticky folder that others can write: it is neither followed nor written through",
     "the backup of %s, which is left unconverted: %s",
+
+    "%s: extended attribute %s not kept (%s)",
+    "%s: temporary file left behind (it cannot be removed: %s)",
+    "%s: set-user-id and set-group-id bits dropped (the new file has another owner or group)",
 
     "Out of memory",
     "Unexpected error",
@@ -54,15 +55,9 @@ constexpr std::string_view kForms[] = {
     "%s is not this version's window module",
     "%s; Qt 6 is not installed: apt-get install libqt6widgets6 qt6-qpa-plugins",
 
-    "The file dialog failed (error %s)",
-    "the window class cannot be registered (error %s)",
-    "Windows gave no window (error %s)",
-    "Windows gave no control (error %s)",
-
     "%s:%s: %s",
     "line %s: %s",
     "%s more lines need a look",
-    "Lines that need a look:",
     "\"(\" before the clause: the line's first \"(\" got \"Foreign Key\"; put that \"(\" back and write "
     "\"Foreign Key\" before the column list's \"(\"",
     "name and column list on two lines: the words \"Foreign Key\" are gone; write \"Foreign Key\" before "

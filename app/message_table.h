@@ -1,8 +1,11 @@
-// Every message the user can meet, in one table: the errors about a script
-// and its output, the reasons they give, the command line's, the window's.
-// Pure text, so that every layer can take its words from here.
-#ifndef IBCONV_CONVERSION_MESSAGE_TABLE_H_
-#define IBCONV_CONVERSION_MESSAGE_TABLE_H_
+// Every message of the run, in one table: the errors about a script and its
+// output, the reasons they give, the save's warnings, the command line's, what
+// became of the window, the lines that need a look. The lower layers report
+// values (conversion/script_error.h, files/save_warnings.h); their words are
+// made here, in app/, and lent to the window (app/window_words.h). The
+// window's own fixed words are window/window_texts.h.
+#ifndef IBCONV_APP_MESSAGE_TABLE_H_
+#define IBCONV_APP_MESSAGE_TABLE_H_
 
 #include <initializer_list>
 #include <string>
@@ -11,7 +14,7 @@
 namespace ibconv {
 
 /// A message, by what it says. The first ones are ScriptError's kinds, in
-/// their order.
+/// their order; the lines that need a look are FindingKind's, in its order.
 enum class Text {
   // Errors about a script and its output.
   kCannotOpen,
@@ -30,12 +33,13 @@ enum class Text {
   kOwnerAndGroupNotKept,
   kReadableOnce,
   kReservedDeviceName,
-  kAttributeNotKept,
   kRenameRefused,
-  kTemporaryLeft,
-  kSetIdDropped,
   kPlantedName,
   kBackupOf,
+  // What a save went on without.
+  kAttributeNotKept,
+  kTemporaryLeft,
+  kSetIdDropped,
   // Any handler's last word.
   kOutOfMemory,
   kUnexpectedError,
@@ -61,16 +65,10 @@ enum class Text {
   kModuleNotFound,
   kModuleOfAnotherVersion,
   kQtMissing,
-  // The Win32 window's own failures.
-  kFileDialogFailed,
-  kNoWindowClass,
-  kNoWindow,
-  kNoControl,
   // Lines that need a look: where, and what to do by hand, by FindingKind.
   kFindingAt,
   kWindowFindingAt,
   kMoreFindings,
-  kWindowFindingsHeading,
   kFindingParenthesisBeforeKey,
   kFindingKeyWordsLost,
   kFindingAddBeforeClause,
@@ -92,4 +90,4 @@ std::string_view FormOf(Text message);
 
 }  // namespace ibconv
 
-#endif  // IBCONV_CONVERSION_MESSAGE_TABLE_H_
+#endif  // IBCONV_APP_MESSAGE_TABLE_H_

@@ -1,0 +1,13 @@
+// The window's tests see the window as the run shows it: app/'s words lent
+// before any test starts, as the run lends them when it opens the window.
+#include "app/window_words.h"
+#include "window/window_words.h"
+
+namespace {
+
+const bool lent = [] {
+  ibconv::LendWindowWords(&ibconv::AppWindowWords());
+  return true;
+}();
+
+}  // namespace
