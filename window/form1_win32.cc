@@ -149,11 +149,11 @@ class FindingsWindow {
     setup.head.dwExtendedStyle = WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
     box_window_ = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), &setup.head, owner_, DialogProc,
                                                reinterpret_cast<LPARAM>(this));
-    if (box_window_ == nullptr) throw std::runtime_error(TextOf(Text::kNoWindow, {std::to_string(::GetLastError())}));
+    if (box_window_ == nullptr) throw WindowFailure(kNoWindow, std::to_string(::GetLastError()));
     if (failure_ != 0) {
       ::DestroyWindow(box_window_);
       if (font_ != nullptr) ::DeleteObject(font_);
-      throw std::runtime_error(TextOf(Text::kNoControl, {std::to_string(failure_)}));
+      throw WindowFailure(kNoControl, std::to_string(failure_));
     }
     if (owner_ != nullptr) ::EnableWindow(owner_, FALSE);
     ::ShowWindow(box_window_, SW_SHOW);

@@ -27,7 +27,7 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
-FindingsBox::FindingsBox(const FindingList& findings, const WindowWords& words) : heading_(kFindingsHeading) {
+FindingsBox::FindingsBox(const FindingList& findings, const WindowWords& words) : heading_(kFindingsBoxHeading) {
   rows_.reserve(findings.shown().size() + 1);
   for (const Finding& finding : findings.shown()) {
     rows_.push_back(FindingRowWords(finding, words));

@@ -19,7 +19,7 @@ inline constexpr char kOpenDialogTitle[] = "Файл для конвертаци
 
 /// The first line of the box that lists the lines that need a look; the rows
 /// under it are the run's words (WindowWords).
-inline constexpr char kFindingsHeading[] = "Lines that need a look:";
+inline constexpr char kFindingsBoxHeading[] = "Lines that need a look:";
 
 /// The Win32 window's own failures, each with the system's error number
 /// after it and a closing parenthesis.
