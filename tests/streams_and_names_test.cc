@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -54,9 +55,9 @@ class RunPlace : protected ProgramCopy {
     return path;
   }
   /// Runs bash's `command` in the work folder, with $IBCONV the program; when
-  /// `injected` is given, under strace, which makes a system call fail as it
-  /// says ("fsetxattr:error=ENOSPC:when=1"), `traced` ("-P PATH") telling it
-  /// which calls.
+  /// `injected` is given, under strace, which makes system calls fail as it
+  /// says ("fsetxattr:error=ENOSPC:when=1", several apart by blanks),
+  /// `traced` ("-P PATH") telling it which calls.
   RunResult Shell(const std::string& command, const std::string& injected = "",
                   const std::vector<std::string>& traced = {}) const {
     RunOptions options;
@@ -68,8 +69,19 @@ class RunPlace : protected ProgramCopy {
     if (!injected.empty()) {
       std::vector<std::string> strace = {"-f", "-qq", "-o", "/dev/null"};
       strace.insert(strace.end(), traced.begin(), traced.end());
-      strace.insert(strace.end(), {"-e", "trace=" + injected.substr(0, injected.find(':')), "-e",
-                                   "inject=" + injected, "/bin/bash"});
+      std::string calls;
+      std::vector<std::string> injections;
+      for (std::size_t at = 0; at < injected.size();) {
+        const std::size_t end = std::min(injected.find(' ', at), injected.size());
+        const std::string one = injected.substr(at, end - at);
+        calls += (calls.empty() ? "" : ",") + one.substr(0, one.find(':'));
+        injections.insert(injections.end(), {"-e", "inject=" + one});
+        at = end + 1;
+      }
+      // One trace= for them all: a second would take the place of the first.
+      strace.insert(strace.end(), {"-e", "trace=" + calls});
+      strace.insert(strace.end(), injections.begin(), injections.end());
+      strace.push_back("/bin/bash");
       arguments.insert(arguments.begin(), strace.begin(), strace.end());
       options.program = kStrace;
 #ifdef IBCONV_UNDER_SANITIZER
@@ -220,6 +232,40 @@ TEST(ConvertEachTest, AScriptThatFailsMidWayIsNamedWithWhyInTheOrderMet) {
       EXPECT_TRUE(ReadBytes(middle) == c.middle) << shown << ": middle.sql changed";
       EXPECT_EQ(ReadBytes(last), ConvertedText(small)) << shown;
       EXPECT_EQ(NamesIn(place.work()), (std::set<std::string>{"first.sql", "middle.sql", "last.sql"})) << shown;
+    }
+  }
+}
+
+TEST(SaveOnDiskTest, AFlushOrRenameThatFailsKeepsTheTargetAndLeavesNothingBehind) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root, to mount a file system where every save flushes";
+  if (!HaveStrace()) GTEST_SKIP() << "needs strace, to make the calls fail";
+  struct Case {
+    const char* name;
+    const char* injected;
+    const char* said;
+  };
+  // On tmpfs the new file is the first one flushed. The swap of the two names
+  // refused, the plain rename is what puts the new file in place.
+  const Case cases[] = {
+      {"the new file's flush fails", "fsync:error=EIO:when=1", "ibconv: Stream write error\n"},
+      {"the rename into place fails", "renameat2:error=EINVAL:when=2 rename:error=EIO",
+       "ibconv: Cannot create file out.sql (Input/output error)\n"},
+  };
+  for (const bool as_nobody : AsNobodyToo()) {
+    for (const Case& c : cases) {
+      const std::string shown = std::string(c.name) + (as_nobody ? ", an ordinary user" : ", root");
+      RunPlace place(as_nobody);
+      const SmallFileSystem disk(place.work(), "size=1m");
+      ASSERT_TRUE(disk.mounted()) << shown;
+      place.Own(place.work());
+      const std::string script = place.Write("s.sql", kSmall);
+      const std::string output = place.Write("out.sql", "an older output\r\n");
+      const RunResult run = place.Shell("exec \"$IBCONV\" s.sql out.sql", c.injected);
+      EXPECT_EQ(run.status, 1) << shown;
+      EXPECT_EQ(run.err, c.said) << shown;
+      EXPECT_EQ(ReadBytes(output), "an older output\r\n") << shown;
+      EXPECT_TRUE(ReadBytes(script) == kSmall) << shown << ": the script changed";
+      EXPECT_EQ(NamesIn(place.work()), (std::set<std::string>{"s.sql", "out.sql"})) << shown;
     }
   }
 }
