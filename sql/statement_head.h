@@ -40,19 +40,35 @@ inline bool IsSpaceByte(char c) { return byte_class::kTable.of[static_cast<unsig
 
 /// Whether the bytes at `p` (at least small.size() of them) are `small`,
 /// whose letters are small ASCII ones, in any case: the one way SQL's words
-/// are matched. Eight bytes are compared at a time with 0x20 set in each:
-/// that makes capitals small, and blank stays blank (only NUL, which no
-/// script holds, would pass for one).
+/// are matched. Eight bytes (or four) are compared at a time with 0x20 set
+/// in each: that makes capitals small, and blank stays blank (only NUL,
+/// which no script holds, would pass for one). The last eight (or four) are
+/// compared where they end, over bytes compared already, rather than one by
+/// one: the words looked for are 3 to 11 bytes long.
 inline bool MatchesNoCase(const char* p, std::string_view small) {
-  std::size_t i = 0;
-  for (; small.size() - i >= 8; i += 8) {
+  const std::size_t size = small.size();
+  auto same8 = [&](std::size_t at) {
     std::uint64_t have;
     std::uint64_t want;
-    std::memcpy(&have, p + i, 8);
-    std::memcpy(&want, small.data() + i, 8);
-    if ((have | 0x2020202020202020u) != want) return false;
+    std::memcpy(&have, p + at, 8);
+    std::memcpy(&want, small.data() + at, 8);
+    return (have | 0x2020202020202020u) == want;
+  };
+  auto same4 = [&](std::size_t at) {
+    std::uint32_t have;
+    std::uint32_t want;
+    std::memcpy(&have, p + at, 4);
+    std::memcpy(&want, small.data() + at, 4);
+    return (have | 0x20202020u) == want;
+  };
+  if (size >= 8) {
+    for (std::size_t i = 0; size - i > 8; i += 8) {
+      if (!same8(i)) return false;
+    }
+    return same8(size - 8);
   }
-  for (; i < small.size(); ++i) {
+  if (size >= 4) return same4(0) && same4(size - 4);
+  for (std::size_t i = 0; i < size; ++i) {
     if (static_cast<char>(p[i] | 0x20) != small[i]) return false;
   }
   return true;
