@@ -19,28 +19,30 @@ int HighestBit(std::uint64_t mask) { return 63 - std::countl_zero(mask); }
 
 }  // namespace
 
-void ShapeScanner::Read(const MaskedText& handed) {
-  // With --sql, a line the mends touched but the line rule did not look at
-  // is read as one the rule left alone.
-  MaskedText text = handed;
-  text.ruled = handed.ruled && rule_looked_;
+void ShapeScanner::Read(const MaskedText& text) {
   if (text.from == text.run_begin) Begin(text);
   terminator_ = text.terminator;
-  if (text.ruled) {
+  // With --sql, a line the mends touched but the line rule did not look at
+  // is read as one the rule left alone.
+  if (text.ruled && rule_looked_) {
     ReadRuled(text);  // which keeps the ends as it goes
   } else {
-    // Only a word in code may need a look here.
-    text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
-      const SqlWindow& window = text.windows[k];
-      std::uint64_t events = window.words & valid & ~window.not_code();
-      for (; events != 0; events &= events - 1) {
-        const char* const at = text.base + 64 * k + std::countr_zero(events);
-        if ((*at | 0x20) != 'k') WordAt(text, at, true);  // "key" matters only after "foreign", which looks for it
-      }
-    });
+    ReadUntouched(text);
     MarkLastEnds(text);
   }
   if (text.to == text.run_stop) End();
+}
+
+void ShapeScanner::ReadUntouched(const MaskedText& text) {
+  // Only a word in code may need a look here.
+  text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
+    const SqlWindow& window = text.windows[k];
+    std::uint64_t events = window.words & valid & ~window.not_code();
+    for (; events != 0; events &= events - 1) {
+      const char* const at = text.base + 64 * k + std::countr_zero(events);
+      if ((*at | 0x20) != 'k') WordAt(text, at, true, false);  // "key" matters only after "foreign", which looks for it
+    }
+  });
 }
 
 void ShapeScanner::ReadRuled(const MaskedText& text) {
@@ -73,7 +75,7 @@ void ShapeScanner::ReadRuled(const MaskedText& text) {
       if (c == 'k') continue;  // "key" matters only after "foreign", which looks for it
       // A clause is read against the statement and the code before it.
       if (c == 'f' && in_code) record((std::uint64_t{1} << bit) - 1);
-      WordAt(text, at, in_code);
+      WordAt(text, at, in_code, true);
     }
     record(valid);
   });
@@ -81,19 +83,16 @@ void ShapeScanner::ReadRuled(const MaskedText& text) {
 
 void ShapeScanner::MarkLastEnds(const MaskedText& text) {
   // From the last window back, to the last statement end and the last byte
-  // of a comment or string: most often in the last window.
-  bool end_found = false;
+  // of a comment or string: most often in the last window. A comment or a
+  // statement start before the last end is of a statement read already, and
+  // nothing reads it: the look back stops at the window of that end.
   bool closed_found = false;
   bool start_found = false;
-  for (std::size_t k = text.end_window(); k-- > text.first_window() && !(end_found && closed_found && start_found);) {
+  for (std::size_t k = text.end_window(); k-- > text.first_window();) {
     const SqlWindow& window = text.windows[k];
     const std::uint64_t valid = text.Valid(k);
     const std::uint64_t not_code = window.not_code() & valid;
     const char* const pos = text.base + 64 * k;
-    if (const std::uint64_t ends = window.statement_ends & valid & ~not_code; ends != 0 && !end_found) {
-      statement_start_ = pos + HighestBit(ends) + 1;
-      end_found = true;
-    }
     if (const std::uint64_t starts = window.statement_starts & valid; starts != 0 && !start_found) {
       first_word_ = pos + HighestBit(starts);
       start_found = true;
@@ -102,6 +101,10 @@ void ShapeScanner::MarkLastEnds(const MaskedText& text) {
       code_from_ = pos + HighestBit(not_code) + 1;
       closed_found = true;
     }
+    if (const std::uint64_t ends = window.statement_ends & valid & ~not_code; ends != 0) {
+      statement_start_ = pos + HighestBit(ends) + 1;
+      return;
+    }
   }
 }
 
@@ -109,12 +112,15 @@ void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
   rule_looked_ = line.rule_looked;
   if (!rule_looked_) return;
   line_ = line.number + 1;
-  edit_ = line.rule_edit();
+  const LineEdit& edit = line.rule_edit();
+  holds_key_ = edit.holds_key;
+  key_rewritten_ = edit.key_rewritten;
+  restricts_ = edit.restricts;
   first_key_ = nullptr;
   first_key_in_code_ = false;
   restricts_seen_ = 0;
   parenthesis_ = nullptr;
-  if (edit_.key_rewritten && !line.text.empty()) {
+  if (key_rewritten_ && !line.text.empty()) {
     parenthesis_ = static_cast<const char*>(std::memchr(line.text.data(), '(', line.text.size()));
   }
 }
@@ -184,8 +190,7 @@ void ShapeScanner::End() {
   tail_.beyond = tail_.cut ? Token::kUnknown : beyond;
 }
 
-void ShapeScanner::WordAt(const MaskedText& text, const char* at, bool in_code) {
-  const bool ruled = text.ruled;
+void ShapeScanner::WordAt(const MaskedText& text, const char* at, bool in_code, bool ruled) {
   switch (*at | 0x20) {
     case 'r': {
       if (stop_ - at < 8 || !MatchesNoCase(at, "restrict")) return;
@@ -210,7 +215,7 @@ void ShapeScanner::WordAt(const MaskedText& text, const char* at, bool in_code) 
 }
 
 void ShapeScanner::RestrictAt(bool in_code, bool whole_word) {
-  const bool replaced = restricts_seen_++ < edit_.restricts;
+  const bool replaced = restricts_seen_++ < restricts_;
   if (replaced && !in_code) {
     Note(FindingKind::kEditInCommentOrString, line_);
   } else if (replaced && !whole_word) {
@@ -226,11 +231,11 @@ void ShapeScanner::KeyAt(const char* p, bool in_code) {
     first_key_ = p;
     first_key_in_code_ = in_code;
   }
-  if (!edit_.holds_key || !in_code) {
-    if (first && edit_.key_rewritten) Note(FindingKind::kEditInCommentOrString, line_);
+  if (!holds_key_ || !in_code) {
+    if (first && key_rewritten_) Note(FindingKind::kEditInCommentOrString, line_);
     return;
   }
-  if (first && edit_.key_rewritten) {
+  if (first && key_rewritten_) {
     if (parenthesis_ == nullptr) return Note(FindingKind::kKeyWordsLost, line_);
     if (parenthesis_ < p) return Note(FindingKind::kParenthesisBeforeKey, line_);
     if (TokensBefore(p, 1)[0] == Token::kAdd) Note(FindingKind::kAddBeforeClause, line_);
