@@ -37,7 +37,9 @@ void ShapeScanner::ReadUntouched(const MaskedText& text) {
   // Only a word in code may need a look here.
   text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
     const SqlWindow& window = text.windows[k];
-    std::uint64_t events = window.words & valid & ~window.not_code();
+    std::uint64_t events = window.words & valid;
+    if (events == 0) return;  // most windows: their comments and strings need no look
+    events &= ~window.not_code();
     for (; events != 0; events &= events - 1) {
       const char* const at = text.base + 64 * k + std::countr_zero(events);
       if ((*at | 0x20) != 'k') WordAt(text, at, true, false);  // "key" matters only after "foreign", which looks for it
@@ -343,6 +345,17 @@ std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& t
       continue;
     }
     const char* const word_end = p;
+    if (count + 1 == wanted && !cut) {
+      // The last token wanted: what it is shows at its end, and where the
+      // word starts matters no more.
+      auto ends_word = [&](std::string_view small) {
+        const auto room = static_cast<std::size_t>(word_end - floor);
+        const char* const start = word_end - small.size();
+        return room >= small.size() && MatchesNoCase(start, small) && (room == small.size() || !IsWordByte(start[-1]));
+      };
+      tokens[count++] = ends_word("add") ? Token::kAdd : ends_word("constraint") ? Token::kConstraint : Token::kWord;
+      break;
+    }
     while (p > floor && IsWordByte(p[-1])) --p;
     const auto size = static_cast<std::size_t>(word_end - p);
     if (p == floor && cut) {
