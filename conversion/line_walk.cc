@@ -41,14 +41,14 @@ std::size_t CountLineEnds(const MaskedText& text) {
 /// The line ends of `text`, counted with popcnt, which the processor must have.
 __attribute__((target("popcnt"))) std::size_t CountLineEndsWithPopcnt(const MaskedText& text) {
   const std::size_t first = text.first_window();
-  const std::size_t end = text.end_window();
-  std::size_t count = 0;
-  for (std::size_t k = first; k < end; ++k) {
-    std::uint64_t ends = text.windows[k].line_ends;
-    if (k == first || k + 1 == end) ends &= text.Valid(k);
-    count += static_cast<std::size_t>(__builtin_popcountll(ends));
-  }
-  return count;
+  const std::size_t last = text.end_window() - 1;
+  auto count = [&](std::size_t k, std::uint64_t valid) {
+    return static_cast<std::size_t>(__builtin_popcountll(text.windows[k].line_ends & valid));
+  };
+  if (first == last) return count(first, text.Valid(first));
+  std::size_t ends = count(first, text.Valid(first)) + count(last, text.Valid(last));
+  for (std::size_t k = first + 1; k < last; ++k) ends += count(k, ~std::uint64_t{0});
+  return ends;
 }
 #endif
 

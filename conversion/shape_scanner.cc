@@ -34,17 +34,20 @@ void ShapeScanner::Read(const MaskedText& text) {
 }
 
 void ShapeScanner::ReadUntouched(const MaskedText& text) {
-  // Only a word in code may need a look here.
-  text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
-    const SqlWindow& window = text.windows[k];
-    std::uint64_t events = window.words & valid;
-    if (events == 0) return;  // most windows: their comments and strings need no look
-    events &= ~window.not_code();
-    for (; events != 0; events &= events - 1) {
+  // Only a word in code may need a look here, and most windows have none:
+  // their comments and strings need no look either.
+  const SqlWindow* const first = text.windows + text.first_window();
+  const SqlWindow* const end = text.windows + text.end_window();
+  for (const SqlWindow* window = first; window != end; ++window) {
+    std::uint64_t events = window->words;
+    if (events == 0) continue;
+    const auto k = static_cast<std::size_t>(window - text.windows);
+    if (window == first || window + 1 == end) events &= text.Valid(k);
+    for (events &= ~window->not_code(); events != 0; events &= events - 1) {
       const char* const at = text.base + 64 * k + std::countr_zero(events);
       if ((*at | 0x20) != 'k') WordAt(text, at, true, false);  // "key" matters only after "foreign", which looks for it
     }
-  });
+  }
 }
 
 void ShapeScanner::ReadRuled(const MaskedText& text) {
