@@ -110,7 +110,8 @@ class StatementHead {
   enum class Comment : unsigned char { kNone, kLine, kBlock };
   enum class Word : unsigned char { kCreate, kAlter, kSet, kTable, kTerm, kOther };
 
-  static Word WordOf(const char* begin, const char* end);
+  /// The word that starts at `p`, in [p, end), and `p` moved past it.
+  static Word TakeWord(const char*& p, const char* end);
   const char* Decide(StatementKind kind, const char* at);
   /// After SET TERM: the new terminator, then the one in force, on this line.
   const char* ReadNewTerminator(const char* p, const char* end, std::string_view terminator);
