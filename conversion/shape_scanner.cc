@@ -34,16 +34,19 @@ void ShapeScanner::Read(const MaskedText& text) {
 }
 
 void ShapeScanner::ReadUntouched(const MaskedText& text) {
-  // Only a word in code may need a look here, and most windows have none:
-  // their comments and strings need no look either.
+  // Only a word in code may need a look here, and most windows have none.
+  // A window is passed over on the one test of its words in code: many have
+  // words in strings, and a test of the words alone first is mispredicted
+  // for them (callgrind's branch simulation: 27,000 against 10,400 misses
+  // on a 4 MB script).
   const SqlWindow* const first = text.windows + text.first_window();
   const SqlWindow* const end = text.windows + text.end_window();
   for (const SqlWindow* window = first; window != end; ++window) {
-    std::uint64_t events = window->words;
+    std::uint64_t events = window->words & ~window->not_code();
     if (events == 0) continue;
     const auto k = static_cast<std::size_t>(window - text.windows);
     if (window == first || window + 1 == end) events &= text.Valid(k);
-    for (events &= ~window->not_code(); events != 0; events &= events - 1) {
+    for (; events != 0; events &= events - 1) {
       const char* const at = text.base + 64 * k + std::countr_zero(events);
       if ((*at | 0x20) != 'k') WordAt(text, at, true, false);  // "key" matters only after "foreign", which looks for it
     }
