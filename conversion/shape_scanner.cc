@@ -61,8 +61,10 @@ void ShapeScanner::ReadRuled(const MaskedText& text) {
     const std::uint64_t code = valid & ~not_code;
     // The rule counts its words wherever they are.
     std::uint64_t events = window.words & valid;
-    if (parenthesis_ != nullptr && parenthesis_ >= pos && parenthesis_ - pos < 64) {
-      events |= (std::uint64_t{1} << (parenthesis_ - pos)) & valid;
+    // No "(" (null) is far from any window.
+    if (const auto ahead = reinterpret_cast<std::uintptr_t>(parenthesis_) - reinterpret_cast<std::uintptr_t>(pos);
+        ahead < 64) {
+      events |= (std::uint64_t{1} << ahead) & valid;
     }
     // The statement start and the end of the last comment or string among
     // the bytes `upto` marks.
@@ -381,13 +383,15 @@ ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p, std::size_t wante
   Token beyond = Token::kNone;
   bool carry = true;
   const char* const floor = CodeFloor(beyond, carry);
-  Tokens tokens{};
-  std::size_t count = ReadTokensBack<Token>(p, floor, false, tokens, 0, wanted);
+  // What is not read is what lies beyond: filled first, in one store.
+  Tokens tokens;
+  tokens.fill(beyond);
+  const std::size_t count = ReadTokensBack<Token>(p, floor, false, tokens, 0, wanted);
   if (count < wanted && carry) {
-    count = ReadTokensBack<Token>(tail_.bytes + tail_.size, tail_.bytes, tail_.cut, tokens, count, wanted);
-    beyond = tail_.beyond;
+    const std::size_t more =
+        ReadTokensBack<Token>(tail_.bytes + tail_.size, tail_.bytes, tail_.cut, tokens, count, wanted);
+    std::fill(tokens.begin() + static_cast<std::ptrdiff_t>(more), tokens.end(), tail_.beyond);
   }
-  while (count < tokens.size()) tokens[count++] = beyond;
   return tokens;
 }
 
