@@ -130,8 +130,14 @@ void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
   first_key_in_code_ = false;
   restricts_seen_ = 0;
   parenthesis_ = nullptr;
-  if (key_rewritten_ && !line.text.empty()) {
-    parenthesis_ = static_cast<const char*>(std::memchr(line.text.data(), '(', line.text.size()));
+  // The rule gives the line's first "(" the words, in a splice of that one
+  // byte (a "restrict" is eight): where it is needs no search of the line.
+  for (int i = 0; key_rewritten_ && i < edit.splice_count; ++i) {
+    const Splice& splice = edit.splices[static_cast<std::size_t>(i)];
+    if (splice.length == 1 && line.text[splice.at] == '(') {
+      parenthesis_ = line.text.data() + splice.at;
+      break;
+    }
   }
 }
 
