@@ -95,23 +95,25 @@ void ShapeScanner::MarkLastEnds(const MaskedText& text) {
   // From the last window back, to the last statement end and the last byte
   // of a comment or string: most often in the last window. A comment or a
   // statement start before the last end is of a statement read already, and
-  // nothing reads it: the look back stops at the window of that end.
+  // nothing reads it: the look back stops at the window of that end. The
+  // reader marks only ends in code, and a window inside the text is valid whole.
   bool closed_found = false;
   bool start_found = false;
-  for (std::size_t k = text.end_window(); k-- > text.first_window();) {
+  const std::size_t first = text.first_window();
+  const std::size_t last = text.end_window() - 1;
+  for (std::size_t k = last + 1; k-- > first;) {
     const SqlWindow& window = text.windows[k];
-    const std::uint64_t valid = text.Valid(k);
-    const std::uint64_t not_code = window.not_code() & valid;
+    const std::uint64_t valid = k == last || k == first ? text.Valid(k) : ~std::uint64_t{0};
     const char* const pos = text.base + 64 * k;
     if (const std::uint64_t starts = window.statement_starts & valid; starts != 0 && !start_found) {
       first_word_ = pos + HighestBit(starts);
       start_found = true;
     }
-    if (not_code != 0 && !closed_found) {
+    if (const std::uint64_t not_code = closed_found ? 0 : window.not_code() & valid; not_code != 0) {
       code_from_ = pos + HighestBit(not_code) + 1;
       closed_found = true;
     }
-    if (const std::uint64_t ends = window.statement_ends & valid & ~not_code; ends != 0) {
+    if (const std::uint64_t ends = window.statement_ends & valid; ends != 0) {
       statement_start_ = pos + HighestBit(ends) + 1;
       return;
     }
