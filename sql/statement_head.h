@@ -47,27 +47,23 @@ inline bool IsSpaceByte(char c) { return byte_class::kTable.of[static_cast<unsig
 /// one: the words looked for are 3 to 11 bytes long.
 inline bool MatchesNoCase(const char* p, std::string_view small) {
   const std::size_t size = small.size();
-  auto same8 = [&](std::size_t at) {
-    std::uint64_t have;
-    std::uint64_t want;
-    std::memcpy(&have, p + at, 8);
-    std::memcpy(&want, small.data() + at, 8);
-    return (have | 0x2020202020202020u) == want;
+  // `blanks` is 0x20 in each byte of a Word, eight or four of them.
+  auto same = [&]<typename Word>(std::size_t at, Word blanks) {
+    Word have;
+    Word want;
+    std::memcpy(&have, p + at, sizeof have);
+    std::memcpy(&want, small.data() + at, sizeof want);
+    return (have | blanks) == want;
   };
-  auto same4 = [&](std::size_t at) {
-    std::uint32_t have;
-    std::uint32_t want;
-    std::memcpy(&have, p + at, 4);
-    std::memcpy(&want, small.data() + at, 4);
-    return (have | 0x20202020u) == want;
-  };
+  constexpr std::uint64_t kBlanks8 = 0x2020202020202020u;
+  constexpr std::uint32_t kBlanks4 = 0x20202020u;
   if (size >= 8) {
     for (std::size_t i = 0; size - i > 8; i += 8) {
-      if (!same8(i)) return false;
+      if (!same(i, kBlanks8)) return false;
     }
-    return same8(size - 8);
+    return same(size - 8, kBlanks8);
   }
-  if (size >= 4) return same4(0) && same4(size - 4);
+  if (size >= 4) return same(0, kBlanks4) && same(size - 4, kBlanks4);
   for (std::size_t i = 0; i < size; ++i) {
     if (static_cast<char>(p[i] | 0x20) != small[i]) return false;
   }
