@@ -7,6 +7,9 @@
 // writer, as `ibconv SCRIPT OUTPUT` saves it, so that the system's writing is
 // in both. Prints the ratios with/without pair by pair as one line:
 //   MEDIAN MIN MAX Q1 Q3 WITH_MEDIAN_S WITHOUT_MEDIAN_S
+// findings_cost SCRIPT --once with|without: one conversion into nowhere,
+// with the scanner or without, for counting its instructions
+// (`valgrind --tool=callgrind`), which a shared machine's noise does not move.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -59,6 +62,23 @@ double TimeConversion(ibconv::ScriptFile& script, const std::string& path, const
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[2]) == "--once") {
+    const std::string mode = argv[3];
+    if (mode != "with" && mode != "without") {
+      std::fprintf(stderr, "usage: findings_cost SCRIPT --once with|without\n");
+      return 2;
+    }
+    try {
+      const std::unique_ptr<ibconv::ScriptFile> script = ibconv::OpenScript(argv[1]);
+      std::size_t bytes = 0;
+      TimeConversion(*script, argv[1], "", mode == "with", &bytes);
+      std::printf("%zu bytes\n", bytes);
+    } catch (const ibconv::ScriptError& error) {
+      std::fprintf(stderr, "findings_cost: %s\n", error.what());
+      return 1;
+    }
+    return 0;
+  }
   const int pairs = argc >= 3 ? std::atoi(argv[2]) : 20;
   if (argc < 2 || argc > 4 || pairs < 1) {
     std::fprintf(stderr, "usage: findings_cost SCRIPT [PAIRS [OUTPUT]]\n");

@@ -6,6 +6,7 @@
 
 #include "conversion/byte_scan.h"
 #include "conversion/sql_mends.h"
+#include "sql/processor.h"
 #include "sql/statement_head.h"
 
 namespace ibconv {
@@ -23,6 +24,41 @@ constexpr std::size_t kBatchBytes = 64 * kBatchWindows;
 /// Whether the rule's key stands at `p`, in [p, end).
 bool KeyAt(const char* p, const char* end) {
   return static_cast<std::size_t>(end - p) >= ForeignKeyText.size() && MatchesNoCase(p, "foreign key");
+}
+
+/// The line ends of `text`, counted in the register (see CountBits).
+std::size_t CountLineEnds(const MaskedText& text) {
+  return text.Count([](const SqlWindow& window) { return window.line_ends; });
+}
+
+#if defined(__x86_64__) && !defined(__POPCNT__) && defined(__GLIBC__)
+// The findings want every line numbered, which counts the line ends of each
+// 64 bytes: the processor's own instruction takes one step where the count
+// in the register takes twelve. Asked only where glibc answers, with no
+// constructor of its own (see sql/processor.cc).
+#define IBCONV_CHOOSES_POPCNT 1
+
+/// The line ends of `text`, counted with popcnt, which the processor must have.
+__attribute__((target("popcnt"))) std::size_t CountLineEndsWithPopcnt(const MaskedText& text) {
+  const std::size_t first = text.first_window();
+  const std::size_t last = text.end_window() - 1;
+  auto count = [&](std::size_t k, std::uint64_t valid) {
+    return static_cast<std::size_t>(__builtin_popcountll(text.windows[k].line_ends & valid));
+  };
+  if (first == last) return count(first, text.Valid(first));
+  std::size_t ends = count(first, text.Valid(first)) + count(last, text.Valid(last));
+  for (std::size_t k = first + 1; k < last; ++k) ends += count(k, ~std::uint64_t{0});
+  return ends;
+}
+#endif
+
+/// How this processor counts the line ends of a text best.
+using LineEndCount = std::size_t (*)(const MaskedText& text);
+LineEndCount LineEndCounter() {
+#if defined(IBCONV_CHOOSES_POPCNT)
+  if (ProcessorHas(ProcessorFeature::kPopcnt)) return CountLineEndsWithPopcnt;
+#endif
+  return CountLineEnds;
 }
 
 /// The pass, carrying across blocks what the last line was and its number.
@@ -102,7 +138,7 @@ class Walk {
     if (ruled) return;
     const std::size_t last = static_cast<std::size_t>(to - 1 - base);
     open_line_ = (windows[last / 64].line_ends >> (last % 64) & 1) == 0;
-    if (counts_lines_) number_ += text.Count([](const SqlWindow& window) { return window.line_ends; });
+    if (counts_lines_) number_ += count_line_ends_(text);
   }
 
   /// The start of the first line from `p` on that holds the key, or the
@@ -195,6 +231,7 @@ class Walk {
   const std::vector<LineVisitor*> visitors_;
   const LineRule rule_;
   bool counts_lines_ = false;
+  const LineEndCount count_line_ends_ = LineEndCounter();
   Follows previous_ = Follows::kNothing;
   std::size_t number_ = 0;   // of the line at hand, from 0
   bool open_line_ = false;   // the last byte handed on, left alone, ended no line

@@ -19,28 +19,38 @@ int HighestBit(std::uint64_t mask) { return 63 - std::countl_zero(mask); }
 
 }  // namespace
 
-void ShapeScanner::Read(const MaskedText& handed) {
-  // With --sql, a line the mends touched but the line rule did not look at
-  // is read as one the rule left alone.
-  MaskedText text = handed;
-  text.ruled = handed.ruled && rule_looked_;
+void ShapeScanner::Read(const MaskedText& text) {
   if (text.from == text.run_begin) Begin(text);
   terminator_ = text.terminator;
-  if (text.ruled) {
+  // With --sql, a line the mends touched but the line rule did not look at
+  // is read as one the rule left alone.
+  if (text.ruled && rule_looked_) {
     ReadRuled(text);  // which keeps the ends as it goes
   } else {
-    // Only a word in code may need a look here.
-    text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
-      const SqlWindow& window = text.windows[k];
-      std::uint64_t events = window.words & valid & ~window.not_code();
-      for (; events != 0; events &= events - 1) {
-        const char* const at = text.base + 64 * k + std::countr_zero(events);
-        if ((*at | 0x20) != 'k') WordAt(text, at, true);  // "key" matters only after "foreign", which looks for it
-      }
-    });
+    ReadUntouched(text);
     MarkLastEnds(text);
   }
   if (text.to == text.run_stop) End();
+}
+
+void ShapeScanner::ReadUntouched(const MaskedText& text) {
+  // Only a word in code may need a look here, and most windows have none.
+  // A window is passed over on the one test of its words in code: many have
+  // words in strings, and a test of the words alone first is mispredicted
+  // for them (callgrind's branch simulation: 27,000 against 10,400 misses
+  // on a 4 MB script).
+  const SqlWindow* const first = text.windows + text.first_window();
+  const SqlWindow* const end = text.windows + text.end_window();
+  for (const SqlWindow* window = first; window != end; ++window) {
+    std::uint64_t events = window->words & ~window->not_code();
+    if (events == 0) continue;
+    const auto k = static_cast<std::size_t>(window - text.windows);
+    if (window == first || window + 1 == end) events &= text.Valid(k);
+    for (; events != 0; events &= events - 1) {
+      const char* const at = text.base + 64 * k + std::countr_zero(events);
+      if ((*at | 0x20) != 'k') WordAt(text, at, true, false);  // "key" matters only after "foreign", which looks for it
+    }
+  }
 }
 
 void ShapeScanner::ReadRuled(const MaskedText& text) {
@@ -51,8 +61,10 @@ void ShapeScanner::ReadRuled(const MaskedText& text) {
     const std::uint64_t code = valid & ~not_code;
     // The rule counts its words wherever they are.
     std::uint64_t events = window.words & valid;
-    if (parenthesis_ != nullptr && parenthesis_ >= pos && parenthesis_ - pos < 64) {
-      events |= (std::uint64_t{1} << (parenthesis_ - pos)) & valid;
+    // No "(" (null) is far from any window.
+    if (const auto ahead = reinterpret_cast<std::uintptr_t>(parenthesis_) - reinterpret_cast<std::uintptr_t>(pos);
+        ahead < 64) {
+      events |= (std::uint64_t{1} << ahead) & valid;
     }
     // The statement start and the end of the last comment or string among
     // the bytes `upto` marks.
@@ -73,7 +85,7 @@ void ShapeScanner::ReadRuled(const MaskedText& text) {
       if (c == 'k') continue;  // "key" matters only after "foreign", which looks for it
       // A clause is read against the statement and the code before it.
       if (c == 'f' && in_code) record((std::uint64_t{1} << bit) - 1);
-      WordAt(text, at, in_code);
+      WordAt(text, at, in_code, true);
     }
     record(valid);
   });
@@ -81,26 +93,29 @@ void ShapeScanner::ReadRuled(const MaskedText& text) {
 
 void ShapeScanner::MarkLastEnds(const MaskedText& text) {
   // From the last window back, to the last statement end and the last byte
-  // of a comment or string: most often in the last window.
-  bool end_found = false;
+  // of a comment or string: most often in the last window. A comment or a
+  // statement start before the last end is of a statement read already, and
+  // nothing reads it: the look back stops at the window of that end. The
+  // reader marks only ends in code, and a window inside the text is valid whole.
   bool closed_found = false;
   bool start_found = false;
-  for (std::size_t k = text.end_window(); k-- > text.first_window() && !(end_found && closed_found && start_found);) {
+  const std::size_t first = text.first_window();
+  const std::size_t last = text.end_window() - 1;
+  for (std::size_t k = last + 1; k-- > first;) {
     const SqlWindow& window = text.windows[k];
-    const std::uint64_t valid = text.Valid(k);
-    const std::uint64_t not_code = window.not_code() & valid;
+    const std::uint64_t valid = k == last || k == first ? text.Valid(k) : ~std::uint64_t{0};
     const char* const pos = text.base + 64 * k;
-    if (const std::uint64_t ends = window.statement_ends & valid & ~not_code; ends != 0 && !end_found) {
-      statement_start_ = pos + HighestBit(ends) + 1;
-      end_found = true;
-    }
     if (const std::uint64_t starts = window.statement_starts & valid; starts != 0 && !start_found) {
       first_word_ = pos + HighestBit(starts);
       start_found = true;
     }
-    if (not_code != 0 && !closed_found) {
+    if (const std::uint64_t not_code = closed_found ? 0 : window.not_code() & valid; not_code != 0) {
       code_from_ = pos + HighestBit(not_code) + 1;
       closed_found = true;
+    }
+    if (const std::uint64_t ends = window.statement_ends & valid; ends != 0) {
+      statement_start_ = pos + HighestBit(ends) + 1;
+      return;
     }
   }
 }
@@ -109,13 +124,22 @@ void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
   rule_looked_ = line.rule_looked;
   if (!rule_looked_) return;
   line_ = line.number + 1;
-  edit_ = line.rule_edit();
+  const LineEdit& edit = line.rule_edit();
+  holds_key_ = edit.holds_key;
+  key_rewritten_ = edit.key_rewritten;
+  restricts_ = edit.restricts;
   first_key_ = nullptr;
   first_key_in_code_ = false;
   restricts_seen_ = 0;
   parenthesis_ = nullptr;
-  if (edit_.key_rewritten && !line.text.empty()) {
-    parenthesis_ = static_cast<const char*>(std::memchr(line.text.data(), '(', line.text.size()));
+  // The rule gives the line's first "(" the words, in a splice of that one
+  // byte (a "restrict" is eight): where it is needs no search of the line.
+  for (int i = 0; key_rewritten_ && i < edit.splice_count; ++i) {
+    const Splice& splice = edit.splices[static_cast<std::size_t>(i)];
+    if (splice.length == 1 && line.text[splice.at] == '(') {
+      parenthesis_ = line.text.data() + splice.at;
+      break;
+    }
   }
 }
 
@@ -184,8 +208,7 @@ void ShapeScanner::End() {
   tail_.beyond = tail_.cut ? Token::kUnknown : beyond;
 }
 
-void ShapeScanner::WordAt(const MaskedText& text, const char* at, bool in_code) {
-  const bool ruled = text.ruled;
+void ShapeScanner::WordAt(const MaskedText& text, const char* at, bool in_code, bool ruled) {
   switch (*at | 0x20) {
     case 'r': {
       if (stop_ - at < 8 || !MatchesNoCase(at, "restrict")) return;
@@ -210,7 +233,7 @@ void ShapeScanner::WordAt(const MaskedText& text, const char* at, bool in_code) 
 }
 
 void ShapeScanner::RestrictAt(bool in_code, bool whole_word) {
-  const bool replaced = restricts_seen_++ < edit_.restricts;
+  const bool replaced = restricts_seen_++ < restricts_;
   if (replaced && !in_code) {
     Note(FindingKind::kEditInCommentOrString, line_);
   } else if (replaced && !whole_word) {
@@ -226,11 +249,11 @@ void ShapeScanner::KeyAt(const char* p, bool in_code) {
     first_key_ = p;
     first_key_in_code_ = in_code;
   }
-  if (!edit_.holds_key || !in_code) {
-    if (first && edit_.key_rewritten) Note(FindingKind::kEditInCommentOrString, line_);
+  if (!holds_key_ || !in_code) {
+    if (first && key_rewritten_) Note(FindingKind::kEditInCommentOrString, line_);
     return;
   }
-  if (first && edit_.key_rewritten) {
+  if (first && key_rewritten_) {
     if (parenthesis_ == nullptr) return Note(FindingKind::kKeyWordsLost, line_);
     if (parenthesis_ < p) return Note(FindingKind::kParenthesisBeforeKey, line_);
     if (TokensBefore(p, 1)[0] == Token::kAdd) Note(FindingKind::kAddBeforeClause, line_);
@@ -338,6 +361,17 @@ std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& t
       continue;
     }
     const char* const word_end = p;
+    if (count + 1 == wanted && !cut) {
+      // The last token wanted: what it is shows at its end, and where the
+      // word starts matters no more.
+      auto ends_word = [&](std::string_view small) {
+        const auto room = static_cast<std::size_t>(word_end - floor);
+        const char* const start = word_end - small.size();
+        return room >= small.size() && MatchesNoCase(start, small) && (room == small.size() || !IsWordByte(start[-1]));
+      };
+      tokens[count++] = ends_word("add") ? Token::kAdd : ends_word("constraint") ? Token::kConstraint : Token::kWord;
+      break;
+    }
     while (p > floor && IsWordByte(p[-1])) --p;
     const auto size = static_cast<std::size_t>(word_end - p);
     if (p == floor && cut) {
@@ -357,13 +391,15 @@ ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p, std::size_t wante
   Token beyond = Token::kNone;
   bool carry = true;
   const char* const floor = CodeFloor(beyond, carry);
-  Tokens tokens{};
-  std::size_t count = ReadTokensBack<Token>(p, floor, false, tokens, 0, wanted);
+  // What is not read is what lies beyond: filled first, in one store.
+  Tokens tokens;
+  tokens.fill(beyond);
+  const std::size_t count = ReadTokensBack<Token>(p, floor, false, tokens, 0, wanted);
   if (count < wanted && carry) {
-    count = ReadTokensBack<Token>(tail_.bytes + tail_.size, tail_.bytes, tail_.cut, tokens, count, wanted);
-    beyond = tail_.beyond;
+    const std::size_t more =
+        ReadTokensBack<Token>(tail_.bytes + tail_.size, tail_.bytes, tail_.cut, tokens, count, wanted);
+    std::fill(tokens.begin() + static_cast<std::ptrdiff_t>(more), tokens.end(), tail_.beyond);
   }
-  while (count < tokens.size()) tokens[count++] = beyond;
   return tokens;
 }
 

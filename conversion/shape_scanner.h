@@ -53,11 +53,13 @@ class ShapeScanner : public LineVisitor {
   /// Reads the words of a line the rule looked at, in code or not, and the
   /// "(" that got the rule's words.
   void ReadRuled(const MaskedText& text);
+  /// Reads the words in code of bytes the rule left alone.
+  void ReadUntouched(const MaskedText& text);
   /// Where the last statement and the last comment or string of `text` end.
   void MarkLastEnds(const MaskedText& text);
   void End();
   /// The word the reader marked at `at`, in code or not.
-  void WordAt(const MaskedText& text, const char* at, bool in_code);
+  void WordAt(const MaskedText& text, const char* at, bool in_code, bool ruled);
   void RestrictAt(bool in_code, bool whole_word);
   void KeyAt(const char* p, bool in_code);
   void ParenthesisAt(bool in_code);
@@ -91,7 +93,10 @@ class ShapeScanner : public LineVisitor {
 
   // The ruled line at hand.
   std::size_t line_ = 0;  // its number, from 1
-  LineEdit edit_;
+  // What the rule did to it: all of its LineEdit that is read here.
+  bool holds_key_ = false;
+  bool key_rewritten_ = false;
+  int restricts_ = 0;
   const char* parenthesis_ = nullptr;  // its first "(", when the rule gave it the words
   const char* first_key_ = nullptr;
   bool first_key_in_code_ = false;

@@ -123,6 +123,20 @@ const Case kShapes[] = {
     {"constraint without ADD in ALTER TABLE",
      {"ALTER TABLE C CONSTRAINT FK1 FOREIGN KEY (P_ID) REFERENCES P (ID);"},
      {{1, K::kClauseWithoutAdd}}},
+    // A word that only ends in ADD or CONSTRAINT is neither, wherever it
+    // stands among the tokens read before the clause.
+    {"a word ending in add before a kept clause",
+     {"ALTER TABLE C READD FOREIGN KEY (P_ID) REFERENCES P (ID);"},
+     {{1, K::kClauseWithoutAdd}}},
+    {"a word ending in constraint before a kept clause's name",
+     {"ALTER TABLE C ADD NOCONSTRAINT FK1 FOREIGN KEY (P_ID) REFERENCES P (ID);"},
+     {{1, K::kClauseWithoutAdd}}},
+    {"a word ending in add before ADD CONSTRAINT",
+     {"alter table C", "  readd add constraint FK1 foreign key (P_ID) references P (ID);"},
+     {}},
+    {"a word ending in add before a clause the rule rewrites",
+     {"alter table C $add", "    foreign key FK1 (P_ID) references P (ID);"},
+     {}},
     // --- An edit inside a comment or a string ---------------------------------
     {"the words in a comment, restrict in a string after it",
      {"/* Foreign keys */", "insert into T values (1, 'restrict access');"},

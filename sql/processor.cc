@@ -23,6 +23,8 @@ bool ProcessorHas(ProcessorFeature feature) {
       return CPU_FEATURE_ACTIVE(AVX2);
     case ProcessorFeature::kPclmul:
       return CPU_FEATURE_ACTIVE(PCLMULQDQ);
+    case ProcessorFeature::kPopcnt:
+      return CPU_FEATURE_ACTIVE(POPCNT);
   }
   return false;
 #elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -32,6 +34,8 @@ bool ProcessorHas(ProcessorFeature feature) {
       return __builtin_cpu_supports("avx2");
     case ProcessorFeature::kPclmul:
       return __builtin_cpu_supports("pclmul");
+    case ProcessorFeature::kPopcnt:
+      return __builtin_cpu_supports("popcnt");
   }
   return false;
 #else

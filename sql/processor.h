@@ -6,7 +6,7 @@
 namespace ibconv {
 
 /// The instructions a faster body may use.
-enum class ProcessorFeature : unsigned char { kAvx2, kPclmul };
+enum class ProcessorFeature : unsigned char { kAvx2, kPclmul, kPopcnt };
 
 /// Whether this processor runs `feature` (and the system keeps its registers).
 bool ProcessorHas(ProcessorFeature feature);

@@ -12,20 +12,41 @@ bool StartsWith(const char* p, const char* end, std::string_view text) {
 
 }  // namespace
 
-StatementHead::Word StatementHead::WordOf(const char* begin, const char* end) {
-  // By length first: a statement's first word is most often none of these.
-  switch (end - begin) {
-    case 3:
-      return MatchesNoCase(begin, "set") ? Word::kSet : Word::kOther;
-    case 4:
-      return MatchesNoCase(begin, "term") ? Word::kTerm : Word::kOther;
-    case 5:
-      return MatchesNoCase(begin, "alter") ? Word::kAlter : MatchesNoCase(begin, "table") ? Word::kTable : Word::kOther;
-    case 6:
-      return MatchesNoCase(begin, "create") ? Word::kCreate : Word::kOther;
+StatementHead::Word StatementHead::TakeWord(const char*& p, const char* end) {
+  // A head is made of a few words: each is matched where it starts, by its
+  // first letter, and only any other word is read to its end.
+  const auto room = static_cast<std::size_t>(end - p);
+  auto is = [&](std::string_view small) {
+    return room >= small.size() && MatchesNoCase(p, small) && (room == small.size() || !IsWordByte(p[small.size()]));
+  };
+  std::string_view small;
+  Word word = Word::kOther;
+  switch (*p | 0x20) {
+    case 'a':
+      if (is("alter")) small = "alter", word = Word::kAlter;
+      break;
+    case 'c':
+      if (is("create")) small = "create", word = Word::kCreate;
+      break;
+    case 's':
+      if (is("set")) small = "set", word = Word::kSet;
+      break;
+    case 't':
+      if (is("table")) {
+        small = "table", word = Word::kTable;
+      } else if (is("term")) {
+        small = "term", word = Word::kTerm;
+      }
+      break;
     default:
-      return Word::kOther;
+      break;
   }
+  if (word != Word::kOther) {
+    p += small.size();
+    return word;
+  }
+  while (p < end && IsWordByte(*p)) ++p;
+  return Word::kOther;
 }
 
 const char* StatementHead::Decide(StatementKind kind, const char* at) {
@@ -61,9 +82,7 @@ const char* StatementHead::Read(const char* p, const char* end, std::string_view
       continue;
     }
     if (!IsWordByte(c)) return Decide(StatementKind::kOther, p);
-    const char* const word_begin = p;
-    while (p < end && IsWordByte(*p)) ++p;
-    const Word word = WordOf(word_begin, p);
+    const Word word = TakeWord(p, end);
     if (phase_ == Phase::kFirstWord) {
       if (word != Word::kCreate && word != Word::kAlter && word != Word::kSet) return Decide(StatementKind::kOther, p);
       first_ = word;

@@ -40,19 +40,31 @@ inline bool IsSpaceByte(char c) { return byte_class::kTable.of[static_cast<unsig
 
 /// Whether the bytes at `p` (at least small.size() of them) are `small`,
 /// whose letters are small ASCII ones, in any case: the one way SQL's words
-/// are matched. Eight bytes are compared at a time with 0x20 set in each:
-/// that makes capitals small, and blank stays blank (only NUL, which no
-/// script holds, would pass for one).
+/// are matched. Eight bytes (or four) are compared at a time with 0x20 set
+/// in each: that makes capitals small, and blank stays blank (only NUL,
+/// which no script holds, would pass for one). The last eight (or four) are
+/// compared where they end, over bytes compared already, rather than one by
+/// one: the words looked for are 3 to 11 bytes long.
 inline bool MatchesNoCase(const char* p, std::string_view small) {
-  std::size_t i = 0;
-  for (; small.size() - i >= 8; i += 8) {
-    std::uint64_t have;
-    std::uint64_t want;
-    std::memcpy(&have, p + i, 8);
-    std::memcpy(&want, small.data() + i, 8);
-    if ((have | 0x2020202020202020u) != want) return false;
+  const std::size_t size = small.size();
+  // `blanks` is 0x20 in each byte of a Word, eight or four of them.
+  auto same = [&]<typename Word>(std::size_t at, Word blanks) {
+    Word have;
+    Word want;
+    std::memcpy(&have, p + at, sizeof have);
+    std::memcpy(&want, small.data() + at, sizeof want);
+    return (have | blanks) == want;
+  };
+  constexpr std::uint64_t kBlanks8 = 0x2020202020202020u;
+  constexpr std::uint32_t kBlanks4 = 0x20202020u;
+  if (size >= 8) {
+    for (std::size_t i = 0; size - i > 8; i += 8) {
+      if (!same(i, kBlanks8)) return false;
+    }
+    return same(size - 8, kBlanks8);
   }
-  for (; i < small.size(); ++i) {
+  if (size >= 4) return same(0, kBlanks4) && same(size - 4, kBlanks4);
+  for (std::size_t i = 0; i < size; ++i) {
     if (static_cast<char>(p[i] | 0x20) != small[i]) return false;
   }
   return true;
@@ -90,7 +102,8 @@ class StatementHead {
   enum class Comment : unsigned char { kNone, kLine, kBlock };
   enum class Word : unsigned char { kCreate, kAlter, kSet, kTable, kTerm, kOther };
 
-  static Word WordOf(const char* begin, const char* end);
+  /// The word that starts at `p`, in [p, end), and `p` moved past it.
+  static Word TakeWord(const char*& p, const char* end);
   const char* Decide(StatementKind kind, const char* at);
   /// After SET TERM: the new terminator, then the one in force, on this line.
   const char* ReadNewTerminator(const char* p, const char* end, std::string_view terminator);

@@ -70,5 +70,32 @@ TEST(StatementHeadTest, SetTermSetsTheTerminatorAndEndsAfterTheOldOne) {
   EXPECT_EQ(Read({"set names WIN1251;"}).kind, StatementKind::kOther);
 }
 
+TEST(MatchesNoCaseTest, ComparesEveryByteOfWordsOfEachLength) {
+  // Every length up to two blocks of eight, so that each way of comparing
+  // (byte by byte, four, eight, the last block over the one before) is
+  // seen; the bytes lie at the end of a buffer of their own size, which a
+  // sanitized build checks is not read past.
+  const std::string letters = "abcdefghijklmnopqrstu_$0123";
+  for (std::size_t size = 1; size <= 17; ++size) {
+    const std::string small = letters.substr(0, size);
+    std::vector<char> text(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = small[i];
+      text[i] = (i % 2 == 0 && c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    EXPECT_TRUE(MatchesNoCase(text.data(), small)) << small;
+    for (std::size_t i = 0; i < size; ++i) {
+      for (const char other : {'x', '\0', ' ', '@'}) {
+        if ((other | 0x20) == small[i]) continue;
+        std::vector<char> wrong = text;
+        wrong[i] = other;
+        EXPECT_FALSE(MatchesNoCase(wrong.data(), small)) << small << " with byte " << i << " changed";
+      }
+    }
+  }
+  EXPECT_TRUE(MatchesNoCase("FOREIGN KEY", "foreign key"));  // a blank stays blank
+  EXPECT_FALSE(MatchesNoCase("FOREIGN\tKEY", "foreign key"));
+}
+
 }  // namespace
 }  // namespace ibconv
