@@ -69,12 +69,12 @@ int main(int argc, char** argv) {
       return 2;
     }
     try {
-      const std::unique_ptr<ibconv::ScriptFile> script = ibconv::OpenScript(argv[1]);
+      const std::unique_ptr<ibconv::ScriptFile> script = ibconv::SystemFileSystem().OpenScript(argv[1]);
       std::size_t bytes = 0;
       TimeConversion(*script, argv[1], "", mode == "with", &bytes);
       std::printf("%zu bytes\n", bytes);
     } catch (const ibconv::ScriptError& error) {
-      std::fprintf(stderr, "findings_cost: %s\n", error.what());
+      std::fprintf(stderr, "findings_cost: %s\n", ibconv::FailureText(error).c_str());
       return 1;
     }
     return 0;
