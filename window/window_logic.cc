@@ -80,19 +80,23 @@ void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view start
   // converts and only needs saving elsewhere.
   if (failed_run->step != FailedRun::kSave) return;
   view_.ShowSourcePath(SourceFileName);
-  Run(&WindowLogic::OpenSource);
-  if (script_) Run(&WindowLogic::Convert);
+  Run([this] { OpenSource(); });
+  if (script_) Run([this] { Convert(); });
 }
 
-void WindowLogic::Button1Click() { Run(&WindowLogic::PickSource); }
+void WindowLogic::Button1Click() {
+  Run([this] {
+    if (const std::optional<std::string> chosen = view_.AskSourcePath(last_picked_)) PickPath(*chosen);
+  });
+}
 
 void WindowLogic::FileDropped(const std::string& path) {
   Run([this, &path] { PickPath(path); });
 }
 
-void WindowLogic::btnStartClick() { Run(&WindowLogic::Convert); }
+void WindowLogic::btnStartClick() { Run([this] { Convert(); }); }
 
-void WindowLogic::btnEndClick() { Run(&WindowLogic::Save); }
+void WindowLogic::btnEndClick() { Run([this] { Save(); }); }
 
 void WindowLogic::chkSqlClick() {
   if (!converted_rule_) return;
@@ -101,10 +105,6 @@ void WindowLogic::chkSqlClick() {
 }
 
 void WindowLogic::FormClose() { script_.reset(); }
-
-void WindowLogic::Run(void (WindowLogic::*action)()) {
-  Run([this, action] { (this->*action)(); });
-}
 
 void WindowLogic::Run(const std::function<void()>& action) {
   try {
@@ -121,11 +121,6 @@ void WindowLogic::Run(const std::function<void()>& action) {
 }
 
 void WindowLogic::Report(std::string_view message) { view_.ShowError(ErrorBoxText(message)); }
-
-void WindowLogic::PickSource() {
-  std::optional<std::string> chosen = view_.AskSourcePath(last_picked_);
-  if (chosen) PickPath(*chosen);
-}
 
 void WindowLogic::PickPath(const std::string& path) {
   last_picked_ = path;

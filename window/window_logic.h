@@ -112,13 +112,10 @@ class WindowLogic {
 
  private:
   /// Runs `action`, showing any error it raises in the error box.
-  void Run(void (WindowLogic::*action)());
   void Run(const std::function<void()>& action);
   /// Shows `message` in the error box.
   void Report(std::string_view message);
 
-  /// Button1Click's work: may throw.
-  void PickSource();
   /// Takes `path` as the script, as a pick does: may throw.
   void PickPath(const std::string& path);
   /// Opens SourceFileName as the script and sets the bar's range to its
