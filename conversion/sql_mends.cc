@@ -177,11 +177,10 @@ class StatementMender {
   bool OldClause(const Token& foreign, const Token& key, const Token& parenthesis) {
     const Token before = tokens_.Before(foreign.begin);
     if (before.Is("constraint") || (before.IsName() && tokens_.Before(before.begin).Is("constraint"))) return false;
-    const bool add = before.Is("add");
-    const Token before_add = add ? tokens_.Before(before.begin) : Token{};
-    const bool twice = before_add.Is("add");
-    if (twice && tokens_.Before(before_add.begin).Is("add")) return false;  // ADD three times
-    if (!Leads(twice ? tokens_.Before(before_add.begin) : add ? before_add : before)) return false;
+    const int adds = AddsBefore(before);
+    if (adds < 0) return false;
+    const bool add = adds > 0;
+    const bool twice = adds == 2;
     std::string_view words = kAddConstraint;
     if (create_) {
       if (twice) return false;
@@ -216,11 +215,10 @@ class StatementMender {
       first = tokens_.Before(before.begin);
       before = tokens_.Before(first.begin);
     }
-    const bool add = before.Is("add");
-    const Token before_add = add ? tokens_.Before(before.begin) : Token{};
-    const bool twice = add && before_add.Is("add");
-    if (twice && tokens_.Before(before_add.begin).Is("add")) return false;  // ADD three times
-    if (!Leads(twice ? tokens_.Before(before_add.begin) : add ? before_add : before)) return false;
+    const int adds = AddsBefore(before);
+    if (adds < 0) return false;
+    const bool add = adds > 0;
+    const bool twice = adds == 2;
     if (create_) {
       if (twice) return false;
       if (add) edits_->push_back(Removal(before, first.begin));
@@ -230,6 +228,17 @@ class StatementMender {
       edits_->push_back(Removal(before, first.begin));  // "ADD Add Constraint": the one the rule wrote goes
     }
     return true;
+  }
+
+  /// How many ADD stand back from `before`, what stands before a clause's
+  /// first word: 0 to 2; -1 for three, or when what leads them is no place
+  /// for a clause.
+  int AddsBefore(Token before) const {
+    int adds = 0;
+    for (; before.Is("add"); before = tokens_.Before(before.begin)) {
+      if (++adds == 3) return -1;
+    }
+    return Leads(before) ? adds : -1;
   }
 
   /// Whether a clause may follow `lead` (what stands before its ADD, or
