@@ -75,8 +75,4 @@ bool LineEdit::SameSplices(const LineEdit& other) const {
   return true;
 }
 
-void AppendEdited(std::string_view line, const LineEdit& edit, std::string& out) {
-  ForEachEditedPiece(line, edit, [&out](std::string_view piece) { out += piece; });
-}
-
 }  // namespace ibconv

@@ -95,9 +95,6 @@ void ForEachEditedPiece(std::string_view line, const LineEdit& edit, Piece&& pie
   piece(line.substr(from));
 }
 
-/// `line` with `edit` done, appended to `out`.
-void AppendEdited(std::string_view line, const LineEdit& edit, std::string& out);
-
 /// Called with the index of each line that holds the key, in order.
 using ProgressReport = std::function<void(std::size_t line_index)>;
 
