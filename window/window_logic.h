@@ -113,7 +113,6 @@ class WindowLogic {
  private:
   /// Runs `action`, showing any error it raises in the error box.
   void Run(const std::function<void()>& action);
-  /// Shows `message` in the error box.
   void Report(std::string_view message);
 
   /// Takes `path` as the script, as a pick does: may throw.
@@ -131,7 +130,6 @@ class WindowLogic {
   /// disabled.
   void HoldSourceAgain(const std::exception_ptr& save_error);
 
-  /// Sets both buttons.
   void EnableButtons(bool start, bool save);
   /// Sets the bar's range to 0..`maximum`, keeping its position inside it.
   void SetProgressMaximum(std::size_t maximum);
