@@ -3,10 +3,6 @@
 namespace ibconv {
 namespace {
 
-constexpr std::string_view kAddConstraint = "Add Constraint ";
-constexpr std::string_view kKeyBeforeParenthesis = " Foreign Key (";
-constexpr std::string_view kNoAction = "No Action";
-
 // How many "restrict" the line after a key line gets changed.
 int RestrictsToChange(std::string_view line, Follows previous) {
   if (previous == Follows::kNothing) return 0;

@@ -4,16 +4,14 @@
 #include <array>
 #include <bit>
 
+#include "conversion/foreign_key_rewrite.h"
 #include "sql/statement_head.h"
 
 namespace ibconv {
 namespace {
 
-constexpr std::string_view kAddConstraint = "Add Constraint ";
 constexpr std::string_view kConstraint = "Constraint ";
-constexpr std::string_view kKeyBeforeParenthesis = " Foreign Key (";
 constexpr std::string_view kAdd = "Add ";
-constexpr std::string_view kNoAction = "No Action";
 
 /// One token of code: a word, a quoted name, a string, one byte of
 /// punctuation, or kNone past the text's edge.
@@ -179,17 +177,9 @@ class StatementMender {
     if (before.Is("constraint") || (before.IsName() && tokens_.Before(before.begin).Is("constraint"))) return false;
     const int adds = AddsBefore(before);
     if (adds < 0) return false;
-    const bool add = adds > 0;
-    const bool twice = adds == 2;
-    std::string_view words = kAddConstraint;
-    if (create_) {
-      if (twice) return false;
-      if (add) edits_->push_back(Removal(before, foreign.begin));
-      words = kConstraint;
-    } else if (add) {
-      words = kConstraint;  // the author's ADD stands, once
-      if (twice) edits_->push_back(Removal(before, foreign.begin));
-    }
+    if (adds > AddsTaken()) edits_->push_back(Removal(before, foreign.begin));
+    // No ADD of its own in CREATE TABLE, nor after the author's, which stands once.
+    const std::string_view words = create_ || adds > 0 ? kConstraint : kAddConstraint;
     // The words become the new ones as if one blank stood between them; a
     // line end between them stays, and each word goes on its own line.
     const std::string_view between(foreign.end, static_cast<std::size_t>(key.begin - foreign.end));
@@ -217,26 +207,24 @@ class StatementMender {
     }
     const int adds = AddsBefore(before);
     if (adds < 0) return false;
-    const bool add = adds > 0;
-    const bool twice = adds == 2;
-    if (create_) {
-      if (twice) return false;
-      if (add) edits_->push_back(Removal(before, first.begin));
-    } else if (!add) {
+    if (adds > AddsTaken()) {
+      edits_->push_back(Removal(before, first.begin));  // in ALTER TABLE "ADD Add Constraint": the one the rule wrote goes
+    } else if (adds < AddsTaken()) {
       edits_->push_back({first.begin, 0, kAdd});
-    } else if (twice) {
-      edits_->push_back(Removal(before, first.begin));  // "ADD Add Constraint": the one the rule wrote goes
     }
     return true;
   }
 
+  /// How many ADD a clause takes: one in ALTER TABLE, none in CREATE TABLE.
+  int AddsTaken() const { return create_ ? 0 : 1; }
+
   /// How many ADD stand back from `before`, what stands before a clause's
-  /// first word: 0 to 2; -1 for three, or when what leads them is no place
-  /// for a clause.
+  /// first word; -1 for more than one past AddsTaken (only one goes), or
+  /// when what leads them is no place for a clause.
   int AddsBefore(Token before) const {
     int adds = 0;
     for (; before.Is("add"); before = tokens_.Before(before.begin)) {
-      if (++adds == 3) return -1;
+      if (++adds > AddsTaken() + 1) return -1;
     }
     return Leads(before) ? adds : -1;
   }
