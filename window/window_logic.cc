@@ -71,7 +71,6 @@ void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view start
   if (!startup_message.empty()) Report(startup_message);
   if (failed_run == nullptr) return;
   SourceFileName = failed_run->source;
-  TargetFileName = failed_run->target;
   Report(failed_run->message);
   // The window goes on by the rule the run was given: its Start, and any
   // script picked after a failed load, convert as the command line would.
@@ -197,10 +196,8 @@ void WindowLogic::Save() {
   } catch (...) {
     save_error = std::current_exception();
   }
-  HoldSourceAgain(save_error);
-}
-
-void WindowLogic::HoldSourceAgain(const std::exception_ptr& save_error) {
+  // A failed save's error is the one shown, not the opening's; a failed
+  // opening leaves no script, with Start and Save disabled.
   try {
     script_ = files_.OpenScript(SourceFileName, ScriptReads::kAgain);
   } catch (...) {
