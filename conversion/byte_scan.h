@@ -73,14 +73,11 @@ class BytePair {
 #endif
 };
 
-/// Index of the lowest set bit of a non-zero `mask`.
-inline int LowestBit(std::uint64_t mask) { return std::countr_zero(mask); }
-
 /// The first CR or LF in [p, end), or `end` when there is none.
 inline const char* FindLineEnd(const char* p, const char* end) {
   const BytePair line_ends('\r', '\n');
   for (; end - p >= kScanWidth; p += kScanWidth) {
-    if (const unsigned mask = line_ends.Match(p)) return p + LowestBit(mask);
+    if (const unsigned mask = line_ends.Match(p)) return p + std::countr_zero(mask);
   }
   while (p < end && *p != '\r' && *p != '\n') ++p;
   return p;

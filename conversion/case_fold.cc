@@ -1,6 +1,7 @@
 #include "conversion/case_fold.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -96,7 +97,7 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
   // from `block`, or null.
   auto first_match = [this](const char* block, std::uint32_t candidates) -> const char* {
     for (; candidates != 0; candidates &= candidates - 1) {
-      const char* start = block + LowestBit(candidates);
+      const char* start = block + std::countr_zero(candidates);
       if (MatchesAt(start)) return start;
     }
     return nullptr;

@@ -123,7 +123,7 @@ void ConversionDiff::Remember(std::string_view line) {
     slot.kept = KeptText();
   } else {
     slot.copy.clear();
-    slot.kept = Keep(line);
+    slot.kept = keeper_->Keep(line);
   }
   before_next_ = (before_next_ + 1) % kContext;
   if (before_count_ < kContext) ++before_count_;
@@ -176,7 +176,7 @@ void ConversionDiff::Changed(std::size_t number, std::string_view line, const Li
   }
   AddLine(removed_, '-', line);
   added_ += '+';
-  AppendEdited(SplitLineEnd(line).first, edit, added_);
+  ForEachEditedPiece(SplitLineEnd(line).first, edit, [this](std::string_view piece) { added_ += piece; });
   added_ += "\r\n";  // as the conversion ends every line
   if (hunk_size_ + removed_.size() + added_.size() >= kLargestHunk) CloseHunk();
 }
@@ -193,7 +193,7 @@ void ConversionDiff::TakeChanges() {
 // Adds `line`, with its line end, to the hunk as context.
 void ConversionDiff::AddContext(std::string_view line) {
   if (line.size() >= kOutputBlock) {
-    AddLongContext(Keep(line));
+    AddLongContext(keeper_->Keep(line));
     return;
   }
   std::string& lines = hunk_.back().lines;

@@ -75,8 +75,6 @@ class ConversionDiff : public LineVisitor {
   void Write(std::string_view text);
   void WriteMarked(char mark, std::string_view line);
   void Flush();
-  /// `text`, held past the call at hand by its keeper.
-  KeptText Keep(std::string_view text) const { return keeper_->Keep(text); }
 
   const std::string name_;
   ByteSink& out_;

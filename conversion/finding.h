@@ -3,6 +3,7 @@
 #ifndef IBCONV_CONVERSION_FINDING_H_
 #define IBCONV_CONVERSION_FINDING_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,14 @@ class FindingList {
   explicit FindingList(std::size_t kept = kShown) : kept_(kept) {}
 
   /// Adds `finding`, for a line after those added before.
-  void Add(const Finding& finding);
+  void Add(const Finding& finding) {
+    ++count_;
+    if (shown_.size() < kept_) {
+      // Room for what the command line shows at once; a longer list grows.
+      if (shown_.empty()) shown_.reserve(std::min(kept_, kShown));
+      shown_.push_back(finding);
+    }
+  }
 
   /// The first findings, at most as many as it keeps.
   const std::vector<Finding>& shown() const { return shown_; }

@@ -3,15 +3,6 @@
 namespace ibconv {
 namespace {
 
-constexpr std::string_view kAddConstraint = "Add Constraint ";
-constexpr std::string_view kKeyBeforeParenthesis = " Foreign Key (";
-constexpr std::string_view kNoAction = "No Action";
-
-const NoCaseNeedle& RestrictNeedle() {
-  static const NoCaseNeedle kRestrict("restrict");
-  return kRestrict;
-}
-
 // How many "restrict" the line after a key line gets changed.
 int RestrictsToChange(std::string_view line, Follows previous) {
   if (previous == Follows::kNothing) return 0;
@@ -45,13 +36,14 @@ const NoCaseNeedle& ForeignKeyNeedle() {
 // straddle another's, so the places the plain step-by-step edits find are
 // the places here.
 LineEdit RuleFor(std::string_view line, Follows previous) {
+  static const NoCaseNeedle kRestrict("restrict");
   LineEdit edit;
   const int restricts = RestrictsToChange(line, previous);
   for (std::size_t from = 0; edit.restricts < restricts; ++edit.restricts) {
-    const std::size_t at = RestrictNeedle().FindIn(line, from);
+    const std::size_t at = kRestrict.FindIn(line, from);
     if (at == std::string_view::npos) break;
-    Add(edit, at, RestrictNeedle().size(), kNoAction);
-    from = at + RestrictNeedle().size();
+    Add(edit, at, kRestrict.size(), kNoAction);
+    from = at + kRestrict.size();
   }
   const std::size_t key = ForeignKeyNeedle().FindIn(line);
   edit.holds_key = key != std::string_view::npos;
@@ -77,10 +69,6 @@ bool LineEdit::SameSplices(const LineEdit& other) const {
     if (a.at != b.at || a.length != b.length || a.text != b.text) return false;
   }
   return true;
-}
-
-void AppendEdited(std::string_view line, const LineEdit& edit, std::string& out) {
-  ForEachEditedPiece(line, edit, [&out](std::string_view piece) { out += piece; });
 }
 
 }  // namespace ibconv

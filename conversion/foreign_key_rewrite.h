@@ -16,6 +16,12 @@ namespace ibconv {
 /// The words that mark a foreign-key line, matched in any case.
 inline constexpr std::string_view ForeignKeyText = "Foreign Key";
 
+/// What the rule writes: the key's new words, what goes before its "(", and
+/// a RESTRICT's action.
+inline constexpr std::string_view kAddConstraint = "Add Constraint ";
+inline constexpr std::string_view kKeyBeforeParenthesis = " Foreign Key (";
+inline constexpr std::string_view kNoAction = "No Action";
+
 /// ForeignKeyText prepared for searching.
 const NoCaseNeedle& ForeignKeyNeedle();
 
@@ -94,9 +100,6 @@ void ForEachEditedPiece(std::string_view line, const LineEdit& edit, Piece&& pie
   }
   piece(line.substr(from));
 }
-
-/// `line` with `edit` done, appended to `out`.
-void AppendEdited(std::string_view line, const LineEdit& edit, std::string& out);
 
 /// Called with the index of each line that holds the key, in order.
 using ProgressReport = std::function<void(std::size_t line_index)>;

@@ -16,7 +16,7 @@ using Lines = std::vector<std::string>;
 bool RewriteKeyLine(std::string& line) {
   const LineEdit edit = RuleFor(line, Follows::kNothing);
   std::string edited;
-  AppendEdited(line, edit, edited);
+  ForEachEditedPiece(line, edit, [&edited](std::string_view piece) { edited += piece; });
   line = edited;
   return edit.changed();
 }

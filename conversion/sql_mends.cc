@@ -4,16 +4,14 @@
 #include <array>
 #include <bit>
 
+#include "conversion/foreign_key_rewrite.h"
 #include "sql/statement_head.h"
 
 namespace ibconv {
 namespace {
 
-constexpr std::string_view kAddConstraint = "Add Constraint ";
 constexpr std::string_view kConstraint = "Constraint ";
-constexpr std::string_view kKeyBeforeParenthesis = " Foreign Key (";
 constexpr std::string_view kAdd = "Add ";
-constexpr std::string_view kNoAction = "No Action";
 
 /// One token of code: a word, a quoted name, a string, one byte of
 /// punctuation, or kNone past the text's edge.
@@ -177,20 +175,11 @@ class StatementMender {
   bool OldClause(const Token& foreign, const Token& key, const Token& parenthesis) {
     const Token before = tokens_.Before(foreign.begin);
     if (before.Is("constraint") || (before.IsName() && tokens_.Before(before.begin).Is("constraint"))) return false;
-    const bool add = before.Is("add");
-    const Token before_add = add ? tokens_.Before(before.begin) : Token{};
-    const bool twice = before_add.Is("add");
-    if (twice && tokens_.Before(before_add.begin).Is("add")) return false;  // ADD three times
-    if (!Leads(twice ? tokens_.Before(before_add.begin) : add ? before_add : before)) return false;
-    std::string_view words = kAddConstraint;
-    if (create_) {
-      if (twice) return false;
-      if (add) edits_->push_back(Removal(before, foreign.begin));
-      words = kConstraint;
-    } else if (add) {
-      words = kConstraint;  // the author's ADD stands, once
-      if (twice) edits_->push_back(Removal(before, foreign.begin));
-    }
+    const int adds = AddsBefore(before);
+    if (adds < 0) return false;
+    if (adds > AddsTaken()) edits_->push_back(Removal(before, foreign.begin));
+    // No ADD of its own in CREATE TABLE, nor after the author's, which stands once.
+    const std::string_view words = create_ || adds > 0 ? kConstraint : kAddConstraint;
     // The words become the new ones as if one blank stood between them; a
     // line end between them stays, and each word goes on its own line.
     const std::string_view between(foreign.end, static_cast<std::size_t>(key.begin - foreign.end));
@@ -216,20 +205,28 @@ class StatementMender {
       first = tokens_.Before(before.begin);
       before = tokens_.Before(first.begin);
     }
-    const bool add = before.Is("add");
-    const Token before_add = add ? tokens_.Before(before.begin) : Token{};
-    const bool twice = add && before_add.Is("add");
-    if (twice && tokens_.Before(before_add.begin).Is("add")) return false;  // ADD three times
-    if (!Leads(twice ? tokens_.Before(before_add.begin) : add ? before_add : before)) return false;
-    if (create_) {
-      if (twice) return false;
-      if (add) edits_->push_back(Removal(before, first.begin));
-    } else if (!add) {
+    const int adds = AddsBefore(before);
+    if (adds < 0) return false;
+    if (adds > AddsTaken()) {
+      edits_->push_back(Removal(before, first.begin));  // in ALTER TABLE "ADD Add Constraint": the one the rule wrote goes
+    } else if (adds < AddsTaken()) {
       edits_->push_back({first.begin, 0, kAdd});
-    } else if (twice) {
-      edits_->push_back(Removal(before, first.begin));  // "ADD Add Constraint": the one the rule wrote goes
     }
     return true;
+  }
+
+  /// How many ADD a clause takes: one in ALTER TABLE, none in CREATE TABLE.
+  int AddsTaken() const { return create_ ? 0 : 1; }
+
+  /// How many ADD stand back from `before`, what stands before a clause's
+  /// first word; -1 for more than one past AddsTaken (only one goes), or
+  /// when what leads them is no place for a clause.
+  int AddsBefore(Token before) const {
+    int adds = 0;
+    for (; before.Is("add"); before = tokens_.Before(before.begin)) {
+      if (++adds > AddsTaken() + 1) return -1;
+    }
+    return Leads(before) ? adds : -1;
   }
 
   /// Whether a clause may follow `lead` (what stands before its ADD, or

@@ -224,6 +224,8 @@ TEST(SqlMendsTest, LeavesWhatItCannotMendAsTheLineRuleWritesIt) {
       {"CREATE TABLE C (A INTEGER, CONSTRAINT X foreign key FK1 (A) references P (ID));\n", 1},
       {"ALTER TABLE C ADD CONSTRAINT foreign key (A) references P (ID);\n", 1},
       {"ALTER TABLE C ADD ADD ADD foreign key FK1 (A) references P (ID);\n", 1},
+      {"CREATE TABLE C (A INTEGER, ADD ADD foreign key FK1 (A) references P (ID));\n", 1},
+      {"CREATE TABLE C (A INTEGER, ADD ADD foreign key (A) references P (ID));\n", 1},
       // Where no clause may stand: after a column's type, after a name that is not the table's.
       {"CREATE TABLE C (A INTEGER foreign key FK1 (A) references P (ID));\n", 1},
       {"ALTER TABLE C ADD A INTEGER foreign key (A) references P (ID);\n", 1},

@@ -30,8 +30,7 @@ void RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, co
 }
 
 void ReendLines(ByteSource& in, ByteSink& sink, std::size_t expected_size, std::size_t block_size) {
-  ConvertedOutput output(sink, expected_size);
-  WalkLines(in, expected_size, {&output}, block_size, LineRule::kNone);
+  RewriteStream(in, sink, expected_size, {}, block_size, LineRule::kNone);
 }
 
 }  // namespace ibconv

@@ -246,11 +246,11 @@ TForm1::TForm1(QWidget* parent)
   SaveDialog->setFileMode(QFileDialog::AnyFile);
   SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
 
-  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-  connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
-  connect(btnEnd, &QPushButton::clicked, this, &TForm1::btnEndClick);
+  connect(Button1, &QPushButton::clicked, this, [this] { logic_.Button1Click(); });
+  connect(btnStart, &QPushButton::clicked, this, [this] { logic_.btnStartClick(); });
+  connect(btnEnd, &QPushButton::clicked, this, [this] { logic_.btnEndClick(); });
   // Every change, by the mouse, by Space or by code, reaches the behaviour.
-  connect(chkSql, &QCheckBox::toggled, this, &TForm1::chkSqlClick);
+  connect(chkSql, &QCheckBox::toggled, this, [this] { logic_.chkSqlClick(); });
 }
 
 TForm1::~TForm1() = default;
@@ -260,7 +260,7 @@ void TForm1::FormCreate(const FailedRun* failed_run, std::string_view startup_me
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  FormClose();
+  logic_.FormClose();
   event->accept();
   emit closed();
 }
@@ -278,16 +278,6 @@ void TForm1::dropEvent(QDropEvent* event) {
   QMetaObject::invokeMethod(
       this, [this, picked = *path] { logic_.FileDropped(picked); }, Qt::QueuedConnection);
 }
-
-void TForm1::Button1Click() { logic_.Button1Click(); }
-
-void TForm1::btnStartClick() { logic_.btnStartClick(); }
-
-void TForm1::btnEndClick() { logic_.btnEndClick(); }
-
-void TForm1::chkSqlClick() { logic_.chkSqlClick(); }
-
-void TForm1::FormClose() { logic_.FormClose(); }
 
 std::optional<std::string> TForm1::AskSourcePath(const std::string& proposed) {
   return ChosenPath(OpenDialog, proposed);

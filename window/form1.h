@@ -53,31 +53,18 @@ class TForm1 : public QWidget, private WindowView {
   QCheckBox* chkSql;
 
  signals:
-  /// The window has closed (after FormClose).
+  /// The window has closed, its script released.
   void closed();
 
  protected:
-  /// Runs FormClose, then lets the window close.
+  /// Releases the script, then lets the window close.
   void closeEvent(QCloseEvent* event) override;
   /// Takes a drag that carries a local file.
   void dragEnterEvent(QDragEnterEvent* event) override;
   /// Picks the dropped file as "..." would.
   void dropEvent(QDropEvent* event) override;
 
- private slots:
-  /// "..." was clicked.
-  void Button1Click();
-  /// Start was clicked.
-  void btnStartClick();
-  /// Save was clicked.
-  void btnEndClick();
-  /// The check box was ticked or cleared.
-  void chkSqlClick();
-
  private:
-  /// The window is closing: releases the script.
-  void FormClose();
-
   std::optional<std::string> AskSourcePath(const std::string& proposed) override;
   std::optional<std::string> AskTargetPath(const std::string& proposed) override;
   void ShowSourcePath(const std::string& path) override;

@@ -71,7 +71,6 @@ void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view start
   if (!startup_message.empty()) Report(startup_message);
   if (failed_run == nullptr) return;
   SourceFileName = failed_run->source;
-  TargetFileName = failed_run->target;
   Report(failed_run->message);
   // The window goes on by the rule the run was given: its Start, and any
   // script picked after a failed load, convert as the command line would.
@@ -80,19 +79,23 @@ void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view start
   // converts and only needs saving elsewhere.
   if (failed_run->step != FailedRun::kSave) return;
   view_.ShowSourcePath(SourceFileName);
-  Run(&WindowLogic::OpenSource);
-  if (script_) Run(&WindowLogic::Convert);
+  Run([this] { OpenSource(); });
+  if (script_) Run([this] { Convert(); });
 }
 
-void WindowLogic::Button1Click() { Run(&WindowLogic::PickSource); }
+void WindowLogic::Button1Click() {
+  Run([this] {
+    if (const std::optional<std::string> chosen = view_.AskSourcePath(last_picked_)) PickPath(*chosen);
+  });
+}
 
 void WindowLogic::FileDropped(const std::string& path) {
   Run([this, &path] { PickPath(path); });
 }
 
-void WindowLogic::btnStartClick() { Run(&WindowLogic::Convert); }
+void WindowLogic::btnStartClick() { Run([this] { Convert(); }); }
 
-void WindowLogic::btnEndClick() { Run(&WindowLogic::Save); }
+void WindowLogic::btnEndClick() { Run([this] { Save(); }); }
 
 void WindowLogic::chkSqlClick() {
   if (!converted_rule_) return;
@@ -101,10 +104,6 @@ void WindowLogic::chkSqlClick() {
 }
 
 void WindowLogic::FormClose() { script_.reset(); }
-
-void WindowLogic::Run(void (WindowLogic::*action)()) {
-  Run([this, action] { (this->*action)(); });
-}
 
 void WindowLogic::Run(const std::function<void()>& action) {
   try {
@@ -121,11 +120,6 @@ void WindowLogic::Run(const std::function<void()>& action) {
 }
 
 void WindowLogic::Report(std::string_view message) { view_.ShowError(ErrorBoxText(message)); }
-
-void WindowLogic::PickSource() {
-  std::optional<std::string> chosen = view_.AskSourcePath(last_picked_);
-  if (chosen) PickPath(*chosen);
-}
 
 void WindowLogic::PickPath(const std::string& path) {
   last_picked_ = path;
@@ -202,10 +196,8 @@ void WindowLogic::Save() {
   } catch (...) {
     save_error = std::current_exception();
   }
-  HoldSourceAgain(save_error);
-}
-
-void WindowLogic::HoldSourceAgain(const std::exception_ptr& save_error) {
+  // A failed save's error is the one shown, not the opening's; a failed
+  // opening leaves no script, with Start and Save disabled.
   try {
     script_ = files_.OpenScript(SourceFileName, ScriptReads::kAgain);
   } catch (...) {

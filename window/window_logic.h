@@ -112,13 +112,9 @@ class WindowLogic {
 
  private:
   /// Runs `action`, showing any error it raises in the error box.
-  void Run(void (WindowLogic::*action)());
   void Run(const std::function<void()>& action);
-  /// Shows `message` in the error box.
   void Report(std::string_view message);
 
-  /// Button1Click's work: may throw.
-  void PickSource();
   /// Takes `path` as the script, as a pick does: may throw.
   void PickPath(const std::string& path);
   /// Opens SourceFileName as the script and sets the bar's range to its
@@ -128,13 +124,7 @@ class WindowLogic {
   void Convert();
   /// btnEndClick's work: may throw.
   void Save();
-  /// Opens SourceFileName again after a save over it let it go, then throws
-  /// `save_error` when the save failed: that is the error shown rather than
-  /// the opening's. A failed opening leaves no script, with Start and Save
-  /// disabled.
-  void HoldSourceAgain(const std::exception_ptr& save_error);
 
-  /// Sets both buttons.
   void EnableButtons(bool start, bool save);
   /// Sets the bar's range to 0..`maximum`, keeping its position inside it.
   void SetProgressMaximum(std::size_t maximum);
@@ -149,7 +139,6 @@ class WindowLogic {
   // Start has run since the pick, by this rule: Save writes its conversion.
   std::optional<LineRule> converted_rule_;
   std::string SourceFileName;  // the script being converted
-  std::string TargetFileName;  // where a batch run was to write it
   std::string last_picked_;    // what the open dialog proposes next
   std::size_t progress_maximum_ = 100;
   std::size_t progress_position_ = 0;

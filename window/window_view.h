@@ -28,10 +28,7 @@ class WindowView {
   /// Shows `path` in the read-only path box.
   virtual void ShowSourcePath(const std::string& path) = 0;
 
-  /// Enables or disables the Start button.
   virtual void EnableStart(bool enabled) = 0;
-
-  /// Enables or disables the Save button.
   virtual void EnableSave(bool enabled) = 0;
 
   /// Sets the progress bar's maximum (its minimum stays 0).

@@ -50,14 +50,11 @@ std::string MoreFindingsWords(std::size_t count, const WindowWords& words) {
   return Said(words.more_findings(count));
 }
 
-SaveWarningView ViewOf(const SaveWarning& warning) {
-  return {warning.kind, warning.path.c_str(), warning.attribute.c_str(), warning.system_reason.c_str()};
-}
-
 void ReportSaveWarningsThrough(SaveWarningSayer say) {
   if (say == nullptr) return;
   ReportSaveWarningsTo([say](const SaveWarning& warning) {
-    const SaveWarningView view = ViewOf(warning);
+    const SaveWarningView view{warning.kind, warning.path.c_str(), warning.attribute.c_str(),
+                               warning.system_reason.c_str()};
     say(&view);
   });
 }

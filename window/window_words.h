@@ -28,9 +28,6 @@ std::string FindingRowWords(const Finding& finding, const WindowWords& words = L
 /// The row that says `count` more lines need a look, in `words`.
 std::string MoreFindingsWords(std::size_t count, const WindowWords& words = LentWords());
 
-/// `warning` as it crosses to the run; its strings are the warning's.
-SaveWarningView ViewOf(const SaveWarning& warning);
-
 /// Has every save's warning said through `say` from now on.
 void ReportSaveWarningsThrough(SaveWarningSayer say);
 
