@@ -32,7 +32,53 @@ namespace ibconv {
 
 namespace {
 
-int OwnDescriptorNamedBy(const std::string& path);
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether `folder` is this process's own folder of descriptors, however it
+// is spelt (/dev/fd, /proc/self/fd, /dev/fd/., //proc/self/../self/fd...):
+// told by what it resolves to, not by its name.
+bool IsOwnDescriptorFolder(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  static constexpr const char* kOwnFolders[] = {"/proc/self/fd", "/proc/thread-self/fd"};
+  for (const char* own : kOwnFolders) {
+    struct stat own_st;
+    if (::stat(own, &own_st) == 0 && own_st.st_dev == st.st_dev && own_st.st_ino == st.st_ino) return true;
+  }
+  return false;
+}
+
+// The descriptor of this process that `path` names (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N and any other spelling of those), or -1 when it names none.
+// A descriptor that is not open is named all the same: nothing is to be made
+// in its place.
+int OwnDescriptorNamedBy(const std::string& path) {
+  // Where /dev/std* are not links into /proc, their names still say it.
+  static constexpr std::pair<std::string_view, int> kStandardNames[] = {
+      {"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+  for (const auto& [name, fd] : kStandardNames) {
+    if (path == name) return fd;
+  }
+  // The kernel names descriptors in decimal, with no leading zero.
+  const std::string name = BaseNameOf(path);
+  int fd = -1;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
+  if (error != std::errc() || end != name.data() + name.size() || name.empty() || fd < 0 ||
+      (name.size() > 1 && name.front() == '0')) {
+    return -1;
+  }
+  return IsOwnDescriptorFolder(DirectoryOf(path)) ? fd : -1;
+}
 
 /// Closes a descriptor when it goes out of scope.
 class FileDescriptor {
@@ -174,17 +220,6 @@ bool SameVersion(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Whether `folder` is one where other users can make names: sticky (so
 // that each may remove only their own) and writable by its group or others,
@@ -912,131 +947,83 @@ void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
   signals_.Watch(folder_.get(), temp_name_);
 }
 
-// The system's file system on Linux: its methods are the program's calls of
-// the system on files, each below, after the parts they share.
+// The system's file system on Linux.
 class PosixFileSystem final : public FileSystem {
  public:
-  PathKind KindOfPath(const std::string& path) override;
-  std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce) override;
-  std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) override;
+  PathKind KindOfPath(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 && !(errno == ENAMETOOLONG && StatByParts(path, &st))) {
+      return PathKind::kMissing;
+    }
+    return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
+  }
+
+  std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads) override {
+    // Opening /dev/stdin anew would read what a descriptor given for writing
+    // only names: a standard input that was closed and holds the null device
+    // would read as an empty script. It reads as the descriptor would.
+    if (const int own = OwnDescriptorNamedBy(FollowLinks(path)); own >= 0) {
+      if (const int flags = ::fcntl(own, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
+        throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EBADF));
+      }
+    }
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(errno));
+    if (S_ISDIR(st.st_mode)) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EISDIR));
+    std::optional<std::string> whole;
+    if (!S_ISREG(st.st_mode) && reads == ScriptReads::kAgain) {
+      whole.emplace();
+      FileSource source(fd.get(), false, SIZE_MAX);
+      char block[64 << 10];
+      while (const std::size_t got = source.Read(block, sizeof block)) whole->append(block, got);
+    }
+    return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
+  }
+
+  std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& /*name*/) override {
+    return OpenScript("/dev/stdin", ScriptReads::kOnce);
+  }
+
   std::string PathOfStandardStream(StandardStream which) override {
     return which == StandardStream::kInput ? "/dev/stdin" : "/dev/stdout";
   }
-  bool OutputIsScript(const std::string& output, const std::string& script) override;
-  bool NamesSameEntry(const std::string& output, const std::string& script) override;
-  void CheckConvertibleInPlace(const std::string& path) override;
-  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
-                                                   Replacing what = Replacing::kOutput) override;
+
+  bool OutputIsScript(const std::string& output, const std::string& script) override {
+    const int fd = OwnDescriptorNamedBy(FollowLinks(output));
+    struct stat out, in;
+    return fd >= 0 && ::fstat(fd, &out) == 0 && ::stat(script.c_str(), &in) == 0 && S_ISREG(in.st_mode) &&
+           out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+  }
+
+  bool NamesSameEntry(const std::string& output, const std::string& script) override {
+    const std::string output_entry = FollowLinks(output);
+    const std::string script_entry = FollowLinks(script);
+    if (OwnDescriptorNamedBy(output_entry) >= 0 || OwnDescriptorNamedBy(script_entry) >= 0) return false;
+    struct stat script_file, output_folder, script_folder;
+    return ::stat(script_entry.c_str(), &script_file) == 0 && S_ISREG(script_file.st_mode) &&
+           BaseNameOf(output_entry) == BaseNameOf(script_entry) &&
+           ::stat(DirectoryOf(output_entry).c_str(), &output_folder) == 0 &&
+           ::stat(DirectoryOf(script_entry).c_str(), &script_folder) == 0 &&
+           output_folder.st_dev == script_folder.st_dev && output_folder.st_ino == script_folder.st_ino;
+  }
+
+  void CheckConvertibleInPlace(const std::string& path) override {
+    if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
+      throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNamesOpenDescriptor);
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNotRegularFile);
+    }
+  }
+
+  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing what) override {
+    return PosixReplacementFile::Open(path, what);
+  }
 };
 
 }  // namespace
-
-PathKind PosixFileSystem::KindOfPath(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 && !(errno == ENAMETOOLONG && StatByParts(path, &st))) {
-    return PathKind::kMissing;
-  }
-  return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
-}
-
-std::unique_ptr<ScriptFile> PosixFileSystem::OpenScript(const std::string& path, ScriptReads reads) {
-  // Opening /dev/stdin anew would read what a descriptor given for writing
-  // only names: a standard input that was closed and holds the null device
-  // would read as an empty script. It reads as the descriptor would.
-  if (const int own = OwnDescriptorNamedBy(FollowLinks(path)); own >= 0) {
-    if (const int flags = ::fcntl(own, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
-      throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EBADF));
-    }
-  }
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(errno));
-  if (S_ISDIR(st.st_mode)) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EISDIR));
-  std::optional<std::string> whole;
-  if (!S_ISREG(st.st_mode) && reads == ScriptReads::kAgain) {
-    whole.emplace();
-    FileSource source(fd.get(), false, SIZE_MAX);
-    char block[64 << 10];
-    while (const std::size_t got = source.Read(block, sizeof block)) whole->append(block, got);
-  }
-  return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
-}
-
-std::unique_ptr<ScriptFile> PosixFileSystem::OpenStandardInput(const std::string& /*name*/) { return OpenScript("/dev/stdin"); }
-
-void PosixFileSystem::CheckConvertibleInPlace(const std::string& path) {
-  if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
-    throw ScriptError(ScriptError::kNotInPlace, path,
-                      ScriptError::Reason::kNamesOpenDescriptor);
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNotRegularFile);
-  }
-}
-
-namespace {
-
-// Whether `folder` is this process's own folder of descriptors, however it
-// is spelt (/dev/fd, /proc/self/fd, /dev/fd/., //proc/self/../self/fd...):
-// told by what it resolves to, not by its name.
-bool IsOwnDescriptorFolder(const std::string& folder) {
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  static constexpr const char* kOwnFolders[] = {"/proc/self/fd", "/proc/thread-self/fd"};
-  for (const char* own : kOwnFolders) {
-    struct stat own_st;
-    if (::stat(own, &own_st) == 0 && own_st.st_dev == st.st_dev && own_st.st_ino == st.st_ino) return true;
-  }
-  return false;
-}
-
-// The descriptor of this process that `path` names (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N and any other spelling of those), or -1 when it names none.
-// A descriptor that is not open is named all the same: nothing is to be made
-// in its place.
-int OwnDescriptorNamedBy(const std::string& path) {
-  // Where /dev/std* are not links into /proc, their names still say it.
-  static constexpr std::pair<std::string_view, int> kStandardNames[] = {
-      {"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
-  for (const auto& [name, fd] : kStandardNames) {
-    if (path == name) return fd;
-  }
-  // The kernel names descriptors in decimal, with no leading zero.
-  const std::string name = BaseNameOf(path);
-  int fd = -1;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
-  if (error != std::errc() || end != name.data() + name.size() || name.empty() || fd < 0 ||
-      (name.size() > 1 && name.front() == '0')) {
-    return -1;
-  }
-  return IsOwnDescriptorFolder(DirectoryOf(path)) ? fd : -1;
-}
-
-}  // namespace
-
-bool PosixFileSystem::OutputIsScript(const std::string& output, const std::string& script) {
-  const int fd = OwnDescriptorNamedBy(FollowLinks(output));
-  struct stat out, in;
-  return fd >= 0 && ::fstat(fd, &out) == 0 && ::stat(script.c_str(), &in) == 0 && S_ISREG(in.st_mode) &&
-         out.st_dev == in.st_dev && out.st_ino == in.st_ino;
-}
-
-bool PosixFileSystem::NamesSameEntry(const std::string& output, const std::string& script) {
-  const std::string output_entry = FollowLinks(output);
-  const std::string script_entry = FollowLinks(script);
-  if (OwnDescriptorNamedBy(output_entry) >= 0 || OwnDescriptorNamedBy(script_entry) >= 0) return false;
-  struct stat script_file, output_folder, script_folder;
-  return ::stat(script_entry.c_str(), &script_file) == 0 && S_ISREG(script_file.st_mode) &&
-         BaseNameOf(output_entry) == BaseNameOf(script_entry) &&
-         ::stat(DirectoryOf(output_entry).c_str(), &output_folder) == 0 &&
-         ::stat(DirectoryOf(script_entry).c_str(), &script_folder) == 0 &&
-         output_folder.st_dev == script_folder.st_dev && output_folder.st_ino == script_folder.st_ino;
-}
-
-std::unique_ptr<ReplacementFile> PosixFileSystem::OpenReplacement(const std::string& path, Replacing what) {
-  return PosixReplacementFile::Open(path, what);
-}
 
 FileSystem& SystemFileSystem() {
   static PosixFileSystem system;
