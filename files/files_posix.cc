@@ -446,11 +446,7 @@ class SignalsHeld {
 class SaveSignalGuard {
  public:
   SaveSignalGuard() {
-    static const bool ignored = [] {
-      struct sigaction ignore = {};
-      ignore.sa_handler = SIG_IGN;
-      return ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
-    }();
+    static const auto ignored = ::signal(SIGXFSZ, SIG_IGN);
     (void)ignored;
   }
   // Registers the temporary file `name` in `folder` for removal on a signal.
@@ -486,28 +482,6 @@ class SaveSignalGuard {
     }
   }
 };
-
-// Opens `path`, a device or FIFO that cannot be renamed over, to be written
-// directly; nothing of a regular file is lost this way.
-int OpenDirectly(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-  struct stat st;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
-  // Made a regular file since it was looked at: that one is not written in place.
-  if (S_ISREG(st.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path);
-  return fd.Release();
-}
-
-// Throws unless this process's descriptor `fd`, named by `path`, can be
-// written through as it stands: at its offset, appending if it appends,
-// truncating nothing.
-void CheckWritableDescriptor(int fd, const std::string& path) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  // Read-only, it fails as a write to it would.
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-    throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(flags < 0 ? errno : EBADF));
-  }
-}
 
 // The extended attributes that hold a file's POSIX access ACL and a
 // folder's default ACL, the one its new files inherit. Read and written as
@@ -547,6 +521,18 @@ mode_t NewFileMode(const std::string& folder) {
   return 0666 & ~mask;
 }
 
+// Reads the extended attribute `name` of the file at `path` into `value`:
+// its size, or -1 with errno set.
+ssize_t GetAttribute(const std::string& path, const char* name, std::string& value) {
+  ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+  if (size > 0) {
+    value.resize(static_cast<std::size_t>(size));
+    size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  }
+  if (size >= 0) value.resize(static_cast<std::size_t>(size));
+  return size;
+}
+
 // Gives the open file `to` the POSIX ACL of the file at `from`, if it has
 // one, and none if it has none: what `to` inherited from a default ACL of
 // its folder would let in users the old file kept out. Without the old ACL
@@ -555,22 +541,15 @@ mode_t NewFileMode(const std::string& folder) {
 // removed, this throws "Cannot create file <path> (<reason>)".
 void CopyAccessControl(const std::string& from, int to, const std::string& path) {
   std::string acl;
-  ssize_t size = ::getxattr(from.c_str(), kAccessAcl, nullptr, 0);
-  if (size > 0) {
-    acl.resize(static_cast<std::size_t>(size));
-    size = ::getxattr(from.c_str(), kAccessAcl, acl.data(), acl.size());
-  }
+  const ssize_t size = GetAttribute(from, kAccessAcl, acl);
   // No ACL, or none on this file system: the mode says it all. No file any
   // more: nothing to keep, and the rename will not find it either.
-  if ((size < 0 && (errno == ENODATA || errno == ENOTSUP || errno == ENOENT || errno == ENOTDIR)) || size == 0) {
-    if (::fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP) return;
-    throw ScriptError(ScriptError::kCannotCreate, path,
-                      ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
+  const bool none = size == 0 || (size < 0 && (errno == ENODATA || errno == ENOTSUP || errno == ENOENT || errno == ENOTDIR));
+  if (none ? ::fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP
+           : size > 0 && ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0) {
+    return;
   }
-  if (size < 0 || ::fsetxattr(to, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0) != 0) {
-    throw ScriptError(ScriptError::kCannotCreate, path,
-                      ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
-  }
+  throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
 }
 
 // Copies the other extended attributes of the file at `from` (user.* and
@@ -589,18 +568,11 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
     const char* name = names.c_str() + at;
     if (std::strcmp(name, kAccessAcl) == 0) continue;
-    ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
-    if (size >= 0) {
-      value.resize(static_cast<std::size_t>(size));
-      size = ::getxattr(from.c_str(), name, value.data(), value.size());
-    }
-    if (size >= 0) {
-      value.resize(static_cast<std::size_t>(size));
+    if (GetAttribute(from, name, value) >= 0) {
       // A label the new file got by itself (from its folder) needs no setting.
       present.resize(value.size() + 1);
       const ssize_t own = ::fgetxattr(to, name, present.data(), present.size());
-      if (own >= 0 && present.compare(0, static_cast<std::size_t>(own), value) == 0 &&
-          static_cast<std::size_t>(own) == value.size()) {
+      if (own >= 0 && static_cast<std::size_t>(own) == value.size() && present.compare(0, value.size(), value) == 0) {
         continue;
       }
       if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) continue;
@@ -747,7 +719,6 @@ class PosixReplacementFile : public ReplacementFile {
     replaces_file_ = true;
     old_file_ = original_file;
     rights_from_ = original;
-    keep_times_ = true;
   }
 
  private:
@@ -764,8 +735,7 @@ class PosixReplacementFile : public ReplacementFile {
   FileDescriptor owned_;
   FileSink sink_;
   bool replaces_file_ = false;
-  std::string rights_from_;  // whose ACL and attributes it gets: target_ unless told
-  bool keep_times_ = false;
+  std::string rights_from_;  // a backup's original, whose ACL, attributes and times it gets
   struct stat old_file_ = {};
   struct stat written_ = {};   // the new file, once closed
   struct stat expected_ = {};  // the file it replaces, as it was then
@@ -783,14 +753,26 @@ std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& p
   }
   const std::string target = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
   if (const int fd = OwnDescriptorNamedBy(target); fd >= 0) {
-    CheckWritableDescriptor(fd, path);
+    // Written through as it stands, at its offset; read-only, it fails as a
+    // write to it would.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+      throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(flags < 0 ? errno : EBADF));
+    }
     return std::make_unique<PosixReplacementFile>(path, fd, false);
   }
   struct stat old_file;
   const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
   if (replaces_file && !S_ISREG(old_file.st_mode)) {
     if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(EISDIR));
-    return std::make_unique<PosixReplacementFile>(path, OpenDirectly(path), true);
+    // A device or FIFO cannot be renamed over: it is written directly. One
+    // made a regular file since it was looked at is not written in place.
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid() || ::fstat(fd.get(), &old_file) != 0) {
+      throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
+    }
+    if (S_ISREG(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path);
+    return std::make_unique<PosixReplacementFile>(path, fd.Release(), true);
   }
   // Replacing goes by the folder's rights, writing by the file's: a file its
   // user may not write (root may) is not replaced behind their back either.
@@ -840,7 +822,7 @@ void PosixReplacementFile::CloseFile() {
     const std::string& rights_from = rights_from_.empty() ? target_ : rights_from_;
     CopyAccessControl(rights_from, owned_.get(), path_);
     CopyExtendedAttributes(rights_from, owned_.get(), path_);
-    if (keep_times_) {
+    if (!rights_from_.empty()) {
       const struct timespec times[2] = {old_file_.st_atim, old_file_.st_mtim};
       ::futimens(owned_.get(), times);
     }
@@ -882,24 +864,19 @@ void PosixReplacementFile::Commit(const std::string& backup) {
   if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
 }
 
-// A name for a hard link beside `backup`, to be renamed over it: a link
-// cannot be made over an existing name, and the backup it replaces must not
-// be gone before the new one is there.
-std::string TemporaryNameBeside(const std::string& backup, int attempt) {
-  std::string base = BaseNameOf(backup);
-  base.resize(std::min<std::size_t>(base.size(), 200));
-  const std::string folder = DirectoryOf(backup);
-  return (folder == "/" ? "" : folder) + "/." + base + ".ibconv-" + std::to_string(::getpid()) + "-" +
-         std::to_string(attempt);
-}
-
 // Keeps the file about to be replaced at `backup`: a hard link where the
 // file system makes one, else a copy.
 void PosixReplacementFile::KeepBackup(const std::string& backup) {
   if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, backup.c_str(), 0) == 0) return;
   if (errno == EEXIST) {
+    // A link cannot be made over a name, and the old backup must not be gone
+    // before the new one is there: it is made beside it, then renamed over it.
+    std::string base = BaseNameOf(backup);
+    base.resize(std::min<std::size_t>(base.size(), 200));
+    const std::string folder = DirectoryOf(backup);
+    const std::string prefix = (folder == "/" ? "" : folder) + "/." + base + ".ibconv-" + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string link = TemporaryNameBeside(backup, attempt);
+      const std::string link = prefix + "-" + std::to_string(attempt);
       if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, link.c_str(), 0) != 0) {
         if (errno == EEXIST) continue;
         break;
