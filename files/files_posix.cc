@@ -438,34 +438,16 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// From the first save on, a file-size limit makes a write fail rather than
-// end the process (SIGXFSZ), and any signal that would end it removes the
+// From the first save on, any signal that would end the process removes the
 // temporary file being written, if there is one, before the process ends by
 // that signal. The handlers then stay: with no file pending, a signal ends
-// the process as its default would. So each is set in one call, once.
-class SaveSignalGuard {
- public:
-  SaveSignalGuard() {
-    static const auto ignored = ::signal(SIGXFSZ, SIG_IGN);
-    (void)ignored;
-  }
-  // Registers the temporary file `name` in `folder` for removal on a signal.
-  void Watch(int folder, const std::string& name) {
-    const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
-    std::memcpy(pending_name, name.data(), length);
-    pending_name[length] = '\0';
-    pending_folder.store(folder);
-    static const bool watching = (SetRemovalHandlers(), true);
-    (void)watching;
-  }
-  // The temporary file is gone (renamed or removed): nothing left to remove.
-  void Forget() { pending_folder.store(-1); }
-  ~SaveSignalGuard() { Forget(); }
-  SaveSignalGuard(const SaveSignalGuard&) = delete;
-  SaveSignalGuard& operator=(const SaveSignalGuard&) = delete;
-
- private:
-  static void SetRemovalHandlers() {
+// the process as its default would. So they are set once.
+void WatchTemporary(int folder, const std::string& name) {
+  const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
+  std::memcpy(pending_name, name.data(), length);
+  pending_name[length] = '\0';
+  pending_folder.store(folder);
+  static const bool handlers_set = [] {
     // Held back meanwhile, a signal finds the caller's own handling put
     // back where it is theirs (one ignored is then dropped).
     const SignalsHeld held;
@@ -480,8 +462,13 @@ class SaveSignalGuard {
       // one the caller handles (a sanitizer, say) stays theirs.
       if (old.sa_handler != SIG_DFL) ::sigaction(signal_number, &old, nullptr);
     }
-  }
-};
+    return true;
+  }();
+  (void)handlers_set;
+}
+
+// The temporary file is gone (renamed or removed): nothing left to remove.
+void ForgetTemporary() { pending_folder.store(-1); }
 
 // The extended attributes that hold a file's POSIX access ACL and a
 // folder's default ACL, the one its new files inherit. Read and written as
@@ -699,7 +686,7 @@ class PosixReplacementFile : public ReplacementFile {
       : path_(std::move(path)), target_(std::move(target)), folder_(folder), temp_name_(std::move(temp_name)),
         owned_(fd), sink_(fd), replaces_file_(old_file != nullptr) {
     if (old_file != nullptr) old_file_ = *old_file;
-    signals_.Watch(folder_.get(), temp_name_);
+    WatchTemporary(folder_.get(), temp_name_);
   }
   ~PosixReplacementFile() override {
     if (!committed_ && !temp_name_.empty() && ::unlinkat(folder_.get(), temp_name_.c_str(), 0) != 0 &&
@@ -707,7 +694,7 @@ class PosixReplacementFile : public ReplacementFile {
       const std::string left = DirectoryOf(target_) + "/" + temp_name_;
       WarnAboutSave({SaveWarning::kTemporaryLeft, left, {}, SystemReason(errno)});
     }
-    signals_.Forget();
+    ForgetTemporary();
   }
 
   void Commit(const std::string& backup = {}) override;
@@ -727,7 +714,6 @@ class PosixReplacementFile : public ReplacementFile {
   void KeepBackup(const std::string& backup);
   void CopyAsBackup(const std::string& backup);
 
-  SaveSignalGuard signals_;
   std::string path_;    // as given, for the messages
   std::string target_;  // the file replaced, links followed
   FileDescriptor folder_{-1};
@@ -745,6 +731,10 @@ class PosixReplacementFile : public ReplacementFile {
 };
 
 std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& path, Replacing what) {
+  // From the first save on, a file-size limit makes a write fail rather than
+  // end the process.
+  static const auto size_limit_ignored = ::signal(SIGXFSZ, SIG_IGN);
+  (void)size_limit_ignored;
   if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ENOENT));
   // A loop of links, or a chain longer than the system follows, leads to no
   // file: none is made at the end of it.
@@ -860,7 +850,7 @@ void PosixReplacementFile::Commit(const std::string& backup) {
     throw ScriptError(ScriptError::kCannotCreate, path_, SystemReason(errno));
   }
   committed_ = true;
-  signals_.Forget();
+  ForgetTemporary();
   if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
 }
 
@@ -918,10 +908,10 @@ void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
     copy->Commit();
   } catch (const ScriptError& error) {
     // The copy's own temporary file was watched in place of this one's.
-    signals_.Watch(folder_.get(), temp_name_);
+    WatchTemporary(folder_.get(), temp_name_);
     throw ScriptError::BackupFailed(backup, path_, error);
   }
-  signals_.Watch(folder_.get(), temp_name_);
+  WatchTemporary(folder_.get(), temp_name_);
 }
 
 // The system's file system on Linux.
