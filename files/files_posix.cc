@@ -288,6 +288,14 @@ int OpenFolderOf(const std::string& path) {
   return fd >= 0 ? fd : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Removes the temporary file `name` from `folder` (open at `fd`); one that
+// cannot be removed is said, by its path.
+void RemoveTemporary(int fd, const std::string& folder, const std::string& name) {
+  if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+    WarnAboutSave({SaveWarning::kTemporaryLeft, folder + "/" + name, {}, SystemReason(errno)});
+  }
+}
+
 // Creates a new file with a random name beside `target` in `folder`, the
 // folder that holds it, and sets `temp_name` to its name there. Only its owner
 // may read it while it is written: the script it holds may be private. Returns
@@ -356,10 +364,7 @@ int CreateTemporaryBeside(const std::string& target, int folder, std::string* te
   }
   if (refusal != 0) {
     *rename_refused = true;
-    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
-      const std::string left = DirectoryOf(target) + "/" + name;
-      WarnAboutSave({SaveWarning::kTemporaryLeft, left, {}, SystemReason(errno)});
-    }
+    RemoveTemporary(folder, DirectoryOf(target), name);
     errno = refusal;
     return -1;
   }
@@ -631,12 +636,8 @@ class PosixScriptFile : public ScriptFile {
         size_means_nothing_(S_ISREG(opened.st_mode) && SizeMeansNothing(fd)) {}
 
   void Read(const ScriptReader& read) override {
-    if (size_means_nothing_) {
-      // Read from its start to its end, as a stream is, by offset so that it
-      // can be read again; there is no size or time to check it against.
-      FileSource source(fd_.get(), true, SIZE_MAX);
-      read(source, 0);
-    } else if (S_ISREG(opened_.st_mode)) {
+    const bool regular = S_ISREG(opened_.st_mode);
+    if (regular && !size_means_nothing_) {
       const bool size_known = opened_.st_size > 0;
       FileSource source(fd_.get(), true, size_known ? static_cast<std::size_t>(opened_.st_size) : SIZE_MAX);
       read(source, static_cast<std::size_t>(opened_.st_size));
@@ -645,10 +646,11 @@ class PosixScriptFile : public ScriptFile {
       TextSource source(*whole_);
       read(source, whole_->size());
     } else {
-      // What a pipe gave is gone: reading it again would give something else.
-      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, ScriptError::Reason::kReadableOnce);
+      // A file of /proc or /sys is read to its end, by offset so that it can
+      // be read again; a pipe only once: what it gave is gone.
+      if (!regular && read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, ScriptError::Reason::kReadableOnce);
       read_already_ = true;
-      FileSource source(fd_.get(), false, SIZE_MAX);
+      FileSource source(fd_.get(), regular, SIZE_MAX);
       read(source, 0);
     }
   }
@@ -689,11 +691,7 @@ class PosixReplacementFile : public ReplacementFile {
     WatchTemporary(folder_.get(), temp_name_);
   }
   ~PosixReplacementFile() override {
-    if (!committed_ && !temp_name_.empty() && ::unlinkat(folder_.get(), temp_name_.c_str(), 0) != 0 &&
-        errno != ENOENT) {
-      const std::string left = DirectoryOf(target_) + "/" + temp_name_;
-      WarnAboutSave({SaveWarning::kTemporaryLeft, left, {}, SystemReason(errno)});
-    }
+    if (!committed_ && !temp_name_.empty()) RemoveTemporary(folder_.get(), DirectoryOf(target_), temp_name_);
     ForgetTemporary();
   }
 
