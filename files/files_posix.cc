@@ -30,6 +30,8 @@
 
 namespace ibconv {
 
+std::string SystemReason(unsigned long code) { return std::strerror(static_cast<int>(code)); }
+
 namespace {
 
 std::string DirectoryOf(const std::string& path) {
