@@ -140,10 +140,9 @@ class FileSink : public ByteSink {
 };
 
 // Reads a script from its start, counting what it reads: a regular file by
-// offset, so that the descriptor can be read again, and no further than
-// `limit` bytes, its size when opened (what lies beyond was written since: a
-// change, not more script, and maybe this run's own output coming back); a
-// FIFO or device as it comes.
+// offset, so that it can be read again, and no further than `limit`, its size
+// when opened (what lies beyond was written since, maybe this run's own
+// output coming back); a FIFO or device as it comes.
 class FileSource : public ByteSource {
  public:
   FileSource(int fd, bool by_offset, std::size_t limit) : fd_(fd), by_offset_(by_offset), limit_(limit) {}
@@ -169,10 +168,8 @@ class FileSource : public ByteSource {
 };
 
 // Whether the file system holding the open file `fd` writes a file's data
-// before a rename of it over another, from this process's mount table; false
-// when that cannot be told. Only ext4 can: the table is read only where the
-// file system has the number ext2, ext3 and ext4 share, and its mount
-// options then tell.
+// before a rename of it over another; false when that cannot be told. Only
+// ext4 can: the mount table is read only where the magic number says so.
 bool FileSystemOrdersDataBeforeRename(int fd) {
   struct statfs fs;
   if (::fstatfs(fd, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC) return false;
@@ -231,13 +228,11 @@ bool IsSharedStickyFolder(const struct stat& folder) {
 }
 
 // Throws "Cannot create file <output> (<entry> is another user's...)" when
-// the name `entry`, not followed, is there in a shared sticky folder and is
-// owned neither by this user nor by the folder's owner: another user may
-// have made it beforehand, a link to this user's own file or to where they
-// want a file made, a file of theirs to read what is written, a FIFO. Such a
-// name is neither followed nor written through nor replaced, as the
-// kernel's protected_symlinks, protected_regular and protected_fifos rules
-// have it where they are set; here they may not be.
+// the name `entry`, not followed, is in a shared sticky folder and owned
+// neither by this user nor by the folder's owner: another user may have
+// planted it (a link, a file of theirs, a FIFO). Such a name is neither
+// followed nor written through nor replaced, as the kernel's protected_*
+// rules would have it where they are set; here they may not be.
 void RefusePlantedName(const std::string& entry, const std::string& output) {
   struct stat st, folder;
   if (::lstat(entry.c_str(), &st) != 0) return;  // nothing there: a new file is made, never through a link
@@ -258,11 +253,10 @@ void RefusePlantedFolderLinks(const std::string& path, const std::string& output
 }
 
 // Follows symbolic links from `path` to the name of the file they lead to
-// (which may not exist yet). Gives up after as many hops as the kernel would.
-// Stops at a name of one of this process's descriptors: what it leads to is
-// written through the descriptor, not replaced. For an output (`output` its
-// name as given, else null), each name on the way is first checked by
-// RefusePlantedName, with the links among its folders, before it is followed.
+// (which may not exist yet), as many hops as the kernel would, stopping at a
+// name of one of this process's descriptors (written through, not replaced).
+// For an output (`output`, its name as given), each name on the way and the
+// links among its folders are first checked by RefusePlantedName.
 std::string FollowLinks(std::string path, const std::string* output = nullptr) {
   for (int hops = 0; hops < 40; ++hops) {
     if (OwnDescriptorNamedBy(path) >= 0) return path;
@@ -298,17 +292,13 @@ void RemoveTemporary(int fd, const std::string& folder, const std::string& name)
   }
 }
 
-// Creates a new file with a random name beside `target` in `folder`, the
-// folder that holds it, and sets `temp_name` to its name there. Only its owner
-// may read it while it is written: the script it holds may be private. Returns
-// -1 with errno set when no such file can be made.
-//
-// Before anything is written into it, the empty file is renamed once, to a
-// second such name: a folder may let files be made in it but none renamed
-// or removed (the append-only attribute), and would then keep a whole copy
-// of the script under the temporary name. Where that rename is refused,
-// `rename_refused` is set and -1 returned with the rename's errno; a file
-// that cannot be removed either is said, by its path.
+// Creates a new file, readable by its owner only (the script may be private),
+// with a random name beside `target` in `folder`, and sets `temp_name` to it;
+// -1 with errno set when none can be made. Before anything is written the
+// empty file is renamed once: a folder may let files be made but none renamed
+// or removed (append-only), and would then keep a copy of the script. Where
+// that rename is refused, `rename_refused` is set and -1 returned with its
+// errno; a file that cannot be removed either is said.
 int CreateTemporaryBeside(const std::string& target, int folder, std::string* temp_name, bool* rename_refused) {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   // Seeded from the kernel in one call: std::random_device asks the
@@ -388,13 +378,10 @@ bool SizeMeansNothing(int fd) {
                                                static_cast<unsigned long>(fs.f_type)) != std::end(kMadeUpAsRead);
 }
 
-// Another program may write a file while it is read (an editor saving it in
-// place); the bytes read could then be the start of one version and the end
-// of another. Such a read is refused rather than converted: throws when the
-// regular file open at `fd`, `before` it was read, now has another size or
-// modification time, or when `bytes_read` are not all of it.
-// A file the system reports as empty while it has content is read as far as
-// it goes.
+// Another program may write a file while it is read (an editor saving in
+// place), mixing two versions in what was read: throws when the regular file
+// open at `fd` now has another size or modification time than `before`, or
+// when `bytes_read` are not all of it (unless its size was given as 0).
 void CheckReadWhole(int fd, const struct stat& before, std::size_t bytes_read, const std::string& path) {
   struct stat after;
   const bool size_unknown = before.st_size == 0;
@@ -527,11 +514,10 @@ ssize_t GetAttribute(const std::string& path, const char* name, std::string& val
   return size;
 }
 
-// Gives the open file `to` the POSIX ACL of the file at `from`, if it has
-// one, and none if it has none: what `to` inherited from a default ACL of
-// its folder would let in users the old file kept out. Without the old ACL
-// the new file's group bits, which then stand for the ACL's mask, would open
-// the file to its whole group: so where the ACL cannot be read, set or
+// Gives the open file `to` the POSIX ACL of the file at `from`, or none if it
+// has none: one inherited from the folder could let in users the old file
+// kept out. Without the old ACL, the group bits (then the ACL's mask) would
+// open the file to its whole group: where the ACL cannot be read, set or
 // removed, this throws "Cannot create file <path> (<reason>)".
 void CopyAccessControl(const std::string& from, int to, const std::string& path) {
   std::string acl;
@@ -576,11 +562,10 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
 }
 
 // Gives the open file `fd` the owner and the group of `old`, each on its own
-// as `sed -i` does: only root may give a file away, but a member of a
-// file's group may keep that group. Where neither is kept and the mode
-// grants the group or others any right, the file would be open to the
-// converting user's group instead: then this throws "Cannot create file
-// <path> (<reason>)". Returns whether both were kept.
+// as `sed -i` does: only root may give a file away, but a member of its group
+// may keep that. Where neither is kept and the mode shares the file, it would
+// be open to the converting user's group: then this throws "Cannot create
+// file <path> (<reason>)". Returns whether both were kept.
 bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) {
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
   int refusal = errno;
@@ -595,16 +580,13 @@ bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) 
   return now.st_uid == old.st_uid && now.st_gid == old.st_gid;
 }
 
-// Swaps the complete new file at `temp_path` (`written`) with the file at
-// `target` in one step, where the file system can (renameat2 with
-// RENAME_EXCHANGE), and checks that what it swapped out is `expected`: the
-// file as it was before the caller's last check that it is the file read.
-// An editor's save renamed over the target, or a write to it, made after
-// that check is then not replaced unseen: that file is swapped back (unless
-// the new one was itself replaced meanwhile) and "File <path> changed while
-// it was being read" thrown; `temp_path` then holds a file to remove. On
-// success the old file, now at `temp_path`, is removed. Returns false, with
-// nothing done, where the file system cannot swap.
+// Swaps the complete new file at `temp_path` (`written`) with `target` in one
+// step where the file system can (RENAME_EXCHANGE), and checks that what came
+// out is `expected`, the file as it was before the caller's last check. An
+// editor's save or a write after that check is then not replaced unseen: it
+// is swapped back (unless the new file was replaced meanwhile) and "File
+// <path> changed while it was being read" thrown. On success the old file is
+// removed. Returns false, with nothing done, where the file system cannot swap.
 bool ExchangeInto(const std::string& temp_path, const std::string& target, const struct stat& written,
                   const struct stat& expected, const std::string& path) {
   // No signal may remove the temporary name while it holds the old file.
