@@ -392,10 +392,8 @@ void CheckReadWhole(int fd, const struct stat& before, std::size_t bytes_read, c
   }
 }
 
-// Whether a signal, left to its default action, ends the process: all do
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGPROF, the
-// real-time ones...) but these, and the two that cannot be caught. SIGXFSZ
-// is ignored from the first save on.
+// Whether a signal, left to its default action, ends the process: all but
+// these (the two that cannot be caught among them, and SIGXFSZ, ignored).
 bool EndsTheProcess(int signal_number) {
   static constexpr int kNotEnding[] = {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN,
                                        SIGTTOU, SIGURG,  SIGWINCH, SIGKILL, SIGXFSZ};
@@ -464,10 +462,9 @@ void WatchTemporary(int folder, const std::string& name) {
 // The temporary file is gone (renamed or removed): nothing left to remove.
 void ForgetTemporary() { pending_folder.store(-1); }
 
-// The extended attributes that hold a file's POSIX access ACL and a
-// folder's default ACL, the one its new files inherit. Read and written as
-// the kernel gives them, with no library: the program only carries one over
-// whole, or takes three entries' bits from one.
+// The extended attributes of a file's POSIX access ACL and a folder's default
+// one, read and written in the kernel's form, with no library: one is only
+// carried over whole, or three entries' bits taken from it.
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
@@ -655,10 +652,8 @@ class PosixScriptFile : public ScriptFile {
   bool read_already_ = false;
 };
 
-// A file written in place of another (see ReplacementFile), one of three
-// ways chosen at the opening: through one of this process's descriptors,
-// directly into a device or FIFO, or into a temporary file beside the
-// target that the commit renames over it.
+// A file written in place of another (see ReplacementFile): through one of
+// this process's descriptors, into a device or FIFO, or into a temporary file.
 class PosixReplacementFile : public ReplacementFile {
  public:
   static std::unique_ptr<ReplacementFile> Open(const std::string& path, Replacing what);
