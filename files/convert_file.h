@@ -43,15 +43,12 @@ void ReendScript(ScriptFile& script, const std::string& path, ByteSink& out);
 /// The number of lines of `script` (opened as `path`); throws as ConvertScript.
 std::size_t CountScriptLines(ScriptFile& script, const std::string& path);
 
-/// Converts the script at `source` into `target`, replacing it safely. In
-/// place, the script is replaced only if its path still names the file that
-/// was read; a script that another program changed or replaced meanwhile is
-/// read again, once, and converted from what it now is. Returns the lines
-/// of what was converted that need a look. Throws ScriptError. Goes through
-/// `files`, which tests stand in for. `rule` as for ConvertScript. With a
-/// `backup` path, the replaced file is kept there (see
-/// ReplacementFile::Commit); one that cannot be kept throws, and the file
-/// is then not replaced.
+/// Converts the script at `source` into `target` through `files`, replacing
+/// it safely: in place, only if its path still names the file that was read.
+/// A script changed or replaced meanwhile is read again, once. Returns the
+/// lines that need a look; throws ScriptError. `rule` as for ConvertScript;
+/// with a `backup` path, the replaced file is kept there first
+/// (ReplacementFile::Commit), or, where it cannot be, not replaced.
 FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files,
                         LineRule rule = LineRule::kForeignKeys, const std::string& backup = {});
 

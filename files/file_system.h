@@ -1,10 +1,8 @@
-// The one seam between the program and the system: every file the program
-// touches outside the window, standard input and output included, is reached
-// through a FileSystem. The program's own is SystemFileSystem(), one
-// implementation a platform (files_posix.cc, files_win32.cc); tests put an
-// in-memory one in its place whole (tests/memory_file_system.h), as ninja's
-// tests do with its DiskInterface and LevelDB's with its Env. What is
-// opened through it, a script and a replacement file, is in files.h.
+// The one seam between the program and the system: every file it touches
+// outside the window, standard streams included, is reached through a
+// FileSystem: SystemFileSystem(), one implementation a platform, or in tests
+// an in-memory one (tests/memory_file_system.h), as ninja's DiskInterface and
+// LevelDB's Env. What is opened through it is in files.h.
 #ifndef IBCONV_FILES_FILE_SYSTEM_H_
 #define IBCONV_FILES_FILE_SYSTEM_H_
 
@@ -35,9 +33,8 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// Looks `path` up, following symbolic links. Anything that exists and is
-  /// not a folder (a device or FIFO too) counts as a file; so does a file on
-  /// a path too long for the system to take whole.
+  /// Looks `path` up, following symbolic links. Anything there but a folder
+  /// counts as a file, even on a path too long for the system to take whole.
   virtual PathKind KindOfPath(const std::string& path) = 0;
 
   /// Opens the script at `path`. Throws "Cannot open file <path> (<reason>)".
@@ -52,9 +49,8 @@ class FileSystem {
   virtual std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) = 0;
 
   /// The path by which the system names `which` (/dev/stdin, /dev/stdout), so
-  /// that "-" gets every check a path gets; empty where it has none
-  /// (Windows): there "-" is read through OpenStandardInput and written
-  /// through OpenStandardOutput.
+  /// that "-" gets every check a path gets; empty where it has none (Windows),
+  /// where OpenStandardInput and OpenStandardOutput stand in.
   virtual std::string PathOfStandardStream(StandardStream which) = 0;
 
   /// Whether writing to `output`, as OpenReplacement would, writes into the
@@ -66,11 +62,9 @@ class FileSystem {
 
   /// Whether `output` names the folder entry that the regular file `script`
   /// names, however either is spelt (s.sql, ./s.sql, /abs/s.sql, a link to
-  /// either): the same folder, by device and inode, once the links in the
-  /// folders' paths and a link that either name itself is are followed, and
-  /// the same final name. Writing there is converting in place. A hard link
-  /// is another entry, and a name of one of this process's descriptors never
-  /// counts: such an output is written through, not replaced.
+  /// either): the same folder by device and inode, links followed, and the
+  /// same final name. Writing there is converting in place. A hard link is
+  /// another entry; a name of one of this process's descriptors never counts.
   virtual bool NamesSameEntry(const std::string& output, const std::string& script) = 0;
 
   /// Throws "Cannot convert <path> in place: ..." unless the script at `path`
@@ -80,12 +74,10 @@ class FileSystem {
   virtual void CheckConvertibleInPlace(const std::string& path) = 0;
 
   /// Opens a replacement for the file at `path` (see ReplacementFile).
-  /// Throws "Cannot create file <path>" (with the reason where no temporary
-  /// file can be made, or none renamed in its folder, where the path is a
-  /// loop of symbolic links, where it is another user's name in a shared
-  /// sticky folder, or, on Windows, where the path uses a reserved device
-  /// name such as aux.sql). A temporary file that cannot be removed is said,
-  /// by its path.
+  /// Throws "Cannot create file <path>", with the reason where no temporary
+  /// file can be made or renamed in its folder, the path is a loop of links,
+  /// another user's name in a shared sticky folder, or on Windows a reserved
+  /// device name (aux.sql). A temporary file left behind is said.
   virtual std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
                                                            Replacing what = Replacing::kOutput) = 0;
 

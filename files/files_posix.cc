@@ -30,9 +30,57 @@
 
 namespace ibconv {
 
+std::string SystemReason(unsigned long code) { return std::strerror(static_cast<int>(code)); }
+
 namespace {
 
-int OwnDescriptorNamedBy(const std::string& path);
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether `folder` is this process's own folder of descriptors, however it
+// is spelt (/dev/fd, /proc/self/fd, /dev/fd/., //proc/self/../self/fd...):
+// told by what it resolves to, not by its name.
+bool IsOwnDescriptorFolder(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  static constexpr const char* kOwnFolders[] = {"/proc/self/fd", "/proc/thread-self/fd"};
+  for (const char* own : kOwnFolders) {
+    struct stat own_st;
+    if (::stat(own, &own_st) == 0 && own_st.st_dev == st.st_dev && own_st.st_ino == st.st_ino) return true;
+  }
+  return false;
+}
+
+// The descriptor of this process that `path` names (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N and any other spelling of those), or -1 when it names none.
+// A descriptor that is not open is named all the same: nothing is to be made
+// in its place.
+int OwnDescriptorNamedBy(const std::string& path) {
+  // Where /dev/std* are not links into /proc, their names still say it.
+  static constexpr std::pair<std::string_view, int> kStandardNames[] = {
+      {"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+  for (const auto& [name, fd] : kStandardNames) {
+    if (path == name) return fd;
+  }
+  // The kernel names descriptors in decimal, with no leading zero.
+  const std::string name = BaseNameOf(path);
+  int fd = -1;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
+  if (error != std::errc() || end != name.data() + name.size() || name.empty() || fd < 0 ||
+      (name.size() > 1 && name.front() == '0')) {
+    return -1;
+  }
+  return IsOwnDescriptorFolder(DirectoryOf(path)) ? fd : -1;
+}
 
 /// Closes a descriptor when it goes out of scope.
 class FileDescriptor {
@@ -92,10 +140,9 @@ class FileSink : public ByteSink {
 };
 
 // Reads a script from its start, counting what it reads: a regular file by
-// offset, so that the descriptor can be read again, and no further than
-// `limit` bytes, its size when opened (what lies beyond was written since: a
-// change, not more script, and maybe this run's own output coming back); a
-// FIFO or device as it comes.
+// offset, so that it can be read again, and no further than `limit`, its size
+// when opened (what lies beyond was written since, maybe this run's own
+// output coming back); a FIFO or device as it comes.
 class FileSource : public ByteSource {
  public:
   FileSource(int fd, bool by_offset, std::size_t limit) : fd_(fd), by_offset_(by_offset), limit_(limit) {}
@@ -121,10 +168,8 @@ class FileSource : public ByteSource {
 };
 
 // Whether the file system holding the open file `fd` writes a file's data
-// before a rename of it over another, from this process's mount table; false
-// when that cannot be told. Only ext4 can: the table is read only where the
-// file system has the number ext2, ext3 and ext4 share, and its mount
-// options then tell.
+// before a rename of it over another; false when that cannot be told. Only
+// ext4 can: the mount table is read only where the magic number says so.
 bool FileSystemOrdersDataBeforeRename(int fd) {
   struct statfs fs;
   if (::fstatfs(fd, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC) return false;
@@ -174,17 +219,6 @@ bool SameVersion(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Whether `folder` is one where other users can make names: sticky (so
 // that each may remove only their own) and writable by its group or others,
@@ -194,13 +228,11 @@ bool IsSharedStickyFolder(const struct stat& folder) {
 }
 
 // Throws "Cannot create file <output> (<entry> is another user's...)" when
-// the name `entry`, not followed, is there in a shared sticky folder and is
-// owned neither by this user nor by the folder's owner: another user may
-// have made it beforehand, a link to this user's own file or to where they
-// want a file made, a file of theirs to read what is written, a FIFO. Such a
-// name is neither followed nor written through nor replaced, as the
-// kernel's protected_symlinks, protected_regular and protected_fifos rules
-// have it where they are set; here they may not be.
+// the name `entry`, not followed, is in a shared sticky folder and owned
+// neither by this user nor by the folder's owner: another user may have
+// planted it (a link, a file of theirs, a FIFO). Such a name is neither
+// followed nor written through nor replaced, as the kernel's protected_*
+// rules would have it where they are set; here they may not be.
 void RefusePlantedName(const std::string& entry, const std::string& output) {
   struct stat st, folder;
   if (::lstat(entry.c_str(), &st) != 0) return;  // nothing there: a new file is made, never through a link
@@ -221,11 +253,10 @@ void RefusePlantedFolderLinks(const std::string& path, const std::string& output
 }
 
 // Follows symbolic links from `path` to the name of the file they lead to
-// (which may not exist yet). Gives up after as many hops as the kernel would.
-// Stops at a name of one of this process's descriptors: what it leads to is
-// written through the descriptor, not replaced. For an output (`output` its
-// name as given, else null), each name on the way is first checked by
-// RefusePlantedName, with the links among its folders, before it is followed.
+// (which may not exist yet), as many hops as the kernel would, stopping at a
+// name of one of this process's descriptors (written through, not replaced).
+// For an output (`output`, its name as given), each name on the way and the
+// links among its folders are first checked by RefusePlantedName.
 std::string FollowLinks(std::string path, const std::string* output = nullptr) {
   for (int hops = 0; hops < 40; ++hops) {
     if (OwnDescriptorNamedBy(path) >= 0) return path;
@@ -253,17 +284,21 @@ int OpenFolderOf(const std::string& path) {
   return fd >= 0 ? fd : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Creates a new file with a random name beside `target` in `folder`, the
-// folder that holds it, and sets `temp_name` to its name there. Only its owner
-// may read it while it is written: the script it holds may be private. Returns
-// -1 with errno set when no such file can be made.
-//
-// Before anything is written into it, the empty file is renamed once, to a
-// second such name: a folder may let files be made in it but none renamed
-// or removed (the append-only attribute), and would then keep a whole copy
-// of the script under the temporary name. Where that rename is refused,
-// `rename_refused` is set and -1 returned with the rename's errno; a file
-// that cannot be removed either is said, by its path.
+// Removes the temporary file `name` from `folder` (open at `fd`); one that
+// cannot be removed is said, by its path.
+void RemoveTemporary(int fd, const std::string& folder, const std::string& name) {
+  if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+    WarnAboutSave({SaveWarning::kTemporaryLeft, folder + "/" + name, {}, SystemReason(errno)});
+  }
+}
+
+// Creates a new file, readable by its owner only (the script may be private),
+// with a random name beside `target` in `folder`, and sets `temp_name` to it;
+// -1 with errno set when none can be made. Before anything is written the
+// empty file is renamed once: a folder may let files be made but none renamed
+// or removed (append-only), and would then keep a copy of the script. Where
+// that rename is refused, `rename_refused` is set and -1 returned with its
+// errno; a file that cannot be removed either is said.
 int CreateTemporaryBeside(const std::string& target, int folder, std::string* temp_name, bool* rename_refused) {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   // Seeded from the kernel in one call: std::random_device asks the
@@ -321,10 +356,7 @@ int CreateTemporaryBeside(const std::string& target, int folder, std::string* te
   }
   if (refusal != 0) {
     *rename_refused = true;
-    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
-      const std::string left = DirectoryOf(target) + "/" + name;
-      WarnAboutSave({SaveWarning::kTemporaryLeft, left, {}, SystemReason(errno)});
-    }
+    RemoveTemporary(folder, DirectoryOf(target), name);
     errno = refusal;
     return -1;
   }
@@ -346,13 +378,10 @@ bool SizeMeansNothing(int fd) {
                                                static_cast<unsigned long>(fs.f_type)) != std::end(kMadeUpAsRead);
 }
 
-// Another program may write a file while it is read (an editor saving it in
-// place); the bytes read could then be the start of one version and the end
-// of another. Such a read is refused rather than converted: throws when the
-// regular file open at `fd`, `before` it was read, now has another size or
-// modification time, or when `bytes_read` are not all of it.
-// A file the system reports as empty while it has content is read as far as
-// it goes.
+// Another program may write a file while it is read (an editor saving in
+// place), mixing two versions in what was read: throws when the regular file
+// open at `fd` now has another size or modification time than `before`, or
+// when `bytes_read` are not all of it (unless its size was given as 0).
 void CheckReadWhole(int fd, const struct stat& before, std::size_t bytes_read, const std::string& path) {
   struct stat after;
   const bool size_unknown = before.st_size == 0;
@@ -363,10 +392,8 @@ void CheckReadWhole(int fd, const struct stat& before, std::size_t bytes_read, c
   }
 }
 
-// Whether a signal, left to its default action, ends the process: all do
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGPROF, the
-// real-time ones...) but these, and the two that cannot be caught. SIGXFSZ
-// is ignored from the first save on.
+// Whether a signal, left to its default action, ends the process: all but
+// these (the two that cannot be caught among them, and SIGXFSZ, ignored).
 bool EndsTheProcess(int signal_number) {
   static constexpr int kNotEnding[] = {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN,
                                        SIGTTOU, SIGURG,  SIGWINCH, SIGKILL, SIGXFSZ};
@@ -403,38 +430,16 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// From the first save on, a file-size limit makes a write fail rather than
-// end the process (SIGXFSZ), and any signal that would end it removes the
+// From the first save on, any signal that would end the process removes the
 // temporary file being written, if there is one, before the process ends by
 // that signal. The handlers then stay: with no file pending, a signal ends
-// the process as its default would. So each is set in one call, once.
-class SaveSignalGuard {
- public:
-  SaveSignalGuard() {
-    static const bool ignored = [] {
-      struct sigaction ignore = {};
-      ignore.sa_handler = SIG_IGN;
-      return ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
-    }();
-    (void)ignored;
-  }
-  // Registers the temporary file `name` in `folder` for removal on a signal.
-  void Watch(int folder, const std::string& name) {
-    const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
-    std::memcpy(pending_name, name.data(), length);
-    pending_name[length] = '\0';
-    pending_folder.store(folder);
-    static const bool watching = (SetRemovalHandlers(), true);
-    (void)watching;
-  }
-  // The temporary file is gone (renamed or removed): nothing left to remove.
-  void Forget() { pending_folder.store(-1); }
-  ~SaveSignalGuard() { Forget(); }
-  SaveSignalGuard(const SaveSignalGuard&) = delete;
-  SaveSignalGuard& operator=(const SaveSignalGuard&) = delete;
-
- private:
-  static void SetRemovalHandlers() {
+// the process as its default would. So they are set once.
+void WatchTemporary(int folder, const std::string& name) {
+  const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
+  std::memcpy(pending_name, name.data(), length);
+  pending_name[length] = '\0';
+  pending_folder.store(folder);
+  static const bool handlers_set = [] {
     // Held back meanwhile, a signal finds the caller's own handling put
     // back where it is theirs (one ignored is then dropped).
     const SignalsHeld held;
@@ -449,35 +454,17 @@ class SaveSignalGuard {
       // one the caller handles (a sanitizer, say) stays theirs.
       if (old.sa_handler != SIG_DFL) ::sigaction(signal_number, &old, nullptr);
     }
-  }
-};
-
-// Opens `path`, a device or FIFO that cannot be renamed over, to be written
-// directly; nothing of a regular file is lost this way.
-int OpenDirectly(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-  struct stat st;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
-  // Made a regular file since it was looked at: that one is not written in place.
-  if (S_ISREG(st.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path);
-  return fd.Release();
+    return true;
+  }();
+  (void)handlers_set;
 }
 
-// Throws unless this process's descriptor `fd`, named by `path`, can be
-// written through as it stands: at its offset, appending if it appends,
-// truncating nothing.
-void CheckWritableDescriptor(int fd, const std::string& path) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  // Read-only, it fails as a write to it would.
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-    throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(flags < 0 ? errno : EBADF));
-  }
-}
+// The temporary file is gone (renamed or removed): nothing left to remove.
+void ForgetTemporary() { pending_folder.store(-1); }
 
-// The extended attributes that hold a file's POSIX access ACL and a
-// folder's default ACL, the one its new files inherit. Read and written as
-// the kernel gives them, with no library: the program only carries one over
-// whole, or takes three entries' bits from one.
+// The extended attributes of a file's POSIX access ACL and a folder's default
+// one, read and written in the kernel's form, with no library: one is only
+// carried over whole, or three entries' bits taken from it.
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
@@ -512,30 +499,34 @@ mode_t NewFileMode(const std::string& folder) {
   return 0666 & ~mask;
 }
 
-// Gives the open file `to` the POSIX ACL of the file at `from`, if it has
-// one, and none if it has none: what `to` inherited from a default ACL of
-// its folder would let in users the old file kept out. Without the old ACL
-// the new file's group bits, which then stand for the ACL's mask, would open
-// the file to its whole group: so where the ACL cannot be read, set or
+// Reads the extended attribute `name` of the file at `path` into `value`:
+// its size, or -1 with errno set.
+ssize_t GetAttribute(const std::string& path, const char* name, std::string& value) {
+  ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+  if (size > 0) {
+    value.resize(static_cast<std::size_t>(size));
+    size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  }
+  if (size >= 0) value.resize(static_cast<std::size_t>(size));
+  return size;
+}
+
+// Gives the open file `to` the POSIX ACL of the file at `from`, or none if it
+// has none: one inherited from the folder could let in users the old file
+// kept out. Without the old ACL, the group bits (then the ACL's mask) would
+// open the file to its whole group: where the ACL cannot be read, set or
 // removed, this throws "Cannot create file <path> (<reason>)".
 void CopyAccessControl(const std::string& from, int to, const std::string& path) {
   std::string acl;
-  ssize_t size = ::getxattr(from.c_str(), kAccessAcl, nullptr, 0);
-  if (size > 0) {
-    acl.resize(static_cast<std::size_t>(size));
-    size = ::getxattr(from.c_str(), kAccessAcl, acl.data(), acl.size());
-  }
+  const ssize_t size = GetAttribute(from, kAccessAcl, acl);
   // No ACL, or none on this file system: the mode says it all. No file any
   // more: nothing to keep, and the rename will not find it either.
-  if ((size < 0 && (errno == ENODATA || errno == ENOTSUP || errno == ENOENT || errno == ENOTDIR)) || size == 0) {
-    if (::fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP) return;
-    throw ScriptError(ScriptError::kCannotCreate, path,
-                      ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
+  const bool none = size == 0 || (size < 0 && (errno == ENODATA || errno == ENOTSUP || errno == ENOENT || errno == ENOTDIR));
+  if (none ? ::fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP
+           : size > 0 && ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0) {
+    return;
   }
-  if (size < 0 || ::fsetxattr(to, kAccessAcl, acl.data(), static_cast<std::size_t>(size), 0) != 0) {
-    throw ScriptError(ScriptError::kCannotCreate, path,
-                      ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
-  }
+  throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
 }
 
 // Copies the other extended attributes of the file at `from` (user.* and
@@ -554,18 +545,11 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
     const char* name = names.c_str() + at;
     if (std::strcmp(name, kAccessAcl) == 0) continue;
-    ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
-    if (size >= 0) {
-      value.resize(static_cast<std::size_t>(size));
-      size = ::getxattr(from.c_str(), name, value.data(), value.size());
-    }
-    if (size >= 0) {
-      value.resize(static_cast<std::size_t>(size));
+    if (GetAttribute(from, name, value) >= 0) {
       // A label the new file got by itself (from its folder) needs no setting.
       present.resize(value.size() + 1);
       const ssize_t own = ::fgetxattr(to, name, present.data(), present.size());
-      if (own >= 0 && present.compare(0, static_cast<std::size_t>(own), value) == 0 &&
-          static_cast<std::size_t>(own) == value.size()) {
+      if (own >= 0 && static_cast<std::size_t>(own) == value.size() && present.compare(0, value.size(), value) == 0) {
         continue;
       }
       if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) continue;
@@ -575,11 +559,10 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
 }
 
 // Gives the open file `fd` the owner and the group of `old`, each on its own
-// as `sed -i` does: only root may give a file away, but a member of a
-// file's group may keep that group. Where neither is kept and the mode
-// grants the group or others any right, the file would be open to the
-// converting user's group instead: then this throws "Cannot create file
-// <path> (<reason>)". Returns whether both were kept.
+// as `sed -i` does: only root may give a file away, but a member of its group
+// may keep that. Where neither is kept and the mode shares the file, it would
+// be open to the converting user's group: then this throws "Cannot create
+// file <path> (<reason>)". Returns whether both were kept.
 bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) {
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
   int refusal = errno;
@@ -594,16 +577,13 @@ bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) 
   return now.st_uid == old.st_uid && now.st_gid == old.st_gid;
 }
 
-// Swaps the complete new file at `temp_path` (`written`) with the file at
-// `target` in one step, where the file system can (renameat2 with
-// RENAME_EXCHANGE), and checks that what it swapped out is `expected`: the
-// file as it was before the caller's last check that it is the file read.
-// An editor's save renamed over the target, or a write to it, made after
-// that check is then not replaced unseen: that file is swapped back (unless
-// the new one was itself replaced meanwhile) and "File <path> changed while
-// it was being read" thrown; `temp_path` then holds a file to remove. On
-// success the old file, now at `temp_path`, is removed. Returns false, with
-// nothing done, where the file system cannot swap.
+// Swaps the complete new file at `temp_path` (`written`) with `target` in one
+// step where the file system can (RENAME_EXCHANGE), and checks that what came
+// out is `expected`, the file as it was before the caller's last check. An
+// editor's save or a write after that check is then not replaced unseen: it
+// is swapped back (unless the new file was replaced meanwhile) and "File
+// <path> changed while it was being read" thrown. On success the old file is
+// removed. Returns false, with nothing done, where the file system cannot swap.
 bool ExchangeInto(const std::string& temp_path, const std::string& target, const struct stat& written,
                   const struct stat& expected, const std::string& path) {
   // No signal may remove the temporary name while it holds the old file.
@@ -637,12 +617,8 @@ class PosixScriptFile : public ScriptFile {
         size_means_nothing_(S_ISREG(opened.st_mode) && SizeMeansNothing(fd)) {}
 
   void Read(const ScriptReader& read) override {
-    if (size_means_nothing_) {
-      // Read from its start to its end, as a stream is, by offset so that it
-      // can be read again; there is no size or time to check it against.
-      FileSource source(fd_.get(), true, SIZE_MAX);
-      read(source, 0);
-    } else if (S_ISREG(opened_.st_mode)) {
+    const bool regular = S_ISREG(opened_.st_mode);
+    if (regular && !size_means_nothing_) {
       const bool size_known = opened_.st_size > 0;
       FileSource source(fd_.get(), true, size_known ? static_cast<std::size_t>(opened_.st_size) : SIZE_MAX);
       read(source, static_cast<std::size_t>(opened_.st_size));
@@ -651,10 +627,11 @@ class PosixScriptFile : public ScriptFile {
       TextSource source(*whole_);
       read(source, whole_->size());
     } else {
-      // What a pipe gave is gone: reading it again would give something else.
-      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, ScriptError::Reason::kReadableOnce);
+      // A file of /proc or /sys is read to its end, by offset so that it can
+      // be read again; a pipe only once: what it gave is gone.
+      if (!regular && read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, ScriptError::Reason::kReadableOnce);
       read_already_ = true;
-      FileSource source(fd_.get(), false, SIZE_MAX);
+      FileSource source(fd_.get(), regular, SIZE_MAX);
       read(source, 0);
     }
   }
@@ -675,10 +652,8 @@ class PosixScriptFile : public ScriptFile {
   bool read_already_ = false;
 };
 
-// A file written in place of another (see ReplacementFile), one of three
-// ways chosen at the opening: through one of this process's descriptors,
-// directly into a device or FIFO, or into a temporary file beside the
-// target that the commit renames over it.
+// A file written in place of another (see ReplacementFile): through one of
+// this process's descriptors, into a device or FIFO, or into a temporary file.
 class PosixReplacementFile : public ReplacementFile {
  public:
   static std::unique_ptr<ReplacementFile> Open(const std::string& path, Replacing what);
@@ -692,15 +667,11 @@ class PosixReplacementFile : public ReplacementFile {
       : path_(std::move(path)), target_(std::move(target)), folder_(folder), temp_name_(std::move(temp_name)),
         owned_(fd), sink_(fd), replaces_file_(old_file != nullptr) {
     if (old_file != nullptr) old_file_ = *old_file;
-    signals_.Watch(folder_.get(), temp_name_);
+    WatchTemporary(folder_.get(), temp_name_);
   }
   ~PosixReplacementFile() override {
-    if (!committed_ && !temp_name_.empty() && ::unlinkat(folder_.get(), temp_name_.c_str(), 0) != 0 &&
-        errno != ENOENT) {
-      const std::string left = DirectoryOf(target_) + "/" + temp_name_;
-      WarnAboutSave({SaveWarning::kTemporaryLeft, left, {}, SystemReason(errno)});
-    }
-    signals_.Forget();
+    if (!committed_ && !temp_name_.empty()) RemoveTemporary(folder_.get(), DirectoryOf(target_), temp_name_);
+    ForgetTemporary();
   }
 
   void Commit(const std::string& backup = {}) override;
@@ -712,7 +683,6 @@ class PosixReplacementFile : public ReplacementFile {
     replaces_file_ = true;
     old_file_ = original_file;
     rights_from_ = original;
-    keep_times_ = true;
   }
 
  private:
@@ -721,7 +691,6 @@ class PosixReplacementFile : public ReplacementFile {
   void KeepBackup(const std::string& backup);
   void CopyAsBackup(const std::string& backup);
 
-  SaveSignalGuard signals_;
   std::string path_;    // as given, for the messages
   std::string target_;  // the file replaced, links followed
   FileDescriptor folder_{-1};
@@ -729,8 +698,7 @@ class PosixReplacementFile : public ReplacementFile {
   FileDescriptor owned_;
   FileSink sink_;
   bool replaces_file_ = false;
-  std::string rights_from_;  // whose ACL and attributes it gets: target_ unless told
-  bool keep_times_ = false;
+  std::string rights_from_;  // a backup's original, whose ACL, attributes and times it gets
   struct stat old_file_ = {};
   struct stat written_ = {};   // the new file, once closed
   struct stat expected_ = {};  // the file it replaces, as it was then
@@ -740,6 +708,10 @@ class PosixReplacementFile : public ReplacementFile {
 };
 
 std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& path, Replacing what) {
+  // From the first save on, a file-size limit makes a write fail rather than
+  // end the process.
+  static const auto size_limit_ignored = ::signal(SIGXFSZ, SIG_IGN);
+  (void)size_limit_ignored;
   if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ENOENT));
   // A loop of links, or a chain longer than the system follows, leads to no
   // file: none is made at the end of it.
@@ -748,14 +720,26 @@ std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& p
   }
   const std::string target = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
   if (const int fd = OwnDescriptorNamedBy(target); fd >= 0) {
-    CheckWritableDescriptor(fd, path);
+    // Written through as it stands, at its offset; read-only, it fails as a
+    // write to it would.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+      throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(flags < 0 ? errno : EBADF));
+    }
     return std::make_unique<PosixReplacementFile>(path, fd, false);
   }
   struct stat old_file;
   const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
   if (replaces_file && !S_ISREG(old_file.st_mode)) {
     if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(EISDIR));
-    return std::make_unique<PosixReplacementFile>(path, OpenDirectly(path), true);
+    // A device or FIFO cannot be renamed over: it is written directly. One
+    // made a regular file since it was looked at is not written in place.
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.valid() || ::fstat(fd.get(), &old_file) != 0) {
+      throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
+    }
+    if (S_ISREG(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path);
+    return std::make_unique<PosixReplacementFile>(path, fd.Release(), true);
   }
   // Replacing goes by the folder's rights, writing by the file's: a file its
   // user may not write (root may) is not replaced behind their back either.
@@ -805,7 +789,7 @@ void PosixReplacementFile::CloseFile() {
     const std::string& rights_from = rights_from_.empty() ? target_ : rights_from_;
     CopyAccessControl(rights_from, owned_.get(), path_);
     CopyExtendedAttributes(rights_from, owned_.get(), path_);
-    if (keep_times_) {
+    if (!rights_from_.empty()) {
       const struct timespec times[2] = {old_file_.st_atim, old_file_.st_mtim};
       ::futimens(owned_.get(), times);
     }
@@ -843,19 +827,8 @@ void PosixReplacementFile::Commit(const std::string& backup) {
     throw ScriptError(ScriptError::kCannotCreate, path_, SystemReason(errno));
   }
   committed_ = true;
-  signals_.Forget();
+  ForgetTemporary();
   if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
-}
-
-// A name for a hard link beside `backup`, to be renamed over it: a link
-// cannot be made over an existing name, and the backup it replaces must not
-// be gone before the new one is there.
-std::string TemporaryNameBeside(const std::string& backup, int attempt) {
-  std::string base = BaseNameOf(backup);
-  base.resize(std::min<std::size_t>(base.size(), 200));
-  const std::string folder = DirectoryOf(backup);
-  return (folder == "/" ? "" : folder) + "/." + base + ".ibconv-" + std::to_string(::getpid()) + "-" +
-         std::to_string(attempt);
 }
 
 // Keeps the file about to be replaced at `backup`: a hard link where the
@@ -863,8 +836,14 @@ std::string TemporaryNameBeside(const std::string& backup, int attempt) {
 void PosixReplacementFile::KeepBackup(const std::string& backup) {
   if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, backup.c_str(), 0) == 0) return;
   if (errno == EEXIST) {
+    // A link cannot be made over a name, and the old backup must not be gone
+    // before the new one is there: it is made beside it, then renamed over it.
+    std::string base = BaseNameOf(backup);
+    base.resize(std::min<std::size_t>(base.size(), 200));
+    const std::string folder = DirectoryOf(backup);
+    const std::string prefix = (folder == "/" ? "" : folder) + "/." + base + ".ibconv-" + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string link = TemporaryNameBeside(backup, attempt);
+      const std::string link = prefix + "-" + std::to_string(attempt);
       if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, link.c_str(), 0) != 0) {
         if (errno == EEXIST) continue;
         break;
@@ -906,137 +885,89 @@ void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
     copy->Commit();
   } catch (const ScriptError& error) {
     // The copy's own temporary file was watched in place of this one's.
-    signals_.Watch(folder_.get(), temp_name_);
+    WatchTemporary(folder_.get(), temp_name_);
     throw ScriptError::BackupFailed(backup, path_, error);
   }
-  signals_.Watch(folder_.get(), temp_name_);
+  WatchTemporary(folder_.get(), temp_name_);
 }
 
-// The system's file system on Linux: its methods are the program's calls of
-// the system on files, each below, after the parts they share.
+// The system's file system on Linux.
 class PosixFileSystem final : public FileSystem {
  public:
-  PathKind KindOfPath(const std::string& path) override;
-  std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce) override;
-  std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) override;
+  PathKind KindOfPath(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 && !(errno == ENAMETOOLONG && StatByParts(path, &st))) {
+      return PathKind::kMissing;
+    }
+    return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
+  }
+
+  std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads) override {
+    // Opening /dev/stdin anew would read what a descriptor given for writing
+    // only names: a standard input that was closed and holds the null device
+    // would read as an empty script. It reads as the descriptor would.
+    if (const int own = OwnDescriptorNamedBy(FollowLinks(path)); own >= 0) {
+      if (const int flags = ::fcntl(own, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
+        throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EBADF));
+      }
+    }
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(errno));
+    if (S_ISDIR(st.st_mode)) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EISDIR));
+    std::optional<std::string> whole;
+    if (!S_ISREG(st.st_mode) && reads == ScriptReads::kAgain) {
+      whole.emplace();
+      FileSource source(fd.get(), false, SIZE_MAX);
+      char block[64 << 10];
+      while (const std::size_t got = source.Read(block, sizeof block)) whole->append(block, got);
+    }
+    return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
+  }
+
+  std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& /*name*/) override {
+    return OpenScript("/dev/stdin", ScriptReads::kOnce);
+  }
+
   std::string PathOfStandardStream(StandardStream which) override {
     return which == StandardStream::kInput ? "/dev/stdin" : "/dev/stdout";
   }
-  bool OutputIsScript(const std::string& output, const std::string& script) override;
-  bool NamesSameEntry(const std::string& output, const std::string& script) override;
-  void CheckConvertibleInPlace(const std::string& path) override;
-  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
-                                                   Replacing what = Replacing::kOutput) override;
+
+  bool OutputIsScript(const std::string& output, const std::string& script) override {
+    const int fd = OwnDescriptorNamedBy(FollowLinks(output));
+    struct stat out, in;
+    return fd >= 0 && ::fstat(fd, &out) == 0 && ::stat(script.c_str(), &in) == 0 && S_ISREG(in.st_mode) &&
+           out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+  }
+
+  bool NamesSameEntry(const std::string& output, const std::string& script) override {
+    const std::string output_entry = FollowLinks(output);
+    const std::string script_entry = FollowLinks(script);
+    if (OwnDescriptorNamedBy(output_entry) >= 0 || OwnDescriptorNamedBy(script_entry) >= 0) return false;
+    struct stat script_file, output_folder, script_folder;
+    return ::stat(script_entry.c_str(), &script_file) == 0 && S_ISREG(script_file.st_mode) &&
+           BaseNameOf(output_entry) == BaseNameOf(script_entry) &&
+           ::stat(DirectoryOf(output_entry).c_str(), &output_folder) == 0 &&
+           ::stat(DirectoryOf(script_entry).c_str(), &script_folder) == 0 &&
+           output_folder.st_dev == script_folder.st_dev && output_folder.st_ino == script_folder.st_ino;
+  }
+
+  void CheckConvertibleInPlace(const std::string& path) override {
+    if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
+      throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNamesOpenDescriptor);
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNotRegularFile);
+    }
+  }
+
+  std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing what) override {
+    return PosixReplacementFile::Open(path, what);
+  }
 };
 
 }  // namespace
-
-PathKind PosixFileSystem::KindOfPath(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 && !(errno == ENAMETOOLONG && StatByParts(path, &st))) {
-    return PathKind::kMissing;
-  }
-  return S_ISDIR(st.st_mode) ? PathKind::kFolder : PathKind::kFile;
-}
-
-std::unique_ptr<ScriptFile> PosixFileSystem::OpenScript(const std::string& path, ScriptReads reads) {
-  // Opening /dev/stdin anew would read what a descriptor given for writing
-  // only names: a standard input that was closed and holds the null device
-  // would read as an empty script. It reads as the descriptor would.
-  if (const int own = OwnDescriptorNamedBy(FollowLinks(path)); own >= 0) {
-    if (const int flags = ::fcntl(own, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
-      throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EBADF));
-    }
-  }
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st;
-  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(errno));
-  if (S_ISDIR(st.st_mode)) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EISDIR));
-  std::optional<std::string> whole;
-  if (!S_ISREG(st.st_mode) && reads == ScriptReads::kAgain) {
-    whole.emplace();
-    FileSource source(fd.get(), false, SIZE_MAX);
-    char block[64 << 10];
-    while (const std::size_t got = source.Read(block, sizeof block)) whole->append(block, got);
-  }
-  return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
-}
-
-std::unique_ptr<ScriptFile> PosixFileSystem::OpenStandardInput(const std::string& /*name*/) { return OpenScript("/dev/stdin"); }
-
-void PosixFileSystem::CheckConvertibleInPlace(const std::string& path) {
-  if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
-    throw ScriptError(ScriptError::kNotInPlace, path,
-                      ScriptError::Reason::kNamesOpenDescriptor);
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNotRegularFile);
-  }
-}
-
-namespace {
-
-// Whether `folder` is this process's own folder of descriptors, however it
-// is spelt (/dev/fd, /proc/self/fd, /dev/fd/., //proc/self/../self/fd...):
-// told by what it resolves to, not by its name.
-bool IsOwnDescriptorFolder(const std::string& folder) {
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  static constexpr const char* kOwnFolders[] = {"/proc/self/fd", "/proc/thread-self/fd"};
-  for (const char* own : kOwnFolders) {
-    struct stat own_st;
-    if (::stat(own, &own_st) == 0 && own_st.st_dev == st.st_dev && own_st.st_ino == st.st_ino) return true;
-  }
-  return false;
-}
-
-// The descriptor of this process that `path` names (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N and any other spelling of those), or -1 when it names none.
-// A descriptor that is not open is named all the same: nothing is to be made
-// in its place.
-int OwnDescriptorNamedBy(const std::string& path) {
-  // Where /dev/std* are not links into /proc, their names still say it.
-  static constexpr std::pair<std::string_view, int> kStandardNames[] = {
-      {"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
-  for (const auto& [name, fd] : kStandardNames) {
-    if (path == name) return fd;
-  }
-  // The kernel names descriptors in decimal, with no leading zero.
-  const std::string name = BaseNameOf(path);
-  int fd = -1;
-  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
-  if (error != std::errc() || end != name.data() + name.size() || name.empty() || fd < 0 ||
-      (name.size() > 1 && name.front() == '0')) {
-    return -1;
-  }
-  return IsOwnDescriptorFolder(DirectoryOf(path)) ? fd : -1;
-}
-
-}  // namespace
-
-bool PosixFileSystem::OutputIsScript(const std::string& output, const std::string& script) {
-  const int fd = OwnDescriptorNamedBy(FollowLinks(output));
-  struct stat out, in;
-  return fd >= 0 && ::fstat(fd, &out) == 0 && ::stat(script.c_str(), &in) == 0 && S_ISREG(in.st_mode) &&
-         out.st_dev == in.st_dev && out.st_ino == in.st_ino;
-}
-
-bool PosixFileSystem::NamesSameEntry(const std::string& output, const std::string& script) {
-  const std::string output_entry = FollowLinks(output);
-  const std::string script_entry = FollowLinks(script);
-  if (OwnDescriptorNamedBy(output_entry) >= 0 || OwnDescriptorNamedBy(script_entry) >= 0) return false;
-  struct stat script_file, output_folder, script_folder;
-  return ::stat(script_entry.c_str(), &script_file) == 0 && S_ISREG(script_file.st_mode) &&
-         BaseNameOf(output_entry) == BaseNameOf(script_entry) &&
-         ::stat(DirectoryOf(output_entry).c_str(), &output_folder) == 0 &&
-         ::stat(DirectoryOf(script_entry).c_str(), &script_folder) == 0 &&
-         output_folder.st_dev == script_folder.st_dev && output_folder.st_ino == script_folder.st_ino;
-}
-
-std::unique_ptr<ReplacementFile> PosixFileSystem::OpenReplacement(const std::string& path, Replacing what) {
-  return PosixReplacementFile::Open(path, what);
-}
 
 FileSystem& SystemFileSystem() {
   static PosixFileSystem system;
