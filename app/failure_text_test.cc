@@ -146,7 +146,7 @@ TEST(SaveWarningTextTest, EachWarningNamesItsFileAndWhy) {
       {{SaveWarning::kTemporaryLeft, kOdd, {}, "Permission denied"},
        kOdd + ": temporary file left behind (it cannot be removed: Permission denied)",
        kOddQuoted + ": temporary file left behind (it cannot be removed: Permission denied)"},
-      {{SaveWarning::kSetIdDropped, "/s.sql"},
+      {{SaveWarning::kSetIdDropped, "/s.sql", {}, {}},
        "/s.sql: set-user-id and set-group-id bits dropped (the new file has another owner or group)",
        "/s.sql: set-user-id and set-group-id bits dropped (the new file has another owner or group)"},
   };

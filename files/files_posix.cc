@@ -783,7 +783,7 @@ void PosixReplacementFile::CloseFile() {
     mode_t mode = old_file_.st_mode & 07777;
     if (!KeepOwnerAndGroup(owned_.get(), old_file_, path_) && (mode & (S_ISUID | S_ISGID)) != 0) {
       mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-      WarnAboutSave({SaveWarning::kSetIdDropped, path_});
+      WarnAboutSave({SaveWarning::kSetIdDropped, path_, {}, {}});
     }
     ::fchmod(owned_.get(), mode);
     const std::string& rights_from = rights_from_.empty() ? target_ : rights_from_;
