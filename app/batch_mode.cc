@@ -1,4 +1,6 @@
-#include "app/batch_mode.h"
+// Converting scripts named on the command line, without any interaction
+// (declared in program.h, with the run that dispatches to it).
+#include "app/program.h"
 
 #include <new>
 #include <utility>

@@ -1,4 +1,6 @@
-#include "app/diff_mode.h"
+// ibconv --diff SCRIPT: what a conversion would change, with nothing written
+// (declared in program.h, with the run that dispatches to it).
+#include "app/program.h"
 
 #include <new>
 

@@ -3,10 +3,10 @@
 #include <optional>
 #include <utility>
 
-#include "app/batch_mode.h"
 #include "app/findings_report.h"
 #include "app/message_table.h"
 #include "app/messages.h"
+#include "app/program.h"
 #include "app/window_words.h"
 #include "files/save_warnings.h"
 
