@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "app/command_line.h"
-#include "app/findings_report.h"
 #include "app/output_stream.h"
 #include "app/quoting.h"
 #include "app/failure_text.h"

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "app/command_line.h"
-#include "app/findings_report.h"
 #include "app/quoting.h"
 #include "app/output_stream.h"
 #include "conversion/conversion_diff.h"

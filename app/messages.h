@@ -1,4 +1,4 @@
-// Standard error as the run's messages reach it.
+// Standard error as the run's messages reach it, and the findings said on it.
 #ifndef IBCONV_APP_MESSAGES_H_
 #define IBCONV_APP_MESSAGES_H_
 
@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/output_stream.h"
+#include "conversion/finding.h"
 #include "conversion/script_error.h"
 #include "files/save_warnings.h"
 
@@ -44,6 +45,12 @@ class Messages {
  private:
   OutputStream& errors_;
 };
+
+/// Says on `messages` each finding of the script `path` as
+/// "ibconv: PATH:LINE: TEXT", a line each, as editors and terminals take a
+/// place, then "ibconv: PATH: N more lines need a look" for those not kept;
+/// nothing when there are none. PATH is shown as the messages show names.
+void ReportFindings(const std::string& path, const FindingList& findings, Messages& messages);
 
 }  // namespace ibconv
 

@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "app/findings_report.h"
 #include "app/message_table.h"
 #include "app/messages.h"
 #include "app/program.h"
