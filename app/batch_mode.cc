@@ -7,7 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/output_stream.h"
-#include "app/quoting.h"
+#include "app/messages.h"
 #include "app/failure_text.h"
 #include "app/message_table.h"
 #include "conversion/script_error.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "app/command_line.h"
-#include "app/quoting.h"
+#include "app/messages.h"
 #include "app/output_stream.h"
 #include "conversion/conversion_diff.h"
 #include "conversion/shape_scanner.h"

@@ -13,7 +13,7 @@
 namespace ibconv {
 
 /// How a text shows a file's name: NameAsItIs, or quoted for where the text
-/// goes (NameForTerminal, app/quoting.h).
+/// goes (NameForTerminal, app/messages.h).
 using NameShown = std::string (*)(std::string_view name);
 
 /// `name` as it is: the window's boxes, which no terminal reads.

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/messages.h"
-#include "app/quoting.h"
 #include "app/window_words.h"
 
 namespace ibconv {

@@ -157,7 +157,7 @@ if(BUILD_TESTING)
     app/failure_text_test.cc
     app/memory_functions_win32_test.cc
     app/message_table_test.cc
-    app/quoting_test.cc
+    app/messages_test.cc
     tests/cli_win32_test.cc
     tests/rights_win32_test.cc
   )
