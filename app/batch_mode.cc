@@ -8,7 +8,6 @@
 #include "app/command_line.h"
 #include "app/output_stream.h"
 #include "app/messages.h"
-#include "app/failure_text.h"
 #include "app/message_table.h"
 #include "conversion/script_error.h"
 #include "files/convert_file.h"

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "app/failure_text.h"
 #include "app/message_table.h"
 
 namespace ibconv {

@@ -154,7 +154,6 @@ if(BUILD_TESTING)
   add_executable(app_tests
     app/command_line_test.cc
     app/console_output_test.cc
-    app/failure_text_test.cc
     app/memory_functions_win32_test.cc
     app/message_table_test.cc
     app/messages_test.cc
