@@ -2,7 +2,7 @@
 // output, their reasons, the save's warnings, the command line's, what became
 // of the window, the lines that need a look), and the words of the lower
 // layers' values made from it: a failure, a save's warning, a finding. Made
-// here alone and lent to the window (app/window_words.h); the window's own
+// here alone and lent to the window (app/window_opening.h); the window's own
 // fixed words are window/window_texts.h.
 #ifndef IBCONV_APP_MESSAGE_TABLE_H_
 #define IBCONV_APP_MESSAGE_TABLE_H_

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/messages.h"
-#include "app/window_words.h"
+#include "app/window_opening.h"
 
 namespace ibconv {
 namespace {
