@@ -1,13 +1,13 @@
-#include "app/batch_mode.h"
+// Converting scripts named on the command line, without any interaction
+// (declared in program.h, with the run that dispatches to it).
+#include "app/program.h"
 
 #include <new>
 #include <utility>
 
 #include "app/command_line.h"
-#include "app/findings_report.h"
 #include "app/output_stream.h"
-#include "app/quoting.h"
-#include "app/failure_text.h"
+#include "app/messages.h"
 #include "app/message_table.h"
 #include "conversion/script_error.h"
 #include "files/convert_file.h"

@@ -5,7 +5,6 @@
 
 #include "app/message_table.h"
 #include "app/messages.h"
-#include "app/quoting.h"
 
 namespace ibconv {
 namespace {

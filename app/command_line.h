@@ -64,7 +64,7 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
 std::string BackupPathFor(const std::string& script, const std::string& suffix);
 
 /// What a refused `plan` says, each line starting "ibconv: ", then the short
-/// usage where it helps; names are shown with `shown` (see quoting.h).
+/// usage where it helps; names are shown with `shown` (see messages.h).
 std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(const std::string&)>& shown);
 
 /// The usage text, ending in a newline: what --help prints.

@@ -1,10 +1,11 @@
-#include "app/diff_mode.h"
+// ibconv --diff SCRIPT: what a conversion would change, with nothing written
+// (declared in program.h, with the run that dispatches to it).
+#include "app/program.h"
 
 #include <new>
 
 #include "app/command_line.h"
-#include "app/findings_report.h"
-#include "app/quoting.h"
+#include "app/messages.h"
 #include "app/output_stream.h"
 #include "conversion/conversion_diff.h"
 #include "conversion/shape_scanner.h"

@@ -1,15 +1,19 @@
-// Every message of the run, in one table: the errors about a script and its
-// output, the reasons they give, the save's warnings, the command line's, what
-// became of the window, the lines that need a look. The lower layers report
-// values (conversion/script_error.h, files/save_warnings.h); their words are
-// made here, in app/, and lent to the window (app/window_words.h). The
-// window's own fixed words are window/window_texts.h.
+// Every message of the run, in one table (the errors about a script and its
+// output, their reasons, the save's warnings, the command line's, what became
+// of the window, the lines that need a look), and the words of the lower
+// layers' values made from it: a failure, a save's warning, a finding. Made
+// here alone and lent to the window (app/window_opening.h); the window's own
+// fixed words are window/window_texts.h.
 #ifndef IBCONV_APP_MESSAGE_TABLE_H_
 #define IBCONV_APP_MESSAGE_TABLE_H_
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "conversion/finding.h"
+#include "conversion/script_error.h"
+#include "files/save_warnings.h"
 
 namespace ibconv {
 
@@ -87,6 +91,26 @@ std::string TextOf(Text message, std::initializer_list<std::string_view> values 
 
 /// The form of `message` as the table holds it, %s and all.
 std::string_view FormOf(Text message);
+
+// The words of the lower layers' values.
+
+/// How a text shows a file's name: NameAsItIs, or quoted for where the text
+/// goes (NameForTerminal, app/messages.h).
+using NameShown = std::string (*)(std::string_view name);
+
+/// `name` as it is: the window's boxes, which no terminal reads.
+std::string NameAsItIs(std::string_view name);
+
+/// The text of `error`: its kind's message about its file, with its reason,
+/// the program's or the system's, after it in parentheses where the message
+/// holds no place for it. Names as `shown` shows them.
+std::string FailureText(const ScriptError& error, NameShown shown = NameAsItIs);
+
+/// The text of `warning`, names as `shown` shows them.
+std::string SaveWarningText(const SaveWarning& warning, NameShown shown = NameAsItIs);
+
+/// The fixed text of `kind`: what is wrong and what to write by hand.
+std::string_view FindingText(FindingKind kind);
 
 }  // namespace ibconv
 

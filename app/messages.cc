@@ -1,9 +1,220 @@
 #include "app/messages.h"
 
-#include "app/failure_text.h"
-#include "app/quoting.h"
+#include <cstddef>
+
+#include "app/message_table.h"
 
 namespace ibconv {
+namespace {
+
+// One character of a name as a UTF-8 terminal reads it: `length` bytes,
+// whether they are UTF-8 at all, and whether they show as a character.
+struct Character {
+  std::size_t length;
+  bool valid;
+  bool printable;
+};
+
+// Whether the code point `point` shows as a character (glibc's c32isprint,
+// as far as names meet it).
+bool Printable(char32_t point) {
+  return point >= 0x20 && !(point >= 0x7F && point <= 0x9F) && point != 0x2028 && point != 0x2029;
+}
+
+// The character that starts `rest`, decoded as mbrtoc32 decodes UTF-8: a byte
+// that starts no valid sequence is one unprintable character; an unfinished
+// sequence at the end takes the rest of the name.
+Character CharacterAt(std::string_view rest) {
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  if (lead < 0x80) return {1, true, Printable(lead)};
+  const std::size_t needed = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (needed == 0) return {1, false, false};
+  char32_t point = lead & (needed == 2 ? 0x1F : needed == 3 ? 0x0F : 0x07);
+  for (std::size_t at = 1; at < needed; ++at) {
+    if (at == rest.size()) return {rest.size(), false, false};
+    const auto next = static_cast<unsigned char>(rest[at]);
+    // The second byte's range rules out overlong forms, surrogates and
+    // points past U+10FFFF.
+    const unsigned char low = at == 1 && lead == 0xE0 ? 0xA0 : at == 1 && lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = at == 1 && lead == 0xED ? 0x9F : at == 1 && lead == 0xF4 ? 0x8F : 0xBF;
+    if (next < low || next > high) return {1, false, false};
+    point = (point << 6) | (next & 0x3F);
+  }
+  return {needed, true, Printable(point)};
+}
+
+// The letter of C's escape for `c` (\n and the like), or 0 for none.
+char EscapeLetter(unsigned char c) {
+  switch (c) {
+    case '\a': return 'a';
+    case '\b': return 'b';
+    case '\f': return 'f';
+    case '\n': return 'n';
+    case '\r': return 'r';
+    case '\t': return 't';
+    case '\v': return 'v';
+    default: return 0;
+  }
+}
+
+// Appends `c` as three octal digits.
+void AppendOctal(std::string& out, unsigned char c) {
+  out += static_cast<char>('0' + (c >> 6));
+  out += static_cast<char>('0' + ((c >> 3) & 7));
+  out += static_cast<char>('0' + (c & 7));
+}
+
+// Characters that mean nothing to the shell anywhere in a word.
+bool ShellSafe(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("%+,-./:]_@").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+#ifndef _WIN32
+// Whether the shell would read `name` as anything but one word of its own
+// bytes: coreutils' test for leaving a name unquoted.
+bool NeedsShellQuoting(std::string_view name) {
+  if (name.empty()) return true;
+  for (std::size_t at = 0; at < name.size();) {
+    const auto c = static_cast<unsigned char>(name[at]);
+    const bool isolated_brace = (c == '{' || c == '}') && name.size() == 1;
+    const bool leading = (c == '#' || c == '~') && at == 0;
+    if (isolated_brace || leading) return true;
+    if (c < 0x80 && !ShellSafe(c) && c != '{' && c != '}' && c != '#' && c != '~') return true;
+    const Character character = CharacterAt(name.substr(at));
+    if (!character.printable) return true;
+    at += character.length;
+  }
+  return false;
+}
+#endif
+
+// `text` between double quotes.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace
+
+bool HoldsControlCharacters(std::string_view name) {
+  for (std::size_t at = 0; at < name.size();) {
+    const Character character = CharacterAt(name.substr(at));
+    // Bytes that are not UTF-8 (a Windows-1251 name) harm nothing, but for
+    // those an 8-bit terminal takes for C1 controls.
+    const auto lead = static_cast<unsigned char>(name[at]);
+    if (!character.printable && (character.valid || lead <= 0x9F)) return true;
+    at += character.length;
+  }
+  return false;
+}
+
+// A port of gnulib's quotearg for shell_escape_always_quoting_style in a
+// UTF-8 locale, down to its two passes: a name with a single quote is read
+// once to see whether double quotes would do, then written again with what
+// the first pass left open ($'...' at its end opens the second with '').
+std::string ShellEscapeQuoted(std::string_view name) {
+  bool in_dollar_quote = false;  // inside $'...', which the next plain character closes
+  bool single_quote_met = false;
+  bool double_quotes_would_do = true;
+  for (int pass = 0;; ++pass) {
+    std::string out = "'";
+    for (std::size_t at = 0; at < name.size();) {
+      const auto c = static_cast<unsigned char>(name[at]);
+      bool escaping = false;
+      const auto start_escape = [&] {
+        escaping = true;
+        if (!in_dollar_quote) out += "'$'";
+        in_dollar_quote = true;
+        out += '\\';
+      };
+      const auto store = [&](unsigned char byte) {
+        if (in_dollar_quote && !escaping) {
+          out += "''";
+          in_dollar_quote = false;
+        }
+        out += static_cast<char>(byte);
+      };
+      bool compatible = false;  // reads the same between double quotes
+      if (const char letter = EscapeLetter(c)) {
+        start_escape();
+        store(letter);
+        ++at;
+      } else if (c == '\'') {
+        single_quote_met = true;
+        compatible = true;
+        out += "'\\'";
+        in_dollar_quote = false;
+        store(c);
+        ++at;
+      } else {
+        const Character character = CharacterAt(name.substr(at));
+        compatible = character.printable && (c >= 0x80 || ShellSafe(c) || c == ' ' ||
+                                             ((c == '#' || c == '~') && at == 0) ||
+                                             ((c == '{' || c == '}') && name.size() == 1));
+        for (std::size_t i = 0; i < character.length; ++i) {
+          const auto byte = static_cast<unsigned char>(name[at + i]);
+          if (character.printable) {
+            store(byte);
+            continue;
+          }
+          start_escape();
+          out += static_cast<char>('0' + (byte >> 6));
+          out += static_cast<char>('0' + ((byte >> 3) & 7));
+          store(static_cast<unsigned char>('0' + (byte & 7)));
+        }
+        at += character.length;
+      }
+      if (!compatible) double_quotes_would_do = false;
+    }
+    if (single_quote_met && double_quotes_would_do) return Quoted(name);
+    if (single_quote_met && pass == 0) continue;
+    return out + "'";
+  }
+}
+
+std::string NameForTerminal(std::string_view name) {
+  return HoldsControlCharacters(name) ? ShellEscapeQuoted(name) : std::string(name);
+}
+
+std::string NameForCommandLine(std::string_view name) {
+#ifdef _WIN32
+  // cmd: double quotes around a name with a blank or one of its own
+  // characters; a Windows name holds no double quote.
+  const bool needs_quotes = name.empty() || name.find_first_of(" \t&()[]{}^=;!'+,`~|<>%") != std::string_view::npos;
+  return needs_quotes ? Quoted(name) : std::string(name);
+#else
+  return NeedsShellQuoting(name) ? ShellEscapeQuoted(name) : std::string(name);
+#endif
+}
+
+std::string NameForDiffHeader(std::string_view name) {
+  std::string escaped;
+  bool quoted = false;
+  for (const char byte : name) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (const char letter = EscapeLetter(c)) {
+      escaped += '\\';
+      escaped += letter;
+      quoted = true;
+    } else if (c == '"' || c == '\\') {
+      escaped += '\\';
+      escaped += byte;
+      quoted = true;
+    } else if (c < 0x20 || c >= 0x80) {
+      escaped += '\\';
+      AppendOctal(escaped, c);
+      quoted = true;
+    } else {
+      escaped += byte;
+      quoted = quoted || c == ' ';
+    }
+  }
+  return quoted ? Quoted(escaped) : escaped;
+}
 
 std::string MessageStart(std::string_view text) {
   std::string start = "ibconv: ";
@@ -24,5 +235,18 @@ void Messages::Say(const ScriptError& error) { Say(FailureText(error, NameForTer
 void Messages::Say(const SaveWarning& warning) { Say(SaveWarningText(warning, NameForTerminal)); }
 
 void Messages::Write(const std::string& text) { errors_.write(text.data(), text.size()).flush(); }
+
+void ReportFindings(const std::string& path, const FindingList& findings, Messages& messages) {
+  if (findings.count() == 0) return;
+  const std::string shown = messages.Name(path);
+  std::string text;
+  for (const Finding& finding : findings.shown()) {
+    text += MessageLine(TextOf(Text::kFindingAt, {shown, std::to_string(finding.line), FindingText(finding.kind)}));
+  }
+  if (findings.more() > 0) {
+    text += MessageLine(shown + ": " + TextOf(Text::kMoreFindings, {std::to_string(findings.more())}));
+  }
+  messages.Write(text);
+}
 
 }  // namespace ibconv

@@ -1,8 +1,6 @@
 #include "app/program.h"
 
-#include "app/batch_mode.h"
 #include "app/command_line.h"
-#include "app/diff_mode.h"
 #include "app/messages.h"
 #include "app/window_opening.h"
 #include "files/save_warnings.h"

@@ -1,13 +1,12 @@
 #include "app/window_opening.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 
-#include "app/batch_mode.h"
-#include "app/findings_report.h"
 #include "app/message_table.h"
 #include "app/messages.h"
-#include "app/window_words.h"
+#include "app/program.h"
 #include "files/save_warnings.h"
 
 namespace ibconv {
@@ -19,6 +18,25 @@ void SayWindowSaveWarning(const SaveWarningView* warning) { WarnAboutSave(SaveWa
 // The module's way back to the run that launched it.
 int SayCannotOpen(const WindowLaunch* launch, const char* reason) {
   return static_cast<const WindowOpening*>(launch)->CannotOpen(reason);
+}
+
+// Each keeps its text until its next call, as WindowWords asks.
+const char* FailureWords(const FailureView* failure) {
+  static std::string text;
+  text = FailureText(ScriptErrorOf(*failure));
+  return text.c_str();
+}
+
+const char* FindingRowWords(unsigned long long line, int kind) {
+  static std::string text;
+  text = TextOf(Text::kWindowFindingAt, {std::to_string(line), FindingText(static_cast<FindingKind>(kind))});
+  return text.c_str();
+}
+
+const char* MoreFindingsWords(unsigned long long count) {
+  static std::string text;
+  text = TextOf(Text::kMoreFindings, {std::to_string(count)});
+  return text.c_str();
 }
 
 }  // namespace
@@ -81,6 +99,32 @@ int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, Outp
   WindowOpening opening(argc, argv, messages, "\n", 1);
   opening.failed_run = &failed;
   return ShowWindow(opening);
+}
+
+const WindowWords& AppWindowWords() {
+  static const std::string out_of_memory = TextOf(Text::kOutOfMemory);
+  static const std::string unexpected_error = TextOf(Text::kUnexpectedError);
+  static const WindowWords words{&FailureWords, &FindingRowWords, &MoreFindingsWords, out_of_memory.c_str(),
+                                 unexpected_error.c_str()};
+  return words;
+}
+
+ScriptError ScriptErrorOf(const FailureView& view) {
+  const auto kind = static_cast<ScriptError::Kind>(view.kind);
+  const auto reason = static_cast<ScriptError::Reason>(view.reason);
+  if (kind == ScriptError::kNotText) {
+    ScriptError error = ScriptError::NulByte(view.offset);
+    error.NameIfUnnamed(view.path);
+    return error;
+  }
+  if (reason == ScriptError::Reason::kBackupOf && view.cause != nullptr) {
+    return ScriptError::BackupFailed(view.path, view.reason_name, ScriptErrorOf(*view.cause));
+  }
+  return ScriptError(kind, view.path, reason, view.system_reason, view.reason_name);
+}
+
+SaveWarning SaveWarningOf(const SaveWarningView& view) {
+  return {static_cast<SaveWarning::Kind>(view.kind), view.path, view.attribute, view.system_reason};
 }
 
 }  // namespace ibconv

@@ -1,9 +1,9 @@
 // The window opened from the command line, in one place: whether a run needs
-// it, what the run says, what it hands the window and what status it ends
-// with, the same on every system (window_opening.cc). How the window is shown
-// is the system's: on Linux a Qt module loaded only then
-// (window_opening_posix.cc), on Windows the Win32 window built into
-// ibconv.exe (window_opening_win32.cc).
+// it, what the run says, the words it lends the window (which makes no
+// message itself), what it hands the window and what status it ends with, the
+// same on every system (window_opening.cc). How the window is shown is the
+// system's: on Linux a Qt module loaded only then (window_opening_posix.cc), on
+// Windows the Win32 window built into ibconv.exe (window_opening_win32.cc).
 #ifndef IBCONV_APP_WINDOW_OPENING_H_
 #define IBCONV_APP_WINDOW_OPENING_H_
 
@@ -15,6 +15,8 @@
 #include "app/messages.h"
 #include "app/output_stream.h"
 #include "conversion/finding.h"
+#include "conversion/script_error.h"
+#include "files/save_warnings.h"
 #include "window/window_launch.h"
 
 namespace ibconv {
@@ -59,6 +61,19 @@ struct WindowOpening : WindowLaunch {
   std::string after_reason;
   int status_if_not_opened;
 };
+
+// The run's words for the window, which it lends the window as it opens it
+// (window/window_launch.h, WindowWords).
+
+/// The words app/ makes for the window: its failures and rows of lines that
+/// need a look, names as they are, as the window's boxes show them.
+const WindowWords& AppWindowWords();
+
+/// The failure `view` stands for.
+ScriptError ScriptErrorOf(const FailureView& view);
+
+/// The warning `view` stands for.
+SaveWarning SaveWarningOf(const SaveWarningView& view);
 
 // Each system's half.
 

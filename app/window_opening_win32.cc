@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "app/window_opening.h"
-#include "app/window_words.h"
 #include "files/utf16.h"
 #include "window/form1_win32.h"
 #include "window/window_logic.h"

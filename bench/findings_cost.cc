@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/failure_text.h"
+#include "app/message_table.h"
 #include "conversion/script_error.h"
 #include "conversion/shape_scanner.h"
 #include "files/convert_file.h"

@@ -10,7 +10,7 @@
 
 #include "files/convert_file.h"
 #include "files/files.h"
-#include "app/failure_text.h"
+#include "app/message_table.h"
 #include "conversion/script_error.h"
 
 namespace {

@@ -45,7 +45,7 @@ add_library(ibconv_window_form STATIC window/form1_win32.cc)
 target_link_libraries(ibconv_window_form PUBLIC ibconv_window_logic ${IBCONV_DELAY_IMPORTS})
 add_dependencies(ibconv_window_form ibconv_delay_imports)
 
-# The window's entry points; the console's output.
+# The window's entry points and the words the run lends it; the console's output.
 add_library(ibconv_launcher STATIC
   app/output_stream_win32.cc
   app/window_opening.cc
@@ -138,13 +138,13 @@ if(BUILD_TESTING)
     tests/app_words_for_window.cc
   )
   target_compile_options(window_logic_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
-  target_link_libraries(window_logic_tests PRIVATE ibconv_window_logic ibconv_messages gtest_main)
+  target_link_libraries(window_logic_tests PRIVATE ibconv_window_logic ibconv_launcher gtest_main)
   gtest_discover_tests(window_logic_tests ${IBCONV_DISCOVERY})
 
   # The Win32 window's handling of what Windows sends it.
   add_executable(form1_win32_tests window/form1_win32_test.cc tests/app_words_for_window.cc)
   target_compile_options(form1_win32_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
-  target_link_libraries(form1_win32_tests PRIVATE ibconv_window_form ibconv_messages gtest_main)
+  target_link_libraries(form1_win32_tests PRIVATE ibconv_window_form ibconv_launcher gtest_main)
   gtest_discover_tests(form1_win32_tests ${IBCONV_DISCOVERY})
 
   # The real ibconv.exe run on real files; the data it reads is copied beside it.
@@ -154,10 +154,9 @@ if(BUILD_TESTING)
   add_executable(app_tests
     app/command_line_test.cc
     app/console_output_test.cc
-    app/failure_text_test.cc
     app/memory_functions_win32_test.cc
     app/message_table_test.cc
-    app/quoting_test.cc
+    app/messages_test.cc
     tests/cli_win32_test.cc
     tests/rights_win32_test.cc
   )

@@ -67,7 +67,7 @@ class ScriptError : public std::exception {
     if (path_.empty()) path_ = path;
   }
 
-  /// No text: what the user reads is made in app/ (app/failure_text.h).
+  /// No text: what the user reads is made in app/ (app/message_table.h).
   const char* what() const noexcept override { return "ibconv::ScriptError"; }
 
  private:

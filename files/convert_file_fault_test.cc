@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/failure_text.h"
+#include "app/message_table.h"
 #include "conversion/script_error.h"
 #include "files/convert_file.h"
 #include "tests/memory_file_system.h"

@@ -1,4 +1,4 @@
-#include "app/failure_text.h"
+#include "app/message_table.h"
 #include "files/convert_file.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "files/file_system.h"
 
-#include "app/failure_text.h"
+#include "app/message_table.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/failure_text.h"
+#include "app/message_table.h"
 #include "files/convert_file.h"
 #include "files/file_system.h"
 #include "conversion/script_error.h"

@@ -1,6 +1,6 @@
 // The window's tests see the window as the run shows it: app/'s words lent
 // before any test starts, as the run lends them when it opens the window.
-#include "app/window_words.h"
+#include "app/window_opening.h"
 #include "window/window_words.h"
 
 namespace {

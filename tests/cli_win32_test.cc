@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/failure_text.h"
+#include "app/message_table.h"
 #include "conversion/finding.h"
 #include "tests/mixed_ends_script.h"
 #include "tests/reference_conversion.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/failure_text.h"
+#include "app/message_table.h"
 #include "conversion/finding.h"
 #include "conversion/stream_rewrite.h"
 #include "tests/run_ibconv.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/failure_text.h"
+#include "app/message_table.h"
 #include "conversion/finding.h"
 #include "tests/run_ibconv.h"
 #include "tests/test_support.h"

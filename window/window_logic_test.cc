@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/failure_text.h"
+#include "app/message_table.h"
 #include "conversion/script_error.h"
 #include "conversion/whole_lines.h"
 #include "files/convert_file.h"

@@ -1,4 +1,4 @@
-#include "app/quoting.h"
+#include "app/messages.h"
 
 #include <gtest/gtest.h>
 
