@@ -47,7 +47,7 @@ int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Mess
 // ibconv --diff SCRIPT: what a conversion would change, with nothing written.
 
 /// Prints on `out` what converting `script` ("-" for standard input) by
-/// `rule` would change (see WriteConversionDiff; the headers name it as GNU diff would)
+/// `rule` would change (see ConversionDiff; the headers name it as GNU diff would)
 /// and returns diff's exit status: 0 when the conversion would write the
 /// script's own bytes, 1 when it would change them, 2 on trouble, said on
 /// `messages`.

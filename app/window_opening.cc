@@ -94,8 +94,7 @@ int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, Outp
   // A pipe's run has no window to carry on in, and its script cannot be read
   // again. Without a display, the failure said is all there is to say.
   if (plan.source == kStandardStream || plan.target == kStandardStream || !WhyNoWindow().empty()) return 1;
-  const FailedRun failed{*step, plan.source.c_str(), plan.target.c_str(), message.c_str(),
-                         plan.rule == LineRule::kSql ? 1 : 0};
+  const FailedRun failed{*step, plan.source.c_str(), message.c_str(), plan.rule == LineRule::kSql ? 1 : 0};
   WindowOpening opening(argc, argv, messages, "\n", 1);
   opening.failed_run = &failed;
   return ShowWindow(opening);

@@ -28,6 +28,7 @@
 #include "files/convert_file.h"
 #include "files/files.h"
 #include "tests/reference_conversion.h"
+#include "tests/write_conversion_diff.h"
 
 namespace ibconv::bench {
 namespace {

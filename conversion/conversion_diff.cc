@@ -306,11 +306,4 @@ std::string SummaryLine(const ConversionSummary& summary) {
          "\n";
 }
 
-ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
-                                      ByteSink& out, std::size_t block_size, LineRule rule) {
-  ConversionDiff diff(name, out);
-  WalkLines(in, expected_size, {&diff}, block_size, rule);
-  return diff.summary();
-}
-
 }  // namespace ibconv

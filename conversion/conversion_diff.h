@@ -111,13 +111,6 @@ class ConversionDiff : public LineVisitor {
   std::string text_;            // output not yet written
 };
 
-/// Writes into `out` the ConversionDiff of the script `name` read from `in`
-/// (of about `expected_size` bytes), with `name` in its headers. Throws at a
-/// NUL byte (see WholeLinesReader::Next), having written part of the diff.
-ConversionSummary WriteConversionDiff(ByteSource& in, std::size_t expected_size, const std::string& name,
-                                      ByteSink& out, std::size_t block_size = kStreamBlockSize,
-                                      LineRule rule = LineRule::kForeignKeys);
-
 }  // namespace ibconv
 
 #endif  // IBCONV_CONVERSION_CONVERSION_DIFF_H_

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "tests/test_support.h"
+#include "tests/write_conversion_diff.h"
 
 namespace ibconv {
 namespace {

@@ -15,6 +15,7 @@
 #include "conversion/shape_scanner.h"
 #include "conversion/stream_rewrite.h"
 #include "tests/test_support.h"
+#include "tests/write_conversion_diff.h"
 
 namespace ibconv {
 namespace {

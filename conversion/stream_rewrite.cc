@@ -29,8 +29,4 @@ void RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, co
   WalkLines(in, expected_size, {&output}, block_size, rule);
 }
 
-void ReendLines(ByteSource& in, ByteSink& sink, std::size_t expected_size, std::size_t block_size) {
-  RewriteStream(in, sink, expected_size, {}, block_size, LineRule::kNone);
-}
-
 }  // namespace ibconv

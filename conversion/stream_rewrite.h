@@ -41,11 +41,6 @@ class ConvertedOutput : public LineVisitor {
 void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize,
                    LineRule rule = LineRule::kForeignKeys);
 
-/// Writes into `out` a script read from `in` with its lines split as
-/// RewriteStream splits them and ended by CR LF, and no other change. Throws
-/// as RewriteStream does.
-void ReendLines(ByteSource& in, ByteSink& out, std::size_t expected_size, std::size_t block_size = kStreamBlockSize);
-
 }  // namespace ibconv
 
 #endif  // IBCONV_CONVERSION_STREAM_REWRITE_H_

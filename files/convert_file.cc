@@ -20,10 +20,6 @@ void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out, c
   });
 }
 
-void ReendScript(ScriptFile& script, const std::string& path, ByteSink& out) {
-  NamingTheScript(path, [&] { script.Read([&](ByteSource& in, std::size_t size) { ReendLines(in, out, size); }); });
-}
-
 std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
   std::size_t lines = 0;
   NamingTheScript(path, [&] { script.Read([&](ByteSource& in, std::size_t size) { lines = CountLines(in, size); }); });

@@ -31,14 +31,11 @@ void NamingTheScript(const std::string& path, Read&& read) {
 /// `progress` with the index of each foreign-key line, and showing every
 /// line to `beside` too, when given, in the same pass. Throws what reading
 /// throws, and at a NUL byte ScriptError kNotText about `path`.
-/// `rule` kSql mends the SQL where the line rule is wrong.
+/// `rule` kSql mends the SQL where the line rule is wrong; kNone only ends
+/// every line with CR LF.
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out,
                    const ProgressReport& progress = {}, LineVisitor* beside = nullptr,
                    LineRule rule = LineRule::kForeignKeys);
-
-/// Writes `script` (opened as `path`) into `out` with every line ended by CR
-/// LF and no other change; throws as ConvertScript.
-void ReendScript(ScriptFile& script, const std::string& path, ByteSink& out);
 
 /// The number of lines of `script` (opened as `path`); throws as ConvertScript.
 std::size_t CountScriptLines(ScriptFile& script, const std::string& path);

@@ -14,7 +14,6 @@ struct FailedRun {
   enum Step : int { kLoad = 1, kSave = 2 };
   Step step = kLoad;
   const char* source = "";   // the script that was being converted
-  const char* target = "";   // where its conversion was to go
   const char* message = "";  // the error's text, as the user sees it
   int mends_sql = 0;         // nonzero when it was to mend the SQL (--sql)
 };
@@ -25,7 +24,7 @@ inline constexpr char kWindowModuleFileName[] = "libibconv-window.so";
 
 /// The entry point's symbol. Its name carries the version of WindowLaunch, so
 /// a module built against another layout is refused rather than misread.
-inline constexpr char kWindowEntryName[] = "ibconv_window_main_v7";
+inline constexpr char kWindowEntryName[] = "ibconv_window_main_v8";
 
 /// A failure as it crosses to the run for its words: ScriptError's values
 /// (conversion/script_error.h) as plain C data. The strings belong to the caller.

@@ -175,11 +175,7 @@ void WindowLogic::Save() {
   std::unique_ptr<ReplacementFile> out = files_.OpenReplacement(*chosen);
   // A script picked after a conversion was not converted itself: it is saved
   // as it is, only with CR LF line ends, as Save enabled from before allows.
-  if (converted_rule_) {
-    ConvertScript(*script_, SourceFileName, *out, {}, nullptr, *converted_rule_);
-  } else {
-    ReendScript(*script_, SourceFileName, *out);
-  }
+  ConvertScript(*script_, SourceFileName, *out, {}, nullptr, converted_rule_.value_or(LineRule::kNone));
   out->Close();
   if (*chosen != SourceFileName) {
     out->Commit();

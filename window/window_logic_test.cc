@@ -413,7 +413,7 @@ TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
   for (const Case& c : cases) {
     FakeView view;
     WindowLogic logic(view);
-    const FailedRun run{c.step, script_.c_str(), "/nowhere/out.sql", c.message};
+    const FailedRun run{c.step, script_.c_str(), c.message};
     logic.FormCreate(&run);
     SCOPED_TRACE(static_cast<int>(c.step));
     EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(c.message)});
@@ -461,8 +461,7 @@ TEST_F(WindowLogicTest, AFailedRunCarriesOnByItsRule) {
     SCOPED_TRACE(testing::Message() << "step " << c.step << ", mends_sql " << c.mends_sql);
     FakeView view;
     WindowLogic logic(view);
-    const FailedRun run{c.step, script.c_str(), "/nowhere/out.sql", "Cannot create file /nowhere/out.sql",
-                        c.mends_sql};
+    const FailedRun run{c.step, script.c_str(), "Cannot create file /nowhere/out.sql", c.mends_sql};
     logic.FormCreate(&run);
     EXPECT_EQ(view.mends_sql, c.ticked);
     if (c.step == FailedRun::kLoad) {

@@ -58,8 +58,8 @@ std::unique_ptr<QApplication> StartApplication(const ibconv::WindowLaunch& launc
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v7(const ibconv::WindowLaunch* given) {
-  static_assert(std::is_same_v<decltype(&ibconv_window_main_v7), ibconv::WindowEntry>);
+extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v8(const ibconv::WindowLaunch* given) {
+  static_assert(std::is_same_v<decltype(&ibconv_window_main_v8), ibconv::WindowEntry>);
   const ibconv::WindowLaunch& launch = *given;
   // The window's saves say what they went on without where a console sees it,
   // through the run's own messages, as its words are the run's.
