@@ -65,7 +65,10 @@ LineEndCount LineEndCounter() {
 class Walk {
  public:
   Walk(std::initializer_list<LineVisitor*> visitors, LineRule rule) : visitors_(visitors), rule_(rule) {
-    for (LineVisitor* visitor : visitors_) counts_lines_ = counts_lines_ || visitor->WantsLineNumbers();
+    for (LineVisitor* visitor : visitors_) {
+      counts_lines_ = counts_lines_ || visitor->WantsLineNumbers();
+      marks_code_words_ = marks_code_words_ || visitor->WantsCodeWordWindows();
+    }
   }
 
   /// Takes the lines of [begin, end) that start before `stop`, a line start.
@@ -80,7 +83,7 @@ class Walk {
     std::size_t untouched_line = number_;
     while (p < stop) {
       if (previous_ == Follows::kNothing) {
-        p = NextKeyLine(p);
+        p = marks_code_words_ ? NextKeyLine<true>(p) : NextKeyLine<false>(p);
         if (p == stop) break;
       }
       if (untouched != p) {
@@ -112,17 +115,18 @@ class Walk {
     batch_begin_ = batch_end_;
     batch_end_ = batch_begin_ + std::min<std::size_t>(kBatchBytes, static_cast<std::size_t>(run_stop_ - batch_begin_));
     reader_.Read(batch_begin_, static_cast<std::size_t>(batch_end_ - batch_begin_), run_stop_, windows_.data());
+    code_word_windows_ = 0;
   }
 
   /// Hands [from, to), which lies in the batch at hand, to the visitors.
-  void Hand(const char* from, const char* to, bool ruled) {
-    HandPiece(batch_begin_, windows_.data(), from, to, ruled, reader_.terminator());
+  void Hand(const char* from, const char* to, bool ruled, bool code_words_marked = false) {
+    HandPiece(batch_begin_, windows_.data(), from, to, ruled, reader_.terminator(), code_words_marked);
   }
 
   /// Hands [from, to), whose masks are `windows` from `base`, to the
   /// visitors, with `terminator` in force after it; counts its lines.
   void HandPiece(const char* base, const SqlWindow* windows, const char* from, const char* to, bool ruled,
-                 std::string_view terminator) {
+                 std::string_view terminator, bool code_words_marked = false) {
     if (from == to) return;
     MaskedText text;
     text.base = base;
@@ -134,6 +138,10 @@ class Walk {
     text.line = number_;
     text.ruled = ruled;
     text.terminator = terminator;
+    if (code_words_marked) {
+      text.code_words_marked = true;
+      text.code_word_windows = code_word_windows_;
+    }
     for (LineVisitor* visitor : visitors_) visitor->Read(text);
     if (ruled) return;
     const std::size_t last = static_cast<std::size_t>(to - 1 - base);
@@ -143,28 +151,34 @@ class Walk {
 
   /// The start of the first line from `p` on that holds the key, or the
   /// run's stop; every byte before it handed on as left alone.
+  template <bool kMarks>
   const char* NextKeyLine(const char* p) {
     for (;;) {
       if (p == batch_end_) {
         if (p == run_stop_) return p;
         ReadBatch();
       }
-      const char* const found = rule_ != LineRule::kNone ? KeyLineIn(p) : nullptr;
+      const char* const found = rule_ != LineRule::kNone ? KeyLineIn<kMarks>(p) : nullptr;
       const char* const to = found != nullptr ? found : batch_end_;
-      Hand(p, to, false);
+      Hand(p, to, false, kMarks && rule_ != LineRule::kNone);
       if (found != nullptr) return found;
       p = batch_end_;
     }
   }
 
   /// The start of the line holding the first key in [p, batch end) or in the
-  /// line the batch ends inside, if any; else null.
+  /// line the batch ends inside, if any; else null. `kMarks`: the windows
+  /// read on the way that hold words in code are marked in
+  /// code_word_windows_, so that a visitor that wants them need not read
+  /// the same words again.
+  template <bool kMarks>
   const char* KeyLineIn(const char* p) {
     const auto first = static_cast<std::size_t>(p - batch_begin_);
     const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(batch_end_ - batch_begin_));
     for (std::size_t k = first / 64; k < windows; ++k) {
       std::uint64_t words = windows_[k].words;
       if (k == first / 64) words &= ~std::uint64_t{0} << (first % 64);
+      if (kMarks && words != 0 && (words & ~windows_[k].not_code()) != 0) code_word_windows_ |= std::uint64_t{1} << k;
       for (; words != 0; words &= words - 1) {
         const char* const at = batch_begin_ + 64 * k + std::countr_zero(words);
         if (KeyAt(at, run_stop_)) return LineStart(p, at);
@@ -231,6 +245,8 @@ class Walk {
   const std::vector<LineVisitor*> visitors_;
   const LineRule rule_;
   bool counts_lines_ = false;
+  bool marks_code_words_ = false;
+  std::uint64_t code_word_windows_ = 0;  // of the batch at hand, as far as KeyLineIn<true> read it
   const LineEndCount count_line_ends_ = LineEndCounter();
   Follows previous_ = Follows::kNothing;
   std::size_t number_ = 0;   // of the line at hand, from 0

@@ -45,6 +45,11 @@ struct MaskedText {
   std::size_t line = 0;  // the number, from 0, of the line `from` is in
   bool ruled = false;    // bytes of the line last handed to Ruled (its line end included)
   std::string_view terminator;  // the statement terminator in force at `to`
+  /// Bytes the rule left alone, where the pass read their words already as
+  /// it looked for the key: bit k of `code_word_windows` clear says window
+  /// k (k < 64) holds no word mark in code among [from, to).
+  bool code_words_marked = false;
+  std::uint64_t code_word_windows = ~std::uint64_t{0};
 
   std::size_t first_window() const { return static_cast<std::size_t>(from - base) / 64; }
   std::size_t end_window() const { return (static_cast<std::size_t>(to - base) + 63) / 64; }
@@ -137,6 +142,10 @@ class LineVisitor {
   /// Whether the line numbers handed on are wanted: the plain conversion
   /// does without.
   virtual bool WantsLineNumbers() const { return true; }
+
+  /// Whether the windows of bytes the rule left alone that hold words in
+  /// code are wanted (MaskedText::code_word_windows).
+  virtual bool WantsCodeWordWindows() const { return false; }
 };
 
 /// What the pass does to the lines: the original's line rule; nothing, only

@@ -39,18 +39,28 @@ void ShapeScanner::ReadUntouched(const MaskedText& text) {
   // words in strings, and a test of the words alone first is mispredicted
   // for them (callgrind's branch simulation: 27,000 against 10,400 misses
   // on a 4 MB script).
-  const SqlWindow* const first = text.windows + text.first_window();
-  const SqlWindow* const end = text.windows + text.end_window();
-  for (const SqlWindow* window = first; window != end; ++window) {
-    std::uint64_t events = window->words & ~window->not_code();
-    if (events == 0) continue;
-    const auto k = static_cast<std::size_t>(window - text.windows);
-    if (window == first || window + 1 == end) events &= text.Valid(k);
+  const std::size_t first = text.first_window();
+  const std::size_t end = text.end_window();
+  auto read = [&](std::size_t k) {
+    std::uint64_t events = text.windows[k].words & ~text.windows[k].not_code();
+    if (events == 0) return;
+    if (k == first || k + 1 == end) events &= text.Valid(k);
     for (; events != 0; events &= events - 1) {
       const char* const at = text.base + 64 * k + std::countr_zero(events);
       if ((*at | 0x20) != 'k') WordAt(text, at, true, false);  // "key" matters only after "foreign", which looks for it
     }
+  };
+  if (text.code_words_marked) {
+    // The pass read these words as it looked for the key: only the windows
+    // it marked hold any in code.
+    const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+    for (std::uint64_t marked = text.code_word_windows & below_end & (~std::uint64_t{0} << first); marked != 0;
+         marked &= marked - 1) {
+      read(static_cast<std::size_t>(std::countr_zero(marked)));
+    }
+    return;
   }
+  for (std::size_t k = first; k != end; ++k) read(k);
 }
 
 void ShapeScanner::ReadRuled(const MaskedText& text) {

@@ -30,6 +30,7 @@ class ShapeScanner : public LineVisitor {
   void Answered(std::size_t first, std::size_t end) override;
   void NotMended(std::size_t line) override { Note(FindingKind::kShapeNotMended, line + 1); }
   void Finish(std::size_t lines) override;
+  bool WantsCodeWordWindows() const override { return true; }
 
   /// What was found; complete once Finish has been called.
   const FindingList& findings() const { return findings_; }

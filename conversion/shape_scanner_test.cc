@@ -337,6 +337,33 @@ TEST(ShapeScannerTest, NeverChangesWhatTheConversionWrites) {
   }
 }
 
+// The pass tells the scanner which 64-byte steps of the lines the rule left
+// alone hold words in code, as it reads them for the key: an action left or
+// a near miss in such lines is found wherever it falls, in the step after a
+// key line, in the last step of the pass's 4 KB, in the first after it,
+// under words in strings and comments that are not code.
+TEST(ShapeScannerTest, FindsWhatTheRuleLeftAloneWhereverItsStepFalls) {
+  const std::string clause = "alter table C foreign key FK1 (A) references P (ID)\n  on delete restrict;\n";
+  const std::string left = "insert into T values ('restrict', 'foreign'); /* restrict */ alter table T drop B restrict;\n";
+  const std::string near = "alter table D add foreign  key FK2 (B) references P (ID);\n";
+  for (std::size_t shift = 0; shift < 300; shift += 1 + shift / 64) {
+    for (const std::size_t filler : {std::size_t{0}, std::size_t{3900}, std::size_t{4000}}) {
+      std::string script = clause + std::string(shift, ' ') + "\n";
+      while (script.size() < filler) script += "insert into T values (1, 'restrict');\n";
+      script += clause + left + near + clause + left;
+      const std::vector<Finding> by_hand = Scan(script);
+      ASSERT_EQ(by_hand.size(), 3u) << Show(by_hand);
+      for (const std::size_t block : {std::size_t{7}, kStreamBlockSize}) {
+        PieceSource in(script, block);
+        ShapeScanner scanner;
+        WalkLines(in, script.size(), {&scanner}, block);
+        ASSERT_EQ(Show(scanner.findings().shown()), Show(by_hand))
+            << "shift " << shift << ", filler " << filler << ", block " << block;
+      }
+    }
+  }
+}
+
 TEST(ShapeScannerTest, KeepsTheFirstTwentyAndCountsAll) {
   Lines script = {"create table T ("};
   for (int i = 0; i < 25; ++i) script.push_back("  A" + std::to_string(i) + " integer references P (ID) on delete restrict,");

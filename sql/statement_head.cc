@@ -10,6 +10,30 @@ bool StartsWith(const char* p, const char* end, std::string_view text) {
   return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
 }
 
+/// Where "CREATE TABLE" or "ALTER TABLE", its words apart by white space
+/// alone, ends if it stands at `p` in [p, end), its kind in `kind`; else null.
+const char* TableHeadEnd(const char* p, const char* end, StatementKind& kind) {
+  const auto room = static_cast<std::size_t>(end - p);
+  std::size_t at = 0;
+  if (room >= 12 && MatchesNoCase(p, "create")) {
+    at = 6;
+    kind = StatementKind::kCreateTable;
+  } else if (room >= 11 && MatchesNoCase(p, "alter")) {
+    at = 5;
+    kind = StatementKind::kAlterTable;
+  } else {
+    return nullptr;
+  }
+  if (!IsSpaceByte(p[at])) return nullptr;
+  do {
+    ++at;
+  } while (at < room && IsSpaceByte(p[at]));
+  if (room - at < 5 || !MatchesNoCase(p + at, "table")) return nullptr;
+  at += 5;
+  if (at < room && IsWordByte(p[at])) return nullptr;
+  return p + at;
+}
+
 }  // namespace
 
 StatementHead::Word StatementHead::TakeWord(const char*& p, const char* end) {
@@ -56,6 +80,13 @@ const char* StatementHead::Decide(StatementKind kind, const char* at) {
 }
 
 const char* StatementHead::Read(const char* p, const char* end, std::string_view terminator) {
+  // The heads the scanner reads at each clause are nearly all a CREATE or
+  // ALTER TABLE from its first word: those are matched whole, in a few
+  // comparisons, where the loop below takes a step a byte.
+  if (phase_ == Phase::kFirstWord && comment_ == Comment::kNone) {
+    StatementKind kind = StatementKind::kOther;
+    if (const char* const after = TableHeadEnd(p, end, kind)) return Decide(kind, after);
+  }
   while (p < end && phase_ != Phase::kDecided) {
     const char c = *p;
     if (comment_ == Comment::kLine) {

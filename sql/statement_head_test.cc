@@ -48,6 +48,36 @@ TEST(StatementHeadTest, DecidesTheKindFromTheFirstWords) {
   }
 }
 
+TEST(StatementHeadTest, DecidesATableHeadJustAfterTable) {
+  // CREATE or ALTER TABLE is matched whole where it starts a piece; split,
+  // or with anything but white space between its words, word by word: the
+  // kind and the end are the same either way.
+  struct Case {
+    std::vector<std::string> pieces;
+    StatementKind kind;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {{"create table"}, StatementKind::kCreateTable, 12},
+      {{"alter table"}, StatementKind::kAlterTable, 11},
+      {{"ALTER TABLE T add"}, StatementKind::kAlterTable, 11},
+      {{"Create \t\r\n Table(ID"}, StatementKind::kCreateTable, 16},
+      {{"create ", "table T"}, StatementKind::kCreateTable, 12},
+      {{"create", " table T"}, StatementKind::kCreateTable, 12},
+      {{"create /**/ table T"}, StatementKind::kCreateTable, 17},
+      {{"create table$ ("}, StatementKind::kOther, 13},
+      {{"alter table_x add"}, StatementKind::kOther, 13},
+      {{"create tabl"}, StatementKind::kOther, 11},
+      {{"create(table"}, StatementKind::kOther, 6},
+      {{"creates table"}, StatementKind::kOther, 7},
+  };
+  for (const Case& c : cases) {
+    const Head head = Read(c.pieces);
+    EXPECT_EQ(head.kind, c.kind) << testing::PrintToString(c.pieces);
+    EXPECT_EQ(head.end, c.end) << testing::PrintToString(c.pieces);
+  }
+}
+
 TEST(StatementHeadTest, SetTermSetsTheTerminatorAndEndsAfterTheOldOne) {
   const Head caret = Read({"SET TERM ^ ;\nCREATE"});
   EXPECT_EQ(caret.kind, StatementKind::kSetTerm);
