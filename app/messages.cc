@@ -91,12 +91,7 @@ bool NeedsShellQuoting(std::string_view name) {
 #endif
 
 // `text` between double quotes.
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  quoted += text;
-  quoted += '"';
-  return quoted;
-}
+std::string Quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
 
 }  // namespace
 
@@ -162,9 +157,7 @@ std::string ShellEscapeQuoted(std::string_view name) {
             continue;
           }
           start_escape();
-          out += static_cast<char>('0' + (byte >> 6));
-          out += static_cast<char>('0' + ((byte >> 3) & 7));
-          store(static_cast<unsigned char>('0' + (byte & 7)));
+          AppendOctal(out, byte);
         }
         at += character.length;
       }
@@ -216,17 +209,11 @@ std::string NameForDiffHeader(std::string_view name) {
   return quoted ? Quoted(escaped) : escaped;
 }
 
-std::string MessageStart(std::string_view text) {
-  std::string start = "ibconv: ";
-  start += text;
-  return start;
-}
+std::string MessageStart(std::string_view text) { return "ibconv: " + std::string(text); }
 
 std::string MessageLine(std::string_view text) { return MessageStart(text) + "\n"; }
 
-std::string Messages::Name(const std::string& name) const {
-  return NameForTerminal(name);
-}
+std::string Messages::Name(const std::string& name) const { return NameForTerminal(name); }
 
 void Messages::Say(std::string_view message) { Write(MessageLine(message)); }
 

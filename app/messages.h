@@ -67,10 +67,9 @@ class Messages {
   /// Writes the text of `warning`, its names shown by Name, as a line.
   void Say(const SaveWarning& warning);
 
-  /// Writes `text` as it is.
+  /// Writes `text` as it is, at once (Qt and the window write to standard
+  /// error by themselves).
   void Write(const std::string& text);
-
-  OutputStream& stream() { return errors_; }
 
  private:
   OutputStream& errors_;

@@ -106,7 +106,6 @@ int ShowWindow(const WindowOpening& opening) {
   std::string reason;
   const WindowEntry entry = LoadWindowModule(reason);
   if (entry == nullptr) return opening.CannotOpen(reason);
-  opening.messages.stream().flush();  // Qt writes to standard error by itself
   return entry(&opening);
 }
 
