@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/message_table.h"
 #include "app/messages.h"
 
 namespace ibconv {
@@ -25,7 +24,7 @@ constexpr Spelling kOptions[] = {
 #endif
 };
 
-LaunchPlan Refused(Refusal refusal, std::vector<std::string> refused = {}) {
+LaunchPlan Refused(Text refusal, std::vector<std::string> refused = {}) {
   LaunchPlan plan;
   plan.action = LaunchPlan::Action::kRefuse;
   plan.refusal = refusal;
@@ -93,7 +92,7 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
       names.push_back(argument);
       continue;
     }
-    if (spelled == std::end(kOptions)) return Refused(Refusal::kUnknownOption, {argument});
+    if (spelled == std::end(kOptions)) return Refused(Text::kUnknownOption, {argument});
     switch (spelled->option) {
       case Option::kHelp: return Shown(LaunchPlan::Action::kShowHelp);
       case Option::kVersion: return Shown(LaunchPlan::Action::kShowVersion);
@@ -106,27 +105,27 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
   LaunchPlan plan;
   plan.rule = sql ? LineRule::kSql : LineRule::kForeignKeys;
   const bool standard_input = std::find(names.begin(), names.end(), kStandardStream) != names.end();
-  if (diff && in_place) return Refused(Refusal::kDiffAndInPlace);
+  if (diff && in_place) return Refused(Text::kDiffAndInPlace);
   if (diff) {
-    if (names.empty()) return Refused(Refusal::kDiffNeedsScript);
-    if (names.size() > 1) return Refused(Refusal::kDiffTakesOneScript, names);
+    if (names.empty()) return Refused(Text::kDiffNeedsScript);
+    if (names.size() > 1) return Refused(Text::kDiffTakesOneScript, names);
     plan.action = LaunchPlan::Action::kDiff;
     plan.source = names[0];
     return plan;
   }
   if (in_place) {
-    if (names.empty()) return Refused(Refusal::kInPlaceNeedsScript);
-    if (standard_input) return Refused(Refusal::kStandardInputInPlace);
+    if (names.empty()) return Refused(Text::kInPlaceNeedsScript);
+    if (standard_input) return Refused(Text::kStandardInputInPlace);
     plan.action = LaunchPlan::Action::kConvertEach;
     plan.scripts = names;
     plan.backup_suffix = backup_suffix;
     return plan;
   }
   // --sql asks for a script's conversion: with none it has nothing to mend.
-  if (names.empty()) return sql ? Refused(Refusal::kSqlNeedsScript) : plan;
+  if (names.empty()) return sql ? Refused(Text::kSqlNeedsScript) : plan;
   // `ibconv *.sql` would write the first script's conversion over the second.
-  if (names.size() > 2) return Refused(Refusal::kTooManyArguments, names);
-  if (names.size() == 1 && names[0] == kStandardStream) return Refused(Refusal::kStandardInputInPlace);
+  if (names.size() > 2) return Refused(Text::kTooManyArguments, names);
+  if (names.size() == 1 && names[0] == kStandardStream) return Refused(Text::kStandardInputInPlace);
   plan.source = names[0];
   plan.target = names.back();
   const PathKind kind = files.KindOfPath(plan.source);
@@ -166,26 +165,17 @@ std::string BackupPathFor(const std::string& script, const std::string& suffix) 
 std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(const std::string&)>& shown) {
   const std::vector<std::string>& given = plan.refused;
   switch (plan.refusal) {
-    case Refusal::kUnknownOption:
-      return MessageLine(TextOf(Text::kUnknownOption, {shown(given.at(0))})) + ShortUsageText();
-    case Refusal::kTooManyArguments:
+    case Text::kTooManyArguments:
       return MessageLine(TextOf(Text::kTooManyArguments, {std::to_string(given.size())})) +
              MessageLine(TextOf(Text::kConvertEachInstead, {CommandFor("ibconv -i", given)}));
-    case Refusal::kDiffNeedsScript:
-      return MessageLine(TextOf(Text::kDiffNeedsScript)) + ShortUsageText();
-    case Refusal::kDiffTakesOneScript:
-      return MessageLine(TextOf(Text::kDiffTakesOneScript, {std::to_string(given.size()), Joined(given, shown)})) +
-             ShortUsageText();
-    case Refusal::kInPlaceNeedsScript:
-      return MessageLine(TextOf(Text::kInPlaceNeedsScript)) + ShortUsageText();
-    case Refusal::kDiffAndInPlace:
-      return MessageLine(TextOf(Text::kDiffAndInPlace)) + ShortUsageText();
-    case Refusal::kStandardInputInPlace:
+    case Text::kStandardInputInPlace:
       return MessageLine(TextOf(Text::kStandardInputInPlace));
-    case Refusal::kSqlNeedsScript:
-      return MessageLine(TextOf(Text::kSqlNeedsScript)) + ShortUsageText();
+    case Text::kUnknownOption:
+      return MessageLine(TextOf(Text::kUnknownOption, {shown(given.at(0))})) + ShortUsageText();
+    default:  // the others name nothing but --diff's names, after their count
+      return MessageLine(TextOf(plan.refusal, {std::to_string(given.size()), Joined(given, shown)})) +
+             ShortUsageText();
   }
-  return {};
 }
 
 std::string ShortUsageText() {
