@@ -84,24 +84,9 @@ static_assert(static_cast<int>(Text::kCannotOpen) == ScriptError::kCannotOpen &&
 static_assert(static_cast<int>(Text::kFindingShapeNotMended) - static_cast<int>(Text::kFindingParenthesisBeforeKey) ==
                   static_cast<int>(FindingKind::kShapeNotMended),
               "one text for each finding, in its order");
-
-// The message of a reason that names nothing but the system's reason, if that.
-Text TextOfReason(ScriptError::Reason reason) {
-  switch (reason) {
-    case ScriptError::Reason::kNoTemporaryBeside: return Text::kNoTemporaryBeside;
-    case ScriptError::Reason::kNamesOpenDescriptor: return Text::kNamesOpenDescriptor;
-    case ScriptError::Reason::kNotRegularFile: return Text::kNotRegularFile;
-    case ScriptError::Reason::kAccessControlNotKept: return Text::kAccessControlNotKept;
-    case ScriptError::Reason::kOwnerAndGroupNotKept: return Text::kOwnerAndGroupNotKept;
-    case ScriptError::Reason::kReadableOnce: return Text::kReadableOnce;
-    case ScriptError::Reason::kReservedDeviceName: return Text::kReservedDeviceName;
-    case ScriptError::Reason::kRenameRefused: return Text::kRenameRefused;
-    case ScriptError::Reason::kPlantedName: return Text::kPlantedName;
-    case ScriptError::Reason::kBackupOf: return Text::kBackupOf;
-    case ScriptError::Reason::kNone: break;
-  }
-  return Text::kUnexpectedError;
-}
+static_assert(static_cast<int>(Text::kBackupOf) - static_cast<int>(Text::kNoTemporaryBeside) + 1 ==
+                  static_cast<int>(ScriptError::Reason::kBackupOf),
+              "one text for each reason but kNone, in its order");
 
 // What fills the message of `error`, or follows it: the NUL's offset, the
 // program's reason, or the system's; empty for none.
@@ -122,7 +107,8 @@ std::string Detail(const ScriptError& error, NameShown shown) {
       return TextOf(Text::kBackupOf, {shown(error.reason_name()), because});
     }
     default:
-      return TextOf(TextOfReason(error.reason()), {error.system_reason()});
+      return TextOf(static_cast<Text>(static_cast<int>(Text::kNoTemporaryBeside) + static_cast<int>(error.reason()) - 1),
+                    {error.system_reason()});
   }
 }
 
