@@ -49,7 +49,7 @@ int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv,
     case LaunchPlan::Action::kConvert:
       return ConvertOrCarryOnInWindow(plan, argc, argv, out, messages);
     case LaunchPlan::Action::kConvertEach:
-      return ConvertEach(plan.scripts, out, messages, plan.rule, plan.backup_suffix);
+      return ConvertEach(plan.scripts, messages, plan.rule, plan.backup_suffix);
     case LaunchPlan::Action::kDiff:
       return RunDiff(plan.source, out, messages, plan.rule);
     case LaunchPlan::Action::kShowHelp:

@@ -1,12 +1,12 @@
 #include "app/window_opening.h"
 
-#include <optional>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "app/message_table.h"
 #include "app/messages.h"
-#include "app/program.h"
+#include "files/convert_file.h"
 #include "files/save_warnings.h"
 
 namespace ibconv {
@@ -78,23 +78,31 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
 
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
                              Messages& messages) {
-  std::string message;
-  std::string said;
   FindingList findings;
-  const std::optional<FailedRun::Step> step =
-      TryBatchRun(plan.source, plan.target, out, message, said, &findings, plan.rule);
-  if (!step) {
+  std::string message;  // why it failed, names as they are, for the window
+  FailedRun::Step step = FailedRun::kLoad;
+  try {
+    StreamSink standard_output(out);
+    findings = ConvertNamingStandardStreams(plan.source, plan.target, SystemFileSystem(), standard_output, plan.rule);
+  } catch (const ScriptError& error) {
+    message = FailureText(error);
+    if (error.about_output()) step = FailedRun::kSave;
+    messages.Say(error);
+  } catch (const std::bad_alloc&) {
+    message = TextOf(Text::kOutOfMemory);
+    messages.Say(message);
+  }
+  if (message.empty()) {
     ReportFindings(plan.source, findings, messages);
     // Files dropped on ibconv.exe get a console that goes with the run: the
     // lines to check by hand are shown as the window shows them.
     ShowFindingsWhereNoConsole(findings);
     return 0;
   }
-  messages.Say(said);
   // A pipe's run has no window to carry on in, and its script cannot be read
   // again. Without a display, the failure said is all there is to say.
   if (plan.source == kStandardStream || plan.target == kStandardStream || !WhyNoWindow().empty()) return 1;
-  const FailedRun failed{*step, plan.source.c_str(), plan.target.c_str(), message.c_str(),
+  const FailedRun failed{step, plan.source.c_str(), plan.target.c_str(), message.c_str(),
                          plan.rule == LineRule::kSql ? 1 : 0};
   WindowOpening opening(argc, argv, messages, "\n", 1);
   opening.failed_run = &failed;
