@@ -38,20 +38,6 @@ LaunchPlan Shown(LaunchPlan::Action action) {
   return plan;
 }
 
-// What the user gave, as one command line: `names` after `command`.
-std::string CommandFor(const std::string& command, const std::vector<std::string>& names) {
-  const bool dash_leads = std::any_of(names.begin(), names.end(), [](const std::string& name) {
-    return name.size() > 1 && name[0] == '-';
-  });
-  std::string line = command + (dash_leads ? " --" : "");
-  for (const std::string& name : names) {
-    line += ' ';
-    line += NameForCommandLine(name);
-  }
-  return line;
-}
-
-// `names`, each as `shown` shows it, between blanks.
 std::string Joined(const std::vector<std::string>& names, const std::function<std::string(const std::string&)>& shown) {
   std::string joined;
   for (const std::string& name : names) {
@@ -59,6 +45,14 @@ std::string Joined(const std::vector<std::string>& names, const std::function<st
     joined += shown(name);
   }
   return joined;
+}
+
+// What the user gave, as one command line to type: `names` after `command`.
+std::string CommandFor(const std::string& command, const std::vector<std::string>& names) {
+  const bool dash_leads = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+    return name.size() > 1 && name[0] == '-';
+  });
+  return command + (dash_leads ? " -- " : " ") + Joined(names, NameForCommandLine);
 }
 
 }  // namespace
@@ -76,14 +70,11 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
       continue;
     }
     // The suffix is part of the option, as sed takes it.
-    if (!options_ended && argument.size() > 2 && argument.compare(0, 2, "-i") == 0) {
+    const std::size_t suffix_at = argument.starts_with("--in-place=") ? 11
+                                  : argument.size() > 2 && argument.starts_with("-i") ? 2 : 0;
+    if (!options_ended && suffix_at > 0) {
       in_place = true;
-      backup_suffix = argument.substr(2);
-      continue;
-    }
-    if (!options_ended && argument.compare(0, 11, "--in-place=") == 0) {
-      in_place = true;
-      backup_suffix = argument.substr(11);
+      backup_suffix = argument.substr(suffix_at);
       continue;
     }
     const auto spelled = std::find_if(std::begin(kOptions), std::end(kOptions),
