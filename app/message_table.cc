@@ -88,6 +88,8 @@ static_assert(static_cast<int>(Text::kBackupOf) - static_cast<int>(Text::kNoTemp
                   static_cast<int>(ScriptError::Reason::kBackupOf),
               "one text for each reason but kNone, in its order");
 
+std::string_view FormOf(Text message) { return kForms[static_cast<std::size_t>(message)]; }
+
 // What fills the message of `error`, or follows it: the NUL's offset, the
 // program's reason, or the system's; empty for none.
 std::string Detail(const ScriptError& error, NameShown shown) {
@@ -113,8 +115,6 @@ std::string Detail(const ScriptError& error, NameShown shown) {
 }
 
 }  // namespace
-
-std::string_view FormOf(Text message) { return kForms[static_cast<std::size_t>(message)]; }
 
 std::string TextOf(Text message, std::initializer_list<std::string_view> values) {
   const std::string_view form = FormOf(message);

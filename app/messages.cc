@@ -58,7 +58,6 @@ char EscapeLetter(unsigned char c) {
   }
 }
 
-// Appends `c` as three octal digits.
 void AppendOctal(std::string& out, unsigned char c) {
   out += static_cast<char>('0' + (c >> 6));
   out += static_cast<char>('0' + ((c >> 3) & 7));
@@ -90,7 +89,6 @@ bool NeedsShellQuoting(std::string_view name) {
 }
 #endif
 
-// `text` between double quotes.
 std::string Quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
 
 }  // namespace

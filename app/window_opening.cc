@@ -20,23 +20,36 @@ int SayCannotOpen(const WindowLaunch* launch, const char* reason) {
   return static_cast<const WindowOpening*>(launch)->CannotOpen(reason);
 }
 
+// The failure `view` stands for.
+ScriptError ScriptErrorOf(const FailureView& view) {
+  const auto kind = static_cast<ScriptError::Kind>(view.kind);
+  const auto reason = static_cast<ScriptError::Reason>(view.reason);
+  if (kind == ScriptError::kNotText) {
+    ScriptError error = ScriptError::NulByte(view.offset);
+    error.NameIfUnnamed(view.path);
+    return error;
+  }
+  if (reason == ScriptError::Reason::kBackupOf && view.cause != nullptr) {
+    return ScriptError::BackupFailed(view.path, view.reason_name, ScriptErrorOf(*view.cause));
+  }
+  return ScriptError(kind, view.path, reason, view.system_reason, view.reason_name);
+}
+
 // Each keeps its text until its next call, as WindowWords asks.
 const char* FailureWords(const FailureView* failure) {
   static std::string text;
-  text = FailureText(ScriptErrorOf(*failure));
-  return text.c_str();
+  return (text = FailureText(ScriptErrorOf(*failure))).c_str();
 }
 
 const char* FindingRowWords(unsigned long long line, int kind) {
   static std::string text;
-  text = TextOf(Text::kWindowFindingAt, {std::to_string(line), FindingText(static_cast<FindingKind>(kind))});
-  return text.c_str();
+  return (text = TextOf(Text::kWindowFindingAt, {std::to_string(line), FindingText(static_cast<FindingKind>(kind))}))
+      .c_str();
 }
 
 const char* MoreFindingsWords(unsigned long long count) {
   static std::string text;
-  text = TextOf(Text::kMoreFindings, {std::to_string(count)});
-  return text.c_str();
+  return (text = TextOf(Text::kMoreFindings, {std::to_string(count)})).c_str();
 }
 
 }  // namespace
@@ -115,20 +128,6 @@ const WindowWords& AppWindowWords() {
   static const WindowWords words{&FailureWords, &FindingRowWords, &MoreFindingsWords, out_of_memory.c_str(),
                                  unexpected_error.c_str()};
   return words;
-}
-
-ScriptError ScriptErrorOf(const FailureView& view) {
-  const auto kind = static_cast<ScriptError::Kind>(view.kind);
-  const auto reason = static_cast<ScriptError::Reason>(view.reason);
-  if (kind == ScriptError::kNotText) {
-    ScriptError error = ScriptError::NulByte(view.offset);
-    error.NameIfUnnamed(view.path);
-    return error;
-  }
-  if (reason == ScriptError::Reason::kBackupOf && view.cause != nullptr) {
-    return ScriptError::BackupFailed(view.path, view.reason_name, ScriptErrorOf(*view.cause));
-  }
-  return ScriptError(kind, view.path, reason, view.system_reason, view.reason_name);
 }
 
 SaveWarning SaveWarningOf(const SaveWarningView& view) {

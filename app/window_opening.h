@@ -69,9 +69,6 @@ struct WindowOpening : WindowLaunch {
 /// need a look, names as they are, as the window's boxes show them.
 const WindowWords& AppWindowWords();
 
-/// The failure `view` stands for.
-ScriptError ScriptErrorOf(const FailureView& view);
-
 /// The warning `view` stands for.
 SaveWarning SaveWarningOf(const SaveWarningView& view);
 
