@@ -108,9 +108,10 @@ std::string Detail(const ScriptError& error, NameShown shown) {
       }
       return TextOf(Text::kBackupOf, {shown(error.reason_name()), because});
     }
-    default:
-      return TextOf(static_cast<Text>(static_cast<int>(Text::kNoTemporaryBeside) + static_cast<int>(error.reason()) - 1),
-                    {error.system_reason()});
+    default: {
+      const int text = static_cast<int>(Text::kNoTemporaryBeside) + static_cast<int>(error.reason()) - 1;
+      return TextOf(static_cast<Text>(text), {error.system_reason()});
+    }
   }
 }
 
