@@ -13,7 +13,8 @@
 namespace ibconv {
 
 int ConvertEach(const std::vector<std::string>& scripts, Messages& messages, LineRule rule,
-                const std::string& backup_suffix, FileSystem& files) {
+                const std::string& backup_suffix) {
+  FileSystem& files = SystemFileSystem();
   int status = 0;
   for (const std::string& script : scripts) {
     const std::string backup = BackupPathFor(script, backup_suffix);
@@ -28,10 +29,10 @@ int ConvertEach(const std::vector<std::string>& scripts, Messages& messages, Lin
       if (named) {
         messages.Say(error);
       } else {
-        messages.Say(TextOf(Text::kFailureOf, {messages.Name(script), FailureText(error, NameForTerminal)}));
+        messages.Say(TextOf(Text::kFailureOf, {NameForTerminal(script), FailureText(error, NameForTerminal)}));
       }
     } catch (const std::bad_alloc&) {
-      messages.Say(TextOf(Text::kFailureOf, {messages.Name(script), TextOf(Text::kOutOfMemory)}));
+      messages.Say(TextOf(Text::kFailureOf, {NameForTerminal(script), TextOf(Text::kOutOfMemory)}));
     }
     status = 1;
   }

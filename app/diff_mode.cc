@@ -16,7 +16,8 @@
 
 namespace ibconv {
 
-int RunDiff(const std::string& script, OutputStream& out, Messages& messages, LineRule rule, FileSystem& files) {
+int RunDiff(const std::string& script, OutputStream& out, Messages& messages, LineRule rule) {
+  FileSystem& files = SystemFileSystem();
   try {
     // A diff appended to its own script would read itself without end.
     const std::string script_path =

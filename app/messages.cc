@@ -211,8 +211,6 @@ std::string MessageStart(std::string_view text) { return "ibconv: " + std::strin
 
 std::string MessageLine(std::string_view text) { return MessageStart(text) + "\n"; }
 
-std::string Messages::Name(const std::string& name) const { return NameForTerminal(name); }
-
 void Messages::Say(std::string_view message) { Write(MessageLine(message)); }
 
 void Messages::Say(const ScriptError& error) { Say(FailureText(error, NameForTerminal)); }
@@ -223,7 +221,7 @@ void Messages::Write(const std::string& text) { errors_.write(text.data(), text.
 
 void ReportFindings(const std::string& path, const FindingList& findings, Messages& messages) {
   if (findings.count() == 0) return;
-  const std::string shown = messages.Name(path);
+  const std::string shown = NameForTerminal(path);
   std::string text;
   for (const Finding& finding : findings.shown()) {
     text += MessageLine(TextOf(Text::kFindingAt, {shown, std::to_string(finding.line), FindingText(finding.kind)}));

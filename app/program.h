@@ -10,7 +10,6 @@
 #include "app/messages.h"
 #include "app/output_stream.h"
 #include "conversion/line_walk.h"
-#include "files/file_system.h"
 
 namespace ibconv {
 
@@ -28,7 +27,7 @@ int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv,
 /// a script whose original cannot be kept is not converted. Returns the exit
 /// status: 1 when any failed, else 0.
 int ConvertEach(const std::vector<std::string>& scripts, Messages& messages, LineRule rule,
-                const std::string& backup_suffix, FileSystem& files = SystemFileSystem());
+                const std::string& backup_suffix);
 
 // ibconv --diff SCRIPT: what a conversion would change, with nothing written.
 
@@ -37,8 +36,7 @@ int ConvertEach(const std::vector<std::string>& scripts, Messages& messages, Lin
 /// and returns diff's exit status: 0 when the conversion would write the
 /// script's own bytes, 1 when it would change them, 2 on trouble, said on
 /// `messages`.
-int RunDiff(const std::string& script, OutputStream& out, Messages& messages,
-            LineRule rule = LineRule::kForeignKeys, FileSystem& files = SystemFileSystem());
+int RunDiff(const std::string& script, OutputStream& out, Messages& messages, LineRule rule);
 
 }  // namespace ibconv
 

@@ -77,7 +77,7 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
   std::string startup_message;
   if (!plan.ignored_argument.empty()) {
     const Text ignored = plan.ignored_argument_kind == PathKind::kFolder ? Text::kIsAFolder : Text::kNoSuchFile;
-    const std::string said = TextOf(ignored, {messages.Name(plan.ignored_argument)});
+    const std::string said = TextOf(ignored, {NameForTerminal(plan.ignored_argument)});
     // The person at the window should know why it is empty: a mistyped name.
     if (no_window.empty()) {
       startup_message = TextOf(Text::kOpeningTheWindow, {TextOf(ignored, {plan.ignored_argument})});
