@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "app/command_line.h"
 #include "app/messages.h"
 #include "app/output_stream.h"
 #include "conversion/conversion_diff.h"

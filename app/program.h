@@ -18,8 +18,6 @@ namespace ibconv {
 int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, OutputStream& out,
                OutputStream& errors);
 
-// Converting scripts named on the command line, without any interaction.
-
 /// Converts each of `scripts` in place, one after another; a script that
 /// fails is said on `messages`, a line naming it and why, and the next is
 /// still converted; the lines of each that need a look are said after it.
@@ -28,8 +26,6 @@ int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv,
 /// status: 1 when any failed, else 0.
 int ConvertEach(const std::vector<std::string>& scripts, Messages& messages, LineRule rule,
                 const std::string& backup_suffix);
-
-// ibconv --diff SCRIPT: what a conversion would change, with nothing written.
 
 /// Prints on `out` what converting `script` ("-" for standard input) by
 /// `rule` would change (see WriteConversionDiff; the headers name it as GNU diff would)
