@@ -46,16 +46,8 @@ Character CharacterAt(std::string_view rest) {
 
 // The letter of C's escape for `c` (\n and the like), or 0 for none.
 char EscapeLetter(unsigned char c) {
-  switch (c) {
-    case '\a': return 'a';
-    case '\b': return 'b';
-    case '\f': return 'f';
-    case '\n': return 'n';
-    case '\r': return 'r';
-    case '\t': return 't';
-    case '\v': return 'v';
-    default: return 0;
-  }
+  const std::size_t at = std::string_view("\a\b\f\n\r\t\v").find(static_cast<char>(c));
+  return at == std::string_view::npos ? 0 : "abfnrtv"[at];
 }
 
 void AppendOctal(std::string& out, unsigned char c) {
