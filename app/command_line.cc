@@ -32,12 +32,6 @@ LaunchPlan Refused(Text refusal, std::vector<std::string> refused = {}) {
   return plan;
 }
 
-LaunchPlan Shown(LaunchPlan::Action action) {
-  LaunchPlan plan;
-  plan.action = action;
-  return plan;
-}
-
 std::string Joined(const std::vector<std::string>& names, const std::function<std::string(const std::string&)>& shown) {
   std::string joined;
   for (const std::string& name : names) {
@@ -64,6 +58,7 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
   bool sql = false;
   bool options_ended = false;
   std::vector<std::string> names;
+  LaunchPlan plan;
   for (const std::string& argument : arguments) {
     if (!options_ended && argument == "--") {
       options_ended = true;
@@ -85,15 +80,14 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
     }
     if (spelled == std::end(kOptions)) return Refused(Text::kUnknownOption, {argument});
     switch (spelled->option) {
-      case Option::kHelp: return Shown(LaunchPlan::Action::kShowHelp);
-      case Option::kVersion: return Shown(LaunchPlan::Action::kShowVersion);
+      case Option::kHelp: plan.action = LaunchPlan::Action::kShowHelp; return plan;
+      case Option::kVersion: plan.action = LaunchPlan::Action::kShowVersion; return plan;
       case Option::kDiff: diff = true; break;
       case Option::kInPlace: in_place = true; break;
       case Option::kSql: sql = true; break;
     }
   }
 
-  LaunchPlan plan;
   plan.rule = sql ? LineRule::kSql : LineRule::kForeignKeys;
   const bool standard_input = std::find(names.begin(), names.end(), kStandardStream) != names.end();
   if (diff && in_place) return Refused(Text::kDiffAndInPlace);
