@@ -26,11 +26,8 @@ int ConvertEach(const std::vector<std::string>& scripts, Messages& messages, Lin
       // A failure in the middle of reading or writing names no file; in a
       // long list the user is to know which script is left unconverted.
       const bool named = error.kind() != ScriptError::kReadFailed && error.kind() != ScriptError::kWriteFailed;
-      if (named) {
-        messages.Say(error);
-      } else {
-        messages.Say(TextOf(Text::kFailureOf, {NameForTerminal(script), FailureText(error, NameForTerminal)}));
-      }
+      const std::string said = FailureText(error, NameForTerminal);
+      messages.Say(named ? said : TextOf(Text::kFailureOf, {NameForTerminal(script), said}));
     } catch (const std::bad_alloc&) {
       messages.Say(TextOf(Text::kFailureOf, {NameForTerminal(script), TextOf(Text::kOutOfMemory)}));
     }
