@@ -3,10 +3,8 @@
 #include "app/program.h"
 
 #include <new>
-#include <utility>
 
 #include "app/command_line.h"
-#include "app/output_stream.h"
 #include "app/messages.h"
 #include "app/message_table.h"
 #include "conversion/script_error.h"
@@ -14,27 +12,9 @@
 
 namespace ibconv {
 
-std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, OutputStream& out,
-                                           std::string& message, std::string& said, FindingList* findings,
-                                           LineRule rule, FileSystem& files) {
-  try {
-    StreamSink standard_output(out);
-    FindingList found = ConvertNamingStandardStreams(source, target, files, standard_output, rule);
-    if (findings != nullptr) *findings = std::move(found);
-    return std::nullopt;
-  } catch (const ScriptError& error) {
-    message = FailureText(error);
-    said = FailureText(error, NameForTerminal);
-    return error.about_output() ? FailedRun::kSave : FailedRun::kLoad;
-  } catch (const std::bad_alloc&) {
-    message = TextOf(Text::kOutOfMemory);
-    said = message;
-    return FailedRun::kLoad;
-  }
-}
-
-int ConvertEach(const std::vector<std::string>& scripts, OutputStream&, Messages& messages, LineRule rule,
-                const std::string& backup_suffix, FileSystem& files) {
+int ConvertEach(const std::vector<std::string>& scripts, Messages& messages, LineRule rule,
+                const std::string& backup_suffix) {
+  FileSystem& files = SystemFileSystem();
   int status = 0;
   for (const std::string& script : scripts) {
     const std::string backup = BackupPathFor(script, backup_suffix);
@@ -46,13 +26,10 @@ int ConvertEach(const std::vector<std::string>& scripts, OutputStream&, Messages
       // A failure in the middle of reading or writing names no file; in a
       // long list the user is to know which script is left unconverted.
       const bool named = error.kind() != ScriptError::kReadFailed && error.kind() != ScriptError::kWriteFailed;
-      if (named) {
-        messages.Say(error);
-      } else {
-        messages.Say(TextOf(Text::kFailureOf, {messages.Name(script), FailureText(error, NameForTerminal)}));
-      }
+      const std::string said = FailureText(error, NameForTerminal);
+      messages.Say(named ? said : TextOf(Text::kFailureOf, {NameForTerminal(script), said}));
     } catch (const std::bad_alloc&) {
-      messages.Say(TextOf(Text::kFailureOf, {messages.Name(script), TextOf(Text::kOutOfMemory)}));
+      messages.Say(TextOf(Text::kFailureOf, {NameForTerminal(script), TextOf(Text::kOutOfMemory)}));
     }
     status = 1;
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/message_table.h"
 #include "app/messages.h"
 
 namespace ibconv {
@@ -25,7 +24,7 @@ constexpr Spelling kOptions[] = {
 #endif
 };
 
-LaunchPlan Refused(Refusal refusal, std::vector<std::string> refused = {}) {
+LaunchPlan Refused(Text refusal, std::vector<std::string> refused = {}) {
   LaunchPlan plan;
   plan.action = LaunchPlan::Action::kRefuse;
   plan.refusal = refusal;
@@ -33,26 +32,6 @@ LaunchPlan Refused(Refusal refusal, std::vector<std::string> refused = {}) {
   return plan;
 }
 
-LaunchPlan Shown(LaunchPlan::Action action) {
-  LaunchPlan plan;
-  plan.action = action;
-  return plan;
-}
-
-// What the user gave, as one command line: `names` after `command`.
-std::string CommandFor(const std::string& command, const std::vector<std::string>& names) {
-  const bool dash_leads = std::any_of(names.begin(), names.end(), [](const std::string& name) {
-    return name.size() > 1 && name[0] == '-';
-  });
-  std::string line = command + (dash_leads ? " --" : "");
-  for (const std::string& name : names) {
-    line += ' ';
-    line += NameForCommandLine(name);
-  }
-  return line;
-}
-
-// `names`, each as `shown` shows it, between blanks.
 std::string Joined(const std::vector<std::string>& names, const std::function<std::string(const std::string&)>& shown) {
   std::string joined;
   for (const std::string& name : names) {
@@ -60,6 +39,14 @@ std::string Joined(const std::vector<std::string>& names, const std::function<st
     joined += shown(name);
   }
   return joined;
+}
+
+// What the user gave, as one command line to type: `names` after `command`.
+std::string CommandFor(const std::string& command, const std::vector<std::string>& names) {
+  const bool dash_leads = std::any_of(names.begin(), names.end(), [](const std::string& name) {
+    return name.size() > 1 && name[0] == '-';
+  });
+  return command + (dash_leads ? " -- " : " ") + Joined(names, NameForCommandLine);
 }
 
 }  // namespace
@@ -71,20 +58,18 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
   bool sql = false;
   bool options_ended = false;
   std::vector<std::string> names;
+  LaunchPlan plan;
   for (const std::string& argument : arguments) {
     if (!options_ended && argument == "--") {
       options_ended = true;
       continue;
     }
     // The suffix is part of the option, as sed takes it.
-    if (!options_ended && argument.size() > 2 && argument.compare(0, 2, "-i") == 0) {
+    const std::size_t suffix_at = argument.starts_with("--in-place=") ? 11
+                                  : argument.size() > 2 && argument.starts_with("-i") ? 2 : 0;
+    if (!options_ended && suffix_at > 0) {
       in_place = true;
-      backup_suffix = argument.substr(2);
-      continue;
-    }
-    if (!options_ended && argument.compare(0, 11, "--in-place=") == 0) {
-      in_place = true;
-      backup_suffix = argument.substr(11);
+      backup_suffix = argument.substr(suffix_at);
       continue;
     }
     const auto spelled = std::find_if(std::begin(kOptions), std::end(kOptions),
@@ -93,40 +78,39 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
       names.push_back(argument);
       continue;
     }
-    if (spelled == std::end(kOptions)) return Refused(Refusal::kUnknownOption, {argument});
+    if (spelled == std::end(kOptions)) return Refused(Text::kUnknownOption, {argument});
     switch (spelled->option) {
-      case Option::kHelp: return Shown(LaunchPlan::Action::kShowHelp);
-      case Option::kVersion: return Shown(LaunchPlan::Action::kShowVersion);
+      case Option::kHelp: plan.action = LaunchPlan::Action::kShowHelp; return plan;
+      case Option::kVersion: plan.action = LaunchPlan::Action::kShowVersion; return plan;
       case Option::kDiff: diff = true; break;
       case Option::kInPlace: in_place = true; break;
       case Option::kSql: sql = true; break;
     }
   }
 
-  LaunchPlan plan;
   plan.rule = sql ? LineRule::kSql : LineRule::kForeignKeys;
   const bool standard_input = std::find(names.begin(), names.end(), kStandardStream) != names.end();
-  if (diff && in_place) return Refused(Refusal::kDiffAndInPlace);
+  if (diff && in_place) return Refused(Text::kDiffAndInPlace);
   if (diff) {
-    if (names.empty()) return Refused(Refusal::kDiffNeedsScript);
-    if (names.size() > 1) return Refused(Refusal::kDiffTakesOneScript, names);
+    if (names.empty()) return Refused(Text::kDiffNeedsScript);
+    if (names.size() > 1) return Refused(Text::kDiffTakesOneScript, names);
     plan.action = LaunchPlan::Action::kDiff;
     plan.source = names[0];
     return plan;
   }
   if (in_place) {
-    if (names.empty()) return Refused(Refusal::kInPlaceNeedsScript);
-    if (standard_input) return Refused(Refusal::kStandardInputInPlace);
+    if (names.empty()) return Refused(Text::kInPlaceNeedsScript);
+    if (standard_input) return Refused(Text::kStandardInputInPlace);
     plan.action = LaunchPlan::Action::kConvertEach;
     plan.scripts = names;
     plan.backup_suffix = backup_suffix;
     return plan;
   }
   // --sql asks for a script's conversion: with none it has nothing to mend.
-  if (names.empty()) return sql ? Refused(Refusal::kSqlNeedsScript) : plan;
+  if (names.empty()) return sql ? Refused(Text::kSqlNeedsScript) : plan;
   // `ibconv *.sql` would write the first script's conversion over the second.
-  if (names.size() > 2) return Refused(Refusal::kTooManyArguments, names);
-  if (names.size() == 1 && names[0] == kStandardStream) return Refused(Refusal::kStandardInputInPlace);
+  if (names.size() > 2) return Refused(Text::kTooManyArguments, names);
+  if (names.size() == 1 && names[0] == kStandardStream) return Refused(Text::kStandardInputInPlace);
   plan.source = names[0];
   plan.target = names.back();
   const PathKind kind = files.KindOfPath(plan.source);
@@ -166,26 +150,17 @@ std::string BackupPathFor(const std::string& script, const std::string& suffix) 
 std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(const std::string&)>& shown) {
   const std::vector<std::string>& given = plan.refused;
   switch (plan.refusal) {
-    case Refusal::kUnknownOption:
-      return MessageLine(TextOf(Text::kUnknownOption, {shown(given.at(0))})) + ShortUsageText();
-    case Refusal::kTooManyArguments:
+    case Text::kTooManyArguments:
       return MessageLine(TextOf(Text::kTooManyArguments, {std::to_string(given.size())})) +
              MessageLine(TextOf(Text::kConvertEachInstead, {CommandFor("ibconv -i", given)}));
-    case Refusal::kDiffNeedsScript:
-      return MessageLine(TextOf(Text::kDiffNeedsScript)) + ShortUsageText();
-    case Refusal::kDiffTakesOneScript:
-      return MessageLine(TextOf(Text::kDiffTakesOneScript, {std::to_string(given.size()), Joined(given, shown)})) +
-             ShortUsageText();
-    case Refusal::kInPlaceNeedsScript:
-      return MessageLine(TextOf(Text::kInPlaceNeedsScript)) + ShortUsageText();
-    case Refusal::kDiffAndInPlace:
-      return MessageLine(TextOf(Text::kDiffAndInPlace)) + ShortUsageText();
-    case Refusal::kStandardInputInPlace:
+    case Text::kStandardInputInPlace:
       return MessageLine(TextOf(Text::kStandardInputInPlace));
-    case Refusal::kSqlNeedsScript:
-      return MessageLine(TextOf(Text::kSqlNeedsScript)) + ShortUsageText();
+    case Text::kUnknownOption:
+      return MessageLine(TextOf(Text::kUnknownOption, {shown(given.at(0))})) + ShortUsageText();
+    default:  // the others name nothing but --diff's names, after their count
+      return MessageLine(TextOf(plan.refusal, {std::to_string(given.size()), Joined(given, shown)})) +
+             ShortUsageText();
   }
-  return {};
 }
 
 std::string ShortUsageText() {

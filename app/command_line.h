@@ -6,22 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/message_table.h"
 #include "conversion/line_walk.h"
 #include "files/file_system.h"
 
 namespace ibconv {
-
-/// Why a command line is refused before anything is read or written.
-enum class Refusal {
-  kUnknownOption,         // an argument that starts with '-' and is no option
-  kTooManyArguments,      // three or more names without -i
-  kDiffNeedsScript,       // --diff with no name
-  kDiffTakesOneScript,    // --diff with two names or more
-  kInPlaceNeedsScript,    // -i with no name
-  kDiffAndInPlace,        // --diff and -i together
-  kStandardInputInPlace,  // "-" to convert in place
-  kSqlNeedsScript,        // --sql with no name
-};
 
 /// The decision for one run.
 struct LaunchPlan {
@@ -40,8 +29,9 @@ struct LaunchPlan {
   // and what it names instead.
   std::string ignored_argument;
   PathKind ignored_argument_kind = PathKind::kMissing;
-  // kRefuse: why, and the arguments that tell it (the option, or the names).
-  Refusal refusal = Refusal::kUnknownOption;
+  // kRefuse: why (one of the command line's refusals in Text), and the
+  // arguments that tell it (the option, or the names).
+  Text refusal = Text::kUnknownOption;
   std::vector<std::string> refused;
 };
 

@@ -199,32 +199,32 @@ TEST(PlanLaunchTest, AnOptionIsAnOptionEvenWhereAFileHasItsName) {
 TEST(PlanLaunchTest, RefusesWhatCannotBeMeantSafely) {
   struct Case {
     std::vector<std::string> arguments;
-    Refusal refusal;
+    Text refusal;
     std::vector<std::string> refused;
   };
   const Case cases[] = {
-      {{"-x"}, Refusal::kUnknownOption, {"-x"}},
-      {{"a.sql", "--in-place-yes"}, Refusal::kUnknownOption, {"--in-place-yes"}},
-      {{"-iV"}, Refusal::kInPlaceNeedsScript, {}},  // -i with the suffix V, and no script
-      {{"-x", "--help"}, Refusal::kUnknownOption, {"-x"}},
-      {{"a.sql", "b.sql", "c.sql"}, Refusal::kTooManyArguments, {"a.sql", "b.sql", "c.sql"}},
-      {{"--", "a.sql", "-x.sql", "c.sql", "d.sql"}, Refusal::kTooManyArguments, {"a.sql", "-x.sql", "c.sql", "d.sql"}},
-      {{"--diff"}, Refusal::kDiffNeedsScript, {}},
-      {{"--diff", "a.sql", "b.sql"}, Refusal::kDiffTakesOneScript, {"a.sql", "b.sql"}},
-      {{"-i"}, Refusal::kInPlaceNeedsScript, {}},
-      {{"-i", "--diff", "a.sql"}, Refusal::kDiffAndInPlace, {}},
-      {{"-"}, Refusal::kStandardInputInPlace, {}},
-      {{"-i", "a.sql", "-"}, Refusal::kStandardInputInPlace, {}},
+      {{"-x"}, Text::kUnknownOption, {"-x"}},
+      {{"a.sql", "--in-place-yes"}, Text::kUnknownOption, {"--in-place-yes"}},
+      {{"-iV"}, Text::kInPlaceNeedsScript, {}},  // -i with the suffix V, and no script
+      {{"-x", "--help"}, Text::kUnknownOption, {"-x"}},
+      {{"a.sql", "b.sql", "c.sql"}, Text::kTooManyArguments, {"a.sql", "b.sql", "c.sql"}},
+      {{"--", "a.sql", "-x.sql", "c.sql", "d.sql"}, Text::kTooManyArguments, {"a.sql", "-x.sql", "c.sql", "d.sql"}},
+      {{"--diff"}, Text::kDiffNeedsScript, {}},
+      {{"--diff", "a.sql", "b.sql"}, Text::kDiffTakesOneScript, {"a.sql", "b.sql"}},
+      {{"-i"}, Text::kInPlaceNeedsScript, {}},
+      {{"-i", "--diff", "a.sql"}, Text::kDiffAndInPlace, {}},
+      {{"-"}, Text::kStandardInputInPlace, {}},
+      {{"-i", "a.sql", "-"}, Text::kStandardInputInPlace, {}},
       // --sql changes no refusal, and has one of its own: no script to mend.
-      {{"--sql"}, Refusal::kSqlNeedsScript, {}},
-      {{"--sql", "--"}, Refusal::kSqlNeedsScript, {}},
-      {{"--sql", "--sql"}, Refusal::kSqlNeedsScript, {}},
-      {{"--sql", "-"}, Refusal::kStandardInputInPlace, {}},
-      {{"--sql", "--diff"}, Refusal::kDiffNeedsScript, {}},
-      {{"-i", "--sql"}, Refusal::kInPlaceNeedsScript, {}},
-      {{"--sql", "-i", "--diff", "a.sql"}, Refusal::kDiffAndInPlace, {}},
-      {{"--sql", "a.sql", "b.sql", "c.sql"}, Refusal::kTooManyArguments, {"a.sql", "b.sql", "c.sql"}},
-      {{"--sql=yes", "a.sql"}, Refusal::kUnknownOption, {"--sql=yes"}},
+      {{"--sql"}, Text::kSqlNeedsScript, {}},
+      {{"--sql", "--"}, Text::kSqlNeedsScript, {}},
+      {{"--sql", "--sql"}, Text::kSqlNeedsScript, {}},
+      {{"--sql", "-"}, Text::kStandardInputInPlace, {}},
+      {{"--sql", "--diff"}, Text::kDiffNeedsScript, {}},
+      {{"-i", "--sql"}, Text::kInPlaceNeedsScript, {}},
+      {{"--sql", "-i", "--diff", "a.sql"}, Text::kDiffAndInPlace, {}},
+      {{"--sql", "a.sql", "b.sql", "c.sql"}, Text::kTooManyArguments, {"a.sql", "b.sql", "c.sql"}},
+      {{"--sql=yes", "a.sql"}, Text::kUnknownOption, {"--sql=yes"}},
   };
   for (const Case& c : cases) {
     LaunchPlan plan = PlanLaunch(c.arguments, the_disk);

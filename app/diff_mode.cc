@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "app/command_line.h"
 #include "app/messages.h"
 #include "app/output_stream.h"
 #include "conversion/conversion_diff.h"
@@ -16,7 +15,8 @@
 
 namespace ibconv {
 
-int RunDiff(const std::string& script, OutputStream& out, Messages& messages, LineRule rule, FileSystem& files) {
+int RunDiff(const std::string& script, OutputStream& out, Messages& messages, LineRule rule) {
+  FileSystem& files = SystemFileSystem();
   try {
     // A diff appended to its own script would read itself without end.
     const std::string script_path =

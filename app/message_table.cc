@@ -84,24 +84,11 @@ static_assert(static_cast<int>(Text::kCannotOpen) == ScriptError::kCannotOpen &&
 static_assert(static_cast<int>(Text::kFindingShapeNotMended) - static_cast<int>(Text::kFindingParenthesisBeforeKey) ==
                   static_cast<int>(FindingKind::kShapeNotMended),
               "one text for each finding, in its order");
+static_assert(static_cast<int>(Text::kBackupOf) - static_cast<int>(Text::kNoTemporaryBeside) + 1 ==
+                  static_cast<int>(ScriptError::Reason::kBackupOf),
+              "one text for each reason but kNone, in its order");
 
-// The message of a reason that names nothing but the system's reason, if that.
-Text TextOfReason(ScriptError::Reason reason) {
-  switch (reason) {
-    case ScriptError::Reason::kNoTemporaryBeside: return Text::kNoTemporaryBeside;
-    case ScriptError::Reason::kNamesOpenDescriptor: return Text::kNamesOpenDescriptor;
-    case ScriptError::Reason::kNotRegularFile: return Text::kNotRegularFile;
-    case ScriptError::Reason::kAccessControlNotKept: return Text::kAccessControlNotKept;
-    case ScriptError::Reason::kOwnerAndGroupNotKept: return Text::kOwnerAndGroupNotKept;
-    case ScriptError::Reason::kReadableOnce: return Text::kReadableOnce;
-    case ScriptError::Reason::kReservedDeviceName: return Text::kReservedDeviceName;
-    case ScriptError::Reason::kRenameRefused: return Text::kRenameRefused;
-    case ScriptError::Reason::kPlantedName: return Text::kPlantedName;
-    case ScriptError::Reason::kBackupOf: return Text::kBackupOf;
-    case ScriptError::Reason::kNone: break;
-  }
-  return Text::kUnexpectedError;
-}
+std::string_view FormOf(Text message) { return kForms[static_cast<std::size_t>(message)]; }
 
 // What fills the message of `error`, or follows it: the NUL's offset, the
 // program's reason, or the system's; empty for none.
@@ -121,14 +108,14 @@ std::string Detail(const ScriptError& error, NameShown shown) {
       }
       return TextOf(Text::kBackupOf, {shown(error.reason_name()), because});
     }
-    default:
-      return TextOf(TextOfReason(error.reason()), {error.system_reason()});
+    default: {
+      const int text = static_cast<int>(Text::kNoTemporaryBeside) + static_cast<int>(error.reason()) - 1;
+      return TextOf(static_cast<Text>(text), {error.system_reason()});
+    }
   }
 }
 
 }  // namespace
-
-std::string_view FormOf(Text message) { return kForms[static_cast<std::size_t>(message)]; }
 
 std::string TextOf(Text message, std::initializer_list<std::string_view> values) {
   const std::string_view form = FormOf(message);

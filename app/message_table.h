@@ -89,9 +89,6 @@ enum class Text {
 /// The text of `message`, each %s in it filled by the next of `values`.
 std::string TextOf(Text message, std::initializer_list<std::string_view> values = {});
 
-/// The form of `message` as the table holds it, %s and all.
-std::string_view FormOf(Text message);
-
 // The words of the lower layers' values.
 
 /// How a text shows a file's name: NameAsItIs, or quoted for where the text

@@ -46,19 +46,10 @@ Character CharacterAt(std::string_view rest) {
 
 // The letter of C's escape for `c` (\n and the like), or 0 for none.
 char EscapeLetter(unsigned char c) {
-  switch (c) {
-    case '\a': return 'a';
-    case '\b': return 'b';
-    case '\f': return 'f';
-    case '\n': return 'n';
-    case '\r': return 'r';
-    case '\t': return 't';
-    case '\v': return 'v';
-    default: return 0;
-  }
+  const std::size_t at = std::string_view("\a\b\f\n\r\t\v").find(static_cast<char>(c));
+  return at == std::string_view::npos ? 0 : "abfnrtv"[at];
 }
 
-// Appends `c` as three octal digits.
 void AppendOctal(std::string& out, unsigned char c) {
   out += static_cast<char>('0' + (c >> 6));
   out += static_cast<char>('0' + ((c >> 3) & 7));
@@ -90,13 +81,7 @@ bool NeedsShellQuoting(std::string_view name) {
 }
 #endif
 
-// `text` between double quotes.
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  quoted += text;
-  quoted += '"';
-  return quoted;
-}
+std::string Quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
 
 }  // namespace
 
@@ -162,9 +147,7 @@ std::string ShellEscapeQuoted(std::string_view name) {
             continue;
           }
           start_escape();
-          out += static_cast<char>('0' + (byte >> 6));
-          out += static_cast<char>('0' + ((byte >> 3) & 7));
-          store(static_cast<unsigned char>('0' + (byte & 7)));
+          AppendOctal(out, byte);
         }
         at += character.length;
       }
@@ -216,17 +199,9 @@ std::string NameForDiffHeader(std::string_view name) {
   return quoted ? Quoted(escaped) : escaped;
 }
 
-std::string MessageStart(std::string_view text) {
-  std::string start = "ibconv: ";
-  start += text;
-  return start;
-}
+std::string MessageStart(std::string_view text) { return "ibconv: " + std::string(text); }
 
 std::string MessageLine(std::string_view text) { return MessageStart(text) + "\n"; }
-
-std::string Messages::Name(const std::string& name) const {
-  return NameForTerminal(name);
-}
 
 void Messages::Say(std::string_view message) { Write(MessageLine(message)); }
 
@@ -238,7 +213,7 @@ void Messages::Write(const std::string& text) { errors_.write(text.data(), text.
 
 void ReportFindings(const std::string& path, const FindingList& findings, Messages& messages) {
   if (findings.count() == 0) return;
-  const std::string shown = messages.Name(path);
+  const std::string shown = NameForTerminal(path);
   std::string text;
   for (const Finding& finding : findings.shown()) {
     text += MessageLine(TextOf(Text::kFindingAt, {shown, std::to_string(finding.line), FindingText(finding.kind)}));

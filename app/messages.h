@@ -48,29 +48,22 @@ std::string MessageStart(std::string_view text);
 /// `text` as a line of the run's own: MessageStart and a newline.
 std::string MessageLine(std::string_view text);
 
-/// Where a run says what went wrong: "ibconv: " and a message a line. A name
-/// that holds control characters is quoted in it (see NameForTerminal),
-/// whether standard error is a terminal or a log, a pipe into `less -R` or a
-/// CI page that will show it on one later: it can neither move a cursor nor
-/// split the line. A plain name goes out as it is.
+/// Where a run says what went wrong: "ibconv: " and a message a line, each
+/// name in it shown by NameForTerminal, whether standard error is a terminal
+/// or a log: it can neither move a cursor nor split the line.
 class Messages {
  public:
   explicit Messages(OutputStream& errors) : errors_(errors) {}
 
-  /// `name` as these messages show it.
-  std::string Name(const std::string& name) const;
-
-  /// Writes `message`, whose names are shown by Name already, as a line.
+  /// Writes `message`, whose names are shown by NameForTerminal already, as a line.
   void Say(std::string_view message);
-  /// Writes the text of `error`, its names shown by Name, as a line.
+  /// Writes the text of `error`, or of `warning`, names shown by NameForTerminal, as a line.
   void Say(const ScriptError& error);
-  /// Writes the text of `warning`, its names shown by Name, as a line.
   void Say(const SaveWarning& warning);
 
-  /// Writes `text` as it is.
+  /// Writes `text` as it is, at once (Qt and the window write to standard
+  /// error by themselves).
   void Write(const std::string& text);
-
-  OutputStream& stream() { return errors_; }
 
  private:
   OutputStream& errors_;
@@ -79,7 +72,7 @@ class Messages {
 /// Says on `messages` each finding of the script `path` as
 /// "ibconv: PATH:LINE: TEXT", a line each, as editors and terminals take a
 /// place, then "ibconv: PATH: N more lines need a look" for those not kept;
-/// nothing when there are none. PATH is shown as the messages show names.
+/// nothing when there are none. PATH is shown by NameForTerminal.
 void ReportFindings(const std::string& path, const FindingList& findings, Messages& messages);
 
 }  // namespace ibconv

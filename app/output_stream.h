@@ -75,7 +75,6 @@ class OutputStream {
 
   /// Whether every byte so far went out, or sits in the buffer.
   explicit operator bool() const { return good_; }
-  bool operator!() const { return !good_; }
 
  protected:
   explicit OutputStream(std::size_t buffer_size) : buffer_size_(buffer_size) {}

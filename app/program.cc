@@ -21,7 +21,7 @@ int Print(const std::string& text, OutputStream& out, Messages& messages) {
 // Says why `plan` is refused (also in an error box to a user who has no
 // console) and returns the status for it.
 int Refuse(const LaunchPlan& plan, Messages& messages) {
-  const std::string text = RefusalText(plan, [&messages](const std::string& name) { return messages.Name(name); });
+  const std::string text = RefusalText(plan, NameForTerminal);
   messages.Write(text);
   ShowWhereNoConsole(text);
   return 2;
@@ -49,7 +49,7 @@ int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv,
     case LaunchPlan::Action::kConvert:
       return ConvertOrCarryOnInWindow(plan, argc, argv, out, messages);
     case LaunchPlan::Action::kConvertEach:
-      return ConvertEach(plan.scripts, out, messages, plan.rule, plan.backup_suffix);
+      return ConvertEach(plan.scripts, messages, plan.rule, plan.backup_suffix);
     case LaunchPlan::Action::kDiff:
       return RunDiff(plan.source, out, messages, plan.rule);
     case LaunchPlan::Action::kShowHelp:

@@ -4,16 +4,12 @@
 #ifndef IBCONV_APP_PROGRAM_H_
 #define IBCONV_APP_PROGRAM_H_
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/messages.h"
 #include "app/output_stream.h"
-#include "conversion/finding.h"
 #include "conversion/line_walk.h"
-#include "files/file_system.h"
-#include "window/window_launch.h"
 
 namespace ibconv {
 
@@ -22,37 +18,21 @@ namespace ibconv {
 int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, OutputStream& out,
                OutputStream& errors);
 
-// Converting scripts named on the command line, without any interaction.
-
-/// Converts `source` into `target` ("-" for standard input, or standard
-/// output `out`) by `rule`. Nothing when that worked, and `findings` (when
-/// given) the lines of the script that need a look; else the step where it
-/// stopped, with `message` set to why, names as they are (for the window),
-/// and `said` to the same as standard error shows it.
-std::optional<FailedRun::Step> TryBatchRun(const std::string& source, const std::string& target, OutputStream& out,
-                                           std::string& message, std::string& said, FindingList* findings = nullptr,
-                                           LineRule rule = LineRule::kForeignKeys,
-                                           FileSystem& files = SystemFileSystem());
-
 /// Converts each of `scripts` in place, one after another; a script that
 /// fails is said on `messages`, a line naming it and why, and the next is
 /// still converted; the lines of each that need a look are said after it.
 /// With a `backup_suffix`, each original is kept where BackupPathFor says;
 /// a script whose original cannot be kept is not converted. Returns the exit
 /// status: 1 when any failed, else 0.
-int ConvertEach(const std::vector<std::string>& scripts, OutputStream& out, Messages& messages,
-                LineRule rule = LineRule::kForeignKeys, const std::string& backup_suffix = {},
-                FileSystem& files = SystemFileSystem());
-
-// ibconv --diff SCRIPT: what a conversion would change, with nothing written.
+int ConvertEach(const std::vector<std::string>& scripts, Messages& messages, LineRule rule,
+                const std::string& backup_suffix);
 
 /// Prints on `out` what converting `script` ("-" for standard input) by
 /// `rule` would change (see ConversionDiff; the headers name it as GNU diff would)
 /// and returns diff's exit status: 0 when the conversion would write the
 /// script's own bytes, 1 when it would change them, 2 on trouble, said on
 /// `messages`.
-int RunDiff(const std::string& script, OutputStream& out, Messages& messages,
-            LineRule rule = LineRule::kForeignKeys, FileSystem& files = SystemFileSystem());
+int RunDiff(const std::string& script, OutputStream& out, Messages& messages, LineRule rule);
 
 }  // namespace ibconv
 

@@ -1,12 +1,12 @@
 #include "app/window_opening.h"
 
-#include <optional>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "app/message_table.h"
 #include "app/messages.h"
-#include "app/program.h"
+#include "files/convert_file.h"
 #include "files/save_warnings.h"
 
 namespace ibconv {
@@ -20,23 +20,36 @@ int SayCannotOpen(const WindowLaunch* launch, const char* reason) {
   return static_cast<const WindowOpening*>(launch)->CannotOpen(reason);
 }
 
+// The failure `view` stands for.
+ScriptError ScriptErrorOf(const FailureView& view) {
+  const auto kind = static_cast<ScriptError::Kind>(view.kind);
+  const auto reason = static_cast<ScriptError::Reason>(view.reason);
+  if (kind == ScriptError::kNotText) {
+    ScriptError error = ScriptError::NulByte(view.offset);
+    error.NameIfUnnamed(view.path);
+    return error;
+  }
+  if (reason == ScriptError::Reason::kBackupOf && view.cause != nullptr) {
+    return ScriptError::BackupFailed(view.path, view.reason_name, ScriptErrorOf(*view.cause));
+  }
+  return ScriptError(kind, view.path, reason, view.system_reason, view.reason_name);
+}
+
 // Each keeps its text until its next call, as WindowWords asks.
 const char* FailureWords(const FailureView* failure) {
   static std::string text;
-  text = FailureText(ScriptErrorOf(*failure));
-  return text.c_str();
+  return (text = FailureText(ScriptErrorOf(*failure))).c_str();
 }
 
 const char* FindingRowWords(unsigned long long line, int kind) {
   static std::string text;
-  text = TextOf(Text::kWindowFindingAt, {std::to_string(line), FindingText(static_cast<FindingKind>(kind))});
-  return text.c_str();
+  return (text = TextOf(Text::kWindowFindingAt, {std::to_string(line), FindingText(static_cast<FindingKind>(kind))}))
+      .c_str();
 }
 
 const char* MoreFindingsWords(unsigned long long count) {
   static std::string text;
-  text = TextOf(Text::kMoreFindings, {std::to_string(count)});
-  return text.c_str();
+  return (text = TextOf(Text::kMoreFindings, {std::to_string(count)})).c_str();
 }
 
 }  // namespace
@@ -64,7 +77,7 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
   std::string startup_message;
   if (!plan.ignored_argument.empty()) {
     const Text ignored = plan.ignored_argument_kind == PathKind::kFolder ? Text::kIsAFolder : Text::kNoSuchFile;
-    const std::string said = TextOf(ignored, {messages.Name(plan.ignored_argument)});
+    const std::string said = TextOf(ignored, {NameForTerminal(plan.ignored_argument)});
     // The person at the window should know why it is empty: a mistyped name.
     if (no_window.empty()) {
       startup_message = TextOf(Text::kOpeningTheWindow, {TextOf(ignored, {plan.ignored_argument})});
@@ -78,23 +91,31 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
 
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
                              Messages& messages) {
-  std::string message;
-  std::string said;
   FindingList findings;
-  const std::optional<FailedRun::Step> step =
-      TryBatchRun(plan.source, plan.target, out, message, said, &findings, plan.rule);
-  if (!step) {
+  std::string message;  // why it failed, names as they are, for the window
+  FailedRun::Step step = FailedRun::kLoad;
+  try {
+    StreamSink standard_output(out);
+    findings = ConvertNamingStandardStreams(plan.source, plan.target, SystemFileSystem(), standard_output, plan.rule);
+  } catch (const ScriptError& error) {
+    message = FailureText(error);
+    if (error.about_output()) step = FailedRun::kSave;
+    messages.Say(error);
+  } catch (const std::bad_alloc&) {
+    message = TextOf(Text::kOutOfMemory);
+    messages.Say(message);
+  }
+  if (message.empty()) {
     ReportFindings(plan.source, findings, messages);
     // Files dropped on ibconv.exe get a console that goes with the run: the
     // lines to check by hand are shown as the window shows them.
     ShowFindingsWhereNoConsole(findings);
     return 0;
   }
-  messages.Say(said);
   // A pipe's run has no window to carry on in, and its script cannot be read
   // again. Without a display, the failure said is all there is to say.
   if (plan.source == kStandardStream || plan.target == kStandardStream || !WhyNoWindow().empty()) return 1;
-  const FailedRun failed{*step, plan.source.c_str(), message.c_str(), plan.rule == LineRule::kSql ? 1 : 0};
+  const FailedRun failed{step, plan.source.c_str(), message.c_str(), plan.rule == LineRule::kSql ? 1 : 0};
   WindowOpening opening(argc, argv, messages, "\n", 1);
   opening.failed_run = &failed;
   return ShowWindow(opening);
@@ -106,20 +127,6 @@ const WindowWords& AppWindowWords() {
   static const WindowWords words{&FailureWords, &FindingRowWords, &MoreFindingsWords, out_of_memory.c_str(),
                                  unexpected_error.c_str()};
   return words;
-}
-
-ScriptError ScriptErrorOf(const FailureView& view) {
-  const auto kind = static_cast<ScriptError::Kind>(view.kind);
-  const auto reason = static_cast<ScriptError::Reason>(view.reason);
-  if (kind == ScriptError::kNotText) {
-    ScriptError error = ScriptError::NulByte(view.offset);
-    error.NameIfUnnamed(view.path);
-    return error;
-  }
-  if (reason == ScriptError::Reason::kBackupOf && view.cause != nullptr) {
-    return ScriptError::BackupFailed(view.path, view.reason_name, ScriptErrorOf(*view.cause));
-  }
-  return ScriptError(kind, view.path, reason, view.system_reason, view.reason_name);
 }
 
 SaveWarning SaveWarningOf(const SaveWarningView& view) {

@@ -15,7 +15,6 @@
 #include "app/messages.h"
 #include "app/output_stream.h"
 #include "conversion/finding.h"
-#include "conversion/script_error.h"
 #include "files/save_warnings.h"
 #include "window/window_launch.h"
 
@@ -62,15 +61,10 @@ struct WindowOpening : WindowLaunch {
   int status_if_not_opened;
 };
 
-// The run's words for the window, which it lends the window as it opens it
-// (window/window_launch.h, WindowWords).
-
-/// The words app/ makes for the window: its failures and rows of lines that
-/// need a look, names as they are, as the window's boxes show them.
+/// The words the run lends the window as it opens it (WindowWords): its
+/// failures and rows of lines that need a look, names as they are, as the
+/// window's boxes show them.
 const WindowWords& AppWindowWords();
-
-/// The failure `view` stands for.
-ScriptError ScriptErrorOf(const FailureView& view);
 
 /// The warning `view` stands for.
 SaveWarning SaveWarningOf(const SaveWarningView& view);

@@ -11,7 +11,6 @@
 namespace ibconv {
 namespace {
 
-// True when `name` is set to something.
 bool IsSet(const EnvironmentReader& getenv, const char* name) {
   const char* value = getenv(name);
   return value != nullptr && *value != '\0';
@@ -96,8 +95,7 @@ std::string ModuleLoadFailure(const std::string& loader_error) {
   // "libQt6Widgets.so.6: cannot open shared object file: No such file or directory"
   const bool qt_missing = loader_error.starts_with("libQt6") &&
                           loader_error.find("cannot open shared object file") != std::string::npos;
-  if (!qt_missing) return loader_error;
-  return TextOf(Text::kQtMissing, {loader_error});
+  return qt_missing ? TextOf(Text::kQtMissing, {loader_error}) : loader_error;
 }
 
 std::string WhyNoWindow() { return WhyNoDisplay(std::getenv); }
@@ -106,7 +104,6 @@ int ShowWindow(const WindowOpening& opening) {
   std::string reason;
   const WindowEntry entry = LoadWindowModule(reason);
   if (entry == nullptr) return opening.CannotOpen(reason);
-  opening.messages.stream().flush();  // Qt writes to standard error by itself
   return entry(&opening);
 }
 
