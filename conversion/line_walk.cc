@@ -26,6 +26,12 @@ bool KeyAt(const char* p, const char* end) {
   return static_cast<std::size_t>(end - p) >= ForeignKeyText.size() && MatchesNoCase(p, "foreign key");
 }
 
+/// The start of the line `at` is in, or `floor` if that is later.
+const char* LineStart(const char* floor, const char* at) {
+  while (at > floor && at[-1] != '\r' && at[-1] != '\n') --at;
+  return at;
+}
+
 /// The line ends of `text`, counted in the register (see CountBits).
 std::size_t CountLineEnds(const MaskedText& text) {
   return text.Count([](const SqlWindow& window) { return window.line_ends; });
@@ -98,11 +104,11 @@ class Walk {
     }
   }
 
-  /// --sql: takes the lines of [begin, end) that start before `stop`, the
-  /// run read whole first, so that each statement's clauses are read
-  /// wherever its lines break. Returns where the lines it hands back start:
-  /// those of the statement open at the run's end, unless `last`; else null.
-  const char* SqlLines(const char* begin, const char* end, const char* stop, const LineKeeper& keeper, bool last);
+  /// --sql: takes the lines of [begin, stop), the run read whole first, so
+  /// that each statement's clauses are read wherever its lines break.
+  /// Returns where the lines it hands back start: those of the statement
+  /// open at the run's end, unless `last`; else null.
+  const char* SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last);
 
   void Finish() {
     number_ += open_line_;
@@ -193,14 +199,6 @@ class Walk {
     line_checked_until_ = FindLineEnd(batch_end_, run_stop_);
     const std::string_view rest(batch_end_, static_cast<std::size_t>(line_checked_until_ - batch_end_));
     return ForeignKeyNeedle().FindIn(rest) != std::string_view::npos ? LineStart(p, batch_end_) : nullptr;
-  }
-
-  /// The start of the line `at` is in, at or after `floor`, a line start or
-  /// the start of a line that holds no key before the batch.
-  const char* LineStart(const char* floor, const char* at) const {
-    const char* line = at;
-    while (line > floor && line[-1] != '\r' && line[-1] != '\n') --line;
-    return line;
   }
 
   // The line at `p`: the rule's edits, handed on with its bytes; returns
@@ -348,11 +346,7 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
       const char* const statement_end = found_end != nullptr ? found_end : limit;
       // A statement that started before the run, or goes on past it, is not seen whole.
       const bool whole = start != nullptr && (found_end != nullptr || last);
-      const char* const line_begin = [&] {
-        const char* p = start != nullptr ? start : begin;
-        while (p > begin && p[-1] != '\r' && p[-1] != '\n') --p;
-        return p;
-      }();
+      const char* const line_begin = LineStart(begin, start != nullptr ? start : begin);
       const char* const line_end = SkipLineEnd(FindLineEnd(statement_end, limit), limit);
       const std::size_t first_edit = edits_.size();
       const bool mended = whole && MendStatement(text, start, statement_end, edits_);
@@ -392,9 +386,7 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
   return groups_.empty() ? limit : groups_.back().end;
 }
 
-const char* Walk::SqlLines(const char* begin, const char* end, const char* stop, const LineKeeper& keeper,
-                           bool last) {
-  (void)end;
+const char* Walk::SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last) {
   keeper_ = &keeper;
   ReadRun(begin, stop);
   run_begin_ = begin;
@@ -407,7 +399,7 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
       // From the start of its first line, and of any statement that ends on it.
       const char* line = open;
       for (;;) {
-        while (line > begin && line[-1] != '\r' && line[-1] != '\n') --line;
+        line = LineStart(begin, line);
         const char* const before = line > begin ? StatementStart(begin, line) : nullptr;
         if (before == nullptr || before >= line) break;
         line = before;
@@ -439,8 +431,7 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
       lines.windows = run_windows_.data();
       lines.from = at->begin;
       lines.to = at->end;
-      const std::size_t count = lines.Count([](const SqlWindow& window) { return window.line_ends; }) +
-                                (at->end == limit && !EndsLineAt(limit - 1, limit));
+      const std::size_t count = CountLineEnds(lines) + (at->end == limit && !EndsLineAt(limit - 1, limit));
       for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + count);
     }
     while (next_edit_ < edits_.size() && edits_[next_edit_].at < p) ++next_edit_;  // a group the rule converts
@@ -487,11 +478,7 @@ const char* Walk::NextKeyFrom(const char* p, const char* limit) const {
     for (; words != 0; words &= words - 1) {
       const char* const at = run_begin_ + 64 * k + std::countr_zero(words);
       if (at >= limit) return limit;
-      if (KeyAt(at, limit)) {
-        const char* line = at;
-        while (line > p && line[-1] != '\r' && line[-1] != '\n') --line;
-        return line;
-      }
+      if (KeyAt(at, limit)) return LineStart(p, at);
     }
   }
   return limit;
@@ -566,7 +553,7 @@ void WalkLines(ByteSource& in, std::size_t expected_size, std::initializer_list<
   while (lines.Next()) {
     if (rule != LineRule::kSql) {
       walk.Lines(lines.begin(), lines.end(), lines.stop(), lines.keeper());
-    } else if (const char* back = walk.SqlLines(lines.begin(), lines.end(), lines.stop(), lines.keeper(), lines.last())) {
+    } else if (const char* back = walk.SqlLines(lines.begin(), lines.stop(), lines.keeper(), lines.last())) {
       lines.HandBack(back);
     }
   }
