@@ -46,14 +46,10 @@ std::size_t CountLineEnds(const MaskedText& text) {
 
 /// The line ends of `text`, counted with popcnt, which the processor must have.
 __attribute__((target("popcnt"))) std::size_t CountLineEndsWithPopcnt(const MaskedText& text) {
-  const std::size_t first = text.first_window();
-  const std::size_t last = text.end_window() - 1;
-  auto count = [&](std::size_t k, std::uint64_t valid) {
-    return static_cast<std::size_t>(__builtin_popcountll(text.windows[k].line_ends & valid));
-  };
-  if (first == last) return count(first, text.Valid(first));
-  std::size_t ends = count(first, text.Valid(first)) + count(last, text.Valid(last));
-  for (std::size_t k = first + 1; k < last; ++k) ends += count(k, ~std::uint64_t{0});
+  std::size_t ends = 0;
+  text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
+    ends += static_cast<std::size_t>(__builtin_popcountll(text.windows[k].line_ends & valid));
+  });
   return ends;
 }
 #endif
@@ -134,20 +130,10 @@ class Walk {
   void HandPiece(const char* base, const SqlWindow* windows, const char* from, const char* to, bool ruled,
                  std::string_view terminator, bool code_words_marked = false) {
     if (from == to) return;
-    MaskedText text;
-    text.base = base;
-    text.windows = windows;
-    text.from = from;
-    text.to = to;
-    text.run_begin = run_begin_;
-    text.run_stop = run_stop_;
-    text.line = number_;
-    text.ruled = ruled;
-    text.terminator = terminator;
-    if (code_words_marked) {
-      text.code_words_marked = true;
-      text.code_word_windows = code_word_windows_;
-    }
+    const MaskedText text{.base = base, .windows = windows, .from = from, .to = to, .run_begin = run_begin_,
+                          .run_stop = run_stop_, .line = number_, .ruled = ruled, .terminator = terminator,
+                          .code_words_marked = code_words_marked,
+                          .code_word_windows = code_words_marked ? code_word_windows_ : ~std::uint64_t{0}};
     for (LineVisitor* visitor : visitors_) visitor->Read(text);
     if (ruled) return;
     const std::size_t last = static_cast<std::size_t>(to - 1 - base);
