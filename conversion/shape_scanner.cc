@@ -414,13 +414,9 @@ ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p, std::size_t wante
 }
 
 std::size_t ShapeScanner::LineOf(const MaskedText& text, const char* p) {
-  std::size_t line = text.line + 1;
-  for (std::size_t k = text.first_window(); text.base + 64 * k < p; ++k) {
-    const auto below = static_cast<std::size_t>(std::min<std::ptrdiff_t>(64, p - (text.base + 64 * k)));
-    const std::uint64_t upto = below == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
-    line += static_cast<std::size_t>(CountBits(text.windows[k].line_ends & text.Valid(k) & upto));
-  }
-  return line;
+  MaskedText before = text;
+  before.to = p;
+  return text.line + 1 + before.Count([](const SqlWindow& window) { return window.line_ends; });
 }
 
 void ShapeScanner::Note(FindingKind kind, std::size_t line) {
