@@ -27,14 +27,6 @@ bool IsSet(const char* p, const char* readable) {
   return readable - p >= 3 && (p[1] | 0x20) == 'e' && (p[2] | 0x20) == 't';
 }
 
-/// Reads the head of the statement that starts at `p`, script offset `offset`.
-void StartHead(ReaderState& s, const char* p, const char* readable, std::uint64_t offset) {
-  s.head.Restart();
-  s.head_active = true;
-  s.head_read_to = offset;
-  ReadHeadOn(s, p - (offset - s.offset), readable);
-}
-
 /// The statement whose last byte is at script offset `end` ends: a SET TERM
 /// head sets the terminator from the next byte on. Returns whether it did.
 bool EndStatement(ReaderState& s, std::uint64_t end) {
@@ -98,7 +90,10 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
       starts |= std::uint64_t{1} << b;
       s.start_pending = false;
       if ((esses >> b & 1) != 0 && IsSet(p + b, readable)) {
-        StartHead(s, p + b, readable, s.offset + static_cast<std::uint64_t>(b));
+        s.head.Restart();
+        s.head_active = true;
+        s.head_read_to = s.offset + static_cast<std::uint64_t>(b);
+        ReadHeadOn(s, p, readable);
       }
     }
     std::uint64_t candidates = firsts & ~Below(b);
