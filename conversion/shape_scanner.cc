@@ -279,17 +279,12 @@ void ShapeScanner::KeyAt(const char* p, bool in_code) {
   // A clause in the IB 5.11 form, kept: it needs ADD [CONSTRAINT NAME] in
   // ALTER TABLE, and must not have it in CREATE TABLE.
   const Tokens tokens = TokensBefore(p);
+  const std::size_t before_name = tokens[0] == Token::kWord && tokens[1] == Token::kConstraint ? 2 : 0;
   enum class Add { kYes, kNo, kUnknown, kTwice };
   Add add = Add::kNo;
-  if (tokens[0] == Token::kAdd) {
-    add = tokens[1] == Token::kAdd ? Add::kTwice : Add::kYes;
-  } else if (tokens[0] == Token::kUnknown) {
-    add = Add::kUnknown;
-  } else if (tokens[0] == Token::kWord && tokens[1] == Token::kConstraint) {
-    add = tokens[2] == Token::kAdd       ? (tokens[3] == Token::kAdd ? Add::kTwice : Add::kYes)
-          : tokens[2] == Token::kUnknown ? Add::kUnknown
-                                         : Add::kNo;
-  } else if (tokens[0] == Token::kWord && tokens[1] == Token::kUnknown) {
+  if (tokens[before_name] == Token::kAdd) {
+    add = tokens[before_name + 1] == Token::kAdd ? Add::kTwice : Add::kYes;
+  } else if (tokens[before_name] == Token::kUnknown || (tokens[0] == Token::kWord && tokens[1] == Token::kUnknown)) {
     add = Add::kUnknown;
   }
   const StatementKind kind = KindNow();
