@@ -26,6 +26,12 @@ bool KeyAt(const char* p, const char* end) {
   return static_cast<std::size_t>(end - p) >= ForeignKeyText.size() && MatchesNoCase(p, "foreign key");
 }
 
+/// The start of the line `at` is in, or `floor` if that is later.
+const char* LineStart(const char* floor, const char* at) {
+  while (at > floor && at[-1] != '\r' && at[-1] != '\n') --at;
+  return at;
+}
+
 /// The line ends of `text`, counted in the register (see CountBits).
 std::size_t CountLineEnds(const MaskedText& text) {
   return text.Count([](const SqlWindow& window) { return window.line_ends; });
@@ -40,14 +46,10 @@ std::size_t CountLineEnds(const MaskedText& text) {
 
 /// The line ends of `text`, counted with popcnt, which the processor must have.
 __attribute__((target("popcnt"))) std::size_t CountLineEndsWithPopcnt(const MaskedText& text) {
-  const std::size_t first = text.first_window();
-  const std::size_t last = text.end_window() - 1;
-  auto count = [&](std::size_t k, std::uint64_t valid) {
-    return static_cast<std::size_t>(__builtin_popcountll(text.windows[k].line_ends & valid));
-  };
-  if (first == last) return count(first, text.Valid(first));
-  std::size_t ends = count(first, text.Valid(first)) + count(last, text.Valid(last));
-  for (std::size_t k = first + 1; k < last; ++k) ends += count(k, ~std::uint64_t{0});
+  std::size_t ends = 0;
+  text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
+    ends += static_cast<std::size_t>(__builtin_popcountll(text.windows[k].line_ends & valid));
+  });
   return ends;
 }
 #endif
@@ -98,11 +100,11 @@ class Walk {
     }
   }
 
-  /// --sql: takes the lines of [begin, end) that start before `stop`, the
-  /// run read whole first, so that each statement's clauses are read
-  /// wherever its lines break. Returns where the lines it hands back start:
-  /// those of the statement open at the run's end, unless `last`; else null.
-  const char* SqlLines(const char* begin, const char* end, const char* stop, const LineKeeper& keeper, bool last);
+  /// --sql: takes the lines of [begin, stop), the run read whole first, so
+  /// that each statement's clauses are read wherever its lines break.
+  /// Returns where the lines it hands back start: those of the statement
+  /// open at the run's end, unless `last`; else null.
+  const char* SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last);
 
   void Finish() {
     number_ += open_line_;
@@ -128,20 +130,10 @@ class Walk {
   void HandPiece(const char* base, const SqlWindow* windows, const char* from, const char* to, bool ruled,
                  std::string_view terminator, bool code_words_marked = false) {
     if (from == to) return;
-    MaskedText text;
-    text.base = base;
-    text.windows = windows;
-    text.from = from;
-    text.to = to;
-    text.run_begin = run_begin_;
-    text.run_stop = run_stop_;
-    text.line = number_;
-    text.ruled = ruled;
-    text.terminator = terminator;
-    if (code_words_marked) {
-      text.code_words_marked = true;
-      text.code_word_windows = code_word_windows_;
-    }
+    const MaskedText text{.base = base, .windows = windows, .from = from, .to = to, .run_begin = run_begin_,
+                          .run_stop = run_stop_, .line = number_, .ruled = ruled, .terminator = terminator,
+                          .code_words_marked = code_words_marked,
+                          .code_word_windows = code_words_marked ? code_word_windows_ : ~std::uint64_t{0}};
     for (LineVisitor* visitor : visitors_) visitor->Read(text);
     if (ruled) return;
     const std::size_t last = static_cast<std::size_t>(to - 1 - base);
@@ -193,14 +185,6 @@ class Walk {
     line_checked_until_ = FindLineEnd(batch_end_, run_stop_);
     const std::string_view rest(batch_end_, static_cast<std::size_t>(line_checked_until_ - batch_end_));
     return ForeignKeyNeedle().FindIn(rest) != std::string_view::npos ? LineStart(p, batch_end_) : nullptr;
-  }
-
-  /// The start of the line `at` is in, at or after `floor`, a line start or
-  /// the start of a line that holds no key before the batch.
-  const char* LineStart(const char* floor, const char* at) const {
-    const char* line = at;
-    while (line > floor && line[-1] != '\r' && line[-1] != '\n') --line;
-    return line;
   }
 
   // The line at `p`: the rule's edits, handed on with its bytes; returns
@@ -348,11 +332,7 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
       const char* const statement_end = found_end != nullptr ? found_end : limit;
       // A statement that started before the run, or goes on past it, is not seen whole.
       const bool whole = start != nullptr && (found_end != nullptr || last);
-      const char* const line_begin = [&] {
-        const char* p = start != nullptr ? start : begin;
-        while (p > begin && p[-1] != '\r' && p[-1] != '\n') --p;
-        return p;
-      }();
+      const char* const line_begin = LineStart(begin, start != nullptr ? start : begin);
       const char* const line_end = SkipLineEnd(FindLineEnd(statement_end, limit), limit);
       const std::size_t first_edit = edits_.size();
       const bool mended = whole && MendStatement(text, start, statement_end, edits_);
@@ -392,9 +372,7 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
   return groups_.empty() ? limit : groups_.back().end;
 }
 
-const char* Walk::SqlLines(const char* begin, const char* end, const char* stop, const LineKeeper& keeper,
-                           bool last) {
-  (void)end;
+const char* Walk::SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last) {
   keeper_ = &keeper;
   ReadRun(begin, stop);
   run_begin_ = begin;
@@ -407,7 +385,7 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
       // From the start of its first line, and of any statement that ends on it.
       const char* line = open;
       for (;;) {
-        while (line > begin && line[-1] != '\r' && line[-1] != '\n') --line;
+        line = LineStart(begin, line);
         const char* const before = line > begin ? StatementStart(begin, line) : nullptr;
         if (before == nullptr || before >= line) break;
         line = before;
@@ -439,8 +417,7 @@ const char* Walk::SqlLines(const char* begin, const char* end, const char* stop,
       lines.windows = run_windows_.data();
       lines.from = at->begin;
       lines.to = at->end;
-      const std::size_t count = lines.Count([](const SqlWindow& window) { return window.line_ends; }) +
-                                (at->end == limit && !EndsLineAt(limit - 1, limit));
+      const std::size_t count = CountLineEnds(lines) + (at->end == limit && !EndsLineAt(limit - 1, limit));
       for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + count);
     }
     while (next_edit_ < edits_.size() && edits_[next_edit_].at < p) ++next_edit_;  // a group the rule converts
@@ -487,11 +464,7 @@ const char* Walk::NextKeyFrom(const char* p, const char* limit) const {
     for (; words != 0; words &= words - 1) {
       const char* const at = run_begin_ + 64 * k + std::countr_zero(words);
       if (at >= limit) return limit;
-      if (KeyAt(at, limit)) {
-        const char* line = at;
-        while (line > p && line[-1] != '\r' && line[-1] != '\n') --line;
-        return line;
-      }
+      if (KeyAt(at, limit)) return LineStart(p, at);
     }
   }
   return limit;
@@ -566,7 +539,7 @@ void WalkLines(ByteSource& in, std::size_t expected_size, std::initializer_list<
   while (lines.Next()) {
     if (rule != LineRule::kSql) {
       walk.Lines(lines.begin(), lines.end(), lines.stop(), lines.keeper());
-    } else if (const char* back = walk.SqlLines(lines.begin(), lines.end(), lines.stop(), lines.keeper(), lines.last())) {
+    } else if (const char* back = walk.SqlLines(lines.begin(), lines.stop(), lines.keeper(), lines.last())) {
       lines.HandBack(back);
     }
   }

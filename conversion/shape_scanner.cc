@@ -279,17 +279,12 @@ void ShapeScanner::KeyAt(const char* p, bool in_code) {
   // A clause in the IB 5.11 form, kept: it needs ADD [CONSTRAINT NAME] in
   // ALTER TABLE, and must not have it in CREATE TABLE.
   const Tokens tokens = TokensBefore(p);
+  const std::size_t before_name = tokens[0] == Token::kWord && tokens[1] == Token::kConstraint ? 2 : 0;
   enum class Add { kYes, kNo, kUnknown, kTwice };
   Add add = Add::kNo;
-  if (tokens[0] == Token::kAdd) {
-    add = tokens[1] == Token::kAdd ? Add::kTwice : Add::kYes;
-  } else if (tokens[0] == Token::kUnknown) {
-    add = Add::kUnknown;
-  } else if (tokens[0] == Token::kWord && tokens[1] == Token::kConstraint) {
-    add = tokens[2] == Token::kAdd       ? (tokens[3] == Token::kAdd ? Add::kTwice : Add::kYes)
-          : tokens[2] == Token::kUnknown ? Add::kUnknown
-                                         : Add::kNo;
-  } else if (tokens[0] == Token::kWord && tokens[1] == Token::kUnknown) {
+  if (tokens[before_name] == Token::kAdd) {
+    add = tokens[before_name + 1] == Token::kAdd ? Add::kTwice : Add::kYes;
+  } else if (tokens[before_name] == Token::kUnknown || (tokens[0] == Token::kWord && tokens[1] == Token::kUnknown)) {
     add = Add::kUnknown;
   }
   const StatementKind kind = KindNow();
@@ -414,13 +409,9 @@ ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p, std::size_t wante
 }
 
 std::size_t ShapeScanner::LineOf(const MaskedText& text, const char* p) {
-  std::size_t line = text.line + 1;
-  for (std::size_t k = text.first_window(); text.base + 64 * k < p; ++k) {
-    const auto below = static_cast<std::size_t>(std::min<std::ptrdiff_t>(64, p - (text.base + 64 * k)));
-    const std::uint64_t upto = below == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << below) - 1;
-    line += static_cast<std::size_t>(CountBits(text.windows[k].line_ends & text.Valid(k) & upto));
-  }
-  return line;
+  MaskedText before = text;
+  before.to = p;
+  return text.line + 1 + before.Count([](const SqlWindow& window) { return window.line_ends; });
 }
 
 void ShapeScanner::Note(FindingKind kind, std::size_t line) {

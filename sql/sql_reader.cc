@@ -27,14 +27,6 @@ bool IsSet(const char* p, const char* readable) {
   return readable - p >= 3 && (p[1] | 0x20) == 'e' && (p[2] | 0x20) == 't';
 }
 
-/// Reads the head of the statement that starts at `p`, script offset `offset`.
-void StartHead(ReaderState& s, const char* p, const char* readable, std::uint64_t offset) {
-  s.head.Restart();
-  s.head_active = true;
-  s.head_read_to = offset;
-  ReadHeadOn(s, p - (offset - s.offset), readable);
-}
-
 /// The statement whose last byte is at script offset `end` ends: a SET TERM
 /// head sets the terminator from the next byte on. Returns whether it did.
 bool EndStatement(ReaderState& s, std::uint64_t end) {
@@ -98,7 +90,10 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
       starts |= std::uint64_t{1} << b;
       s.start_pending = false;
       if ((esses >> b & 1) != 0 && IsSet(p + b, readable)) {
-        StartHead(s, p + b, readable, s.offset + static_cast<std::uint64_t>(b));
+        s.head.Restart();
+        s.head_active = true;
+        s.head_read_to = s.offset + static_cast<std::uint64_t>(b);
+        ReadHeadOn(s, p, readable);
       }
     }
     std::uint64_t candidates = firsts & ~Below(b);
@@ -127,42 +122,26 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
 
 namespace {
 
-SqlReader::Body Widest() {
-  if (SqlReader::Runs(SqlReader::Body::kAvx2)) return SqlReader::Body::kAvx2;
-  if (SqlReader::Runs(SqlReader::Body::kSse2)) return SqlReader::Body::kSse2;
-  return SqlReader::Body::kPlain;
-}
-
 SqlReader::Body& DefaultSlot() {
-  static SqlReader::Body body = Widest();
+  using enum SqlReader::Body;
+  static SqlReader::Body body = SqlReader::Runs(kAvx2) ? kAvx2 : SqlReader::Runs(kSse2) ? kSse2 : kPlain;
   return body;
 }
 
 }  // namespace
 
 bool SqlReader::Runs(Body body) {
-  switch (body) {
-    case Body::kPlain:
-      return true;
-    case Body::kSse2:
-#if defined(__SSE2__)
-      return true;
-#else
-      return false;
-#endif
-    case Body::kAvx2: {
-      // Built for x86-64 alone, and not on Windows, where GCC does not keep
-      // the stack aligned for the 32-byte registers it may spill. It counts
-      // quotes with a carry-less multiply, which processors with AVX2 have.
 #if defined(IBCONV_SQL_AVX2)
-      static const bool runs = ProcessorHas(ProcessorFeature::kAvx2) && ProcessorHas(ProcessorFeature::kPclmul);
-      return runs;
-#else
-      return false;
+  // Built for x86-64 alone, and not on Windows, where GCC does not keep the
+  // stack aligned for the 32-byte registers it may spill. It counts quotes
+  // with a carry-less multiply, which processors with AVX2 have.
+  static const bool avx2 = ProcessorHas(ProcessorFeature::kAvx2) && ProcessorHas(ProcessorFeature::kPclmul);
+  if (body == Body::kAvx2) return avx2;
 #endif
-    }
-  }
-  return false;
+#if defined(__SSE2__)
+  if (body == Body::kSse2) return true;
+#endif
+  return body == Body::kPlain;
 }
 
 SqlReader::Body SqlReader::DefaultBody() { return DefaultSlot(); }

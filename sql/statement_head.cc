@@ -39,35 +39,19 @@ const char* TableHeadEnd(const char* p, const char* end, StatementKind& kind) {
 StatementHead::Word StatementHead::TakeWord(const char*& p, const char* end) {
   // A head is made of a few words: each is matched where it starts, by its
   // first letter, and only any other word is read to its end.
-  const auto room = static_cast<std::size_t>(end - p);
-  auto is = [&](std::string_view small) {
-    return room >= small.size() && MatchesNoCase(p, small) && (room == small.size() || !IsWordByte(p[small.size()]));
+  struct Known {
+    std::string_view small;
+    Word word;
   };
-  std::string_view small;
-  Word word = Word::kOther;
-  switch (*p | 0x20) {
-    case 'a':
-      if (is("alter")) small = "alter", word = Word::kAlter;
-      break;
-    case 'c':
-      if (is("create")) small = "create", word = Word::kCreate;
-      break;
-    case 's':
-      if (is("set")) small = "set", word = Word::kSet;
-      break;
-    case 't':
-      if (is("table")) {
-        small = "table", word = Word::kTable;
-      } else if (is("term")) {
-        small = "term", word = Word::kTerm;
-      }
-      break;
-    default:
-      break;
-  }
-  if (word != Word::kOther) {
-    p += small.size();
-    return word;
+  static constexpr Known kKnown[] = {
+      {"alter", Word::kAlter}, {"create", Word::kCreate}, {"set", Word::kSet}, {"table", Word::kTable}, {"term", Word::kTerm}};
+  const auto room = static_cast<std::size_t>(end - p);
+  for (const auto& [small, word] : kKnown) {
+    if ((*p | 0x20) == small[0] && room >= small.size() && MatchesNoCase(p, small) &&
+        (room == small.size() || !IsWordByte(p[small.size()]))) {
+      p += small.size();
+      return word;
+    }
   }
   while (p < end && IsWordByte(*p)) ++p;
   return Word::kOther;

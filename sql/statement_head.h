@@ -39,12 +39,10 @@ inline bool IsWordByte(char c) { return byte_class::kTable.of[static_cast<unsign
 inline bool IsSpaceByte(char c) { return byte_class::kTable.of[static_cast<unsigned char>(c)] == byte_class::kSpace; }
 
 /// Whether the bytes at `p` (at least small.size() of them) are `small`,
-/// whose letters are small ASCII ones, in any case: the one way SQL's words
-/// are matched. Eight bytes (or four) are compared at a time with 0x20 set
-/// in each: that makes capitals small, and blank stays blank (only NUL,
-/// which no script holds, would pass for one). The last eight (or four) are
-/// compared where they end, over bytes compared already, rather than one by
-/// one: the words looked for are 3 to 11 bytes long.
+/// whose letters are small ASCII ones, in any case. Eight or four bytes at a
+/// time with 0x20 set in each, which makes capitals small and keeps a blank
+/// (only NUL, which no script holds, passes for one); the last eight or four
+/// where they end, over bytes compared already: the words are 3 to 11 long.
 inline bool MatchesNoCase(const char* p, std::string_view small) {
   const std::size_t size = small.size();
   // `blanks` is 0x20 in each byte of a Word, eight or four of them.
