@@ -4,6 +4,7 @@
 // was drawn during Start. Runs on Qt's offscreen platform unless another is set.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -54,7 +55,11 @@ class FindingsBoxCloser {
  public:
   FindingsBoxCloser() {
     QObject::connect(&poll_, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      // The box of lines that need a look is a dialog of its own, an error a
+      // message box: either is closed as a user would close it.
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* box = qobject_cast<QDialog*>(modal);
+      if (box != nullptr && qobject_cast<QFileDialog*>(modal) == nullptr) {
         shown_ = true;
         box->accept();
       }
