@@ -19,7 +19,14 @@ namespace {
 
 using namespace form_layout;
 
-// One of the window's own failures (window_texts.h), with the system's `code`.
+// The Win32 window's own failures, each with the system's error number
+// after it and a closing parenthesis.
+constexpr char kFileDialogFailed[] = "The file dialog failed (error ";
+constexpr char kNoWindowClass[] = "the window class cannot be registered (error ";
+constexpr char kNoWindow[] = "Windows gave no window (error ";
+constexpr char kNoControl[] = "Windows gave no control (error ";
+
+// One of the failures above, with the system's `code`.
 std::runtime_error WindowFailure(const char* text, const std::string& code) {
   return std::runtime_error(text + code + ")");
 }

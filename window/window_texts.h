@@ -21,13 +21,6 @@ inline constexpr char kOpenDialogTitle[] = "Файл для конвертаци
 /// under it are the run's words (WindowWords).
 inline constexpr char kFindingsBoxHeading[] = "Lines that need a look:";
 
-/// The Win32 window's own failures, each with the system's error number
-/// after it and a closing parenthesis.
-inline constexpr char kFileDialogFailed[] = "The file dialog failed (error ";
-inline constexpr char kNoWindowClass[] = "the window class cannot be registered (error ";
-inline constexpr char kNoWindow[] = "Windows gave no window (error ";
-inline constexpr char kNoControl[] = "Windows gave no control (error ";
-
 }  // namespace ibconv
 
 #endif  // IBCONV_WINDOW_WINDOW_TEXTS_H_
