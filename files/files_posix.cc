@@ -21,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/rename_ordering.h"
@@ -46,24 +47,18 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Whether `folder` is this process's own folder of descriptors, however it
-// is spelt (/dev/fd, /proc/self/fd, /dev/fd/., //proc/self/../self/fd...):
-// told by what it resolves to, not by its name.
-bool IsOwnDescriptorFolder(const std::string& folder) {
-  struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  static constexpr const char* kOwnFolders[] = {"/proc/self/fd", "/proc/thread-self/fd"};
-  for (const char* own : kOwnFolders) {
-    struct stat own_st;
-    if (::stat(own, &own_st) == 0 && own_st.st_dev == st.st_dev && own_st.st_ino == st.st_ino) return true;
-  }
-  return false;
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether two looks at a file saw the same version of it.
+bool SameVersion(const struct stat& a, const struct stat& b) {
+  return SameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 // The descriptor of this process that `path` names (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N and any other spelling of those), or -1 when it names none.
-// A descriptor that is not open is named all the same: nothing is to be made
-// in its place.
+// /proc/self/fd/N and any other spelling of those: the folder is told by what
+// it resolves to, not by its name), or -1 when it names none. A descriptor
+// that is not open is named all the same: nothing is to be made in its place.
 int OwnDescriptorNamedBy(const std::string& path) {
   // Where /dev/std* are not links into /proc, their names still say it.
   static constexpr std::pair<std::string_view, int> kStandardNames[] = {
@@ -75,11 +70,15 @@ int OwnDescriptorNamedBy(const std::string& path) {
   const std::string name = BaseNameOf(path);
   int fd = -1;
   const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
-  if (error != std::errc() || end != name.data() + name.size() || name.empty() || fd < 0 ||
-      (name.size() > 1 && name.front() == '0')) {
+  if (error != std::errc() || end != name.data() + name.size() || fd < 0 || (name.size() > 1 && name[0] == '0')) {
     return -1;
   }
-  return IsOwnDescriptorFolder(DirectoryOf(path)) ? fd : -1;
+  struct stat folder, own;
+  if (::stat(DirectoryOf(path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return -1;
+  for (const char* own_folder : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+    if (::stat(own_folder, &own) == 0 && SameFile(own, folder)) return fd;
+  }
+  return -1;
 }
 
 /// Closes a descriptor when it goes out of scope.
@@ -94,17 +93,9 @@ class FileDescriptor {
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   /// Gives the descriptor up without closing it.
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
+  int Release() { return std::exchange(fd_, -1); }
   /// Closes now and reports whether the close succeeded.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
+  bool Close() { return ::close(Release()) == 0; }
 
  private:
   int fd_;
@@ -167,26 +158,28 @@ class FileSource : public ByteSource {
   std::size_t bytes_read_ = 0;
 };
 
+// Appends to `text` all that `fd` reads until its end; false at a failed read.
+bool ReadToEnd(int fd, std::string& text) {
+  char block[64 << 10];
+  for (;;) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    text.append(block, static_cast<std::size_t>(got));
+  }
+}
+
 // Whether the file system holding the open file `fd` writes a file's data
 // before a rename of it over another; false when that cannot be told. Only
 // ext4 can: the mount table is read only where the magic number says so.
 bool FileSystemOrdersDataBeforeRename(int fd) {
   struct statfs fs;
-  if (::fstatfs(fd, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
+  if (::fstatfs(fd, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC || ::fstat(fd, &st) != 0) return false;
   const FileDescriptor table(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
-  if (!table.valid()) return false;
   std::string mountinfo;
-  char block[16 << 10];
-  for (;;) {
-    const ssize_t got = ::read(table.get(), block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    mountinfo.append(block, static_cast<std::size_t>(got));
-  }
-  return OrdersDataBeforeReplacingRename(mountinfo, major(st.st_dev), minor(st.st_dev));
+  return table.valid() && ReadToEnd(table.get(), mountinfo) &&
+         OrdersDataBeforeReplacingRename(mountinfo, major(st.st_dev), minor(st.st_dev));
 }
 
 // stat() of a path too long for the system to take whole, one folder at a
@@ -213,30 +206,19 @@ bool StatByParts(const std::string& path, struct stat* st) {
   return false;
 }
 
-// Whether two looks at a file saw the same version of it.
-bool SameVersion(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-
-// Whether `folder` is one where other users can make names: sticky (so
-// that each may remove only their own) and writable by its group or others,
-// as /tmp is.
-bool IsSharedStickyFolder(const struct stat& folder) {
-  return S_ISDIR(folder.st_mode) && (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
-
 // Throws "Cannot create file <output> (<entry> is another user's...)" when
-// the name `entry`, not followed, is in a shared sticky folder and owned
-// neither by this user nor by the folder's owner: another user may have
-// planted it (a link, a file of theirs, a FIFO). Such a name is neither
-// followed nor written through nor replaced, as the kernel's protected_*
-// rules would have it where they are set; here they may not be.
+// the name `entry`, not followed, is in a shared sticky folder (as /tmp:
+// others may make names there) and owned neither by this user nor by the
+// folder's owner: another user may have planted it (a link, a file, a FIFO).
+// Such a name is neither followed nor written through nor replaced, as the
+// kernel's protected_* rules would have it where they are set.
 void RefusePlantedName(const std::string& entry, const std::string& output) {
   struct stat st, folder;
   if (::lstat(entry.c_str(), &st) != 0) return;  // nothing there: a new file is made, never through a link
-  if (::stat(DirectoryOf(entry).c_str(), &folder) != 0 || !IsSharedStickyFolder(folder)) return;
+  if (::stat(DirectoryOf(entry).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+      (folder.st_mode & S_ISVTX) == 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
+    return;
+  }
   if (st.st_uid == ::geteuid() || st.st_uid == folder.st_uid) return;
   throw ScriptError(ScriptError::kCannotCreate, output, ScriptError::Reason::kPlantedName, {}, entry);
 }
@@ -294,17 +276,16 @@ void RemoveTemporary(int fd, const std::string& folder, const std::string& name)
 
 // Creates a new file, readable by its owner only (the script may be private),
 // with a random name beside `target` in `folder`, and sets `temp_name` to it;
-// -1 with errno set when none can be made. Before anything is written the
-// empty file is renamed once: a folder may let files be made but none renamed
-// or removed (append-only), and would then keep a copy of the script. Where
-// that rename is refused, `rename_refused` is set and -1 returned with its
-// errno; a file that cannot be removed either is said.
+// -1 with errno set when none can be made. The empty file is renamed once
+// first: a folder may let files be made but none renamed or removed
+// (append-only), and would then keep a copy of the script. Where that rename
+// is refused, `rename_refused` is set; a file that cannot be removed either
+// is said.
 int CreateTemporaryBeside(const std::string& target, int folder, std::string* temp_name, bool* rename_refused) {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  // Seeded from the kernel in one call: std::random_device asks the
-  // processor first, and each of its questions (cpuid) costs a virtual
-  // machine microseconds. The name needs no strength, only a spread; the
-  // clock stands in should the call fail.
+  // Seeded by the kernel in one call: std::random_device asks the processor
+  // (cpuid), which costs a virtual machine microseconds. The name needs only
+  // a spread; the clock stands in should the call fail.
   std::uint32_t seed;
   if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed) {
     struct timespec now;
@@ -313,44 +294,40 @@ int CreateTemporaryBeside(const std::string& target, int folder, std::string* te
   }
   std::minstd_rand random(seed);
   constexpr int kRandomLength = 8;
-  // The name must fit where the target's does: a long one is cut to leave
-  // room for the dot, the ".ibconv-" and the random part.
+  // A long name is cut to leave room for the dot, ".ibconv-" and the random part.
   const long name_max = ::fpathconf(folder, _PC_NAME_MAX);
   const std::size_t kNameMax = name_max > 32 ? static_cast<std::size_t>(name_max) : 255;
   std::string base = BaseNameOf(target);
   base.resize(std::min(base.size(), kNameMax - std::strlen("..ibconv-") - kRandomLength));
   const std::string prefix = "." + base + ".ibconv-";
   const auto random_name = [&] {
-    std::string candidate = prefix;
+    std::string name = prefix;
     for (int i = 0; i < kRandomLength; ++i) {
-      candidate += kAlphabet[random() % (sizeof(kAlphabet) - 1)];
+      name += kAlphabet[random() % (sizeof(kAlphabet) - 1)];
     }
-    return candidate;
+    return name;
   };
-  int made = -1;
+  // Makes a new file of a fresh name, set in `name`.
+  const auto create = [&](std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      name = random_name();
+      const int made = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (made >= 0 || errno != EEXIST) return made;
+    }
+    return -1;
+  };
   std::string name;
-  for (int attempt = 0; attempt < 100 && made < 0; ++attempt) {
-    name = random_name();
-    made = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (made < 0 && errno != EEXIST) return -1;
-  }
-  if (made < 0) return -1;
-  FileDescriptor fd(made);
+  FileDescriptor fd(create(name));
+  if (!fd.valid()) return -1;
   int refusal = EEXIST;
   for (int attempt = 0; attempt < 100 && refusal == EEXIST; ++attempt) {
-    const std::string second = random_name();
+    std::string second = random_name();
     refusal = ::renameat2(folder, name.c_str(), folder, second.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
     if (refusal == EINVAL || refusal == ENOSYS) {
-      // No such rename on this file system: the second name is made first,
-      // and renamed over.
-      const FileDescriptor second_file(
-          ::openat(folder, second.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-      if (!second_file.valid()) {
-        refusal = errno;
-        continue;
-      }
-      refusal = ::renameat(folder, name.c_str(), folder, second.c_str()) == 0 ? 0 : errno;
-      if (refusal != 0) ::unlinkat(folder, second.c_str(), 0);
+      // No such rename on this file system: a second name is made, and renamed over.
+      const FileDescriptor second_file(create(second));
+      refusal = second_file.valid() && ::renameat(folder, name.c_str(), folder, second.c_str()) == 0 ? 0 : errno;
+      if (refusal != 0 && second_file.valid()) ::unlinkat(folder, second.c_str(), 0);
     }
     if (refusal == 0) name = second;
   }
@@ -376,28 +353,6 @@ bool SizeMeansNothing(int fd) {
   struct statfs fs;
   return ::fstatfs(fd, &fs) == 0 && std::find(std::begin(kMadeUpAsRead), std::end(kMadeUpAsRead),
                                                static_cast<unsigned long>(fs.f_type)) != std::end(kMadeUpAsRead);
-}
-
-// Another program may write a file while it is read (an editor saving in
-// place), mixing two versions in what was read: throws when the regular file
-// open at `fd` now has another size or modification time than `before`, or
-// when `bytes_read` are not all of it (unless its size was given as 0).
-void CheckReadWhole(int fd, const struct stat& before, std::size_t bytes_read, const std::string& path) {
-  struct stat after;
-  const bool size_unknown = before.st_size == 0;
-  if (::fstat(fd, &after) != 0 || after.st_size != before.st_size ||
-      (!size_unknown && static_cast<std::size_t>(after.st_size) != bytes_read) ||
-      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
-    throw ScriptError(ScriptError::kChanged, path);
-  }
-}
-
-// Whether a signal, left to its default action, ends the process: all but
-// these (the two that cannot be caught among them, and SIGXFSZ, ignored).
-bool EndsTheProcess(int signal_number) {
-  static constexpr int kNotEnding[] = {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN,
-                                       SIGTTOU, SIGURG,  SIGWINCH, SIGKILL, SIGXFSZ};
-  return std::find(std::begin(kNotEnding), std::end(kNotEnding), signal_number) == std::end(kNotEnding);
 }
 
 // The temporary file being written, for the signal handler to remove; one at
@@ -432,14 +387,14 @@ class SignalsHeld {
 
 // From the first save on, any signal that would end the process removes the
 // temporary file being written, if there is one, before the process ends by
-// that signal. The handlers then stay: with no file pending, a signal ends
-// the process as its default would. So they are set once.
+// that signal. With no file pending, a signal ends the process as its default
+// would, so the handlers are set once and stay.
 void WatchTemporary(int folder, const std::string& name) {
   const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
   std::memcpy(pending_name, name.data(), length);
   pending_name[length] = '\0';
   pending_folder.store(folder);
-  static const bool handlers_set = [] {
+  [[maybe_unused]] static const bool handlers_set = [] {
     // Held back meanwhile, a signal finds the caller's own handling put
     // back where it is theirs (one ignored is then dropped).
     const SignalsHeld held;
@@ -447,16 +402,21 @@ void WatchTemporary(int folder, const std::string& name) {
     removal.sa_handler = RemovePendingTemporaryAndEnd;
     // Another ending signal waits until this one's file is removed.
     sigfillset(&removal.sa_mask);
+    // All but these end the process by default (SIGXFSZ is ignored).
+    static constexpr int kNotEnding[] = {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN,
+                                         SIGTTOU, SIGURG,  SIGWINCH, SIGKILL, SIGXFSZ};
     for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
       struct sigaction old;
-      if (!EndsTheProcess(signal_number) || ::sigaction(signal_number, &removal, &old) != 0) continue;
+      if (std::ranges::find(kNotEnding, signal_number) != std::end(kNotEnding) ||
+          ::sigaction(signal_number, &removal, &old) != 0) {
+        continue;
+      }
       // A signal the caller ignores (nohup, a background job) stays ignored;
       // one the caller handles (a sanitizer, say) stays theirs.
       if (old.sa_handler != SIG_DFL) ::sigaction(signal_number, &old, nullptr);
     }
     return true;
   }();
-  (void)handlers_set;
 }
 
 // The temporary file is gone (renamed or removed): nothing left to remove.
@@ -622,7 +582,13 @@ class PosixScriptFile : public ScriptFile {
       const bool size_known = opened_.st_size > 0;
       FileSource source(fd_.get(), true, size_known ? static_cast<std::size_t>(opened_.st_size) : SIZE_MAX);
       read(source, static_cast<std::size_t>(opened_.st_size));
-      CheckReadWhole(fd_.get(), opened_, source.bytes_read(), path_);
+      // Another program may write the file meanwhile (an editor saving in
+      // place): what was read may then mix two versions.
+      struct stat now;
+      if (::fstat(fd_.get(), &now) != 0 || !SameVersion(now, opened_) ||
+          (size_known && source.bytes_read() != static_cast<std::size_t>(opened_.st_size))) {
+        throw ScriptError(ScriptError::kChanged, path_);
+      }
     } else if (whole_) {
       TextSource source(*whole_);
       read(source, whole_->size());
@@ -710,8 +676,7 @@ class PosixReplacementFile : public ReplacementFile {
 std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& path, Replacing what) {
   // From the first save on, a file-size limit makes a write fail rather than
   // end the process.
-  static const auto size_limit_ignored = ::signal(SIGXFSZ, SIG_IGN);
-  (void)size_limit_ignored;
+  [[maybe_unused]] static const auto size_limit_ignored = ::signal(SIGXFSZ, SIG_IGN);
   if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ENOENT));
   // A loop of links, or a chain longer than the system follows, leads to no
   // file: none is made at the end of it.
