@@ -257,15 +257,6 @@ std::string FollowLinks(std::string path, const std::string* output = nullptr) {
   return path;
 }
 
-// Opens the folder that holds `path`, for making, flushing and removing the
-// temporary file in it; -1 when it cannot be opened.
-int OpenFolderOf(const std::string& path) {
-  const std::string folder = DirectoryOf(path);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // A folder one may write in but not list can still be worked in.
-  return fd >= 0 ? fd : ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
 // Removes the temporary file `name` from `folder` (open at `fd`); one that
 // cannot be removed is said, by its path.
 void RemoveTemporary(int fd, const std::string& folder, const std::string& name) {
@@ -275,13 +266,19 @@ void RemoveTemporary(int fd, const std::string& folder, const std::string& name)
 }
 
 // Creates a new file, readable by its owner only (the script may be private),
-// with a random name beside `target` in `folder`, and sets `temp_name` to it;
-// -1 with errno set when none can be made. The empty file is renamed once
-// first: a folder may let files be made but none renamed or removed
-// (append-only), and would then keep a copy of the script. Where that rename
-// is refused, `rename_refused` is set; a file that cannot be removed either
-// is said.
-int CreateTemporaryBeside(const std::string& target, int folder, std::string* temp_name, bool* rename_refused) {
+// with a random name beside `target` in `folder` (open at `fd`), and returns
+// it, setting `temp_name`. The empty file is renamed once first: a folder may
+// let files be made but none renamed or removed (append-only), and would then
+// keep a copy of the script. Throws "Cannot create file <path> (<reason>)"
+// where none can be made or renamed; one that cannot be removed is said.
+int CreateTemporaryBeside(const std::string& target, int folder, const std::string& path, std::string* temp_name) {
+  const auto none = [&] {
+    // Writing the file in place instead could leave it half-written: refused.
+    // A folder that is not there is the reason itself.
+    if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
+    throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kNoTemporaryBeside, SystemReason(errno));
+  };
+  if (folder < 0) none();
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   // Seeded by the kernel in one call: std::random_device asks the processor
   // (cpuid), which costs a virtual machine microseconds. The name needs only
@@ -318,7 +315,7 @@ int CreateTemporaryBeside(const std::string& target, int folder, std::string* te
   };
   std::string name;
   FileDescriptor fd(create(name));
-  if (!fd.valid()) return -1;
+  if (!fd.valid()) none();
   int refusal = EEXIST;
   for (int attempt = 0; attempt < 100 && refusal == EEXIST; ++attempt) {
     std::string second = random_name();
@@ -332,10 +329,8 @@ int CreateTemporaryBeside(const std::string& target, int folder, std::string* te
     if (refusal == 0) name = second;
   }
   if (refusal != 0) {
-    *rename_refused = true;
     RemoveTemporary(folder, DirectoryOf(target), name);
-    errno = refusal;
-    return -1;
+    throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kRenameRefused, SystemReason(refusal));
   }
   *temp_name = name;
   return fd.Release();
@@ -558,7 +553,7 @@ bool ExchangeInto(const std::string& temp_path, const std::string& target, const
     return true;
   }
   struct stat now;
-  if (::lstat(target.c_str(), &now) == 0 && now.st_dev == written.st_dev && now.st_ino == written.st_ino) {
+  if (::lstat(target.c_str(), &now) == 0 && SameFile(now, written)) {
     ::renameat2(AT_FDCWD, temp_path.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
   }
   throw ScriptError(ScriptError::kChanged, path);
@@ -715,19 +710,12 @@ std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& p
   // The temporary file is made and, on failure, removed through its folder,
   // so that it goes even when the folder was moved meanwhile. The rename goes
   // by path: a target whose folder moved is no longer there to replace.
-  FileDescriptor folder(OpenFolderOf(target));
+  // A folder one may write in but not list can still be worked in.
+  const std::string folder_path = DirectoryOf(target);
+  const int listable = ::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  FileDescriptor folder(listable >= 0 ? listable : ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::string temp_name;
-  bool rename_refused = false;
-  FileDescriptor fd(folder.valid() ? CreateTemporaryBeside(target, folder.get(), &temp_name, &rename_refused) : -1);
-  if (rename_refused) {
-    throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kRenameRefused, SystemReason(errno));
-  }
-  if (!fd.valid()) {
-    // Writing the file in place instead could leave it half-written: refused.
-    // A folder that is not there is the reason itself.
-    if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
-    throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kNoTemporaryBeside, SystemReason(errno));
-  }
+  FileDescriptor fd(CreateTemporaryBeside(target, folder.get(), path, &temp_name));
   return std::make_unique<PosixReplacementFile>(path, target, folder.Release(), temp_name, fd.Release(),
                                                 replaces_file ? &old_file : nullptr);
 }
