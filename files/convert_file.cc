@@ -28,15 +28,13 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
 
 FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files, LineRule rule,
                         const std::string& backup) {
-  // An OUTPUT that is the script under another name is converted in place,
-  // with the check that an editor's save meanwhile is not replaced.
+  // An OUTPUT that is the script under another name is converted in place.
   const bool in_place = source == target || files.NamesSameEntry(target, source);
   if (in_place) files.CheckConvertibleInPlace(source);
   // Written into the script's own file, the run would read what it writes.
   if (!in_place && files.OutputIsScript(target, source)) throw ScriptError(ScriptError::kSameFile, source);
-  // Another program may write or replace the script while it is converted;
-  // then the conversion starts over once. Not into a device or pipe, which
-  // already took the first try's output.
+  // A script written or replaced while it is converted is converted again,
+  // once; not into a device or pipe, which took the first try's output.
   for (int attempt = 0;; ++attempt) {
     std::unique_ptr<ScriptFile> script = files.OpenScript(source, ScriptReads::kOnce);
     std::unique_ptr<ReplacementFile> out =
@@ -57,21 +55,18 @@ FindingList ConvertFile(const std::string& source, const std::string& target, Fi
   }
 }
 
-// Where the system names the standard streams (Linux), "-" takes the path a
-// file takes, with every check made on it: a script is never written through
-// standard output onto itself. Where it does not (Windows), "-" reads the
-// standard input handle as a pipe is read, and writes into the standard
-// output stream; the script is shared for reading only while open, so no
+// Where the system names the standard streams (Linux), "-" gets every check
+// a path gets: a script is never written through standard output onto
+// itself. On Windows the script is shared for reading only while open, so no
 // redirection can write onto it meanwhile.
 FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, FileSystem& files,
                                          StandardOutputStream& out, LineRule rule) {
   const bool from_input = source == kStandardStream;
   const bool to_output = target == kStandardStream;
-  const std::string input_path = from_input ? files.PathOfStandardStream(StandardStream::kInput) : std::string();
-  const std::string output_path = to_output ? files.PathOfStandardStream(StandardStream::kOutput) : std::string();
-  const bool every_end_has_a_path = (!from_input || !input_path.empty()) && (!to_output || !output_path.empty());
-  if (every_end_has_a_path) {
-    return ConvertFile(from_input ? input_path : source, to_output ? output_path : target, files, rule);
+  const std::string input_path = from_input ? files.PathOfStandardStream(StandardStream::kInput) : source;
+  const std::string output_path = to_output ? files.PathOfStandardStream(StandardStream::kOutput) : target;
+  if (!(from_input && input_path.empty()) && !(to_output && output_path.empty())) {
+    return ConvertFile(input_path, output_path, files, rule);
   }
   const std::unique_ptr<ScriptFile> script = from_input ? files.OpenStandardInput(source) : files.OpenScript(source);
   const std::unique_ptr<ReplacementFile> output =

@@ -14,9 +14,8 @@
 
 namespace ibconv {
 
-/// Runs `read`, which reads the script opened as `path`: a failure about the
-/// script that the conversion reported with no name (a NUL byte) is given
-/// `path`. The one place where a script's name joins what was read of it.
+/// Runs `read`, which reads the script opened as `path`, giving `path` to a
+/// failure about the script that the conversion reported with no name (a NUL).
 template <typename Read>
 void NamingTheScript(const std::string& path, Read&& read) {
   try {
@@ -27,12 +26,10 @@ void NamingTheScript(const std::string& path, Read&& read) {
   }
 }
 
-/// Writes the conversion of `script` (opened as `path`) into `out`, calling
-/// `progress` with the index of each foreign-key line, and showing every
-/// line to `beside` too, when given, in the same pass. Throws what reading
+/// Writes the conversion of `script` (opened as `path`) by `rule` into `out`,
+/// calling `progress` with the index of each foreign-key line and showing
+/// every line to `beside`, when given, in the same pass. Throws what reading
 /// throws, and at a NUL byte ScriptError kNotText about `path`.
-/// `rule` kSql mends the SQL where the line rule is wrong; kNone only ends
-/// every line with CR LF.
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out,
                    const ProgressReport& progress = {}, LineVisitor* beside = nullptr,
                    LineRule rule = LineRule::kForeignKeys);
@@ -43,16 +40,13 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path);
 /// Converts the script at `source` into `target` through `files`, replacing
 /// it safely: in place, only if its path still names the file that was read.
 /// A script changed or replaced meanwhile is read again, once. Returns the
-/// lines that need a look; throws ScriptError. `rule` as for ConvertScript;
-/// with a `backup` path, the replaced file is kept there first
-/// (ReplacementFile::Commit), or, where it cannot be, not replaced.
+/// lines that need a look; throws ScriptError. With a `backup` path, the
+/// replaced file is kept there first (ReplacementFile::Commit).
 FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files,
                         LineRule rule = LineRule::kForeignKeys, const std::string& backup = {});
 
-/// Converts `source` into `target` by `rule` as ConvertFile does, where "-"
-/// (kStandardStream) names standard input, or as `target` standard output
-/// (written through `out` where the system has no path for it); returns the
-/// lines of the script that need a look.
+/// ConvertFile where "-" (kStandardStream) names standard input, or as
+/// `target` standard output (through `out` where the system has no path for it).
 FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, FileSystem& files,
                                          StandardOutputStream& out, LineRule rule = LineRule::kForeignKeys);
 

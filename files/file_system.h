@@ -1,8 +1,6 @@
-// The one seam between the program and the system: every file it touches
-// outside the window, standard streams included, is reached through a
-// FileSystem: SystemFileSystem(), one implementation a platform, or in tests
-// an in-memory one (tests/memory_file_system.h), as ninja's DiskInterface and
-// LevelDB's Env. What is opened through it is in files.h.
+// The one seam between the program and the system, as ninja's DiskInterface:
+// every file touched outside the window, standard streams too, is reached
+// through a FileSystem, one a platform or in tests tests/memory_file_system.h.
 #ifndef IBCONV_FILES_FILE_SYSTEM_H_
 #define IBCONV_FILES_FILE_SYSTEM_H_
 
@@ -21,8 +19,7 @@ inline constexpr char kStandardStream[] = "-";
 /// One of the standard streams.
 enum class StandardStream { kInput, kOutput };
 
-/// Standard output as the shell writes to it (on Windows, UTF-16 to a
-/// console): where a conversion or diff shown there goes.
+/// Standard output as the shell writes to it (on Windows, UTF-16 to a console).
 class StandardOutputStream : public ByteSink {
  public:
   /// Sends on what is held; false when not all of what was written got out.
@@ -38,39 +35,32 @@ class FileSystem {
   virtual PathKind KindOfPath(const std::string& path) = 0;
 
   /// Opens the script at `path`. Throws "Cannot open file <path> (<reason>)".
-  /// A regular file is read as far as its size when opened, but one of /proc
-  /// or /sys, whose size says nothing, to its end; a FIFO or device, which
-  /// can be read only once, as `reads` says.
+  /// A regular file is read as far as its size when opened (one of /proc or
+  /// /sys to its end); a FIFO or device as `reads` says.
   virtual std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce) = 0;
 
-  /// Opens standard input as a script, read once as it comes. On Linux it is
-  /// /dev/stdin, with every check a path gets; Windows has no path for it, so
-  /// messages name it `name`.
+  /// Opens standard input as a script, read once; on Linux as /dev/stdin, on
+  /// Windows (no path) named `name` in messages.
   virtual std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) = 0;
 
-  /// The path by which the system names `which` (/dev/stdin, /dev/stdout), so
-  /// that "-" gets every check a path gets; empty where it has none (Windows),
-  /// where OpenStandardInput and OpenStandardOutput stand in.
+  /// The path by which the system names `which` (/dev/stdin), so that "-"
+  /// gets every check a path gets; empty where it has none (Windows).
   virtual std::string PathOfStandardStream(StandardStream which) = 0;
 
-  /// Whether writing to `output`, as OpenReplacement would, writes into the
-  /// regular file that `script` names rather than replacing it: `output`
-  /// names one of this process's descriptors and that is open on the script
-  /// itself (same device and inode), as in `ibconv s.sql /dev/stdout >>
-  /// s.sql`. Such a run would read what it writes: it is refused.
+  /// Whether `output` names a descriptor of this process open on the regular
+  /// file `script` itself, as in `ibconv s.sql /dev/stdout >> s.sql`: such a
+  /// run would read what it writes.
   virtual bool OutputIsScript(const std::string& output, const std::string& script) = 0;
 
-  /// Whether `output` names the folder entry that the regular file `script`
-  /// names, however either is spelt (s.sql, ./s.sql, /abs/s.sql, a link to
-  /// either): the same folder by device and inode, links followed, and the
-  /// same final name. Writing there is converting in place. A hard link is
-  /// another entry; a name of one of this process's descriptors never counts.
+  /// Whether `output` names the folder entry of the regular file `script`,
+  /// however either is spelt (./s.sql, a link to it): the same folder, links
+  /// followed, and the same final name. A hard link is another entry; a name
+  /// of a descriptor of this process never counts.
   virtual bool NamesSameEntry(const std::string& output, const std::string& script) = 0;
 
   /// Throws "Cannot convert <path> in place: ..." unless the script at `path`
-  /// is a regular file named by a path of its own: a pipe or device cannot be
-  /// replaced by its conversion, and one of this process's descriptors would
-  /// be written where it is being read.
+  /// is a regular file named by a path of its own (not a pipe, a device or a
+  /// descriptor of this process).
   virtual void CheckConvertibleInPlace(const std::string& path) = 0;
 
   /// Opens a replacement for the file at `path` (see ReplacementFile).
@@ -81,9 +71,8 @@ class FileSystem {
   virtual std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
                                                            Replacing what = Replacing::kOutput) = 0;
 
-  /// Standard output as an output written directly, through `stream`: its
-  /// close flushes the stream, and a write or flush the stream refuses is
-  /// "Stream write error".
+  /// Standard output written directly through `stream`, flushed at the close;
+  /// a write or flush it refuses is "Stream write error".
   virtual std::unique_ptr<ReplacementFile> OpenStandardOutput(StandardOutputStream& stream);
 };
 

@@ -1,8 +1,6 @@
-// What the program opens through its one seam to the system (FileSystem, in
-// file_system.h): a script, read a block at a time and as often as needed,
-// with a check that it did not change meanwhile, and a file written without
-// ever leaving a half-written one in place of a good one. Nothing else of the
-// program outside the window calls the system.
+// What the program opens through FileSystem (file_system.h): a script, read
+// as often as needed with a check that it did not change meanwhile, and a
+// file written without ever leaving a half-written one in place of a good one.
 #ifndef IBCONV_FILES_FILES_H_
 #define IBCONV_FILES_FILES_H_
 
@@ -22,19 +20,16 @@ enum class PathKind { kMissing, kFolder, kFile };
 /// Called with the script to read and its size in bytes (0 when unknown).
 using ScriptReader = std::function<void(ByteSource& in, std::size_t size)>;
 
-/// A script opened for reading and kept open, so that it can be read again
-/// from its start, whatever becomes of its name meanwhile.
+/// A script kept open, to be read again from its start whatever becomes of its name.
 class ScriptFile {
  public:
   virtual ~ScriptFile() = default;
   /// Reads the script from its start through `read`, then throws "File <path>
   /// changed while it was being read" when its size or modification time
-  /// differ from the opening's, or it was not read to its end: what was read
-  /// may mix two versions.
+  /// differ from the opening's, or it was not read to its end.
   virtual void Read(const ScriptReader& read) = 0;
   /// Throws "File <path> changed while it was being read" unless the path it
-  /// was opened by still names it as it was: an editor that saves by renaming
-  /// a new file over it leaves the open one as it was; only the name tells.
+  /// was opened by still names it as it was (an editor may rename a new file over it).
   virtual void CheckPathStillNamesIt() const = 0;
 };
 
@@ -44,27 +39,24 @@ enum class ScriptReads {
   kAgain,  // a FIFO or device is read whole at the opening, to be read again
 };
 
-/// A new file written for a path, to take the place of what the path names
-/// only once complete: written into as a sink, closed, then committed.
-/// Destroyed uncommitted, it leaves the path as it was and removes its
-/// temporary file; after a failed write or close it is never committed. One
-/// is open at a time: what removes a temporary file on a signal knows of one.
+/// A new file that takes the place of what a path names only once complete:
+/// written, closed, then committed. Destroyed uncommitted, or after a failed
+/// write or close, it leaves the path as it was and removes its temporary
+/// file. One is open at a time (the signal handler knows of one).
 ///
 /// A regular file (or a new one) is written to a temporary file beside it,
-/// readable by its owner only. At Close it gets the old file's permission
-/// bits, owner, group, POSIX ACL (or none) and other extended attributes (a
-/// new file, what one gets in that folder), never more than the old file
-/// granted (a set-id bit on a file of another owner or group is dropped, and
-/// said), and goes to disk unless the file system orders it before the rename
-/// (rename_ordering.h). The commit swaps it in where the file system can swap
-/// two names, and back if what came out is not the file as it was at Close
-/// (an editor's save or an append came between); elsewhere it is renamed over.
-/// A symbolic link keeps pointing at the replaced file. A signal that would
-/// end the process (on Windows the console's Ctrl+C, Ctrl+Break or close
-/// event, ending with STATUS_CONTROL_C_EXIT) removes the temporary file first.
-/// A regular file is never written in place: without a temporary file beside
-/// it the save is refused. A device or FIFO is written directly, one of this
-/// process's descriptors (/dev/stdout, /dev/fd/N...) through as it stands.
+/// readable by its owner only; without one the save is refused, never written
+/// in place. At Close it gets the old file's mode, owner, group, POSIX ACL (or
+/// none) and other extended attributes (a new file, what one gets in that
+/// folder), never more than the old file granted (a set-id bit on a file of
+/// another owner or group is dropped), and goes to disk unless the file system
+/// orders it before the rename (rename_ordering.h). The commit swaps it in
+/// where two names can be swapped, and back if what came out is not the file
+/// as it was at Close; elsewhere it is renamed over. A link keeps pointing at
+/// the replaced file. A signal that would end the process (on Windows the
+/// console's Ctrl+C, Ctrl+Break or close, ending with STATUS_CONTROL_C_EXIT)
+/// removes the temporary file first. A device or FIFO is written directly,
+/// one of this process's descriptors (/dev/stdout...) through as it stands.
 /// What is not kept is said through save_warnings.h.
 class ReplacementFile : public ByteSink {
  public:
@@ -77,11 +69,11 @@ class ReplacementFile : public ByteSink {
     state_ = State::kOpen;
   }
   /// Ends the writing: the new file gets its rights, goes to disk where it
-  /// must, and is closed; a caller's last check before the commit comes after
-  /// it, as late as it can. Throws "Stream write error", or "Cannot create
-  /// file <path> (<reason>)" where the new file cannot get the old one's ACL,
-  /// or neither its owner nor its group while its mode shares it. Closing
-  /// again does nothing, but after a failed write or close it throws again.
+  /// must, and is closed; a caller's last check before the commit comes
+  /// after. Throws "Stream write error", or "Cannot create file <path>
+  /// (<reason>)" where the new file cannot get the old one's ACL, or neither
+  /// its owner nor its group while its mode shares it. Again, it does nothing,
+  /// or after a failure throws again.
   void Close() {
     if (state_ == State::kClosed) return;
     if (state_ == State::kFailed) throw ScriptError(ScriptError::kWriteFailed);
@@ -95,17 +87,14 @@ class ReplacementFile : public ByteSink {
   /// old file as it was.
   ///
   /// With a `backup` path, the old file is first kept there, over what that
-  /// names: as a hard link made just before the new file takes its place
-  /// (it keeps everything and costs nothing), or where no link can be made,
-  /// as a copy written as safely as any output, with the old file's rights
-  /// and times. A backup that cannot be made throws "Cannot create file
-  /// <backup> (the backup of <path>, which is left unconverted: <reason>)"
-  /// and leaves the old file in place. A file that replaces nothing, or is
-  /// written directly, has nothing to keep.
+  /// names: as a hard link, or where none can be made, as a copy saved as
+  /// any output is, with the old file's rights and times. Where it cannot be
+  /// kept, throws "Cannot create file <backup> (the backup of <path>, which is
+  /// left unconverted: <reason>)", the old file left in place. Where nothing
+  /// is replaced, nothing is kept.
   virtual void Commit(const std::string& backup = {}) = 0;
   /// Whether what is written goes straight to what the path names (a device,
-  /// a FIFO, one of this process's descriptors): it is taken whether or not
-  /// a commit follows.
+  /// a FIFO, a descriptor of this process), commit or not.
   virtual bool WritesDirectly() const = 0;
 
  protected:
@@ -121,13 +110,11 @@ class ReplacementFile : public ByteSink {
 
 /// What a replacement is opened for.
 enum class Replacing {
-  // A name given as OUTPUT (or picked to save as), which another user may
-  // have made beforehand: on Linux, in a sticky folder others can write
-  // (/tmp), one that is neither this user's nor the folder owner's (or a
-  // link on the way to it that is) is refused.
+  // A name given as OUTPUT (or picked to save as): on Linux, in a sticky
+  // folder others can write (/tmp), one that is neither this user's nor the
+  // folder owner's (or a link on the way to it that is) is refused.
   kOutput,
-  // The script itself, converted in place: the user named the file to
-  // replace, whoever owns it.
+  // The script itself, converted in place, whoever owns it.
   kScript,
 };
 
