@@ -102,9 +102,8 @@ class FileDescriptor {
 };
 
 // Writes to a file descriptor, and has the kernel start putting every 8 MB
-// on disk once written, so that the flush of a new file, or the write that
-// ext4 starts at a rename over an old one, finds most of it on its way
-// already. On a pipe or device the call fails, harmlessly.
+// on disk once written, so that a flush or ext4's write at a rename finds
+// most of it on its way. On a pipe or device the call fails, harmlessly.
 class FileSink : public ByteSink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
@@ -131,9 +130,8 @@ class FileSink : public ByteSink {
 };
 
 // Reads a script from its start, counting what it reads: a regular file by
-// offset, so that it can be read again, and no further than `limit`, its size
-// when opened (what lies beyond was written since, maybe this run's own
-// output coming back); a FIFO or device as it comes.
+// offset, to be read again, no further than `limit`, its size when opened
+// (what lies beyond was written since); a FIFO or device as it comes.
 class FileSource : public ByteSource {
  public:
   FileSource(int fd, bool by_offset, std::size_t limit) : fd_(fd), by_offset_(by_offset), limit_(limit) {}
@@ -169,9 +167,8 @@ bool ReadToEnd(int fd, std::string& text) {
   }
 }
 
-// Whether the file system holding the open file `fd` writes a file's data
-// before a rename of it over another; false when that cannot be told. Only
-// ext4 can: the mount table is read only where the magic number says so.
+// Whether the file system of the open file `fd` writes a file's data before
+// a rename of it over another; only ext4 can, told by the mount table.
 bool FileSystemOrdersDataBeforeRename(int fd) {
   struct statfs fs;
   struct stat st;
@@ -236,9 +233,9 @@ void RefusePlantedFolderLinks(const std::string& path, const std::string& output
 
 // Follows symbolic links from `path` to the name of the file they lead to
 // (which may not exist yet), as many hops as the kernel would, stopping at a
-// name of one of this process's descriptors (written through, not replaced).
-// For an output (`output`, its name as given), each name on the way and the
-// links among its folders are first checked by RefusePlantedName.
+// name of a descriptor of this process. For an output (`output`, as given),
+// each name on the way and the links among its folders go through
+// RefusePlantedName.
 std::string FollowLinks(std::string path, const std::string* output = nullptr) {
   for (int hops = 0; hops < 40; ++hops) {
     if (OwnDescriptorNamedBy(path) >= 0) return path;
@@ -336,10 +333,8 @@ int CreateTemporaryBeside(const std::string& target, int folder, const std::stri
   return fd.Release();
 }
 
-// Whether the open file `fd` lies on a file system whose files are made up
-// by the kernel as they are read (/proc, /sys and those mounted under it):
-// the size it gives them (0, or a page) and their times say nothing of what
-// a read brings.
+// Whether the open file `fd` lies on a file system whose files the kernel
+// makes up as they are read (/proc, /sys...): their size and times say nothing.
 bool SizeMeansNothing(int fd) {
   static constexpr unsigned long kMadeUpAsRead[] = {
       PROC_SUPER_MAGIC, SYSFS_MAGIC,        DEBUGFS_MAGIC,       TRACEFS_MAGIC,
@@ -363,8 +358,7 @@ extern "C" void RemovePendingTemporaryAndEnd(int signal_number) {
   ::raise(signal_number);
 }
 
-// Holds back every signal while it lives: the few steps that swap a new
-// file into place and perhaps back must not be cut between them.
+// Holds back every signal while it lives, so that a swap is not cut midway.
 class SignalsHeld {
  public:
   SignalsHeld() {
@@ -417,16 +411,14 @@ void WatchTemporary(int folder, const std::string& name) {
 // The temporary file is gone (renamed or removed): nothing left to remove.
 void ForgetTemporary() { pending_folder.store(-1); }
 
-// The extended attributes of a file's POSIX access ACL and a folder's default
-// one, read and written in the kernel's form, with no library: one is only
-// carried over whole, or three entries' bits taken from it.
+// The POSIX ACLs as extended attributes, in the kernel's form: one is only
+// carried over whole, or three entries' bits taken from it, so no library.
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
-// The mode a new file made with 0666 gets in `folder`, as `>` or `touch`
-// would make it: where the folder has a default ACL, 0666 less what that
-// denies its owner, its group (the ACL's mask, if it has one) and others,
-// and no umask; elsewhere 0666 less the umask.
+// The mode a new file made with 0666 gets in `folder`, as by `touch`: 0666
+// less what the folder's default ACL denies its owner, group (or mask) and
+// others, or where it has none, less the umask.
 mode_t NewFileMode(const std::string& folder) {
   // The kernel's form: a 4-byte version, then entries of a 2-byte tag, a
   // 2-byte permission and a 4-byte id, in the machine's order.
@@ -468,9 +460,8 @@ ssize_t GetAttribute(const std::string& path, const char* name, std::string& val
 
 // Gives the open file `to` the POSIX ACL of the file at `from`, or none if it
 // has none: one inherited from the folder could let in users the old file
-// kept out. Without the old ACL, the group bits (then the ACL's mask) would
-// open the file to its whole group: where the ACL cannot be read, set or
-// removed, this throws "Cannot create file <path> (<reason>)".
+// kept out, and without the old one the group bits would open it to its
+// whole group. Throws "Cannot create file <path> (<reason>)" where it fails.
 void CopyAccessControl(const std::string& from, int to, const std::string& path) {
   std::string acl;
   const ssize_t size = GetAttribute(from, kAccessAcl, acl);
@@ -484,10 +475,9 @@ void CopyAccessControl(const std::string& from, int to, const std::string& path)
   throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
 }
 
-// Copies the other extended attributes of the file at `from` (user.* and
-// security.* ones) onto the open file `to`, as far as the file system
-// allows, as `sed -i` does: an SELinux label its user may not set is not
-// worth failing every save for. One that is not kept is said.
+// Copies the other extended attributes of the file at `from` onto the open
+// file `to` as far as allowed, as `sed -i` does: an SELinux label its user may
+// not set is not worth failing a save for. One that is not kept is said.
 void CopyExtendedAttributes(const std::string& from, int to, const std::string& path) {
   const ssize_t list_size = ::listxattr(from.c_str(), nullptr, 0);
   if (list_size <= 0) return;
@@ -514,10 +504,9 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
 }
 
 // Gives the open file `fd` the owner and the group of `old`, each on its own
-// as `sed -i` does: only root may give a file away, but a member of its group
-// may keep that. Where neither is kept and the mode shares the file, it would
-// be open to the converting user's group: then this throws "Cannot create
-// file <path> (<reason>)". Returns whether both were kept.
+// as `sed -i` does (a member of the group may keep that). Throws "Cannot
+// create file <path> (<reason>)" where neither is kept and the mode shares the
+// file. Returns whether both were kept.
 bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) {
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
   int refusal = errno;
@@ -533,12 +522,11 @@ bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) 
 }
 
 // Swaps the complete new file at `temp_path` (`written`) with `target` in one
-// step where the file system can (RENAME_EXCHANGE), and checks that what came
-// out is `expected`, the file as it was before the caller's last check. An
-// editor's save or a write after that check is then not replaced unseen: it
-// is swapped back (unless the new file was replaced meanwhile) and "File
-// <path> changed while it was being read" thrown. On success the old file is
-// removed. Returns false, with nothing done, where the file system cannot swap.
+// step where the file system can, and checks that what came out is
+// `expected`, the file before the caller's last check; if not (an editor's
+// save came between), swaps back and throws "File <path> changed while it was
+// being read". On success the old file is removed. Returns false, with
+// nothing done, where the file system cannot swap.
 bool ExchangeInto(const std::string& temp_path, const std::string& target, const struct stat& written,
                   const struct stat& expected, const std::string& path) {
   // No signal may remove the temporary name while it holds the old file.
@@ -560,8 +548,7 @@ bool ExchangeInto(const std::string& temp_path, const std::string& target, const
 }
 
 // An open script: a regular file read from its start each time; a FIFO or
-// device read once as it comes, or read whole at the opening to be read
-// again.
+// device read once, or whole at the opening to be read again.
 class PosixScriptFile : public ScriptFile {
  public:
   PosixScriptFile(std::string path, int fd, const struct stat& opened, std::optional<std::string> whole)
@@ -727,11 +714,10 @@ void PosixReplacementFile::CloseFile() {
     if (owned_.valid() && !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
     return;
   }
-  // Only now, with the text complete, the file gets the rights it is to
-  // have, never more than the old one gave. Owner and group first: changing
-  // them clears set-id bits that fchmod then restores, but only on a file of
-  // the old owner and group: set-user-id on a file of the converting user
-  // would run it as that user, not as the owner who set it.
+  // Only now, with the text complete, the file gets its rights. Owner and
+  // group first: changing them clears set-id bits that fchmod then restores,
+  // but only on a file of the old owner and group (set-user-id on a file of
+  // the converting user would run it as that user).
   if (replaces_file_) {
     mode_t mode = old_file_.st_mode & 07777;
     if (!KeepOwnerAndGroup(owned_.get(), old_file_, path_) && (mode & (S_ISUID | S_ISGID)) != 0) {
@@ -750,19 +736,15 @@ void PosixReplacementFile::CloseFile() {
     ::fchmod(owned_.get(), NewFileMode(DirectoryOf(target_)));
   }
   // A crash must never leave an empty or partial file where a script was.
-  // ext4 in its usual modes writes a file's data before a rename of it over
-  // another takes effect, so there a replaced file needs no flush: a crash
-  // may undo the conversion, never lose the script. Elsewhere, and for a new
-  // file (whose script may be deleted as soon as ibconv is done), the data
-  // goes to disk before the rename, and the rename after it.
+  // On ext4 in its usual modes a replaced file needs no flush: its data goes
+  // before the rename. Elsewhere, and for a new file (whose script may be
+  // deleted next), the data goes to disk before the rename.
   flush_ = !(replaces_file_ && FileSystemOrdersDataBeforeRename(owned_.get()));
   if (flush_ && ::fsync(owned_.get()) != 0) throw ScriptError(ScriptError::kWriteFailed);
-  // ext4 starts writing a file's data at a rename of it over another, not
-  // at the exchange that Commit makes: that start is made here.
+  // ext4 starts that write at a rename over a file, not at an exchange.
   if (!flush_) ::sync_file_range(owned_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::fstat(owned_.get(), &written_) != 0 || !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
-  // The file to be replaced, as it is now: the caller's last check comes
-  // after this, and what the commit swaps out must still be this file.
+  // The file to be replaced, as it is before the caller's last check.
   expected_known_ = replaces_file_ && ::stat(target_.c_str(), &expected_) == 0;
 }
 
@@ -784,8 +766,7 @@ void PosixReplacementFile::Commit(const std::string& backup) {
   if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
 }
 
-// Keeps the file about to be replaced at `backup`: a hard link where the
-// file system makes one, else a copy.
+// Keeps the file about to be replaced at `backup`: a hard link, else a copy.
 void PosixReplacementFile::KeepBackup(const std::string& backup) {
   if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, backup.c_str(), 0) == 0) return;
   if (errno == EEXIST) {
