@@ -604,8 +604,6 @@ class PosixScriptFile : public ScriptFile {
 // this process's descriptors, into a device or FIFO, or into a temporary file.
 class PosixReplacementFile : public ReplacementFile {
  public:
-  static std::unique_ptr<ReplacementFile> Open(const std::string& path, Replacing what);
-
   // Written directly into `fd`, closed at the end when `owned`.
   PosixReplacementFile(std::string path, int fd, bool owned)
       : path_(std::move(path)), owned_(owned ? fd : -1), sink_(fd) {}
@@ -655,7 +653,7 @@ class PosixReplacementFile : public ReplacementFile {
   bool committed_ = false;
 };
 
-std::unique_ptr<ReplacementFile> PosixReplacementFile::Open(const std::string& path, Replacing what) {
+std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& path, Replacing what) {
   // From the first save on, a file-size limit makes a write fail rather than
   // end the process.
   [[maybe_unused]] static const auto size_limit_ignored = ::signal(SIGXFSZ, SIG_IGN);
@@ -806,8 +804,8 @@ void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
     if (!in.valid() || ::fstat(in.get(), &original) != 0) {
       throw ScriptError(ScriptError::kCannotCreate, backup, SystemReason(errno));
     }
-    std::unique_ptr<ReplacementFile> copy = PosixReplacementFile::Open(backup, Replacing::kOutput);
-    static_cast<PosixReplacementFile&>(*copy).TakeRightsOf(target_, original);
+    const std::unique_ptr<PosixReplacementFile> copy = OpenReplacementFile(backup, Replacing::kOutput);
+    copy->TakeRightsOf(target_, original);
     std::vector<char> block(std::size_t{1} << 16);
     for (;;) {
       const ssize_t got = ::read(in.get(), block.data(), block.size());
@@ -850,11 +848,8 @@ class PosixFileSystem final : public FileSystem {
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(errno));
     if (S_ISDIR(st.st_mode)) throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EISDIR));
     std::optional<std::string> whole;
-    if (!S_ISREG(st.st_mode) && reads == ScriptReads::kAgain) {
-      whole.emplace();
-      FileSource source(fd.get(), false, SIZE_MAX);
-      char block[64 << 10];
-      while (const std::size_t got = source.Read(block, sizeof block)) whole->append(block, got);
+    if (!S_ISREG(st.st_mode) && reads == ScriptReads::kAgain && !ReadToEnd(fd.get(), whole.emplace())) {
+      throw ScriptError(ScriptError::kReadFailed);
     }
     return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
   }
@@ -897,7 +892,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing what) override {
-    return PosixReplacementFile::Open(path, what);
+    return OpenReplacementFile(path, what);
   }
 };
 
