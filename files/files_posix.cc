@@ -96,6 +96,11 @@ class FileDescriptor {
   int Release() { return std::exchange(fd_, -1); }
   /// Closes now and reports whether the close succeeded.
   bool Close() { return ::close(Release()) == 0; }
+  /// Closes what it holds and takes `fd` in its place.
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
@@ -182,24 +187,14 @@ bool FileSystemOrdersDataBeforeRename(int fd) {
 // stat() of a path too long for the system to take whole, one folder at a
 // time, so that a script there is told apart from a missing one.
 bool StatByParts(const std::string& path, struct stat* st) {
-  int folder = ::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  std::size_t at = 0;
-  while (folder >= 0) {
-    at = path.find_first_not_of('/', at);
-    if (at == std::string::npos) break;
+  FileDescriptor folder(::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (std::size_t at = path.find_first_not_of('/'); folder.valid() && at != std::string::npos;) {
     const std::size_t end = path.find('/', at);
     const std::string part = path.substr(at, end - at);
-    if (end == std::string::npos || path.find_first_not_of('/', end) == std::string::npos) {
-      const bool found = ::fstatat(folder, part.c_str(), st, 0) == 0;
-      ::close(folder);
-      return found;
-    }
-    const int inner = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ::close(folder);
-    folder = inner;
-    at = end;
+    at = path.find_first_not_of('/', end);
+    if (at == std::string::npos) return ::fstatat(folder.get(), part.c_str(), st, 0) == 0;
+    folder.Reset(::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
-  if (folder >= 0) ::close(folder);
   return false;
 }
 
