@@ -6,7 +6,6 @@
 
 #include "conversion/shape_scanner.h"
 #include "files/convert_file.h"
-#include "window/drawn_progress.h"
 #include "window/window_texts.h"
 
 namespace ibconv {
@@ -25,6 +24,13 @@ std::string ErrorBoxText(std::string_view message) {
   std::string text(message);
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
   return text;
+}
+
+std::size_t BarFill(std::size_t position, std::size_t maximum, std::size_t width) {
+  if (maximum == 0) return 0;
+  // In 128 bits, so a huge script cannot overflow the product.
+  const unsigned __int128 fill = static_cast<unsigned __int128>(std::min(position, maximum)) * width / maximum;
+  return static_cast<std::size_t>(fill);
 }
 
 FindingsBox::FindingsBox(const FindingList& findings, const WindowWords& words) : heading_(kFindingsBoxHeading) {
@@ -148,7 +154,10 @@ void WindowLogic::OpenSource() {
 
 void WindowLogic::Convert() {
   if (!script_) return;
-  DrawnProgress drawn(progress_maximum_, view_.ProgressWidth(), progress_position_);
+  // A pass over a large script reports far more lines than the bar has
+  // pixels: only a report that changes the fill is drawn.
+  const std::size_t width = view_.ProgressWidth();
+  std::size_t drawn_fill = BarFill(progress_position_, progress_maximum_, width);
   std::optional<std::size_t> last_rewritten;
   DiscardingSink nowhere;
   ShapeScanner scanner(kWindowFindingsKept);
@@ -157,7 +166,10 @@ void WindowLogic::Convert() {
       *script_, SourceFileName, nowhere,
       [&](std::size_t index) {
         last_rewritten = index;
-        if (drawn.Moves(index)) MoveProgress(index);
+        const std::size_t fill = BarFill(index, progress_maximum_, width);
+        if (fill == drawn_fill) return;
+        drawn_fill = fill;
+        MoveProgress(index);
       },
       &scanner, rule);
   // Reports that did not change the drawing were skipped; the bar still ends

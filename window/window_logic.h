@@ -33,6 +33,10 @@ namespace ibconv {
 /// a message ending in a path's last letter gets one).
 std::string ErrorBoxText(std::string_view message);
 
+/// How many of a bar's `width` pixels it fills at `position` of 0..`maximum`:
+/// none for an empty range, all of them at or past the end.
+std::size_t BarFill(std::size_t position, std::size_t maximum, std::size_t width);
+
 /// How many lines that need a look the window keeps to list; the rest it
 /// only counts, so a script of any size lists in bounded memory.
 inline constexpr std::size_t kWindowFindingsKept = 1000;
