@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +20,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
@@ -113,7 +113,6 @@ class FindingsDialog : public QDialog {
     list_->setTextElideMode(Qt::ElideNone);
     list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     for (const std::string& row : box.rows()) list_->addItem(QString::fromUtf8(row));
-    list_->installEventFilter(this);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* copy = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
@@ -123,6 +122,9 @@ class FindingsDialog : public QDialog {
     close->setObjectName(QStringLiteral("Close"));
     close->setDefault(true);
     connect(copy, &QPushButton::clicked, this, &FindingsDialog::Copy);
+    // Wherever the focus is, and in the list not only its current row, as
+    // the list itself would copy.
+    connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this, &FindingsDialog::Copy);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -130,23 +132,6 @@ class FindingsDialog : public QDialog {
     layout->addWidget(list_, 1);
     layout->addWidget(buttons);
     list_->setFocus();
-  }
-
- protected:
-  // Ctrl+C in the list copies the selection, not only the current row as
-  // the list itself would.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == list_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-      Copy();
-      return true;
-    }
-    return QDialog::eventFilter(watched, event);
-  }
-  // Ctrl+C with the focus on a button.
-  void keyPressEvent(QKeyEvent* event) override {
-    if (!event->matches(QKeySequence::Copy)) return QDialog::keyPressEvent(event);
-    Copy();
   }
 
  private:
