@@ -324,6 +324,17 @@ std::optional<std::string> FirstDroppedFile(HDROP drop) {
 
 }  // namespace
 
+std::string FindingsBoxText(const FindingList& findings, const WindowWords& words) {
+  const FindingsBox box(findings, words);
+  std::string text = box.heading();
+  text += '\n';
+  for (std::size_t row = 0; row < box.rows().size(); ++row) {
+    text += row < box.finding_rows() ? "\n" : "\n\n";
+    text += box.rows()[row];
+  }
+  return text;
+}
+
 TForm1::TForm1() : logic_(*this) {
   const INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   ::InitCommonControlsEx(&classes);

@@ -56,17 +56,6 @@ std::string FindingsBox::CopyText(const std::vector<std::size_t>& selected, std:
   return text;
 }
 
-std::string FindingsBoxText(const FindingList& findings, const WindowWords& words) {
-  const FindingsBox box(findings, words);
-  std::string text = box.heading();
-  text += '\n';
-  for (std::size_t row = 0; row < box.rows().size(); ++row) {
-    text += row < box.finding_rows() ? "\n" : "\n\n";
-    text += box.rows()[row];
-  }
-  return text;
-}
-
 WindowLogic::WindowLogic(WindowView& view, FileSystem& files) : view_(view), files_(files) {}
 
 void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view startup_message) {

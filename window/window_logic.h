@@ -59,10 +59,6 @@ class FindingsBox {
   std::size_t finding_rows_ = 0;
 };
 
-/// The same list as one text, for a plain message box: the heading, the
-/// findings' rows, then the "more" row after a blank line.
-std::string FindingsBoxText(const FindingList& findings, const WindowWords& words = LentWords());
-
 /// What the window does, driving a WindowView. No handler throws: an error
 /// shows in the error box.
 class WindowLogic {

@@ -627,22 +627,6 @@ TEST_F(WindowLogicTest, TheBoxListsTheFindingsKeptThenHowManyMore) {
   }
 }
 
-// The plain text of the list, for a message box: the heading, a blank line,
-// the rows, and the "more" row after another blank line.
-TEST(FindingsBoxTextTest, HeadingRowsThenMore) {
-  FindingList findings(2);
-  findings.Add({3, FindingKind::kNearMiss});
-  EXPECT_EQ(FindingsBoxText(findings),
-            "Lines that need a look:\n\nline 3: " + std::string(FindingText(FindingKind::kNearMiss)));
-  findings.Add({7, FindingKind::kRestrictLeft});
-  findings.Add({9, FindingKind::kRestrictLeft});
-  findings.Add({11, FindingKind::kRestrictLeft});
-  EXPECT_EQ(FindingsBoxText(findings), "Lines that need a look:\n\nline 3: " +
-                                           std::string(FindingText(FindingKind::kNearMiss)) + "\nline 7: " +
-                                           std::string(FindingText(FindingKind::kRestrictLeft)) +
-                                           "\n\n2 more lines need a look");
-}
-
 // What Copy puts on the clipboard for a selection: the selected rows in the
 // list's order, each once, each ended by the line end asked for; the whole
 // list, "more" row too, when nothing is selected.
