@@ -12,7 +12,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -85,10 +84,10 @@ std::optional<std::string> DraggedFile(const QMimeData* data) {
   return std::nullopt;
 }
 
-// The box of the lines that need a look, of a fixed size whatever its rows:
-// the heading beside the information icon, the rows in a list that scrolls
-// both ways (a long row scrolls sideways, the box never grows), Copy and
-// Close. Ctrl+C copies as Copy does; Esc and Enter close it.
+// The box of the lines that need a look (WindowView::ShowFindings): the
+// heading beside the information icon, the rows in a list that scrolls both
+// ways (a long row scrolls sideways, the box never grows), Copy and Close.
+// Ctrl+C copies as Copy does; Esc and Enter close it.
 class FindingsDialog : public QDialog {
  public:
   FindingsDialog(const FindingsBox& box, QWidget* parent) : QDialog(parent), box_(box) {
@@ -135,7 +134,6 @@ class FindingsDialog : public QDialog {
   }
 
  private:
-  // The selected rows, or with none the whole list, on the clipboard.
   void Copy() {
     std::vector<std::size_t> selected;
     for (const QModelIndex& index : list_->selectionModel()->selectedIndexes()) {
