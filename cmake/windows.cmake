@@ -12,7 +12,6 @@ add_link_options(-static)
 
 # What the window does, with no toolkit, as on Linux.
 add_library(ibconv_window_logic STATIC
-  window/drawn_progress.cc
   window/window_logic.cc
   window/window_words.cc
 )
@@ -132,7 +131,6 @@ if(BUILD_TESTING)
 
   # The window's behaviour, on Windows' file semantics.
   add_executable(window_logic_tests
-    window/drawn_progress_test.cc
     window/window_logic_test.cc
     window/window_logic_win32_test.cc
     tests/app_words_for_window.cc

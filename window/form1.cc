@@ -12,8 +12,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +19,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
@@ -85,10 +84,10 @@ std::optional<std::string> DraggedFile(const QMimeData* data) {
   return std::nullopt;
 }
 
-// The box of the lines that need a look, of a fixed size whatever its rows:
-// the heading beside the information icon, the rows in a list that scrolls
-// both ways (a long row scrolls sideways, the box never grows), Copy and
-// Close. Ctrl+C copies as Copy does; Esc and Enter close it.
+// The box of the lines that need a look (WindowView::ShowFindings): the
+// heading beside the information icon, the rows in a list that scrolls both
+// ways (a long row scrolls sideways, the box never grows), Copy and Close.
+// Ctrl+C copies as Copy does; Esc and Enter close it.
 class FindingsDialog : public QDialog {
  public:
   FindingsDialog(const FindingsBox& box, QWidget* parent) : QDialog(parent), box_(box) {
@@ -113,7 +112,6 @@ class FindingsDialog : public QDialog {
     list_->setTextElideMode(Qt::ElideNone);
     list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     for (const std::string& row : box.rows()) list_->addItem(QString::fromUtf8(row));
-    list_->installEventFilter(this);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* copy = buttons->addButton(QStringLiteral("Copy"), QDialogButtonBox::ActionRole);
@@ -123,6 +121,9 @@ class FindingsDialog : public QDialog {
     close->setObjectName(QStringLiteral("Close"));
     close->setDefault(true);
     connect(copy, &QPushButton::clicked, this, &FindingsDialog::Copy);
+    // Wherever the focus is, and in the list not only its current row, as
+    // the list itself would copy.
+    connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this, &FindingsDialog::Copy);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -132,25 +133,7 @@ class FindingsDialog : public QDialog {
     list_->setFocus();
   }
 
- protected:
-  // Ctrl+C in the list copies the selection, not only the current row as
-  // the list itself would.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == list_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-      Copy();
-      return true;
-    }
-    return QDialog::eventFilter(watched, event);
-  }
-  // Ctrl+C with the focus on a button.
-  void keyPressEvent(QKeyEvent* event) override {
-    if (!event->matches(QKeySequence::Copy)) return QDialog::keyPressEvent(event);
-    Copy();
-  }
-
  private:
-  // The selected rows, or with none the whole list, on the clipboard.
   void Copy() {
     std::vector<std::size_t> selected;
     for (const QModelIndex& index : list_->selectionModel()->selectedIndexes()) {

@@ -1,5 +1,4 @@
-// The main window in Qt: its controls, dialogs and their wiring. What the
-// window does lives in WindowLogic; this class only shows it.
+// The main window in Qt: what it does lives in WindowLogic; this only shows it.
 #ifndef IBCONV_WINDOW_FORM1_H_
 #define IBCONV_WINDOW_FORM1_H_
 
@@ -37,9 +36,7 @@ class TForm1 : public QWidget, private WindowView {
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
-  /// Sets the window up, with `startup_message` and carrying on from
-  /// `failed_run` when given (see WindowLogic::FormCreate). Call once, before
-  /// showing it.
+  /// WindowLogic::FormCreate; call once, before showing the window.
   void FormCreate(const FailedRun* failed_run = nullptr, std::string_view startup_message = {});
 
   // The components, owned by the window.

@@ -222,15 +222,15 @@ class FindingsWindow {
       DWORD ex_style;
       Box at;  // at 96 dpi
     };
-    // In their tab order: the list, Copy, Close.
+    // In their tab order: the list, Copy, Close; 11 pixels from the box's edges.
     const Control controls[] = {
-        {kFindingsIcon, L"STATIC", L"", SS_ICON, 0, kFindingsIconBox},
-        {kFindingsHeading, L"STATIC", Wide(box_.heading()), SS_LEFT | SS_NOPREFIX, 0, kFindingsHeadingBox},
+        {kFindingsIcon, L"STATIC", L"", SS_ICON, 0, {11, 11, 32, 32}},
+        {kFindingsHeading, L"STATIC", Wide(box_.heading()), SS_LEFT | SS_NOPREFIX, 0, {51, 20, 498, 16}},
         {kFindingsList, L"LISTBOX", L"",
          WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
-         WS_EX_CLIENTEDGE, kFindingsListBox},
-        {kFindingsCopy, L"BUTTON", L"Copy", WS_TABSTOP | BS_PUSHBUTTON, 0, kFindingsCopyBox},
-        {IDOK, L"BUTTON", L"Close", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, kFindingsCloseBox},
+         WS_EX_CLIENTEDGE, {11, 51, 538, 222}},
+        {kFindingsCopy, L"BUTTON", L"Copy", WS_TABSTOP | BS_PUSHBUTTON, 0, {391, 284, 75, 25}},
+        {IDOK, L"BUTTON", L"Close", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {474, 284, 75, 25}},
     };
     for (const Control& control : controls) {
       const HWND made = ::CreateWindowExW(control.ex_style, control.window_class, control.text.c_str(),
@@ -323,6 +323,17 @@ std::optional<std::string> FirstDroppedFile(HDROP drop) {
 }
 
 }  // namespace
+
+std::string FindingsBoxText(const FindingList& findings, const WindowWords& words) {
+  const FindingsBox box(findings, words);
+  std::string text = box.heading();
+  text += '\n';
+  for (std::size_t row = 0; row < box.rows().size(); ++row) {
+    text += row < box.finding_rows() ? "\n" : "\n\n";
+    text += box.rows()[row];
+  }
+  return text;
+}
 
 TForm1::TForm1() : logic_(*this) {
   const INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};

@@ -26,6 +26,10 @@ enum Form1Control : int { kBtnStart = 100, kEdit1, kButton1, kBtnEnd, kPB, kChkS
 /// button is IDOK.
 enum FindingsControl : int { kFindingsIcon = 200, kFindingsHeading, kFindingsList, kFindingsCopy };
 
+/// The box of the lines that need a look as one text, for a plain message
+/// box: the heading, the findings' rows, then the "more" row after a blank line.
+std::string FindingsBoxText(const FindingList& findings, const WindowWords& words = LentWords());
+
 /// The main window, Form1: a read-only path box with "..." to pick a script,
 /// Start to convert it with a progress bar, Save to write the result, and a
 /// check box that has Start mend the SQL too.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_table.h"
 #include "tests/sample_script.h"
 #include "tests/test_support.h"
 
@@ -345,6 +346,22 @@ TEST(Form1Win32Test, FindingsBoxListsCopiesAndCloses) {
     EXPECT_TRUE(::IsWindowEnabled(form.handle()));
   }
   fs::remove_all(fs::u8path(folder.path()));
+}
+
+// The plain text of the list, for a message box: the heading, a blank line,
+// the rows, and the "more" row after another blank line.
+TEST(FindingsBoxTextTest, HeadingRowsThenMore) {
+  FindingList findings(2);
+  findings.Add({3, FindingKind::kNearMiss});
+  EXPECT_EQ(FindingsBoxText(findings),
+            "Lines that need a look:\n\nline 3: " + std::string(FindingText(FindingKind::kNearMiss)));
+  findings.Add({7, FindingKind::kRestrictLeft});
+  findings.Add({9, FindingKind::kRestrictLeft});
+  findings.Add({11, FindingKind::kRestrictLeft});
+  EXPECT_EQ(FindingsBoxText(findings), "Lines that need a look:\n\nline 3: " +
+                                           std::string(FindingText(FindingKind::kNearMiss)) + "\nline 7: " +
+                                           std::string(FindingText(FindingKind::kRestrictLeft)) +
+                                           "\n\n2 more lines need a look");
 }
 
 }  // namespace

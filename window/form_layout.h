@@ -31,15 +31,10 @@ inline constexpr Box kPBBox = {184, 40, 345, 25};
 /// wider stand-in font.
 inline constexpr Box kChkSqlBox = {8, 72, 165, 17};
 
-/// The box of the lines that need a look: its client area, of a fixed size
-/// whatever its rows, and its controls, 11 pixels from its edges.
+/// The client area of the box of the lines that need a look, of a fixed
+/// size whatever its rows.
 inline constexpr int kFindingsClientWidth = 560;
 inline constexpr int kFindingsClientHeight = 320;
-inline constexpr Box kFindingsIconBox = {11, 11, 32, 32};
-inline constexpr Box kFindingsHeadingBox = {51, 20, 498, 16};
-inline constexpr Box kFindingsListBox = {11, 51, 538, 222};
-inline constexpr Box kFindingsCopyBox = {391, 284, 75, 25};
-inline constexpr Box kFindingsCloseBox = {474, 284, 75, 25};
 
 }  // namespace ibconv::form_layout
 

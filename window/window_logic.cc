@@ -6,14 +6,12 @@
 
 #include "conversion/shape_scanner.h"
 #include "files/convert_file.h"
-#include "window/drawn_progress.h"
 #include "window/window_texts.h"
 
 namespace ibconv {
 namespace {
 
-// Takes what it is given and keeps none of it: the conversion run by Start
-// is only looked at for the bar.
+// Start's conversion is only looked at for the bar.
 class DiscardingSink : public ByteSink {
  public:
   void Write(const char*, std::size_t) override {}
@@ -27,6 +25,13 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
+std::size_t BarFill(std::size_t position, std::size_t maximum, std::size_t width) {
+  if (maximum == 0) return 0;
+  // In 128 bits, so a huge script cannot overflow the product.
+  const unsigned __int128 fill = static_cast<unsigned __int128>(std::min(position, maximum)) * width / maximum;
+  return static_cast<std::size_t>(fill);
+}
+
 FindingsBox::FindingsBox(const FindingList& findings, const WindowWords& words) : heading_(kFindingsBoxHeading) {
   rows_.reserve(findings.shown().size() + 1);
   for (const Finding& finding : findings.shown()) {
@@ -37,8 +42,7 @@ FindingsBox::FindingsBox(const FindingList& findings, const WindowWords& words) 
 }
 
 std::string FindingsBox::CopyText(const std::vector<std::size_t>& selected, std::string_view line_end) const {
-  // A toolkit reports a selection in the order it was made: the rows go out
-  // in the list's order, each once.
+  // A toolkit reports a selection in the order it was made.
   std::vector<bool> wanted(rows_.size(), selected.empty());
   for (const std::size_t row : selected) {
     if (row < wanted.size()) wanted[row] = true;
@@ -52,17 +56,6 @@ std::string FindingsBox::CopyText(const std::vector<std::size_t>& selected, std:
   return text;
 }
 
-std::string FindingsBoxText(const FindingList& findings, const WindowWords& words) {
-  const FindingsBox box(findings, words);
-  std::string text = box.heading();
-  text += '\n';
-  for (std::size_t row = 0; row < box.rows().size(); ++row) {
-    text += row < box.finding_rows() ? "\n" : "\n\n";
-    text += box.rows()[row];
-  }
-  return text;
-}
-
 WindowLogic::WindowLogic(WindowView& view, FileSystem& files) : view_(view), files_(files) {}
 
 void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view startup_message) {
@@ -72,11 +65,9 @@ void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view start
   if (failed_run == nullptr) return;
   SourceFileName = failed_run->source;
   Report(failed_run->message);
-  // The window goes on by the rule the run was given: its Start, and any
-  // script picked after a failed load, convert as the command line would.
+  // Its Start, and any script picked after a failed load, convert as the
+  // command line would.
   if (failed_run->mends_sql != 0) view_.SetMendsSql(true);
-  // Nothing was read: an empty window. A failed save leaves a script that
-  // converts and only needs saving elsewhere.
   if (failed_run->step != FailedRun::kSave) return;
   view_.ShowSourcePath(SourceFileName);
   Run([this] { OpenSource(); });
@@ -113,7 +104,7 @@ void WindowLogic::Run(const std::function<void()>& action) {
   } catch (const std::bad_alloc&) {
     Report(LentWords().out_of_memory);
   } catch (const std::exception& error) {
-    Report(error.what());  // the window's own failures, in its own words
+    Report(error.what());  // the window's own failures
   } catch (...) {
     Report(LentWords().unexpected_error);
   }
@@ -130,8 +121,7 @@ void WindowLogic::PickPath(const std::string& path) {
 }
 
 void WindowLogic::OpenSource() {
-  // The new script replaces the old one first: a failed opening leaves none,
-  // with nothing to convert or save.
+  // A failed opening leaves no script, the old one let go first.
   script_.reset();
   converted_rule_.reset();
   std::size_t lines = 0;
@@ -143,12 +133,17 @@ void WindowLogic::OpenSource() {
     EnableButtons(false, false);
     throw;
   }
-  SetProgressMaximum(lines);
+  progress_maximum_ = lines;
+  progress_position_ = std::min(progress_position_, lines);
+  view_.SetProgressMaximum(lines);
 }
 
 void WindowLogic::Convert() {
   if (!script_) return;
-  DrawnProgress drawn(progress_maximum_, view_.ProgressWidth(), progress_position_);
+  // A pass over a large script reports far more lines than the bar has
+  // pixels: only a report that changes the fill is drawn.
+  const std::size_t width = view_.ProgressWidth();
+  std::size_t drawn_fill = BarFill(progress_position_, progress_maximum_, width);
   std::optional<std::size_t> last_rewritten;
   DiscardingSink nowhere;
   ShapeScanner scanner(kWindowFindingsKept);
@@ -157,11 +152,13 @@ void WindowLogic::Convert() {
       *script_, SourceFileName, nowhere,
       [&](std::size_t index) {
         last_rewritten = index;
-        if (drawn.Moves(index)) MoveProgress(index);
+        const std::size_t fill = BarFill(index, progress_maximum_, width);
+        if (fill == drawn_fill) return;
+        drawn_fill = fill;
+        MoveProgress(index);
       },
       &scanner, rule);
-  // Reports that did not change the drawing were skipped; the bar still ends
-  // exactly at the last foreign-key line.
+  // The bar ends exactly at the last foreign-key line, drawn or not.
   if (last_rewritten) MoveProgress(*last_rewritten);
   converted_rule_ = rule;
   view_.EnableSave(true);
@@ -173,18 +170,18 @@ void WindowLogic::Save() {
   std::optional<std::string> chosen = view_.AskTargetPath(SourceFileName);
   if (!chosen || !script_) return;
   std::unique_ptr<ReplacementFile> out = files_.OpenReplacement(*chosen);
-  // A script picked after a conversion was not converted itself: it is saved
-  // as it is, only with CR LF line ends, as Save enabled from before allows.
+  // A script picked after a conversion is saved as it is, only with CR LF
+  // line ends.
   ConvertScript(*script_, SourceFileName, *out, {}, nullptr, converted_rule_.value_or(LineRule::kNone));
   out->Close();
   if (*chosen != SourceFileName) {
     out->Commit();
     return;
   }
-  // Saved over itself, the script is let go just before the rename, as
-  // Windows replaces no open file, and held again after it: the saved file,
-  // whose conversion, or re-ending, gives it back as it is, so a second Save
-  // still writes the same text; or, the rename failed, the old file.
+  // Saved over itself, the script is let go for the rename, as Windows
+  // replaces no open file, and held again after it: the saved file, which
+  // converts to itself, so a second Save writes the same text; or, the
+  // rename failed, the old file.
   script_.reset();
   std::exception_ptr save_error;
   try {
@@ -192,8 +189,7 @@ void WindowLogic::Save() {
   } catch (...) {
     save_error = std::current_exception();
   }
-  // A failed save's error is the one shown, not the opening's; a failed
-  // opening leaves no script, with Start and Save disabled.
+  // A failed save's error is the one shown, not the opening's.
   try {
     script_ = files_.OpenScript(SourceFileName, ScriptReads::kAgain);
   } catch (...) {
@@ -206,12 +202,6 @@ void WindowLogic::Save() {
 void WindowLogic::EnableButtons(bool start, bool save) {
   view_.EnableStart(start);
   view_.EnableSave(save);
-}
-
-void WindowLogic::SetProgressMaximum(std::size_t maximum) {
-  progress_maximum_ = maximum;
-  progress_position_ = std::min(progress_position_, maximum);
-  view_.SetProgressMaximum(maximum);
 }
 
 void WindowLogic::MoveProgress(std::size_t position) {

@@ -1,6 +1,7 @@
 #include "window/window_logic.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -38,6 +39,55 @@ TEST(ErrorBoxTextTest, AddsAFullStopAfterCharactersGreaterThanIt) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
+}
+
+TEST(BarFillTest, FillsInProportionWithinTheRange) {
+  struct Case {
+    std::size_t position;
+    std::size_t maximum;
+    std::size_t width;
+    std::size_t fill;
+  };
+  const std::size_t huge = SIZE_MAX / 2;  // the product would overflow 64 bits
+  const Case cases[] = {
+      {0, 100, 10, 0},
+      {9, 100, 10, 0},
+      {10, 100, 10, 1},
+      {100, 100, 10, 10},
+      {0, 0, 345, 0},  // an empty range draws an empty bar
+      {7, 0, 345, 0},
+      {5000, 10, 10, 10},  // past the end: shown at the end
+      {huge / 346, huge, 345, 0},
+      {huge / 2, huge, 345, 172},
+      {huge - 1, huge, 345, 344},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BarFill(c.position, c.maximum, c.width), c.fill)
+        << c.position << " of " << c.maximum << " on " << c.width;
+  }
+}
+
+// The positions among 0..maximum-1 whose fill differs from the last one
+// drawn, from a bar drawn at `start`: the ones a pass draws.
+std::vector<std::size_t> FillChanges(std::size_t maximum, std::size_t width, std::size_t start) {
+  std::size_t drawn = BarFill(start, maximum, width);
+  std::vector<std::size_t> changes;
+  for (std::size_t position = 0; position < maximum; ++position) {
+    const std::size_t fill = BarFill(position, maximum, width);
+    if (fill != drawn) changes.push_back(position);
+    drawn = fill;
+  }
+  return changes;
+}
+
+TEST(BarFillTest, ChangesOnlyAtThePositionsThatMoveTheDrawing) {
+  // 1000 positions on 10 pixels: the fill grows every 100 positions.
+  EXPECT_EQ(FillChanges(1000, 10, 0),
+            (std::vector<std::size_t>{100, 200, 300, 400, 500, 600, 700, 800, 900}));
+  // More pixels than positions: every position is a move.
+  EXPECT_EQ(FillChanges(4, 100, 0), (std::vector<std::size_t>{1, 2, 3}));
+  // A bar left full by an earlier pass: going back to 0 is a move.
+  EXPECT_EQ(FillChanges(100, 10, 100), (std::vector<std::size_t>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90}));
 }
 
 TEST_F(WindowLogicTest, StartsEmpty) {
@@ -575,22 +625,6 @@ TEST_F(WindowLogicTest, TheBoxListsTheFindingsKeptThenHowManyMore) {
     EXPECT_EQ(cli.shown().size(), std::min<std::size_t>(c.findings, FindingList::kShown));
     EXPECT_EQ(cli.count(), c.findings);
   }
-}
-
-// The plain text of the list, for a message box: the heading, a blank line,
-// the rows, and the "more" row after another blank line.
-TEST(FindingsBoxTextTest, HeadingRowsThenMore) {
-  FindingList findings(2);
-  findings.Add({3, FindingKind::kNearMiss});
-  EXPECT_EQ(FindingsBoxText(findings),
-            "Lines that need a look:\n\nline 3: " + std::string(FindingText(FindingKind::kNearMiss)));
-  findings.Add({7, FindingKind::kRestrictLeft});
-  findings.Add({9, FindingKind::kRestrictLeft});
-  findings.Add({11, FindingKind::kRestrictLeft});
-  EXPECT_EQ(FindingsBoxText(findings), "Lines that need a look:\n\nline 3: " +
-                                           std::string(FindingText(FindingKind::kNearMiss)) + "\nline 7: " +
-                                           std::string(FindingText(FindingKind::kRestrictLeft)) +
-                                           "\n\n2 more lines need a look");
 }
 
 // What Copy puts on the clipboard for a selection: the selected rows in the

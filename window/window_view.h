@@ -1,5 +1,4 @@
-// What the window's behaviour needs from a toolkit: its controls and dialogs,
-// reduced to the few things the behaviour does with them.
+// What the window's behaviour needs from a toolkit's controls and dialogs.
 #ifndef IBCONV_WINDOW_WINDOW_VIEW_H_
 #define IBCONV_WINDOW_WINDOW_VIEW_H_
 
@@ -17,12 +16,9 @@ class WindowView {
  public:
   virtual ~WindowView() = default;
 
-  /// Shows the open dialog proposing `proposed`; the chosen path, or nothing
-  /// when the user cancels.
+  /// Shows the open, or the save, dialog proposing `proposed`; the chosen
+  /// path, or nothing when the user cancels.
   virtual std::optional<std::string> AskSourcePath(const std::string& proposed) = 0;
-
-  /// Shows the save dialog proposing `proposed`; the chosen path, or nothing
-  /// when the user cancels.
   virtual std::optional<std::string> AskTargetPath(const std::string& proposed) = 0;
 
   /// Shows `path` in the read-only path box.
@@ -49,10 +45,9 @@ class WindowView {
   /// Shows `text` in the modal error box; returns once the user has closed it.
   virtual void ShowError(const std::string& text) = 0;
 
-  /// Shows the lines that need a look in a modal box of a fixed size,
-  /// captioned with the application title: `box`'s heading over a list of
-  /// its rows that scrolls, whose rows can be selected and copied (the text
-  /// made by `box`); returns once the user has closed it.
+  /// Shows `box` in a modal box of a fixed size, captioned with the
+  /// application title: its heading over a list of its rows that scrolls,
+  /// whose rows can be selected and copied; returns once it is closed.
   virtual void ShowFindings(const FindingsBox& box) = 0;
 };
 

@@ -1,5 +1,4 @@
-// The run's words, lent to the window as it opens (WindowWords): the text of
-// a failure and of the rows of lines that need a look. The window's fixed
+// The run's words (WindowWords), lent to the window as it opens: its fixed
 // words are window_texts.h.
 #ifndef IBCONV_WINDOW_WINDOW_WORDS_H_
 #define IBCONV_WINDOW_WINDOW_WORDS_H_
