@@ -70,11 +70,11 @@ TEST(ModuleLoadFailureTest, NamesWhatToInstallWhenQtIsMissing) {
   }
 }
 
-TEST(WindowModuleCandidatesTest, BesideTheProgramThenTheInstallsLibraryFolder) {
-  const std::vector<std::string> candidates = WindowModuleCandidates("/opt/x/bin");
+TEST(WindowProgramCandidatesTest, BesideTheProgramThenTheInstallsLibraryFolder) {
+  const std::vector<std::string> candidates = WindowProgramCandidates("/opt/x/bin");
   ASSERT_GE(candidates.size(), 3u);
-  EXPECT_EQ(candidates[0], "/opt/x/bin/libibconv-window.so");
-  EXPECT_EQ(candidates[1], "/opt/x/bin/" IBCONV_MODULE_DIR_FROM_BINDIR "/libibconv-window.so");
+  EXPECT_EQ(candidates[0], "/opt/x/bin/ibconv-window");
+  EXPECT_EQ(candidates[1], "/opt/x/bin/" IBCONV_MODULE_DIR_FROM_BINDIR "/ibconv-window");
   EXPECT_EQ(candidates[2].front(), '/');
 }
 
