@@ -33,7 +33,7 @@ configure-program: deps-run
 # errors; a build that succeeds says one line.
 program: configure-program
 	@echo "Building ibconv and its window in $(BUILD_DIR)/"
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ibconv ibconv-window >$(BUILD_DIR)/program-build.log 2>&1 || \
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ibconv ibconv_window_program >$(BUILD_DIR)/program-build.log 2>&1 || \
 	  { cat $(BUILD_DIR)/program-build.log >&2; echo "make: the build failed; its log: $(BUILD_DIR)/program-build.log" >&2; exit 1; }
 
 # Everything: the program, its tests and the benchmark tools.

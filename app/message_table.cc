@@ -54,6 +54,7 @@ constexpr std::string_view kForms[] = {
     "%s not found in %s",
     "%s is not this version's window module",
     "%s; Qt 6 is not installed: apt-get install libqt6widgets6 qt6-qpa-plugins",
+    "ibconv-window is not meant to be run by hand: ibconv starts it (run ibconv with no script to open the window)",
 
     "%s:%s: %s",
     "line %s: %s",

@@ -69,6 +69,7 @@ enum class Text {
   kModuleNotFound,
   kModuleOfAnotherVersion,
   kQtMissing,
+  kWindowProgramByHand,
   // Lines that need a look: where, and what to do by hand, by FindingKind.
   kFindingAt,
   kWindowFindingAt,

@@ -2,7 +2,6 @@
 
 #include <new>
 #include <string>
-#include <utility>
 
 #include "app/message_table.h"
 #include "app/messages.h"
@@ -54,11 +53,13 @@ const char* MoreFindingsWords(unsigned long long count) {
 
 }  // namespace
 
-WindowOpening::WindowOpening(int argc, char** argv, Messages& messages, std::string after_reason,
-                             int status_if_not_opened)
-    : messages(messages), after_reason(std::move(after_reason)), status_if_not_opened(status_if_not_opened) {
+WindowOpening::WindowOpening(int argc, char** argv, Messages& messages, const FailedRun* failed_run)
+    : messages(messages), after_reason(1, '\n'), status_if_not_opened(failed_run != nullptr ? 1 : 2) {
+  // The usage follows where the window was asked for; a failed run's message was said.
+  if (failed_run == nullptr) after_reason += UsageText();  // (not "\n" + UsageText(): GCC 12 warns of a false overlap)
   this->argc = argc;
   this->argv = argv;
+  this->failed_run = failed_run;
   say_save_warning = &SayWindowSaveWarning;
   cannot_open = &SayCannotOpen;
   words = &AppWindowWords();
@@ -70,9 +71,7 @@ int WindowOpening::CannotOpen(const std::string& reason) const {
 }
 
 int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages) {
-  std::string usage = "\n";  // after the reason (not "\n" + UsageText(): GCC 12 warns of a false overlap)
-  usage += UsageText();
-  WindowOpening opening(argc, argv, messages, std::move(usage), 2);
+  WindowOpening opening(argc, argv, messages, nullptr);
   const std::string no_window = WhyNoWindow();
   std::string startup_message;
   if (!plan.ignored_argument.empty()) {
@@ -116,8 +115,7 @@ int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, Outp
   // again. Without a display, the failure said is all there is to say.
   if (plan.source == kStandardStream || plan.target == kStandardStream || !WhyNoWindow().empty()) return 1;
   const FailedRun failed{step, plan.source.c_str(), message.c_str(), plan.rule == LineRule::kSql ? 1 : 0};
-  WindowOpening opening(argc, argv, messages, "\n", 1);
-  opening.failed_run = &failed;
+  WindowOpening opening(argc, argv, messages, &failed);
   return ShowWindow(opening);
 }
 

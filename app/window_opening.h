@@ -2,8 +2,10 @@
 // it, what the run says, the words it lends the window (which makes no
 // message itself), what it hands the window and what status it ends with, the
 // same on every system (window_opening.cc). How the window is shown is the
-// system's: on Linux a Qt module loaded only then (window_opening_posix.cc), on
-// Windows the Win32 window built into ibconv.exe (window_opening_win32.cc).
+// system's: on Linux ibconv, linked statically, becomes a program of its own,
+// ibconv-window (window_opening_posix.cc), which loads the Qt module
+// (window_opening_module.cc); on Windows the Win32 window is built into
+// ibconv.exe (window_opening_win32.cc).
 #ifndef IBCONV_APP_WINDOW_OPENING_H_
 #define IBCONV_APP_WINDOW_OPENING_H_
 
@@ -44,10 +46,11 @@ void ShowWhereNoConsole(const std::string& text);
 void ShowFindingsWhereNoConsole(const FindingList& findings);
 
 /// A launch of the window with what the run says should it not open after
-/// all. The module is handed the WindowLaunch part; its `cannot_open` leads
-/// back here.
+/// all: after the reason, the usage and status 2, or, carrying on from
+/// `failed_run`, a newline and status 1. The module is handed the
+/// WindowLaunch part; its `cannot_open` leads back here.
 struct WindowOpening : WindowLaunch {
-  WindowOpening(int argc, char** argv, Messages& messages, std::string after_reason, int status_if_not_opened);
+  WindowOpening(int argc, char** argv, Messages& messages, const FailedRun* failed_run);
   WindowOpening(const WindowOpening&) = delete;
   WindowOpening& operator=(const WindowOpening&) = delete;
 
@@ -89,10 +92,35 @@ using EnvironmentReader = std::function<const char*(const char* name)>;
 /// (offscreen, minimal) counts as no display.
 std::string WhyNoDisplay(const EnvironmentReader& getenv);
 
-/// Where the window module is looked for, in order, by an executable in
+/// The folder holding the running executable; empty when it cannot be told.
+std::string ExecutableFolder();
+
+/// ibconv-window's command line, which ibconv alone writes and hands over by
+/// execv, each a word of its own (no shell: any bytes pass, newlines and
+/// leading dashes too): the program, kWindowProgramMark, then one word each
+/// for what the window opens with, then Qt's arguments (ibconv's own argv).
+inline constexpr char kWindowProgramFileName[] = "ibconv-window";
+inline constexpr char kWindowProgramMark[] = "--started-by-ibconv-1";
+enum WindowProgramArgument : int {
+  kMarkArgument = 1,
+  kStartupMessageArgument,  // the error box's text as the window comes up, or ""
+  kFailedStepArgument,      // "0" for none, else FailedRun::Step: "1" load, "2" save
+  kFailedScriptArgument,    // FailedRun::source, or ""
+  kFailedMessageArgument,   // FailedRun::message, or ""
+  kFailedMendsSqlArgument,  // FailedRun::mends_sql: "0" or "1"
+  kQtArguments,             // the first of Qt's, argv[0] first
+};
+
+/// Where ibconv-window is looked for, in order, by an executable in
 /// `executable_folder`: beside it (the build tree), then the install's library
-/// folder relative to it, then that folder's installed absolute path.
-std::vector<std::string> WindowModuleCandidates(const std::string& executable_folder);
+/// folder relative to it, then that folder's installed absolute path. The Qt
+/// module is installed beside it.
+std::vector<std::string> WindowProgramCandidates(const std::string& executable_folder);
+
+/// ibconv-window's whole run on its command line (above): loads the Qt module
+/// beside it and shows the window; started otherwise, says so on `errors` and
+/// returns 2.
+int RunWindowProgram(int argc, char** argv, OutputStream& errors);
 
 /// Why the window module would not load, as `loader_error` (dlerror) says it,
 /// with what to install where it is a Qt library that is missing.

@@ -1,5 +1,7 @@
-// The window on Linux: a Qt module of its own, loaded only when it is shown.
-#include <dlfcn.h>
+// The window on Linux, ibconv's half: ibconv, linked statically, becomes
+// ibconv-window (execv) to show it, so that a batch run loads no shared
+// library at all; ibconv-window loads the Qt module (window_opening_module.cc).
+#include <errno.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,6 +9,7 @@
 
 #include "app/window_opening.h"
 #include "app/message_table.h"
+#include "files/system_reason.h"
 
 namespace ibconv {
 namespace {
@@ -14,40 +17,6 @@ namespace {
 bool IsSet(const EnvironmentReader& getenv, const char* name) {
   const char* value = getenv(name);
   return value != nullptr && *value != '\0';
-}
-
-// The folder holding the running executable; empty when it cannot be told.
-std::string ExecutableFolder() {
-  std::string path(4096, '\0');
-  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
-  path.resize(static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/'));
-}
-
-// Loads the window module and returns its entry point, or sets `reason`.
-WindowEntry LoadWindowModule(std::string& reason) {
-  std::string looked_in;
-  for (const std::string& candidate : WindowModuleCandidates(ExecutableFolder())) {
-    if (::access(candidate.c_str(), F_OK) != 0) {
-      if (!looked_in.empty()) looked_in += ", ";
-      looked_in += candidate.substr(0, candidate.rfind('/'));
-      continue;
-    }
-    // Qt cannot be unloaded safely, so the module stays loaded for good.
-    void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-      reason = ModuleLoadFailure(::dlerror());
-      return nullptr;
-    }
-    if (void* entry = ::dlsym(module, kWindowEntryName)) {
-      return reinterpret_cast<WindowEntry>(entry);
-    }
-    reason = TextOf(Text::kModuleOfAnotherVersion, {candidate});
-    return nullptr;
-  }
-  reason = TextOf(Text::kModuleNotFound, {kWindowModuleFileName, looked_in});
-  return nullptr;
 }
 
 }  // namespace
@@ -76,35 +45,51 @@ std::string WhyNoDisplay(const EnvironmentReader& getenv) {
   return TextOf(Text::kNoDisplayFor, {platforms});
 }
 
-std::vector<std::string> WindowModuleCandidates(const std::string& executable_folder) {
+std::string ExecutableFolder() {
+  std::string path(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/'));
+}
+
+std::vector<std::string> WindowProgramCandidates(const std::string& executable_folder) {
   std::vector<std::string> candidates;
   if (!executable_folder.empty()) {
-    candidates.push_back(executable_folder + '/' + kWindowModuleFileName);
+    candidates.push_back(executable_folder + '/' + kWindowProgramFileName);
 #ifdef IBCONV_MODULE_DIR_FROM_BINDIR
     candidates.push_back(executable_folder + "/" IBCONV_MODULE_DIR_FROM_BINDIR "/" +
-                         kWindowModuleFileName);
+                         kWindowProgramFileName);
 #endif
   }
 #ifdef IBCONV_MODULE_DIR
-  candidates.push_back(IBCONV_MODULE_DIR "/" + std::string(kWindowModuleFileName));
+  candidates.push_back(IBCONV_MODULE_DIR "/" + std::string(kWindowProgramFileName));
 #endif
   return candidates;
-}
-
-std::string ModuleLoadFailure(const std::string& loader_error) {
-  // "libQt6Widgets.so.6: cannot open shared object file: No such file or directory"
-  const bool qt_missing = loader_error.starts_with("libQt6") &&
-                          loader_error.find("cannot open shared object file") != std::string::npos;
-  return qt_missing ? TextOf(Text::kQtMissing, {loader_error}) : loader_error;
 }
 
 std::string WhyNoWindow() { return WhyNoDisplay(std::getenv); }
 
 int ShowWindow(const WindowOpening& opening) {
-  std::string reason;
-  const WindowEntry entry = LoadWindowModule(reason);
-  if (entry == nullptr) return opening.CannotOpen(reason);
-  return entry(&opening);
+  const FailedRun none{};
+  const FailedRun& failed = opening.failed_run != nullptr ? *opening.failed_run : none;
+  const std::string step = std::to_string(opening.failed_run != nullptr ? failed.step : 0);
+  const std::string mends_sql = std::to_string(failed.mends_sql != 0 ? 1 : 0);
+  std::vector<const char*> words = {nullptr, kWindowProgramMark,
+                                    opening.startup_message != nullptr ? opening.startup_message : "",
+                                    step.c_str(), failed.source, failed.message, mends_sql.c_str()};
+  words.insert(words.end(), opening.argv, opening.argv + opening.argc);
+  words.push_back(nullptr);
+  std::string looked_in;
+  for (const std::string& candidate : WindowProgramCandidates(ExecutableFolder())) {
+    words[0] = candidate.c_str();
+    // The environment goes as it is: the display, Qt's settings, the locale.
+    ::execv(candidate.c_str(), const_cast<char* const*>(words.data()));
+    if (errno != ENOENT) return opening.CannotOpen(candidate + ": " + SystemReason(errno));
+    if (!looked_in.empty()) looked_in += ", ";
+    looked_in += candidate.substr(0, candidate.rfind('/'));
+  }
+  return opening.CannotOpen(TextOf(Text::kModuleNotFound, {kWindowProgramFileName, looked_in}));
 }
 
 void ShowWhereNoConsole(const std::string&) {}

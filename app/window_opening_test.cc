@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -70,11 +71,11 @@ TEST(ModuleLoadFailureTest, NamesWhatToInstallWhenQtIsMissing) {
   }
 }
 
-TEST(WindowModuleCandidatesTest, BesideTheProgramThenTheInstallsLibraryFolder) {
-  const std::vector<std::string> candidates = WindowModuleCandidates("/opt/x/bin");
+TEST(WindowProgramCandidatesTest, BesideTheProgramThenTheInstallsLibraryFolder) {
+  const std::vector<std::string> candidates = WindowProgramCandidates("/opt/x/bin");
   ASSERT_GE(candidates.size(), 3u);
-  EXPECT_EQ(candidates[0], "/opt/x/bin/libibconv-window.so");
-  EXPECT_EQ(candidates[1], "/opt/x/bin/" IBCONV_MODULE_DIR_FROM_BINDIR "/libibconv-window.so");
+  EXPECT_EQ(candidates[0], "/opt/x/bin/ibconv-window");
+  EXPECT_EQ(candidates[1], "/opt/x/bin/" IBCONV_MODULE_DIR_FROM_BINDIR "/ibconv-window");
   EXPECT_EQ(candidates[2].front(), '/');
 }
 
@@ -175,6 +176,7 @@ TEST_F(IbconvRunTest, AModuleThatDoesNotLoadEndsTheWindowRunWithTheUsage) {
     const char* reason;
   };
   const Case cases[] = {
+      {"missing", "libibconv-window.so not found in "},
       {"garbage", "invalid ELF header"},
       {"libstdc++", "is not this version's window module"},
       {"without Qt",
@@ -185,8 +187,10 @@ TEST_F(IbconvRunTest, AModuleThatDoesNotLoadEndsTheWindowRunWithTheUsage) {
     const fs::path bin = folder_ / c.module;
     fs::create_directory(bin);
     fs::copy_file(IBCONV_EXECUTABLE, bin / "ibconv");
+    fs::copy_file(IBCONV_WINDOW_PROGRAM, bin / "ibconv-window");
     const fs::path module = bin / "libibconv-window.so";
-    if (std::string(c.module) == "garbage") {
+    if (std::string(c.module) == "missing") {
+    } else if (std::string(c.module) == "garbage") {
       std::ofstream(module) << std::string(1024, 'x');
     } else if (std::string(c.module) == "without Qt") {
       WriteBytes(module, ModuleWithoutQt());
@@ -269,17 +273,126 @@ TEST_F(IbconvRunTest, TheRealProgramsWindowCarriesOnAndWaitsForTheUser) {
   }
 }
 
-TEST_F(IbconvRunTest, SuccessfulBatchRunLoadsNoWindowModuleNorQt) {
-  // The dynamic loader lists every library it loads.
-  const RunResult run =
-      RunIn(folder_, {"in.sql", "out.sql"}, {{"QT_QPA_PLATFORM", "offscreen"}, {"LD_DEBUG", "files"}});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.err.find("libc.so"), std::string::npos) << "LD_DEBUG listed nothing";
-  EXPECT_EQ(run.err.find("libibconv-window"), std::string::npos);
-  EXPECT_EQ(run.err.find("libQt"), std::string::npos);
+TEST_F(IbconvRunTest, OnlyAFailedRunStartsTheWindowProgram) {
+  // A stand-in for ibconv-window beside a copy of ibconv, that leaves a mark.
+  const fs::path bin = folder_ / "bin";
+  fs::create_directory(bin);
+  fs::copy_file(IBCONV_EXECUTABLE, bin / "ibconv");
+  WriteBytes(bin / "ibconv-window", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started\"\nexit 7\n");
+  fs::permissions(bin / "ibconv-window", fs::perms::owner_all);
+  const RunResult converted = RunIn(folder_, {"in.sql", "out.sql"}, kDeadDisplay, (bin / "ibconv").string());
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_FALSE(fs::exists(bin / "started"));
   EXPECT_EQ(ReadBytes(folder_ / "out.sql"),
             "alter table T\r\n  Add Constraint  F  Foreign Key (A) references U (A)\r\n"
             "  on delete No Action;\r\n");
+  const RunResult failed = RunIn(folder_, {"in.sql", "missing/out.sql"}, kDeadDisplay, (bin / "ibconv").string());
+  EXPECT_EQ(failed.status, 7);  // the window program's own
+  EXPECT_TRUE(fs::exists(bin / "started"));
+}
+
+TEST_F(IbconvRunTest, AWindowProgramThatCannotRunIsSaidAsAMissingModuleWas) {
+  const fs::path bin = folder_ / "bin";
+  fs::create_directory(bin);
+  fs::copy_file(IBCONV_EXECUTABLE, bin / "ibconv");
+  const std::string looked_in = bin.string() + ", " + bin.string() + "/" IBCONV_MODULE_DIR_FROM_BINDIR ", ";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string after;  // what follows the reason
+  };
+  const Case cases[] = {
+      {{}, 2, "\nusage: ibconv SCRIPT [OUTPUT]"},
+      {{"in.sql", "missing/out.sql"}, 1, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    fs::remove(bin / "ibconv-window");
+    RunResult run = RunIn(folder_, c.arguments, kDeadDisplay, (bin / "ibconv").string());
+    EXPECT_EQ(run.status, c.status);
+    const std::string said = "ibconv: cannot open the window: ibconv-window not found in " + looked_in;
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("/ibconv" + c.after, run.err.find(said)), std::string::npos) << run.err;
+    // There, but not a program.
+    fs::copy_file(IBCONV_WINDOW_PROGRAM, bin / "ibconv-window");
+    fs::permissions(bin / "ibconv-window", fs::perms::owner_read | fs::perms::owner_write);
+    run = RunIn(folder_, c.arguments, kDeadDisplay, (bin / "ibconv").string());
+    EXPECT_EQ(run.status, c.status);
+    const std::string refused = "ibconv: cannot open the window: " + (bin / "ibconv-window").string() + ": Permission denied" + c.after;
+    EXPECT_NE(run.err.find(refused), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(IbconvRunTest, TheWindowProgramRunByHandSaysSoAndEnds) {
+  const std::string said =
+      "ibconv: ibconv-window is not meant to be run by hand: ibconv starts it (run ibconv with no script to open "
+      "the window)\n";
+  const std::vector<std::string> by_hand[] = {
+      {}, {"script.sql"}, {"--started-by-ibconv-0", "", "0", "", "", "0", "ibconv"},
+      {"--started-by-ibconv-1", "", "3", "", "", "0", "ibconv"}, {"--started-by-ibconv-1", "", "0", "", ""}};
+  for (const auto& arguments : by_hand) {
+    const RunResult run = RunIn(folder_, arguments, kDeadDisplay, IBCONV_WINDOW_PROGRAM);
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, said);
+  }
+}
+
+// Runs the real ibconv, which becomes ibconv-window, with the window probe
+// preloaded there: the window comes up on a display nobody sees, the probe
+// reads and closes it. Returns the run; `seen` gets what the probe read.
+RunResult RunProbedWindow(const fs::path& folder, const std::vector<std::string>& arguments, std::string& seen) {
+  const fs::path report = folder / "probe.txt";
+  fs::remove(report);
+  const RunResult run = RunWithin(60, folder, arguments,
+                                  {{"QT_QPA_PLATFORM", "vnc:port=0"},
+                                   {"LD_PRELOAD", IBCONV_WINDOW_PROBE_LIBRARY},
+                                   {"IBCONV_WINDOW_PROBE", report.string()},
+                                   {"IBCONV_WINDOW_PROBE_PNG", (fs::path(IBCONV_EXECUTABLE).parent_path() /
+                                                                "window-through-exec.png").string()}});
+  seen = fs::exists(report) ? ReadBytes(report) : "<no probe report>";
+  return run;
+}
+
+TEST_F(IbconvRunTest, EveryWayIntoTheWindowCrossesTheExecIntact) {
+  // A name with a newline and a leading dash, as one argv word all the way.
+  const std::string odd = "-odd\nname.sql";
+  WriteBytes(folder_ / odd, "alter table T\n  foreign key F (A) references U (A)\n  on delete restrict;\n");
+  WriteBytes(folder_ / "nul.sql", std::string("alter table T\0x\n", 16));
+  const std::string target = (folder_ / "missing" / "out.sql").string();
+  const std::string no_target = "Cannot create file " + target + " (No such file or directory)";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;  // on standard error
+    std::string seen;  // in the window
+  };
+  const Case cases[] = {
+      {{"--", odd, target}, 1, "ibconv: " + no_target + "\n",
+       "box: " + no_target + "\npath: " + odd + "\nsql: 0\nstart: 0\nsave: 1\n"},
+      {{"--sql", "--", odd, target}, 1, "ibconv: " + no_target + "\n",
+       "box: " + no_target + "\npath: " + odd + "\nsql: 1\nstart: 0\nsave: 1\n"},
+      {{"nul.sql", "out.sql"}, 1, "ibconv: File nul.sql is not a text script (NUL byte at offset 13)\n",
+       "box: File nul.sql is not a text script (NUL byte at offset 13)\npath: \nsql: 0\nstart: 0\nsave: 0\n"},
+      {{"--", "-no\nsuch.sql"}, 0, "ibconv: '-no'$'\\n''such.sql': no such file; opening the window\n",
+       "box: -no\nsuch.sql: no such file; opening the window.\npath: \nsql: 0\nstart: 0\nsave: 0\n"},
+      {{}, 0, "", "path: \nsql: 0\nstart: 0\nsave: 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    std::string seen;
+    const RunResult run = RunProbedWindow(folder_, c.arguments, seen);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    // Qt says things of its own (the VNC server's port, a missing XDG_RUNTIME_DIR).
+    std::string said;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("ibconv: ")) said += line + "\n";
+    }
+    EXPECT_EQ(said, c.said) << run.err;
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_FALSE(fs::exists(folder_ / "out.sql"));
+  }
 }
 
 }  // namespace

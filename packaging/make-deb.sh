@@ -1,12 +1,12 @@
 #!/bin/sh
 # Builds BUILD_FOLDER/ibconv_VERSION-REVISION_ARCH.deb from a staged `cmake
-# --install` under /usr: the program, the window module, the desktop entry,
+# --install` under /usr: the program, the window's program and module, the desktop entry,
 # the icons and the manual page, in one package, with the copyright file
 # (packaging/copyright) and a Debian changelog, as lintian wants them. The
 # binaries come hardened from the release build (cmake/hardening.cmake).
 #
-# Dependencies come from the binaries (dpkg-shlibdeps): the program's are
-# Depends, and so are the compiler's runtimes the module needs; the rest of
+# Dependencies come from the binaries (dpkg-shlibdeps; ibconv is static, and
+# needs none): the window program's are Depends, and so are the compiler's runtimes the module needs; the rest of
 # the window module's (Qt) are Recommends, with the Qt platform
 # plugins, which Qt loads at run time where dpkg-shlibdeps cannot see them.
 # `ibconv` links no Qt library and converts scripts without it; apt installs
@@ -59,15 +59,17 @@ gzip -9n "$doc/changelog.Debian"
 install -D -m 0644 "$here/lintian-overrides" "$root/usr/share/lintian/overrides/ibconv"
 
 module=usr/lib/ibconv/libibconv-window.so
-[ -f "$root/usr/bin/ibconv" ] || { echo "make-deb: no usr/bin/ibconv staged" >&2; exit 1; }
-[ -f "$root/$module" ] || { echo "make-deb: no $module staged" >&2; exit 1; }
+window=usr/lib/ibconv/ibconv-window
+for binary in usr/bin/ibconv "$window" "$module"; do
+  [ -f "$root/$binary" ] || { echo "make-deb: no $binary staged" >&2; exit 1; }
+done
 # What strip leaves that a package needs no more: the compilers' notes.
-for binary in "$root/usr/bin/ibconv" "$root/$module"; do
+for binary in "$root/usr/bin/ibconv" "$root/$window" "$root/$module"; do
   objcopy --remove-section=.comment --remove-section=.note "$binary"
 done
 # It finds the package's root by its DEBIAN folder.
 mkdir "$root/DEBIAN"
-substvars=$(cd "$work" && dpkg-shlibdeps -O -e"debian/ibconv/usr/bin/ibconv" \
+substvars=$(cd "$work" && dpkg-shlibdeps -O -e"debian/ibconv/$window" \
   -dRecommends -e"debian/ibconv/$module")
 field() { printf '%s\n' "$substvars" | sed -n "s/^shlibs:$1=//p"; }
 depends=$(field Depends)

@@ -213,25 +213,6 @@ class PaintCounter : public QObject {
 
 // Runs `check` on the first visible window named Form1 other than `except`,
 // then closes that window whatever `check` found.
-// While it lives, the launcher in this process is told of a display. It
-// counts the offscreen platform as none, but the window it opens here is
-// drawn on this process's own offscreen application.
-class LauncherSeesADisplay {
- public:
-  LauncherSeesADisplay() : platform_(qgetenv("QT_QPA_PLATFORM")), display_(qgetenv("DISPLAY")) {
-    qunsetenv("QT_QPA_PLATFORM");
-    qputenv("DISPLAY", ":0");
-  }
-  ~LauncherSeesADisplay() {
-    qputenv("QT_QPA_PLATFORM", platform_);
-    if (display_.isEmpty()) qunsetenv("DISPLAY"); else qputenv("DISPLAY", display_);
-  }
-
- private:
-  QByteArray platform_;
-  QByteArray display_;
-};
-
 void WhenWindowShows(QWidget* except, std::function<void(QWidget* window)> check) {
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [timer, except, check] {
@@ -987,12 +968,11 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow() {
   const QString target = Path(target_name);
   message.replace(QStringLiteral("%1"), script_).replace(QStringLiteral("%2"), target);
 
-  // The same run as `ibconv [--sql] <source> <target>`, in this process.
-  std::vector<std::string> arguments = {QFile::encodeName(script_).toStdString(),
-                                        QFile::encodeName(target).toStdString()};
-  if (sql) arguments.insert(arguments.begin(), "--sql");
-  const LaunchPlan plan = PlanLaunch(arguments);
-  QCOMPARE(plan.action, LaunchPlan::Action::kConvert);
+  // What ibconv hands ibconv-window for `ibconv [--sql] <source> <target>`
+  // failed so, run in this process.
+  std::string source = QFile::encodeName(script_).toStdString(), said = message.toStdString();
+  std::vector<const char*> words = {"ibconv-window", kWindowProgramMark, "", save_enabled ? "2" : "1",
+                                    source.c_str(), said.c_str(), sql ? "1" : "0", "ibconv", nullptr};
   ErrorBox box;
   driver_->Then(ReadErrorBox(&box));
   bool window_checked = false;
@@ -1022,16 +1002,11 @@ void Form1Test::failedBatchRunCarriesOnInTheWindow() {
     }
     window_checked = true;
   });
-  StringOutput out, errors;
-  Messages messages(errors);
-  char program[] = "ibconv";
-  char* argv[] = {program, nullptr};
-  const LauncherSeesADisplay display;
-  const int status = ConvertOrCarryOnInWindow(plan, 1, argv, out, messages);
+  StringOutput errors;
+  const int status = RunWindowProgram(static_cast<int>(words.size()) - 1, const_cast<char**>(words.data()), errors);
 
   QCOMPARE(status, 1);
-  QCOMPARE(QString::fromStdString(errors.str()),
-           QStringLiteral("ibconv: ") + message + QStringLiteral("\n"));
+  QCOMPARE(QString::fromStdString(errors.str()), QString());  // ibconv said the failure
   QCOMPARE(box.text, message.endsWith(QLatin1Char(')')) ? message : message + QLatin1Char('.'));
   QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
   QCOMPARE(box.icon, QMessageBox::Critical);
@@ -1044,9 +1019,11 @@ void Form1Test::windowRunEndsWithStatus0() {
   form_->close();
   // A first argument naming no file opens the window, saying why it is empty.
   const QString missing = Path(QStringLiteral("nosuch.sql"));
-  const LaunchPlan plan = PlanLaunch({QFile::encodeName(missing).toStdString()});
-  QCOMPARE(plan.action, LaunchPlan::Action::kOpenWindow);
   const QString said = missing + QStringLiteral(": no such file; opening the window");
+  // What ibconv hands ibconv-window for `ibconv <missing>`, run in this process.
+  const std::string startup = said.toStdString();
+  std::vector<const char*> words = {"ibconv-window", kWindowProgramMark, startup.c_str(), "0", "", "", "0", "ibconv",
+                                    nullptr};
   ErrorBox box;
   driver_->Then(ReadErrorBox(&box));
   bool window_checked = false;
@@ -1056,13 +1033,9 @@ void Form1Test::windowRunEndsWithStatus0() {
     window_checked = true;
   });
   StringOutput errors;
-  Messages messages(errors);
-  char program[] = "ibconv";
-  char* argv[] = {program, nullptr};
-  const LauncherSeesADisplay display;
-  QCOMPARE(OpenWindow(plan, 1, argv, messages), 0);
+  QCOMPARE(RunWindowProgram(static_cast<int>(words.size()) - 1, const_cast<char**>(words.data()), errors), 0);
   QVERIFY(window_checked);
-  QCOMPARE(QString::fromStdString(errors.str()), QStringLiteral("ibconv: ") + said + QStringLiteral("\n"));
+  QCOMPARE(QString::fromStdString(errors.str()), QString());  // ibconv said it
   QCOMPARE(box.text, said + QLatin1Char('.'));
   QCOMPARE(box.caption, QString::fromUtf8(kApplicationTitle));
 }

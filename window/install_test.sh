@@ -24,6 +24,8 @@ done
 module=$(find "$prefix" -name libibconv-window.so)
 [ -n "$module" ] || fail "libibconv-window.so not installed"
 case $module in "$prefix"/lib*/ibconv/libibconv-window.so) ;; *) fail "module at $module" ;; esac
+# The window's program, which ibconv becomes to show it, beside the module.
+[ -x "$(dirname "$module")/ibconv-window" ] || fail "ibconv-window not installed beside $module"
 
 # The entry starts the window: no file argument, which would convert in place.
 entry=$prefix/share/applications/ibconv.desktop
