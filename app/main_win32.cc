@@ -9,7 +9,7 @@
 
 #include "app/output_stream.h"
 #include "app/program.h"
-#include "files/utf16.h"
+#include "files/utf16_win32.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "app/window_opening.h"
-#include "files/utf16.h"
+#include "files/utf16_win32.h"
 #include "window/form1_win32.h"
 #include "window/window_logic.h"
 #include "window/window_texts.h"

@@ -123,7 +123,7 @@ if(BUILD_TESTING)
     files/convert_file_fault_test.cc
     files/files_win32_test.cc
     files/rename_ordering_test.cc
-    files/utf16_test.cc
+    files/utf16_win32_test.cc
   )
   target_include_directories(files_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(files_tests PRIVATE ibconv_messages gtest_main)

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "files/utf16.h"
+#include "files/utf16_win32.h"
 
 namespace ibconv {
 

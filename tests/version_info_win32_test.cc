@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/utf16.h"
+#include "files/utf16_win32.h"
 #include "tests/windows_test_support.h"
 
 namespace ibconv {

@@ -21,7 +21,7 @@
 #include <cstdio>
 #include <string>
 
-#include "files/utf16.h"
+#include "files/utf16_win32.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/utf16.h"
+#include "files/utf16_win32.h"
 
 namespace ibconv {
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "files/utf16.h"
+#include "files/utf16_win32.h"
 #include "window/form_layout.h"
 #include "window/window_texts.h"
 

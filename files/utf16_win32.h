@@ -1,7 +1,7 @@
 // Paths and messages cross into Windows as UTF-16; inside the program they
 // stay UTF-8. Windows only.
-#ifndef IBCONV_FILES_UTF16_H_
-#define IBCONV_FILES_UTF16_H_
+#ifndef IBCONV_FILES_UTF16_WIN32_H_
+#define IBCONV_FILES_UTF16_WIN32_H_
 
 #include <optional>
 #include <string>
@@ -18,4 +18,4 @@ std::string Utf8FromUtf16(std::wstring_view utf16);
 
 }  // namespace ibconv
 
-#endif  // IBCONV_FILES_UTF16_H_
+#endif  // IBCONV_FILES_UTF16_WIN32_H_

@@ -1,4 +1,4 @@
-#include "files/utf16.h"
+#include "files/utf16_win32.h"
 
 #include <gtest/gtest.h>
 
