@@ -7,16 +7,14 @@
 namespace ibconv {
 namespace {
 
-// One character of a name as a UTF-8 terminal reads it: `length` bytes,
-// whether they are UTF-8 at all, and whether they show as a character.
+// One character of a name as a UTF-8 terminal reads it.
 struct Character {
   std::size_t length;
   bool valid;
   bool printable;
 };
 
-// Whether the code point `point` shows as a character (glibc's c32isprint,
-// as far as names meet it).
+// Whether `point` shows as a character (glibc's c32isprint, as far as names meet it).
 bool Printable(char32_t point) {
   return point >= 0x20 && !(point >= 0x7F && point <= 0x9F) && point != 0x2028 && point != 0x2029;
 }
@@ -179,21 +177,19 @@ std::string NameForDiffHeader(std::string_view name) {
   bool quoted = false;
   for (const char byte : name) {
     const auto c = static_cast<unsigned char>(byte);
-    if (const char letter = EscapeLetter(c)) {
-      escaped += '\\';
-      escaped += letter;
-      quoted = true;
-    } else if (c == '"' || c == '\\') {
-      escaped += '\\';
-      escaped += byte;
-      quoted = true;
-    } else if (c < 0x20 || c >= 0x80) {
-      escaped += '\\';
-      AppendOctal(escaped, c);
-      quoted = true;
-    } else {
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
       escaped += byte;
       quoted = quoted || c == ' ';
+      continue;
+    }
+    quoted = true;
+    escaped += '\\';
+    if (const char letter = EscapeLetter(c)) {
+      escaped += letter;
+    } else if (c == '"' || c == '\\') {
+      escaped += byte;
+    } else {
+      AppendOctal(escaped, c);
     }
   }
   return quoted ? Quoted(escaped) : escaped;
