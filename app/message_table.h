@@ -109,8 +109,7 @@ std::string TextOf(Text message, std::initializer_list<std::string_view> values 
 
 // The words of the lower layers' values.
 
-/// How a text shows a file's name: NameAsItIs, or quoted for where the text
-/// goes (NameForTerminal, app/messages.h).
+/// How a text shows a file's name: NameAsItIs, or quoted (NameForTerminal).
 using NameShown = std::string (*)(std::string_view name);
 
 /// `name` as it is: the window's boxes, which no terminal reads.

@@ -20,10 +20,9 @@ namespace ibconv {
 /// Unicode line and paragraph separators.
 bool HoldsControlCharacters(std::string_view name);
 
-/// `name` always quoted as coreutils quotes a file name in its "shell-escape"
-/// style: between single quotes, with each character it cannot print as
-/// $'\n' or $'\033', and a single quote as '\'' (or the whole name in double
-/// quotes when a single quote is all that needs it).
+/// `name` always quoted as coreutils' "shell-escape" style quotes it: in single
+/// quotes, $'\n' or $'\033' for what it cannot print and '\'' for a single quote
+/// (or in double quotes when a single quote is all that needs it).
 std::string ShellEscapeQuoted(std::string_view name);
 
 /// `name` for standard error, which a terminal shows sooner or later (a log
@@ -34,9 +33,8 @@ std::string NameForTerminal(std::string_view name);
 /// is special to the shell (cmd on Windows), else quoted for it.
 std::string NameForCommandLine(std::string_view name);
 
-/// `name` as GNU diff 3.8 writes it in its ---/+++ headers: as it is, or in
-/// double quotes with C escapes (\n, \", \\, \033, octal for every byte past
-/// ASCII) when it holds a blank, a double quote, a backslash or such a byte.
+/// `name` as GNU diff 3.8 writes it in its ---/+++ headers: as it is, or, where it holds a
+/// blank, '"', '\\' or a control byte or one past ASCII, in double quotes with C escapes.
 std::string NameForDiffHeader(std::string_view name);
 
 /// "ibconv: " and `text`.
