@@ -54,8 +54,6 @@ std::string CommandFor(const std::string& command, const std::vector<std::string
 LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& files) {
   bool diff = false;
   bool in_place = false;
-  std::string backup_suffix;
-  bool sql = false;
   bool options_ended = false;
   std::vector<std::string> names;
   LaunchPlan plan;
@@ -69,7 +67,7 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
                                   : argument.size() > 2 && argument.starts_with("-i") ? 2 : 0;
     if (!options_ended && suffix_at > 0) {
       in_place = true;
-      backup_suffix = argument.substr(suffix_at);
+      plan.backup_suffix = argument.substr(suffix_at);
       continue;
     }
     const auto spelled = std::find_if(std::begin(kOptions), std::end(kOptions),
@@ -84,11 +82,10 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
       case Option::kVersion: plan.action = LaunchPlan::Action::kShowVersion; return plan;
       case Option::kDiff: diff = true; break;
       case Option::kInPlace: in_place = true; break;
-      case Option::kSql: sql = true; break;
+      case Option::kSql: plan.rule = LineRule::kSql; break;
     }
   }
 
-  plan.rule = sql ? LineRule::kSql : LineRule::kForeignKeys;
   const bool standard_input = std::find(names.begin(), names.end(), kStandardStream) != names.end();
   if (diff && in_place) return Refused(Text::kDiffAndInPlace);
   if (diff) {
@@ -103,31 +100,29 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
     if (standard_input) return Refused(Text::kStandardInputInPlace);
     plan.action = LaunchPlan::Action::kConvertEach;
     plan.scripts = names;
-    plan.backup_suffix = backup_suffix;
     return plan;
   }
   // --sql asks for a script's conversion: with none it has nothing to mend.
-  if (names.empty()) return sql ? Refused(Text::kSqlNeedsScript) : plan;
+  if (names.empty()) return plan.rule == LineRule::kSql ? Refused(Text::kSqlNeedsScript) : plan;
   // `ibconv *.sql` would write the first script's conversion over the second.
   if (names.size() > 2) return Refused(Text::kTooManyArguments, names);
   if (names.size() == 1 && names[0] == kStandardStream) return Refused(Text::kStandardInputInPlace);
-  plan.source = names[0];
-  plan.target = names.back();
-  const PathKind kind = files.KindOfPath(plan.source);
+  const PathKind kind = files.KindOfPath(names[0]);
   // A run on standard input or output is a pipe's: it never opens the window.
-  if (kind == PathKind::kFile || plan.source == kStandardStream || plan.target == kStandardStream) {
+  if (kind == PathKind::kFile || names[0] == kStandardStream || names.back() == kStandardStream) {
     plan.action = LaunchPlan::Action::kConvert;
+    plan.source = names[0];
+    plan.target = names.back();
     return plan;
   }
-  plan.ignored_argument = plan.source;
+  plan.ignored_argument = names[0];
   plan.ignored_argument_kind = kind;
-  plan.source.clear();
-  plan.target.clear();
   return plan;
 }
 
 std::string BackupPathFor(const std::string& script, const std::string& suffix) {
   if (suffix.empty() || suffix == "*") return {};
+  if (suffix.find('*') == std::string::npos) return script + suffix;
 #ifdef _WIN32
   const std::size_t slash = script.find_last_of("/\\:");
 #else
@@ -136,7 +131,6 @@ std::string BackupPathFor(const std::string& script, const std::string& suffix) 
   const std::size_t base_at = slash == std::string::npos ? 0 : slash + 1;
   const std::string base = script.substr(base_at);
   std::string backup = script.substr(0, base_at);
-  if (suffix.find('*') == std::string::npos) return backup + base + suffix;
   for (const char c : suffix) {
     if (c == '*') {
       backup += base;

@@ -1,83 +1,13 @@
 #include "app/message_table.h"
 
-#include <iterator>
-
 namespace ibconv {
 namespace {
 
-// The forms by Text, in its order.
 constexpr std::string_view kForms[] = {
-    "Cannot open file %s",
-    "Stream read error",
-    "File %s changed while it was being read",
-    "File %s is not a text script (NUL byte at offset %s)",
-    "Cannot convert %s in place: %s",
-    "File %s is both input and output",
-    "Cannot create file %s",
-    "Stream write error",
-
-    "no temporary file can be made beside it: %s",
-    "it names an open descriptor, not a file; give an output path",
-    "it is not a regular file; give an output path",
-    "its access control list cannot be kept: %s",
-    "its owner and group cannot be kept: %s",
-    "a pipe or device can be read only once",
-    "a reserved device name on Windows",
-    "its folder lets no file in it be renamed: %s",
-    "%s is another user's, in a sticky folder that others can write: it is neither followed nor written through",
-    "the backup of %s, which is left unconverted: %s",
-
-    "%s: extended attribute %s not kept (%s)",
-    "%s: temporary file left behind (it cannot be removed: %s)",
-    "%s: set-user-id and set-group-id bits dropped (the new file has another owner or group)",
-
-    "Out of memory",
-    "Unexpected error",
-    "%s: %s",
-
-    "unknown option %s",
-    "%s arguments given; without -i ibconv takes one SCRIPT and at most one OUTPUT, so nothing was converted",
-    "to convert each in place, write: %s",
-    "--diff needs a SCRIPT",
-    "--diff takes one SCRIPT; %s given: %s",
-    "-i needs a SCRIPT",
-    "--diff and -i cannot be used together",
-    "- (standard input) cannot be converted in place; give an OUTPUT (- for standard output)",
-    "--sql needs a SCRIPT",
-
-    "%s: no such file",
-    "%s: is a folder, not a script",
-    "%s; opening the window",
-    "cannot open the window: %s",
-    "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)",
-    "no display for QT_QPA_PLATFORM=%s",
-    "%s not found in %s",
-    "%s is not this version's window module",
-    "%s; Qt 6 is not installed: apt-get install libqt6widgets6 qt6-qpa-plugins",
-    "ibconv-window is not meant to be run by hand: ibconv starts it (run ibconv with no script to open the window)",
-
-    "%s:%s: %s",
-    "line %s: %s",
-    "%s more lines need a look",
-    "\"(\" before the clause: the line's first \"(\" got \"Foreign Key\"; put that \"(\" back and write "
-    "\"Foreign Key\" before the column list's \"(\"",
-    "name and column list on two lines: the words \"Foreign Key\" are gone; write \"Foreign Key\" before "
-    "the column list's \"(\"",
-    "ADD before the clause: it now reads \"ADD Add Constraint\"; remove the first ADD",
-    "clause inside CREATE TABLE: IB 5.11 takes \"Add Constraint\" only in ALTER TABLE; write "
-    "\"Constraint NAME Foreign Key (...)\" here",
-    "clause with no ADD: ALTER TABLE needs \"ADD\" or \"ADD CONSTRAINT NAME\" before \"Foreign Key\"",
-    "two clauses on one line: only the first was converted; put the second on a line of its own",
-    "edit inside a comment or a string: text that is not SQL was changed; put back what the script had",
-    "restrict inside a longer word: it was changed to \"No Action\"; put the word back",
-    "RESTRICT action left: IB 5.11 does not take it; write \"No Action\"",
-    "near miss: \"foreign key\" is converted only with one blank between the words; write it so, or "
-    "convert the clause by hand",
-    "a statement --sql cannot read: it is written as the line rule writes it; check its foreign keys by hand",
+#define IBCONV_MESSAGE_FORM(name, form) form,
+    IBCONV_MESSAGES(IBCONV_MESSAGE_FORM)
+#undef IBCONV_MESSAGE_FORM
 };
-static_assert(std::size(kForms) == static_cast<std::size_t>(Text::kFindingShapeNotMended) + 1,
-              "one form for each message");
-
 static_assert(static_cast<int>(Text::kCannotOpen) == ScriptError::kCannotOpen &&
                   static_cast<int>(Text::kNotText) == ScriptError::kNotText &&
                   static_cast<int>(Text::kWriteFailed) == ScriptError::kWriteFailed,

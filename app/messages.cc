@@ -7,16 +7,14 @@
 namespace ibconv {
 namespace {
 
-// One character of a name as a UTF-8 terminal reads it: `length` bytes,
-// whether they are UTF-8 at all, and whether they show as a character.
+// One character of a name as a UTF-8 terminal reads it.
 struct Character {
   std::size_t length;
   bool valid;
   bool printable;
 };
 
-// Whether the code point `point` shows as a character (glibc's c32isprint,
-// as far as names meet it).
+// Whether `point` shows as a character (glibc's c32isprint, as far as names meet it).
 bool Printable(char32_t point) {
   return point >= 0x20 && !(point >= 0x7F && point <= 0x9F) && point != 0x2028 && point != 0x2029;
 }
@@ -107,51 +105,45 @@ std::string ShellEscapeQuoted(std::string_view name) {
   bool double_quotes_would_do = true;
   for (int pass = 0;; ++pass) {
     std::string out = "'";
+    const auto open_escape = [&] {
+      if (!in_dollar_quote) out += "'$'";
+      in_dollar_quote = true;
+      out += '\\';
+    };
     for (std::size_t at = 0; at < name.size();) {
       const auto c = static_cast<unsigned char>(name[at]);
-      bool escaping = false;
-      const auto start_escape = [&] {
-        escaping = true;
-        if (!in_dollar_quote) out += "'$'";
-        in_dollar_quote = true;
-        out += '\\';
-      };
-      const auto store = [&](unsigned char byte) {
-        if (in_dollar_quote && !escaping) {
-          out += "''";
-          in_dollar_quote = false;
-        }
-        out += static_cast<char>(byte);
-      };
-      bool compatible = false;  // reads the same between double quotes
       if (const char letter = EscapeLetter(c)) {
-        start_escape();
-        store(letter);
+        open_escape();
+        out += letter;
+        double_quotes_would_do = false;
         ++at;
-      } else if (c == '\'') {
-        single_quote_met = true;
-        compatible = true;
-        out += "'\\'";
-        in_dollar_quote = false;
-        store(c);
-        ++at;
-      } else {
-        const Character character = CharacterAt(name.substr(at));
-        compatible = character.printable && (c >= 0x80 || ShellSafe(c) || c == ' ' ||
-                                             ((c == '#' || c == '~') && at == 0) ||
-                                             ((c == '{' || c == '}') && name.size() == 1));
-        for (std::size_t i = 0; i < character.length; ++i) {
-          const auto byte = static_cast<unsigned char>(name[at + i]);
-          if (character.printable) {
-            store(byte);
-            continue;
-          }
-          start_escape();
-          AppendOctal(out, byte);
-        }
-        at += character.length;
+        continue;
       }
+      if (c == '\'') {
+        single_quote_met = true;
+        out += "'\\''";
+        in_dollar_quote = false;
+        ++at;
+        continue;
+      }
+      const Character character = CharacterAt(name.substr(at));
+      // Whether it reads the same between double quotes.
+      const bool compatible = character.printable && (c >= 0x80 || ShellSafe(c) || c == ' ' ||
+                                                      ((c == '#' || c == '~') && at == 0) ||
+                                                      ((c == '{' || c == '}') && name.size() == 1));
       if (!compatible) double_quotes_would_do = false;
+      for (std::size_t i = 0; i < character.length; ++i) {
+        const auto byte = static_cast<unsigned char>(name[at + i]);
+        if (!character.printable) {
+          open_escape();
+          AppendOctal(out, byte);
+        } else {
+          if (in_dollar_quote) out += "''";
+          in_dollar_quote = false;
+          out += static_cast<char>(byte);
+        }
+      }
+      at += character.length;
     }
     if (single_quote_met && double_quotes_would_do) return Quoted(name);
     if (single_quote_met && pass == 0) continue;
@@ -179,21 +171,19 @@ std::string NameForDiffHeader(std::string_view name) {
   bool quoted = false;
   for (const char byte : name) {
     const auto c = static_cast<unsigned char>(byte);
-    if (const char letter = EscapeLetter(c)) {
-      escaped += '\\';
-      escaped += letter;
-      quoted = true;
-    } else if (c == '"' || c == '\\') {
-      escaped += '\\';
-      escaped += byte;
-      quoted = true;
-    } else if (c < 0x20 || c >= 0x80) {
-      escaped += '\\';
-      AppendOctal(escaped, c);
-      quoted = true;
-    } else {
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
       escaped += byte;
       quoted = quoted || c == ' ';
+      continue;
+    }
+    quoted = true;
+    escaped += '\\';
+    if (const char letter = EscapeLetter(c)) {
+      escaped += letter;
+    } else if (c == '"' || c == '\\') {
+      escaped += byte;
+    } else {
+      AppendOctal(escaped, c);
     }
   }
   return quoted ? Quoted(escaped) : escaped;

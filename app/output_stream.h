@@ -1,7 +1,6 @@
-// Standard output and error as the shell writes to them. On Windows a
-// std::ostream over the console (output_stream_win32.h). On Linux a plain
-// writer onto a descriptor: setting up iostreams, their locale above all,
-// took more of a small script's run than all the rest of its start.
+// Standard output and error: on Windows a std::ostream over the console
+// (output_stream_win32.h); on Linux a plain writer onto a descriptor, since
+// setting up iostreams took more of a small script's run than the rest.
 #ifndef IBCONV_APP_OUTPUT_STREAM_H_
 #define IBCONV_APP_OUTPUT_STREAM_H_
 
@@ -14,10 +13,8 @@
 
 namespace ibconv {
 
-/// Bytes out, through the few calls the shell makes on a std::ostream:
-/// write, <<, flush, and a test that every write so far got through. A
-/// stream with a buffer holds bytes until it is full or flushed; without one
-/// each write goes out whole at once, as standard error does.
+/// Bytes out, through the few calls of std::ostream the program makes. With a
+/// buffer, bytes wait until it is full or flushed; without, each write goes out whole.
 class OutputStream {
  public:
   OutputStream(const OutputStream&) = delete;
@@ -43,8 +40,7 @@ class OutputStream {
   bool good_ = true;
 };
 
-/// Writes onto an open descriptor (1 or 2), which it leaves open; any
-/// bytes still held go out when it ends.
+/// Writes onto an open descriptor, which it leaves open; flushes as it ends.
 class DescriptorOutput : public OutputStream {
  public:
   DescriptorOutput(int fd, std::size_t buffer_size) : OutputStream(buffer_size), fd_(fd) {}
@@ -66,8 +62,7 @@ class DescriptorOutput : public OutputStream {
 
 namespace ibconv {
 
-/// The conversion's output into one of these streams, standard output: a
-/// write the stream refuses is "Stream write error".
+/// The conversion's output into standard output: a refused write is "Stream write error".
 class StreamSink : public StandardOutputStream {
  public:
   explicit StreamSink(OutputStream& out) : out_(out) {}

@@ -13,8 +13,7 @@ OutputStream& OutputStream::write(const char* data, std::size_t size) {
     buffer_.append(data, size);
     return *this;
   }
-  // What does not fit goes out after what the buffer holds; a large block
-  // goes out as it is, rather than copied through the buffer.
+  // What does not fit follows what the buffer holds; a large block is not copied.
   if (!flush()) return *this;
   if (size < buffer_size_) {
     buffer_.append(data, size);

@@ -17,17 +17,14 @@
 namespace ibconv {
 namespace {
 
-// Writes `text` on `out` and makes sure it got there, as GNU tools check
-// their standard output at its close: a full disk or a closed descriptor
-// ends the run with status 2.
+// Writes `text` on `out`; as in GNU tools, a write that fails ends the run with status 2.
 int Print(const std::string& text, OutputStream& out, Messages& messages) {
   if (out.write(text.data(), text.size()).flush()) return 0;
   messages.Say(TextOf(Text::kWriteFailed));
   return 2;
 }
 
-// Says why `plan` is refused (also in an error box to a user who has no
-// console) and returns the status for it.
+// Says why `plan` is refused, also to a user who has no console.
 int Refuse(const LaunchPlan& plan, Messages& messages) {
   const std::string text = RefusalText(plan, NameForTerminal);
   messages.Write(text);
@@ -46,25 +43,19 @@ class SaveWarningsSaid {
   SaveWarningsSaid& operator=(const SaveWarningsSaid&) = delete;
 };
 
-// Converts each of `scripts` in place, one after another; a script that
-// fails is said on `messages`, a line naming it and why, and the next is
-// still converted; the lines of each that need a look are said after it.
-// With a `backup_suffix`, each original is kept where BackupPathFor says;
-// a script whose original cannot be kept is not converted. Returns the exit
-// status: 1 when any failed, else 0.
-int ConvertEach(const std::vector<std::string>& scripts, Messages& messages, LineRule rule,
-                const std::string& backup_suffix) {
-  FileSystem& files = SystemFileSystem();
+// Converts each of `scripts` in place, keeping each original where
+// BackupPathFor says; one that fails is said, and the next still converted.
+// Returns 1 when any failed, else 0.
+int ConvertEach(const LaunchPlan& plan, Messages& messages) {
   int status = 0;
-  for (const std::string& script : scripts) {
-    const std::string backup = BackupPathFor(script, backup_suffix);
+  for (const std::string& script : plan.scripts) {
     try {
       // No script here is "-": standard streams are never converted in place.
-      ReportFindings(script, ConvertFile(script, script, files, rule, backup), messages);
+      const std::string backup = BackupPathFor(script, plan.backup_suffix);
+      ReportFindings(script, ConvertFile(script, script, SystemFileSystem(), plan.rule, backup), messages);
       continue;
     } catch (const ScriptError& error) {
-      // A failure in the middle of reading or writing names no file; in a
-      // long list the user is to know which script is left unconverted.
+      // A read or write error names no file: say which script it left unconverted.
       const bool named = error.kind() != ScriptError::kReadFailed && error.kind() != ScriptError::kWriteFailed;
       const std::string said = FailureText(error, NameForTerminal);
       messages.Say(named ? said : TextOf(Text::kFailureOf, {NameForTerminal(script), said}));
@@ -76,11 +67,8 @@ int ConvertEach(const std::vector<std::string>& scripts, Messages& messages, Lin
   return status;
 }
 
-// Prints on `out` what converting `script` ("-" for standard input) by
-// `rule` would change (see ConversionDiff; the headers name it as GNU diff would)
-// and returns diff's exit status: 0 when the conversion would write the
-// script's own bytes, 1 when it would change them, 2 on trouble, said on
-// `messages`.
+// Prints on `out` what converting `script` ("-" for standard input) would
+// change and returns diff's exit status: 0 for no change, 1 for some, 2 on trouble.
 int RunDiff(const std::string& script, OutputStream& out, Messages& messages, LineRule rule) {
   FileSystem& files = SystemFileSystem();
   try {
@@ -97,8 +85,7 @@ int RunDiff(const std::string& script, OutputStream& out, Messages& messages, Li
     const std::unique_ptr<ScriptFile> file = script == kStandardStream ? files.OpenStandardInput(kStandardStream) : files.OpenScript(script);
     NamingTheScript(script, [&] {
       file->Read([&](ByteSource& in, std::size_t size) {
-        // The headers name the script as diff would; a message, as it is. The
-        // scanner finishes first, so the summary counts what it found.
+        // The scanner goes first, so that the summary counts what it found.
         ShapeScanner scanner;
         ConversionDiff diff(NameForDiffHeader(script), *sink, &scanner.findings());
         WalkLines(in, size, {&scanner, &diff}, kStreamBlockSize, rule);
@@ -128,7 +115,7 @@ int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv,
     case LaunchPlan::Action::kConvert:
       return ConvertOrCarryOnInWindow(plan, argc, argv, out, messages);
     case LaunchPlan::Action::kConvertEach:
-      return ConvertEach(plan.scripts, messages, plan.rule, plan.backup_suffix);
+      return ConvertEach(plan, messages);
     case LaunchPlan::Action::kDiff:
       return RunDiff(plan.source, out, messages, plan.rule);
     case LaunchPlan::Action::kShowHelp:

@@ -1,6 +1,5 @@
-// What one run of ibconv does with its arguments, on either system: the
-// batch conversion of each script in place, --diff, --help, --version, or
-// the window (window_opening.h).
+// What one run of ibconv does with its arguments, on either system: convert,
+// --diff, --help, --version, or open the window (window_opening.h).
 #ifndef IBCONV_APP_PROGRAM_H_
 #define IBCONV_APP_PROGRAM_H_
 
