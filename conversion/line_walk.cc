@@ -136,8 +136,7 @@ class Walk {
                           .code_word_windows = code_words_marked ? code_word_windows_ : ~std::uint64_t{0}};
     for (LineVisitor* visitor : visitors_) visitor->Read(text);
     if (ruled) return;
-    const std::size_t last = static_cast<std::size_t>(to - 1 - base);
-    open_line_ = (windows[last / 64].line_ends >> (last % 64) & 1) == 0;
+    open_line_ = !text.EndsLine();
     if (counts_lines_) number_ += count_line_ends_(text);
   }
 

@@ -71,6 +71,11 @@ struct MaskedText {
     for (std::size_t k = first + 1; k + 1 < end; ++k) window(k, ~std::uint64_t{0});
     window(end - 1, Valid(end - 1));
   }
+  /// Whether the last byte of [from, to) ends a line.
+  bool EndsLine() const {
+    const auto last = static_cast<std::size_t>(to - 1 - base);
+    return (windows[last / 64].line_ends >> (last % 64) & 1) != 0;
+  }
   /// The bits of [from, to) that `mask` picks of each window, counted.
   template <typename Mask>
   std::size_t Count(Mask&& mask) const {

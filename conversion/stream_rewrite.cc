@@ -9,8 +9,7 @@ ConvertedOutput::ConvertedOutput(ByteSink& sink, std::size_t expected_size, cons
 void ConvertedOutput::Read(const MaskedText& text) {
   if (text.ruled) return;  // written whole by Ruled
   out_.Text(text);
-  const auto last = static_cast<std::size_t>(text.to - 1 - text.base);
-  open_line_ = (text.windows[last / 64].line_ends >> (last % 64) & 1) == 0;
+  open_line_ = !text.EndsLine();
 }
 
 void ConvertedOutput::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
