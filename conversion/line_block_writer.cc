@@ -47,32 +47,25 @@ void LineBlockWriter::Text(const MaskedText& text) {
       out = block_.get();
     }
     const char* const window = text.base + 64 * k;
+    // Bytes of the run may be read 64 at a time where 64 remain in it: a
+    // copy of a constant 64 bytes is a few vector moves, not a call.
+    const bool wide = text.run_stop - window >= 128;
+    auto copy = [&](const char* from, const char* until) {
+      if (wide)
+        std::memcpy(out, from, 64);
+      else
+        std::memcpy(out, from, static_cast<std::size_t>(until - from));
+      out += until - from;
+    };
     const char* from = window + std::countr_zero(valid);
-    const char* const to = window + (64 - std::countl_zero(valid));
-    // Bytes of the run may be read 64 at a time where 64 remain in it.
-    if (text.run_stop - window < 128) {
-      for (std::uint64_t bare = text.windows[k].bare_line_ends & valid; bare != 0; bare &= bare - 1) {
-        const char* const line_end = window + std::countr_zero(bare);
-        std::memcpy(out, from, static_cast<std::size_t>(line_end - from));
-        out += line_end - from;
-        *out++ = '\r';
-        *out++ = '\n';
-        from = line_end + 1;
-      }
-      std::memcpy(out, from, static_cast<std::size_t>(to - from));
-      out += to - from;
-      return;
-    }
     for (std::uint64_t bare = text.windows[k].bare_line_ends & valid; bare != 0; bare &= bare - 1) {
       const char* const line_end = window + std::countr_zero(bare);
-      std::memcpy(out, from, 64);
-      out += line_end - from;
+      copy(from, line_end);
       *out++ = '\r';
       *out++ = '\n';
       from = line_end + 1;
     }
-    std::memcpy(out, from, 64);
-    out += to - from;
+    copy(from, window + (64 - std::countl_zero(valid)));
   });
   used_ = static_cast<std::size_t>(out - block_.get());
 }
