@@ -157,24 +157,33 @@ class Walk {
     }
   }
 
-  /// The start of the line holding the first key in [p, batch end) or in the
-  /// line the batch ends inside, if any; else null. `kMarks`: the windows
-  /// read on the way that hold words in code are marked in
-  /// code_word_windows_, so that a visitor that wants them need not read
-  /// the same words again.
+  /// The start of the line holding the first key whose word mark is in [p,
+  /// limit), in the masks `windows` of the text from `base`; else null.
+  /// `kMarks`: the windows read on the way that hold words in code are
+  /// marked in code_word_windows_, so that a visitor that wants them need
+  /// not read the same words again.
   template <bool kMarks>
-  const char* KeyLineIn(const char* p) {
-    const auto first = static_cast<std::size_t>(p - batch_begin_);
-    const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(batch_end_ - batch_begin_));
-    for (std::size_t k = first / 64; k < windows; ++k) {
-      std::uint64_t words = windows_[k].words;
+  const char* FirstKeyLine(const char* base, const SqlWindow* windows, const char* p, const char* limit) {
+    const auto first = static_cast<std::size_t>(p - base);
+    const std::size_t end = SqlReader::WindowsFor(static_cast<std::size_t>(limit - base));
+    for (std::size_t k = first / 64; k < end; ++k) {
+      std::uint64_t words = windows[k].words;
       if (k == first / 64) words &= ~std::uint64_t{0} << (first % 64);
-      if (kMarks && words != 0 && (words & ~windows_[k].not_code()) != 0) code_word_windows_ |= std::uint64_t{1} << k;
+      if (kMarks && words != 0 && (words & ~windows[k].not_code()) != 0) code_word_windows_ |= std::uint64_t{1} << k;
       for (; words != 0; words &= words - 1) {
-        const char* const at = batch_begin_ + 64 * k + std::countr_zero(words);
+        const char* const at = base + 64 * k + std::countr_zero(words);
+        if (at >= limit) return nullptr;
         if (KeyAt(at, run_stop_)) return LineStart(p, at);
       }
     }
+    return nullptr;
+  }
+
+  /// The start of the line holding the first key in [p, batch end) or in the
+  /// line the batch ends inside, if any; else null.
+  template <bool kMarks>
+  const char* KeyLineIn(const char* p) {
+    if (const char* found = FirstKeyLine<kMarks>(batch_begin_, windows_.data(), p, batch_end_)) return found;
     // The line the batch ends in goes on past it: its rest, and a key that
     // starts in the batch and ends past it, are read here.
     if (batch_end_ == run_stop_ || EndsLineAt(batch_end_ - 1, run_stop_)) return nullptr;
@@ -221,7 +230,8 @@ class Walk {
   const char* StatementEnd(const char* begin, const char* p, const char* limit) const;
   const char* FindGroups(const char* begin, const char* limit, bool last);
   void HandSql(const char* from, const char* to, bool ruled);
-  const char* NextKeyFrom(const char* p, const char* limit) const;
+  /// The start of the next line from `p` on that holds the key, or `limit`.
+  const char* NextKeyFrom(const char* p, const char* limit);
   const char* SqlLine(const char* p, const char* limit, const Group* group);
   LineEdit SqlEditOf(const char* p, const char* line_end);
 
@@ -420,10 +430,10 @@ const char* Walk::SqlLines(const char* begin, const char* stop, const LineKeeper
       for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + count);
     }
     while (next_edit_ < edits_.size() && edits_[next_edit_].at < p) ++next_edit_;  // a group the rule converts
+    // Up to the next line that holds the rule's key or a mend, or where a group starts or ends.
+    const char* next = p;
     if (previous_ == Follows::kNothing) {
-      // Up to the next line that holds the rule's key or a mend, or where a group starts or ends.
-      if (next_key_ == nullptr || next_key_ < p) next_key_ = NextKeyFrom(p, limit);
-      const char* next = next_key_;
+      next = NextKeyFrom(p, limit);
       if (next_unread_ < unread_.size()) next = std::min(next, unread_[next_unread_]);
       if (at != nullptr) {
         next = std::min(next, at->end);
@@ -431,13 +441,11 @@ const char* Walk::SqlLines(const char* begin, const char* stop, const LineKeeper
       } else if (group < groups_.size()) {
         next = std::min(next, groups_[group].begin);
       }
-      if (next != p) {
-        for (LineVisitor* visitor : visitors_) visitor->Untouched(p, limit, next, number_, keeper);
-        HandSql(p, next, false);
-        p = next;
-      } else {
-        p = SqlLine(p, limit, at);
-      }
+    }
+    if (next != p) {
+      for (LineVisitor* visitor : visitors_) visitor->Untouched(p, limit, next, number_, keeper);
+      HandSql(p, next, false);
+      p = next;
     } else {
       p = SqlLine(p, limit, at);
     }
@@ -454,25 +462,16 @@ const char* Walk::SqlLines(const char* begin, const char* stop, const LineKeeper
   return limit;
 }
 
-const char* Walk::NextKeyFrom(const char* p, const char* limit) const {
-  const auto first = static_cast<std::size_t>(p - run_begin_);
-  const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - run_begin_));
-  for (std::size_t k = first / 64; k < windows; ++k) {
-    std::uint64_t words = run_windows_[k].words;
-    if (k == first / 64) words &= ~std::uint64_t{0} << (first % 64);
-    for (; words != 0; words &= words - 1) {
-      const char* const at = run_begin_ + 64 * k + std::countr_zero(words);
-      if (at >= limit) return limit;
-      if (KeyAt(at, limit)) return LineStart(p, at);
-    }
+const char* Walk::NextKeyFrom(const char* p, const char* limit) {
+  if (next_key_ == nullptr || next_key_ < p) {
+    const char* const found = FirstKeyLine<false>(run_begin_, run_windows_.data(), p, limit);
+    next_key_ = found != nullptr ? found : limit;
   }
-  return limit;
+  return next_key_;
 }
 
 LineEdit Walk::SqlEditOf(const char* p, const char* line_end) {
   LineEdit edit;
-  for (; next_edit_ < edits_.size() && edits_[next_edit_].at < p; ++next_edit_) {
-  }
   for (; next_edit_ < edits_.size() && edits_[next_edit_].at <= line_end; ++next_edit_) {
     const SqlEdit& sql = edits_[next_edit_];
     if (sql.what == SqlEdit::What::kKeyWords || sql.what == SqlEdit::What::kKeptKey) edit.holds_key = true;
@@ -489,8 +488,7 @@ const char* Walk::SqlLine(const char* p, const char* limit, const Group* group) 
   const char* const line_end = FindLineEnd(p, limit);
   const char* const next = SkipLineEnd(line_end, limit);
   const std::string_view text(p, static_cast<std::size_t>(line_end - p));
-  if (next_key_ == nullptr || next_key_ < p) next_key_ = NextKeyFrom(p, limit);
-  const bool looked = previous_ != Follows::kNothing || next_key_ == p;
+  const bool looked = previous_ != Follows::kNothing || NextKeyFrom(p, limit) == p;
   LineEdit rule;
   if (looked) rule = RuleFor(text, previous_);
   RuledLine line;
