@@ -38,9 +38,8 @@ std::size_t CountLineEnds(const MaskedText& text) {
 }
 
 #if defined(__x86_64__) && !defined(__POPCNT__) && defined(__GLIBC__)
-// The findings want every line numbered, which counts the line ends of each
-// 64 bytes: the processor's own instruction takes one step where the count
-// in the register takes twelve. Asked only where glibc answers, with no
+// The findings number every line: popcnt takes one step where the count in
+// the register takes twelve. Asked only where glibc answers, with no
 // constructor of its own (see sql/processor.cc).
 #define IBCONV_CHOOSES_POPCNT 1
 
@@ -80,30 +79,25 @@ class Walk {
     keeper_ = &keeper;
     batch_begin_ = batch_end_ = begin;
     line_checked_until_ = nullptr;
-    const char* p = begin;    // the next line's start
+    const char* p = begin;          // the next line's start
     const char* untouched = begin;  // the start of the lines left alone before p
     std::size_t untouched_line = number_;
-    while (p < stop) {
-      if (previous_ == Follows::kNothing) {
-        p = marks_code_words_ ? NextKeyLine<true>(p) : NextKeyLine<false>(p);
-        if (p == stop) break;
-      }
+    for (;;) {
+      if (previous_ == Follows::kNothing) p = marks_code_words_ ? NextKeyLine<true>(p) : NextKeyLine<false>(p);
       if (untouched != p) {
         for (LineVisitor* visitor : visitors_) visitor->Untouched(untouched, end, p, untouched_line, keeper);
       }
+      if (p == stop) return;
       p = Rule(p);
       untouched = p;
       untouched_line = number_;
-    }
-    if (untouched != stop) {
-      for (LineVisitor* visitor : visitors_) visitor->Untouched(untouched, end, stop, untouched_line, keeper);
     }
   }
 
   /// --sql: takes the lines of [begin, stop), the run read whole first, so
   /// that each statement's clauses are read wherever its lines break.
-  /// Returns where the lines it hands back start: those of the statement
-  /// open at the run's end, unless `last`; else null.
+  /// Returns where the lines it hands back (of the statement open at the
+  /// run's end, unless `last`) start; else null.
   const char* SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last);
 
   void Finish() {
@@ -180,22 +174,20 @@ class Walk {
   }
 
   /// The start of the line holding the first key in [p, batch end) or in the
-  /// line the batch ends inside, if any; else null.
+  /// line the batch ends inside; else null.
   template <bool kMarks>
   const char* KeyLineIn(const char* p) {
     if (const char* found = FirstKeyLine<kMarks>(batch_begin_, windows_.data(), p, batch_end_)) return found;
-    // The line the batch ends in goes on past it: its rest, and a key that
-    // starts in the batch and ends past it, are read here.
+    // The rest of a line the batch ends inside is read here (a key that
+    // starts in the batch has its mark there: the reader looks past it).
     if (batch_end_ == run_stop_ || EndsLineAt(batch_end_ - 1, run_stop_)) return nullptr;
     if (batch_end_ < line_checked_until_) return nullptr;  // a long line, read once
-    // A key that starts in the batch has its mark there: the reader looks
-    // past the batch.
     line_checked_until_ = FindLineEnd(batch_end_, run_stop_);
     const std::string_view rest(batch_end_, static_cast<std::size_t>(line_checked_until_ - batch_end_));
     return ForeignKeyNeedle().FindIn(rest) != std::string_view::npos ? LineStart(p, batch_end_) : nullptr;
   }
 
-  // The line at `p`: the rule's edits, handed on with its bytes; returns
+  // The line at `p` with the rule's edits, handed on with its bytes; returns
   // where the next starts.
   const char* Rule(const char* p) {
     const char* const line_end = FindLineEnd(p, run_stop_);
@@ -228,7 +220,7 @@ class Walk {
   void ReadRun(const char* begin, const char* stop);
   const char* StatementStart(const char* begin, const char* p) const;
   const char* StatementEnd(const char* begin, const char* p, const char* limit) const;
-  const char* FindGroups(const char* begin, const char* limit, bool last);
+  void FindGroups(const char* begin, const char* limit, bool last);
   void HandSql(const char* from, const char* to, bool ruled);
   /// The start of the next line from `p` on that holds the key, or `limit`.
   const char* NextKeyFrom(const char* p, const char* limit);
@@ -314,7 +306,7 @@ const char* Walk::StatementEnd(const char* begin, const char* p, const char* lim
   return nullptr;
 }
 
-const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
+void Walk::FindGroups(const char* begin, const char* limit, bool last) {
   groups_.clear();
   edits_.clear();
   next_edit_ = 0;
@@ -378,7 +370,6 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
     if (!group.mended) group.first_edit = group.end_edit;
   }
   std::sort(unread_.begin(), unread_.end());
-  return groups_.empty() ? limit : groups_.back().end;
 }
 
 const char* Walk::SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last) {
@@ -491,19 +482,10 @@ const char* Walk::SqlLine(const char* p, const char* limit, const Group* group) 
   const bool looked = previous_ != Follows::kNothing || NextKeyFrom(p, limit) == p;
   LineEdit rule;
   if (looked) rule = RuleFor(text, previous_);
-  RuledLine line;
-  line.number = number_;
-  line.text = text;
-  line.line_end = std::string_view(line_end, static_cast<std::size_t>(next - line_end));
-  line.rule = &rule;
-  line.rule_looked = looked;
   // A statement the mends cannot read is the line rule's; no other line has its edits.
-  if (group != nullptr && !group->mended) {
-    line.edit = rule;
-  } else if (group != nullptr) {
-    line.edit = SqlEditOf(p, line_end);
-  }
-  line.mended = !line.edit.SameSplices(rule);
+  const LineEdit edit = group == nullptr ? LineEdit() : group->mended ? SqlEditOf(p, line_end) : rule;
+  const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
+                       edit, &rule, looked, !edit.SameSplices(rule)};
   if (line.mended && (group == nullptr || !group->mended)) {
     for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + 1);
   }
