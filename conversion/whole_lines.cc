@@ -13,11 +13,9 @@
 namespace ibconv {
 namespace {
 
-/// The end of the last whole line in [begin, end): past its LF, or past a CR
-/// known to end a line (a CR as the very last byte may be the first half of a
-/// CR LF); `begin` when no line is whole. `at_end`, all lines are whole.
-/// [begin, from) is known to hold no line end, so a long line read in many
-/// pieces is not searched again for each.
+/// The end of the last whole line in [begin, end) (a CR last may be half a
+/// CR LF); `begin` when none is whole, `end` when `at_end`. [begin, from)
+/// holds no line end: a long line read in many pieces is searched once.
 const char* EndOfWholeLines(const char* begin, const char* from, const char* end, bool at_end) {
   if (at_end) return end;
   const char* p = end;
@@ -29,9 +27,8 @@ const char* EndOfWholeLines(const char* begin, const char* from, const char* end
 // The least room read into, when a script is expected to be smaller.
 constexpr std::size_t kSmallestRoom = 4 << 10;
 
-// Room for a block of the script and the start of a line held over from the
-// last one, grown by realloc (which need not copy a large block) for a line
-// longer than the room.
+// Room for a block and the start of a line held over from the last, grown by
+// realloc (which need not copy a large block) for a line longer than the room.
 class LineRoom {
  public:
   explicit LineRoom(std::size_t capacity) { Grow(capacity); }
@@ -55,8 +52,7 @@ class LineRoom {
 
 }  // namespace
 
-// The room the script is read into, left to what keeps a long line of it
-// past its run; the reading then goes on in fresh room.
+// The room the script is read into, and what keeps its text (see LineKeeper::Keep).
 class SharedRoom final : public LineKeeper {
  public:
   explicit SharedRoom(std::size_t block) : block_(block), room_(std::make_shared<LineRoom>(block)) {}
@@ -70,8 +66,8 @@ class SharedRoom final : public LineKeeper {
     return KeptText(std::shared_ptr<const void>(room_, text.data()), text);
   }
 
-  /// Moves the `rest` bytes at `from`, the start of a line, to the start of
-  /// the room, or of fresh room when something keeps this one.
+  /// Moves the `rest` bytes at `from` to the start of the room, or of fresh
+  /// room when something keeps this one.
   void HoldOver(const char* from, std::size_t rest) {
     if (room_.use_count() == 1) {
       if (rest != 0 && from != room_->data()) std::memmove(room_->data(), from, rest);
@@ -104,7 +100,6 @@ const LineKeeper& WholeLinesReader::keeper() const { return *room_; }
 
 bool WholeLinesReader::Next() {
   if (at_end_) return false;
-  // What followed the last run's whole lines is the start of the next one.
   const auto held = static_cast<std::size_t>(end_ - stop_);
   room_->HoldOver(stop_, held);
   LineRoom& buffer = room_->room();
@@ -113,8 +108,7 @@ bool WholeLinesReader::Next() {
   at_end_ = got == 0;
   const char* const fresh = buffer.data() + held;
   if (const void* nul = std::memchr(fresh, '\0', got)) {
-    const std::size_t offset = read_before_ + static_cast<std::size_t>(static_cast<const char*>(nul) - fresh);
-    throw ScriptError::NulByte(offset);
+    throw ScriptError::NulByte(read_before_ + static_cast<std::size_t>(static_cast<const char*>(nul) - fresh));
   }
   read_before_ += got;
   begin_ = buffer.data();

@@ -12,12 +12,10 @@
 
 namespace ibconv {
 
-/// Bytes read at a time. A line longer than this is gathered whole, in room
-/// grown for it.
+/// Bytes read at a time; a longer line is gathered whole, in room grown for it.
 inline constexpr std::size_t kStreamBlockSize = std::size_t{1} << 20;
 
-/// Text held past the run of lines it was handed on in: a copy, or a share of
-/// the room it was read into.
+/// Text held past its run of lines: a copy, or a share of the room it was read into.
 class KeptText {
  public:
   KeptText() = default;
@@ -37,9 +35,9 @@ class KeptText {
 /// Keeps text of the run of whole lines at hand past that run.
 class LineKeeper {
  public:
-  /// `text`, which lies in the run at hand. One longer than a block stays
-  /// where it was read, its room left to the result and the reading gone on in
-  /// fresh room: a copy would hold a long line twice. A shorter one is copied.
+  /// `text`, which lies in the run at hand: copied, unless longer than a
+  /// block, when its room is left to the result (a copy would hold a long
+  /// line twice) and the reading goes on in fresh room.
   virtual KeptText Keep(std::string_view text) const = 0;
 
  protected:
@@ -59,20 +57,19 @@ class WholeLinesReader {
   WholeLinesReader(const WholeLinesReader&) = delete;
   WholeLinesReader& operator=(const WholeLinesReader&) = delete;
 
-  /// Reads the next run: the whole lines of [begin(), stop()), then
-  /// [stop(), end()), the start of the next line, which the next run hands
-  /// out again, with more of it. False once every run is handed out. A NUL
-  /// byte, which no script holds, ends the reading where it is met: throws
-  /// ScriptError::NulByte with its offset, naming no script (the caller
-  /// knows which), before any line of its block is handed out.
+  /// Reads the next run: the whole lines of [begin(), stop()), then the
+  /// start of the next line, [stop(), end()), which the next run hands out
+  /// again. False once every run is handed out. At a NUL byte, which no
+  /// script holds, throws ScriptError::NulByte with its offset (naming no
+  /// script) before any line of its block is handed out.
   bool Next();
   const char* begin() const { return begin_; }
   const char* stop() const { return stop_; }
   const char* end() const { return end_; }
   /// Whether the run at hand is the last.
   bool last() const { return at_end_; }
-  /// Hands the lines of the run at hand from `from` (a line start in
-  /// [begin(), stop()]) back: the next run starts with them.
+  /// Hands the run's lines from `from` (a line start in [begin(), stop()])
+  /// back: the next run starts with them.
   void HandBack(const char* from) {
     stop_ = from;
     handed_back_ = true;
