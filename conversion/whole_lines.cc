@@ -27,6 +27,8 @@ const char* EndOfWholeLines(const char* begin, const char* from, const char* end
 // The least room read into, when a script is expected to be smaller.
 constexpr std::size_t kSmallestRoom = 4 << 10;
 
+}  // namespace
+
 // Room for a block and the start of a line held over from the last, grown by
 // realloc (which need not copy a large block) for a line longer than the room.
 class LineRoom {
@@ -50,39 +52,6 @@ class LineRoom {
   std::size_t capacity_ = 0;
 };
 
-}  // namespace
-
-// The room the script is read into, and what keeps its text (see LineKeeper::Keep).
-class SharedRoom final : public LineKeeper {
- public:
-  explicit SharedRoom(std::size_t block) : block_(block), room_(std::make_shared<LineRoom>(block)) {}
-  LineRoom& room() { return *room_; }
-
-  KeptText Keep(std::string_view text) const override {
-    const std::less_equal<const char*> not_after;
-    const bool in_room = not_after(room_->data(), text.data()) &&
-                         not_after(text.data() + text.size(), room_->data() + room_->capacity());
-    if (text.size() <= block_ || !in_room) return KeptText(text);
-    return KeptText(std::shared_ptr<const void>(room_, text.data()), text);
-  }
-
-  /// Moves the `rest` bytes at `from` to the start of the room, or of fresh
-  /// room when something keeps this one.
-  void HoldOver(const char* from, std::size_t rest) {
-    if (room_.use_count() == 1) {
-      if (rest != 0 && from != room_->data()) std::memmove(room_->data(), from, rest);
-      return;
-    }
-    auto fresh = std::make_shared<LineRoom>(std::max(block_, rest));
-    if (rest != 0) std::memcpy(fresh->data(), from, rest);
-    room_ = std::move(fresh);
-  }
-
- private:
-  const std::size_t block_;  // the room read into first
-  std::shared_ptr<LineRoom> room_;
-};
-
 KeptText::KeptText(std::string_view text) {
   auto copy = std::make_shared<const std::string>(text);
   text_ = *copy;
@@ -92,17 +61,30 @@ KeptText::KeptText(std::string_view text) {
 WholeLinesReader::WholeLinesReader(ByteSource& in, std::size_t expected_size, std::size_t block_size)
     : in_(in),
       // A small script needs no more room than its size (and a line end past it).
-      room_(std::make_unique<SharedRoom>(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)))) {}
+      block_(std::min(block_size, std::max(expected_size + 1, kSmallestRoom))),
+      room_(std::make_shared<LineRoom>(block_)) {}
 
-WholeLinesReader::~WholeLinesReader() = default;
-
-const LineKeeper& WholeLinesReader::keeper() const { return *room_; }
+KeptText WholeLinesReader::Keep(std::string_view text) const {
+  const std::less_equal<const char*> not_after;
+  const bool in_room = not_after(room_->data(), text.data()) &&
+                       not_after(text.data() + text.size(), room_->data() + room_->capacity());
+  if (text.size() <= block_ || !in_room) return KeptText(text);
+  return KeptText(std::shared_ptr<const void>(room_, text.data()), text);
+}
 
 bool WholeLinesReader::Next() {
   if (at_end_) return false;
+  // The start of a line held over goes to the start of the room, or of fresh
+  // room when something keeps this one.
   const auto held = static_cast<std::size_t>(end_ - stop_);
-  room_->HoldOver(stop_, held);
-  LineRoom& buffer = room_->room();
+  if (room_.use_count() == 1) {
+    if (held != 0 && stop_ != room_->data()) std::memmove(room_->data(), stop_, held);
+  } else {
+    auto fresh = std::make_shared<LineRoom>(std::max(block_, held));
+    if (held != 0) std::memcpy(fresh->data(), stop_, held);
+    room_ = std::move(fresh);
+  }
+  LineRoom& buffer = *room_;
   if (held == buffer.capacity()) buffer.Grow(2 * held);  // one line filling the room
   const std::size_t got = in_.Read(buffer.data() + held, buffer.capacity() - held);
   at_end_ = got == 0;

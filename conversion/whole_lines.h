@@ -44,16 +44,15 @@ class LineKeeper {
   ~LineKeeper() = default;
 };
 
-class SharedRoom;
+class LineRoom;
 
 /// Reads a script from `in` into a block of `block_size` bytes (less for a
 /// smaller script) and hands it out as runs of whole lines, the last one with
 /// every line whole. Line ends are CR, LF or CR LF; a CR LF is never cut.
-class WholeLinesReader {
+class WholeLinesReader final : private LineKeeper {
  public:
   /// For a script of about `expected_size` bytes.
   WholeLinesReader(ByteSource& in, std::size_t expected_size, std::size_t block_size);
-  ~WholeLinesReader();
   WholeLinesReader(const WholeLinesReader&) = delete;
   WholeLinesReader& operator=(const WholeLinesReader&) = delete;
 
@@ -75,11 +74,14 @@ class WholeLinesReader {
     handed_back_ = true;
   }
   /// What keeps text of the run at hand past it.
-  const LineKeeper& keeper() const;
+  const LineKeeper& keeper() const { return *this; }
 
  private:
+  KeptText Keep(std::string_view text) const override;
+
   ByteSource& in_;
-  std::unique_ptr<SharedRoom> room_;
+  const std::size_t block_;         // the room read into first
+  std::shared_ptr<LineRoom> room_;  // shared with what keeps a long line of it
   std::size_t read_before_ = 0;  // bytes read before the run at hand's
   bool at_end_ = false;
   bool handed_back_ = false;  // what is held over holds whole lines
