@@ -6,8 +6,6 @@
 
 #include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,26 +13,8 @@
 
 namespace ibconv {
 
-/// Bytes in one Chunk.
+/// Bytes one BytePair::Match looks at.
 inline constexpr int kScanWidth = 16;
-
-#if defined(__SSE2__)
-/// Sixteen bytes of text, held in a vector register.
-using Chunk = __m128i;
-/// The chunk at `p`, which may be unaligned.
-inline Chunk LoadChunk(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-#else
-/// Sixteen bytes of text.
-struct Chunk {
-  char bytes[kScanWidth];
-};
-/// The chunk at `p`.
-inline Chunk LoadChunk(const char* p) {
-  Chunk chunk;
-  std::memcpy(chunk.bytes, p, kScanWidth);
-  return chunk;
-}
-#endif
 
 /// Two bytes to look for together, such as CR and LF, or a letter's two cases.
 class BytePair {
@@ -46,22 +26,19 @@ class BytePair {
       : a_(a), b_(b) {}
 #endif
 
-  /// A mask with bit i set where byte i of `chunk` is one of the two.
-  unsigned Match(const Chunk& chunk) const {
+  /// A mask with bit i set where byte i of the kScanWidth at `p` (which may
+  /// be unaligned) is one of the two.
+  unsigned Match(const char* p) const {
 #if defined(__SSE2__)
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, a_), _mm_cmpeq_epi8(chunk, b_))));
 #else
     unsigned mask = 0;
-    for (int i = 0; i < kScanWidth; ++i) {
-      mask |= static_cast<unsigned>(chunk.bytes[i] == a_ || chunk.bytes[i] == b_) << i;
-    }
+    for (int i = 0; i < kScanWidth; ++i) mask |= static_cast<unsigned>(p[i] == a_ || p[i] == b_) << i;
     return mask;
 #endif
   }
-
-  /// The same for the chunk at `p`.
-  unsigned Match(const char* p) const { return Match(LoadChunk(p)); }
 
  private:
 #if defined(__SSE2__)

@@ -40,8 +40,7 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 
 constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
-// The search keeps room for two bytes per folded value (a capital and its
-// small letter); no capital may have more.
+// The search keeps room for two bytes that fold to a capital; none may have more.
 constexpr bool EachCapitalHasAtMostTwoBytes() {
   for (int target = 0; target < 256; ++target) {
     int count = 0;
@@ -91,10 +90,9 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
   const char* const last_start = base + (haystack.size() - n);
   const BytePair first(first_[0], first_[1]);
   const BytePair last(last_[0], last_[1]);
-  // Where the first and the last byte agree among the kScanWidth starts from `block`.
+  // Where the first and last byte agree among the kScanWidth starts from `block`.
   auto candidates_at = [&](const char* block) { return first.Match(block) & last.Match(block + n - 1); };
-  // The first start that holds the pattern among the `candidates` counted
-  // from `block`, or null.
+  // The first of the `candidates` counted from `block` that holds the pattern, or null.
   auto first_match = [this](const char* block, std::uint32_t candidates) -> const char* {
     for (; candidates != 0; candidates &= candidates - 1) {
       const char* start = block + std::countr_zero(candidates);
@@ -103,9 +101,8 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
     return nullptr;
   };
   const char* p = base + from;
-  // Thirty-two starts at a time, then sixteen, while all of them, and so every
-  // byte compared, lie in the haystack. Candidates are rare: the loop mostly
-  // only looks.
+  // Thirty-two starts at a time, then sixteen, while every byte compared
+  // lies in the haystack. Candidates are rare: the loop mostly only looks.
   for (; last_start - p >= 2 * kScanWidth - 1; p += 2 * kScanWidth) {
     const std::uint32_t candidates = candidates_at(p) | candidates_at(p + kScanWidth) << kScanWidth;
     if (candidates == 0) continue;
@@ -116,8 +113,7 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
   }
   if (p > last_start) return std::string_view::npos;
   if (last_start - base >= kScanWidth - 1) {
-    // The last few starts: the sixteen that end at last_start, but for those
-    // before p, already tried or before `from`.
+    // The last few starts: the sixteen that end at last_start, but for those before p.
     const char* block = last_start - (kScanWidth - 1);
     const char* found = first_match(block, candidates_at(block) & (0xFFFFu << (p - block)));
     return found ? static_cast<std::size_t>(found - base) : std::string_view::npos;

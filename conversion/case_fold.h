@@ -1,9 +1,6 @@
-// Case-insensitive matching of 8-bit script text under Windows-1251.
-//
-// Scripts are kept as the bytes they were written in; case is only ever
-// ignored for comparison, by mapping each byte to its capital. The mapping is
-// byte for byte, so a position found in folded text is the same position in
-// the original.
+// Case-insensitive matching of 8-bit script text under Windows-1251. Scripts
+// keep their bytes; case is ignored only in comparing, byte for byte, so a
+// place found in folded text is the same place in the original.
 #ifndef IBCONV_CONVERSION_CASE_FOLD_H_
 #define IBCONV_CONVERSION_CASE_FOLD_H_
 
@@ -27,8 +24,8 @@ class NoCaseNeedle {
 
   std::size_t size() const { return folded_.size(); }
 
-  /// Position of the first occurrence at or after `from` in `haystack`, comparing
-  /// folded bytes; npos when there is none or the pattern is empty.
+  /// The first place at or after `from` in `haystack` that holds the pattern;
+  /// npos when there is none or the pattern is empty.
   std::size_t FindIn(std::string_view haystack, std::size_t from = 0) const;
 
  private:
@@ -37,9 +34,8 @@ class NoCaseNeedle {
 
   std::string folded_;
   // The search tests the pattern's first and last byte at sixteen places at
-  // once, each against the two bytes that fold to it (a capital and its small
-  // letter; the same byte twice when it has no other case), and compares the
-  // whole pattern only where both agree.
+  // once, each against the two bytes that fold to it (the same byte twice when
+  // it has no other case), and compares the whole pattern where both agree.
   char first_[2] = {0, 0};
   char last_[2] = {0, 0};
 };

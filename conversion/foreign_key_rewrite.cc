@@ -62,13 +62,8 @@ LineEdit RuleFor(std::string_view line, Follows previous) {
 }
 
 bool LineEdit::SameSplices(const LineEdit& other) const {
-  if (splice_count != other.splice_count) return false;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(splice_count); ++i) {
-    const Splice& a = splices[i];
-    const Splice& b = other.splices[i];
-    if (a.at != b.at || a.length != b.length || a.text != b.text) return false;
-  }
-  return true;
+  return std::equal(splices.begin(), splices.begin() + splice_count, other.splices.begin(),
+                    other.splices.begin() + other.splice_count);
 }
 
 }  // namespace ibconv

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include "conversion/case_fold.h"
@@ -16,8 +15,7 @@ namespace ibconv {
 /// The words that mark a foreign-key line, matched in any case.
 inline constexpr std::string_view ForeignKeyText = "Foreign Key";
 
-/// What the rule writes: the key's new words, what goes before its "(", and
-/// a RESTRICT's action.
+/// What the rule writes: the key's new words, what goes before its "(", a RESTRICT's action.
 inline constexpr std::string_view kAddConstraint = "Add Constraint ";
 inline constexpr std::string_view kKeyBeforeParenthesis = " Foreign Key (";
 inline constexpr std::string_view kNoAction = "No Action";
@@ -37,13 +35,13 @@ struct Splice {
   std::size_t at;
   std::size_t length;
   std::string_view text;
+  bool operator==(const Splice&) const = default;
 };
 
 /// What the rule does to one line: its edits, as splices of the line as read
 /// in the order of their places (they never overlap), and what they are.
 struct LineEdit {
-  /// Copies and value-initialisation touch only the splices in use: a line
-  /// goes through several of these.
+  /// Copies and value-initialisation touch only the splices in use: a line goes through several.
   LineEdit() {}
   LineEdit(const LineEdit& other) { *this = other; }
   LineEdit& operator=(const LineEdit& other) {
@@ -61,10 +59,9 @@ struct LineEdit {
   bool holds_key = false;      // the line holds ForeignKeyText, so the next one follows a key
   bool key_rewritten = false;  // its key became "Add Constraint ": false for a line kept in the IB 5.11 form
   int restricts = 0;           // "restrict" made "No Action" on it (0 to 2)
-  // The first splice_count of them. The rest are left unset, and never read:
-  // zeroing them for every line the rule looks at took about 2% of a
-  // conversion (`rep stos` in RuleFor: 1.02 of the time, 15 pairs).
-  // Eight: the rule makes at most four, --sql's mends up to two clauses' words and actions.
+  // The first splice_count are in use; the rest stay unset, as zeroing them
+  // took about 2% of a conversion. Eight: the rule makes at most four,
+  // --sql's mends up to two clauses' words and actions.
   std::array<Splice, kMostSplices> splices;
   int splice_count = 0;
   bool changed() const { return splice_count > 0; }

@@ -38,9 +38,8 @@ std::size_t CountLineEnds(const MaskedText& text) {
 }
 
 #if defined(__x86_64__) && !defined(__POPCNT__) && defined(__GLIBC__)
-// The findings want every line numbered, which counts the line ends of each
-// 64 bytes: the processor's own instruction takes one step where the count
-// in the register takes twelve. Asked only where glibc answers, with no
+// The findings number every line: popcnt takes one step where the count in
+// the register takes twelve. Asked only where glibc answers, with no
 // constructor of its own (see sql/processor.cc).
 #define IBCONV_CHOOSES_POPCNT 1
 
@@ -80,30 +79,25 @@ class Walk {
     keeper_ = &keeper;
     batch_begin_ = batch_end_ = begin;
     line_checked_until_ = nullptr;
-    const char* p = begin;    // the next line's start
+    const char* p = begin;          // the next line's start
     const char* untouched = begin;  // the start of the lines left alone before p
     std::size_t untouched_line = number_;
-    while (p < stop) {
-      if (previous_ == Follows::kNothing) {
-        p = marks_code_words_ ? NextKeyLine<true>(p) : NextKeyLine<false>(p);
-        if (p == stop) break;
-      }
+    for (;;) {
+      if (previous_ == Follows::kNothing) p = marks_code_words_ ? NextKeyLine<true>(p) : NextKeyLine<false>(p);
       if (untouched != p) {
         for (LineVisitor* visitor : visitors_) visitor->Untouched(untouched, end, p, untouched_line, keeper);
       }
+      if (p == stop) return;
       p = Rule(p);
       untouched = p;
       untouched_line = number_;
-    }
-    if (untouched != stop) {
-      for (LineVisitor* visitor : visitors_) visitor->Untouched(untouched, end, stop, untouched_line, keeper);
     }
   }
 
   /// --sql: takes the lines of [begin, stop), the run read whole first, so
   /// that each statement's clauses are read wherever its lines break.
-  /// Returns where the lines it hands back start: those of the statement
-  /// open at the run's end, unless `last`; else null.
+  /// Returns where the lines it hands back (of the statement open at the
+  /// run's end, unless `last`) start; else null.
   const char* SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last);
 
   void Finish() {
@@ -136,8 +130,7 @@ class Walk {
                           .code_word_windows = code_words_marked ? code_word_windows_ : ~std::uint64_t{0}};
     for (LineVisitor* visitor : visitors_) visitor->Read(text);
     if (ruled) return;
-    const std::size_t last = static_cast<std::size_t>(to - 1 - base);
-    open_line_ = (windows[last / 64].line_ends >> (last % 64) & 1) == 0;
+    open_line_ = !text.EndsLine();
     if (counts_lines_) number_ += count_line_ends_(text);
   }
 
@@ -158,36 +151,43 @@ class Walk {
     }
   }
 
-  /// The start of the line holding the first key in [p, batch end) or in the
-  /// line the batch ends inside, if any; else null. `kMarks`: the windows
-  /// read on the way that hold words in code are marked in
-  /// code_word_windows_, so that a visitor that wants them need not read
-  /// the same words again.
+  /// The start of the line holding the first key whose word mark is in [p,
+  /// limit), in the masks `windows` of the text from `base`; else null.
+  /// `kMarks`: the windows read on the way that hold words in code are
+  /// marked in code_word_windows_, so that a visitor that wants them need
+  /// not read the same words again.
   template <bool kMarks>
-  const char* KeyLineIn(const char* p) {
-    const auto first = static_cast<std::size_t>(p - batch_begin_);
-    const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(batch_end_ - batch_begin_));
-    for (std::size_t k = first / 64; k < windows; ++k) {
-      std::uint64_t words = windows_[k].words;
+  const char* FirstKeyLine(const char* base, const SqlWindow* windows, const char* p, const char* limit) {
+    const auto first = static_cast<std::size_t>(p - base);
+    const std::size_t end = SqlReader::WindowsFor(static_cast<std::size_t>(limit - base));
+    for (std::size_t k = first / 64; k < end; ++k) {
+      std::uint64_t words = windows[k].words;
       if (k == first / 64) words &= ~std::uint64_t{0} << (first % 64);
-      if (kMarks && words != 0 && (words & ~windows_[k].not_code()) != 0) code_word_windows_ |= std::uint64_t{1} << k;
+      if (kMarks && words != 0 && (words & ~windows[k].not_code()) != 0) code_word_windows_ |= std::uint64_t{1} << k;
       for (; words != 0; words &= words - 1) {
-        const char* const at = batch_begin_ + 64 * k + std::countr_zero(words);
+        const char* const at = base + 64 * k + std::countr_zero(words);
+        if (at >= limit) return nullptr;
         if (KeyAt(at, run_stop_)) return LineStart(p, at);
       }
     }
-    // The line the batch ends in goes on past it: its rest, and a key that
-    // starts in the batch and ends past it, are read here.
+    return nullptr;
+  }
+
+  /// The start of the line holding the first key in [p, batch end) or in the
+  /// line the batch ends inside; else null.
+  template <bool kMarks>
+  const char* KeyLineIn(const char* p) {
+    if (const char* found = FirstKeyLine<kMarks>(batch_begin_, windows_.data(), p, batch_end_)) return found;
+    // The rest of a line the batch ends inside is read here (a key that
+    // starts in the batch has its mark there: the reader looks past it).
     if (batch_end_ == run_stop_ || EndsLineAt(batch_end_ - 1, run_stop_)) return nullptr;
     if (batch_end_ < line_checked_until_) return nullptr;  // a long line, read once
-    // A key that starts in the batch has its mark there: the reader looks
-    // past the batch.
     line_checked_until_ = FindLineEnd(batch_end_, run_stop_);
     const std::string_view rest(batch_end_, static_cast<std::size_t>(line_checked_until_ - batch_end_));
     return ForeignKeyNeedle().FindIn(rest) != std::string_view::npos ? LineStart(p, batch_end_) : nullptr;
   }
 
-  // The line at `p`: the rule's edits, handed on with its bytes; returns
+  // The line at `p` with the rule's edits, handed on with its bytes; returns
   // where the next starts.
   const char* Rule(const char* p) {
     const char* const line_end = FindLineEnd(p, run_stop_);
@@ -220,9 +220,10 @@ class Walk {
   void ReadRun(const char* begin, const char* stop);
   const char* StatementStart(const char* begin, const char* p) const;
   const char* StatementEnd(const char* begin, const char* p, const char* limit) const;
-  const char* FindGroups(const char* begin, const char* limit, bool last);
+  void FindGroups(const char* begin, const char* limit, bool last);
   void HandSql(const char* from, const char* to, bool ruled);
-  const char* NextKeyFrom(const char* p, const char* limit) const;
+  /// The start of the next line from `p` on that holds the key, or `limit`.
+  const char* NextKeyFrom(const char* p, const char* limit);
   const char* SqlLine(const char* p, const char* limit, const Group* group);
   LineEdit SqlEditOf(const char* p, const char* line_end);
 
@@ -305,7 +306,7 @@ const char* Walk::StatementEnd(const char* begin, const char* p, const char* lim
   return nullptr;
 }
 
-const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
+void Walk::FindGroups(const char* begin, const char* limit, bool last) {
   groups_.clear();
   edits_.clear();
   next_edit_ = 0;
@@ -369,7 +370,6 @@ const char* Walk::FindGroups(const char* begin, const char* limit, bool last) {
     if (!group.mended) group.first_edit = group.end_edit;
   }
   std::sort(unread_.begin(), unread_.end());
-  return groups_.empty() ? limit : groups_.back().end;
 }
 
 const char* Walk::SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last) {
@@ -421,10 +421,10 @@ const char* Walk::SqlLines(const char* begin, const char* stop, const LineKeeper
       for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + count);
     }
     while (next_edit_ < edits_.size() && edits_[next_edit_].at < p) ++next_edit_;  // a group the rule converts
+    // Up to the next line that holds the rule's key or a mend, or where a group starts or ends.
+    const char* next = p;
     if (previous_ == Follows::kNothing) {
-      // Up to the next line that holds the rule's key or a mend, or where a group starts or ends.
-      if (next_key_ == nullptr || next_key_ < p) next_key_ = NextKeyFrom(p, limit);
-      const char* next = next_key_;
+      next = NextKeyFrom(p, limit);
       if (next_unread_ < unread_.size()) next = std::min(next, unread_[next_unread_]);
       if (at != nullptr) {
         next = std::min(next, at->end);
@@ -432,13 +432,11 @@ const char* Walk::SqlLines(const char* begin, const char* stop, const LineKeeper
       } else if (group < groups_.size()) {
         next = std::min(next, groups_[group].begin);
       }
-      if (next != p) {
-        for (LineVisitor* visitor : visitors_) visitor->Untouched(p, limit, next, number_, keeper);
-        HandSql(p, next, false);
-        p = next;
-      } else {
-        p = SqlLine(p, limit, at);
-      }
+    }
+    if (next != p) {
+      for (LineVisitor* visitor : visitors_) visitor->Untouched(p, limit, next, number_, keeper);
+      HandSql(p, next, false);
+      p = next;
     } else {
       p = SqlLine(p, limit, at);
     }
@@ -455,25 +453,16 @@ const char* Walk::SqlLines(const char* begin, const char* stop, const LineKeeper
   return limit;
 }
 
-const char* Walk::NextKeyFrom(const char* p, const char* limit) const {
-  const auto first = static_cast<std::size_t>(p - run_begin_);
-  const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - run_begin_));
-  for (std::size_t k = first / 64; k < windows; ++k) {
-    std::uint64_t words = run_windows_[k].words;
-    if (k == first / 64) words &= ~std::uint64_t{0} << (first % 64);
-    for (; words != 0; words &= words - 1) {
-      const char* const at = run_begin_ + 64 * k + std::countr_zero(words);
-      if (at >= limit) return limit;
-      if (KeyAt(at, limit)) return LineStart(p, at);
-    }
+const char* Walk::NextKeyFrom(const char* p, const char* limit) {
+  if (next_key_ == nullptr || next_key_ < p) {
+    const char* const found = FirstKeyLine<false>(run_begin_, run_windows_.data(), p, limit);
+    next_key_ = found != nullptr ? found : limit;
   }
-  return limit;
+  return next_key_;
 }
 
 LineEdit Walk::SqlEditOf(const char* p, const char* line_end) {
   LineEdit edit;
-  for (; next_edit_ < edits_.size() && edits_[next_edit_].at < p; ++next_edit_) {
-  }
   for (; next_edit_ < edits_.size() && edits_[next_edit_].at <= line_end; ++next_edit_) {
     const SqlEdit& sql = edits_[next_edit_];
     if (sql.what == SqlEdit::What::kKeyWords || sql.what == SqlEdit::What::kKeptKey) edit.holds_key = true;
@@ -490,23 +479,13 @@ const char* Walk::SqlLine(const char* p, const char* limit, const Group* group) 
   const char* const line_end = FindLineEnd(p, limit);
   const char* const next = SkipLineEnd(line_end, limit);
   const std::string_view text(p, static_cast<std::size_t>(line_end - p));
-  if (next_key_ == nullptr || next_key_ < p) next_key_ = NextKeyFrom(p, limit);
-  const bool looked = previous_ != Follows::kNothing || next_key_ == p;
+  const bool looked = previous_ != Follows::kNothing || NextKeyFrom(p, limit) == p;
   LineEdit rule;
   if (looked) rule = RuleFor(text, previous_);
-  RuledLine line;
-  line.number = number_;
-  line.text = text;
-  line.line_end = std::string_view(line_end, static_cast<std::size_t>(next - line_end));
-  line.rule = &rule;
-  line.rule_looked = looked;
   // A statement the mends cannot read is the line rule's; no other line has its edits.
-  if (group != nullptr && !group->mended) {
-    line.edit = rule;
-  } else if (group != nullptr) {
-    line.edit = SqlEditOf(p, line_end);
-  }
-  line.mended = !line.edit.SameSplices(rule);
+  const LineEdit edit = group == nullptr ? LineEdit() : group->mended ? SqlEditOf(p, line_end) : rule;
+  const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
+                       edit, &rule, looked, !edit.SameSplices(rule)};
   if (line.mended && (group == nullptr || !group->mended)) {
     for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + 1);
   }

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 
 #include "conversion/byte_stream.h"
@@ -18,9 +17,8 @@
 
 namespace ibconv {
 
-/// The set bits of `mask`, counted in the register: without the processor's
-/// own instruction, which x86-64 may lack, std::popcount is a call into the
-/// runtime library, and the pass counts the line ends of every 64 bytes.
+/// The set bits of `mask`, counted in the register: where x86-64 may lack
+/// popcnt, std::popcount is a call into the runtime library.
 inline int CountBits(std::uint64_t mask) {
 #if defined(__POPCNT__) || !defined(__x86_64__)
   return std::popcount(mask);
@@ -45,9 +43,9 @@ struct MaskedText {
   std::size_t line = 0;  // the number, from 0, of the line `from` is in
   bool ruled = false;    // bytes of the line last handed to Ruled (its line end included)
   std::string_view terminator;  // the statement terminator in force at `to`
-  /// Bytes the rule left alone, where the pass read their words already as
-  /// it looked for the key: bit k of `code_word_windows` clear says window
-  /// k (k < 64) holds no word mark in code among [from, to).
+  /// Bytes the rule left alone whose words the pass read as it looked for the
+  /// key: bit k of `code_word_windows` clear says window k (k < 64) holds no
+  /// word mark in code among [from, to).
   bool code_words_marked = false;
   std::uint64_t code_word_windows = ~std::uint64_t{0};
 
@@ -71,6 +69,11 @@ struct MaskedText {
     for (std::size_t k = first + 1; k + 1 < end; ++k) window(k, ~std::uint64_t{0});
     window(end - 1, Valid(end - 1));
   }
+  /// Whether the last byte of [from, to) ends a line.
+  bool EndsLine() const {
+    const auto last = static_cast<std::size_t>(to - 1 - base);
+    return (windows[last / 64].line_ends >> (last % 64) & 1) != 0;
+  }
   /// The bits of [from, to) that `mask` picks of each window, counted.
   template <typename Mask>
   std::size_t Count(Mask&& mask) const {
@@ -82,11 +85,10 @@ struct MaskedText {
   }
 };
 
-/// A line the rule looked at (it holds ForeignKeyText, or follows a line that
-/// does), or, with --sql, one that the mends touch: its number from 0, its
-/// text as read, the bytes of its own line end ("\r\n", "\n", "\r", or ""
-/// for a last line without one), which follow the text in memory, and the
-/// edits written.
+/// A line the rule looked at (it holds ForeignKeyText, or follows one that
+/// does), or one --sql's mends touch: its number from 0, its text, its own
+/// line end ("" for a last line without one), which follows the text in
+/// memory, and the edits written.
 struct RuledLine {
   std::size_t number = 0;
   std::string_view text;
@@ -94,8 +96,7 @@ struct RuledLine {
   LineEdit edit;
   /// With --sql: what the line rule does to the line, if other than `edit`.
   const LineEdit* rule = nullptr;
-  /// Whether the line rule looked at the line: false only with --sql, for a
-  /// line the mends touched alone.
+  /// False only with --sql, for a line the mends touched alone.
   bool rule_looked = true;
   /// With --sql: the line comes out otherwise than the line rule writes it.
   bool mended = false;
@@ -109,59 +110,54 @@ class LineVisitor {
  public:
   virtual ~LineVisitor() = default;
 
-  /// Every byte of the script once, in order, a piece at a time, with the
-  /// reader's masks. A line the rule looked at goes to Ruled first, then its
-  /// bytes come here, `ruled`. Pieces may start and end inside a line.
+  /// Every byte of the script once, in order, a piece at a time (pieces may
+  /// start and end inside a line). A line the rule looked at goes to Ruled
+  /// first, then its bytes come here, `ruled`.
   virtual void Read(const MaskedText& /*text*/) {}
 
-  /// Lines the rule leaves alone, a run at a time: the lines of the text
-  /// [p, end) that start before `stop`, a line start (or `end` once every line
-  /// is whole). `first` is the number of the first of them. What is kept past
-  /// the call is kept by `keeper` (see LineKeeper::Keep). Comes after their
-  /// bytes went to Read.
+  /// Lines the rule leaves alone, after their bytes went to Read: those of
+  /// [p, end) that start before `stop`, a line start (or `end` once every
+  /// line is whole), the first numbered `first`. Text kept past the call is
+  /// kept by `keeper`.
   virtual void Untouched(const char* /*p*/, const char* /*end*/, const char* /*stop*/, std::size_t /*first*/,
                          const LineKeeper& /*keeper*/) {}
 
-  /// One line the rule looked at (with --sql, or the mends touched); its
-  /// text is kept past the call by `keeper`.
+  /// One line the rule looked at, or the mends touched; text kept past the
+  /// call is kept by `keeper`.
   virtual void Ruled(const RuledLine& line, const LineKeeper& keeper) = 0;
 
-  /// With --sql: what the line rule gets wrong on the lines [first, end)
-  /// (numbered from 0) that come next is mended: they lie in statements read
-  /// and mended whole, or are written otherwise than the rule writes them.
+  /// With --sql: what the line rule gets wrong on the lines [first, end) that
+  /// come next is mended (they lie in statements mended whole, or are written
+  /// otherwise than the rule writes them).
   virtual void Answered(std::size_t /*first*/, std::size_t /*end*/) {}
 
-  /// With --sql: the statement whose clause's first word is on line `line`
-  /// (from 0), which comes next, is one the mends cannot read: it is left as
-  /// the line rule writes it.
+  /// With --sql: the statement next, whose clause starts on line `line`, is
+  /// one the mends cannot read, left as the line rule writes it.
   virtual void NotMended(std::size_t /*line*/) {}
 
   /// Every line has been handed on; there were `lines`.
   virtual void Finish(std::size_t /*lines*/) {}
 
-  /// Whether the line numbers handed on are wanted: the plain conversion
-  /// does without.
+  /// Whether line numbers are wanted: the plain conversion does without.
   virtual bool WantsLineNumbers() const { return true; }
 
-  /// Whether the windows of bytes the rule left alone that hold words in
-  /// code are wanted (MaskedText::code_word_windows).
+  /// Whether MaskedText::code_word_windows is wanted.
   virtual bool WantsCodeWordWindows() const { return false; }
 };
 
-/// What the pass does to the lines: the original's line rule; nothing, only
-/// reading them; or the rule where it is right and the SQL mended where it
-/// is not (--sql).
+/// What the pass does to the lines: the line rule; nothing; or the rule where
+/// it is right and the SQL mended where it is not (--sql).
 enum class LineRule : unsigned char { kForeignKeys, kNone, kSql };
 
-/// Reads a script from `in` (of about `expected_size` bytes), a block at a
-/// time, and hands all of it to each of `visitors` in turn. Where no visitor
-/// wants line numbers, every number handed on is 0. Throws as
-/// WholeLinesReader::Next, at a NUL byte, and whatever a visitor throws.
+/// Reads a script from `in` (of about `expected_size` bytes) a block at a
+/// time and hands all of it to each of `visitors` in turn; where none wants
+/// line numbers, every number is 0. Throws as WholeLinesReader::Next and
+/// whatever a visitor throws.
 void WalkLines(ByteSource& in, std::size_t expected_size, std::initializer_list<LineVisitor*> visitors, std::size_t block_size = kStreamBlockSize,
                LineRule rule = LineRule::kForeignKeys);
 
-/// The number of lines of a script read from `in` (of about `expected_size`
-/// bytes), as the conversion splits it. Throws as WholeLinesReader::Next.
+/// The number of lines of a script read from `in`, as the conversion splits
+/// it. Throws as WholeLinesReader::Next.
 std::size_t CountLines(ByteSource& in, std::size_t expected_size, std::size_t block_size = kStreamBlockSize);
 
 }  // namespace ibconv

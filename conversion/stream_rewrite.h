@@ -5,39 +5,49 @@
 #define IBCONV_CONVERSION_STREAM_REWRITE_H_
 
 #include <cstddef>
-#include <string>
+#include <memory>
+#include <string_view>
 
 #include "conversion/byte_stream.h"
 #include "conversion/foreign_key_rewrite.h"
-#include "conversion/line_block_writer.h"
 #include "conversion/line_walk.h"
 
 namespace ibconv {
 
-/// Writes the converted script into a sink, every line ended by CR LF, and
-/// reports the index of each line holding the key to `progress`, when given.
+/// Writes the converted script into a sink in large blocks (a script of short
+/// lines costs few writes), every line ended by CR LF, and reports the index
+/// of each line holding the key to `progress`, when given.
 class ConvertedOutput : public LineVisitor {
  public:
   /// Writes about `expected_size` bytes (the script's size) into `sink`.
   ConvertedOutput(ByteSink& sink, std::size_t expected_size, const ProgressReport& progress = {});
+  ConvertedOutput(const ConvertedOutput&) = delete;
+  ConvertedOutput& operator=(const ConvertedOutput&) = delete;
   void Read(const MaskedText& text) override;
   void Ruled(const RuledLine& line, const LineKeeper& keeper) override;
   void Finish(std::size_t lines) override;
   bool WantsLineNumbers() const override { return static_cast<bool>(progress_); }
 
  private:
-  LineBlockWriter out_;
+  /// Adds `text` to the block.
+  void Piece(std::string_view text);
+  /// Sends on what the block holds.
+  void Flush();
+
+  ByteSink& sink_;
   ProgressReport progress_;
+  const std::size_t block_size_;
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
   bool open_line_ = false;  // the last byte written ended no line
 };
 
-/// Writes into `out` a script read from `in` (of about
-/// `expected_size` bytes), converted: split into lines at CR, LF or CR LF (a
-/// line end at the very end adds no line), each line ruled by RuleFor in one
-/// pass from the first line to the last, and every line ended by CR LF. Calls
-/// `progress`, when given, with the index of each line holding the key.
-/// Throws at a NUL byte (see WholeLinesReader::Next), having written a part of the
-/// output that must not be used. `rule` kSql mends the SQL where the line rule is wrong.
+/// Writes into `out` a script read from `in` (of about `expected_size`
+/// bytes), converted: split into lines at CR, LF or CR LF (a line end at the
+/// very end adds no line), each ruled by RuleFor in order (kSql: the SQL
+/// mended where the rule is wrong), every line ended by CR LF. Calls
+/// `progress` as ConvertedOutput does. Throws at a NUL byte (see
+/// WholeLinesReader::Next), having written a part that must not be used.
 void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize,
                    LineRule rule = LineRule::kForeignKeys);
 

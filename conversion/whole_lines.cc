@@ -13,11 +13,9 @@
 namespace ibconv {
 namespace {
 
-/// The end of the last whole line in [begin, end): past its LF, or past a CR
-/// known to end a line (a CR as the very last byte may be the first half of a
-/// CR LF); `begin` when no line is whole. `at_end`, all lines are whole.
-/// [begin, from) is known to hold no line end, so a long line read in many
-/// pieces is not searched again for each.
+/// The end of the last whole line in [begin, end) (a CR last may be half a
+/// CR LF); `begin` when none is whole, `end` when `at_end`. [begin, from)
+/// holds no line end: a long line read in many pieces is searched once.
 const char* EndOfWholeLines(const char* begin, const char* from, const char* end, bool at_end) {
   if (at_end) return end;
   const char* p = end;
@@ -29,9 +27,10 @@ const char* EndOfWholeLines(const char* begin, const char* from, const char* end
 // The least room read into, when a script is expected to be smaller.
 constexpr std::size_t kSmallestRoom = 4 << 10;
 
-// Room for a block of the script and the start of a line held over from the
-// last one, grown by realloc (which need not copy a large block) for a line
-// longer than the room.
+}  // namespace
+
+// Room for a block and the start of a line held over from the last, grown by
+// realloc (which need not copy a large block) for a line longer than the room.
 class LineRoom {
  public:
   explicit LineRoom(std::size_t capacity) { Grow(capacity); }
@@ -53,40 +52,6 @@ class LineRoom {
   std::size_t capacity_ = 0;
 };
 
-}  // namespace
-
-// The room the script is read into, left to what keeps a long line of it
-// past its run; the reading then goes on in fresh room.
-class SharedRoom final : public LineKeeper {
- public:
-  explicit SharedRoom(std::size_t block) : block_(block), room_(std::make_shared<LineRoom>(block)) {}
-  LineRoom& room() { return *room_; }
-
-  KeptText Keep(std::string_view text) const override {
-    const std::less_equal<const char*> not_after;
-    const bool in_room = not_after(room_->data(), text.data()) &&
-                         not_after(text.data() + text.size(), room_->data() + room_->capacity());
-    if (text.size() <= block_ || !in_room) return KeptText(text);
-    return KeptText(std::shared_ptr<const void>(room_, text.data()), text);
-  }
-
-  /// Moves the `rest` bytes at `from`, the start of a line, to the start of
-  /// the room, or of fresh room when something keeps this one.
-  void HoldOver(const char* from, std::size_t rest) {
-    if (room_.use_count() == 1) {
-      if (rest != 0 && from != room_->data()) std::memmove(room_->data(), from, rest);
-      return;
-    }
-    auto fresh = std::make_shared<LineRoom>(std::max(block_, rest));
-    if (rest != 0) std::memcpy(fresh->data(), from, rest);
-    room_ = std::move(fresh);
-  }
-
- private:
-  const std::size_t block_;  // the room read into first
-  std::shared_ptr<LineRoom> room_;
-};
-
 KeptText::KeptText(std::string_view text) {
   auto copy = std::make_shared<const std::string>(text);
   text_ = *copy;
@@ -96,25 +61,36 @@ KeptText::KeptText(std::string_view text) {
 WholeLinesReader::WholeLinesReader(ByteSource& in, std::size_t expected_size, std::size_t block_size)
     : in_(in),
       // A small script needs no more room than its size (and a line end past it).
-      room_(std::make_unique<SharedRoom>(std::min(block_size, std::max(expected_size + 1, kSmallestRoom)))) {}
+      block_(std::min(block_size, std::max(expected_size + 1, kSmallestRoom))),
+      room_(std::make_shared<LineRoom>(block_)) {}
 
-WholeLinesReader::~WholeLinesReader() = default;
-
-const LineKeeper& WholeLinesReader::keeper() const { return *room_; }
+KeptText WholeLinesReader::Keep(std::string_view text) const {
+  const std::less_equal<const char*> not_after;
+  const bool in_room = not_after(room_->data(), text.data()) &&
+                       not_after(text.data() + text.size(), room_->data() + room_->capacity());
+  if (text.size() <= block_ || !in_room) return KeptText(text);
+  return KeptText(std::shared_ptr<const void>(room_, text.data()), text);
+}
 
 bool WholeLinesReader::Next() {
   if (at_end_) return false;
-  // What followed the last run's whole lines is the start of the next one.
+  // The start of a line held over goes to the start of the room, or of fresh
+  // room when something keeps this one.
   const auto held = static_cast<std::size_t>(end_ - stop_);
-  room_->HoldOver(stop_, held);
-  LineRoom& buffer = room_->room();
+  if (room_.use_count() == 1) {
+    if (held != 0 && stop_ != room_->data()) std::memmove(room_->data(), stop_, held);
+  } else {
+    auto fresh = std::make_shared<LineRoom>(std::max(block_, held));
+    if (held != 0) std::memcpy(fresh->data(), stop_, held);
+    room_ = std::move(fresh);
+  }
+  LineRoom& buffer = *room_;
   if (held == buffer.capacity()) buffer.Grow(2 * held);  // one line filling the room
   const std::size_t got = in_.Read(buffer.data() + held, buffer.capacity() - held);
   at_end_ = got == 0;
   const char* const fresh = buffer.data() + held;
   if (const void* nul = std::memchr(fresh, '\0', got)) {
-    const std::size_t offset = read_before_ + static_cast<std::size_t>(static_cast<const char*>(nul) - fresh);
-    throw ScriptError::NulByte(offset);
+    throw ScriptError::NulByte(read_before_ + static_cast<std::size_t>(static_cast<const char*>(nul) - fresh));
   }
   read_before_ += got;
   begin_ = buffer.data();

@@ -12,12 +12,10 @@
 
 namespace ibconv {
 
-/// Bytes read at a time. A line longer than this is gathered whole, in room
-/// grown for it.
+/// Bytes read at a time; a longer line is gathered whole, in room grown for it.
 inline constexpr std::size_t kStreamBlockSize = std::size_t{1} << 20;
 
-/// Text held past the run of lines it was handed on in: a copy, or a share of
-/// the room it was read into.
+/// Text held past its run of lines: a copy, or a share of the room it was read into.
 class KeptText {
  public:
   KeptText() = default;
@@ -37,52 +35,53 @@ class KeptText {
 /// Keeps text of the run of whole lines at hand past that run.
 class LineKeeper {
  public:
-  /// `text`, which lies in the run at hand. One longer than a block stays
-  /// where it was read, its room left to the result and the reading gone on in
-  /// fresh room: a copy would hold a long line twice. A shorter one is copied.
+  /// `text`, which lies in the run at hand: copied, unless longer than a
+  /// block, when its room is left to the result (a copy would hold a long
+  /// line twice) and the reading goes on in fresh room.
   virtual KeptText Keep(std::string_view text) const = 0;
 
  protected:
   ~LineKeeper() = default;
 };
 
-class SharedRoom;
+class LineRoom;
 
 /// Reads a script from `in` into a block of `block_size` bytes (less for a
 /// smaller script) and hands it out as runs of whole lines, the last one with
 /// every line whole. Line ends are CR, LF or CR LF; a CR LF is never cut.
-class WholeLinesReader {
+class WholeLinesReader final : private LineKeeper {
  public:
   /// For a script of about `expected_size` bytes.
   WholeLinesReader(ByteSource& in, std::size_t expected_size, std::size_t block_size);
-  ~WholeLinesReader();
   WholeLinesReader(const WholeLinesReader&) = delete;
   WholeLinesReader& operator=(const WholeLinesReader&) = delete;
 
-  /// Reads the next run: the whole lines of [begin(), stop()), then
-  /// [stop(), end()), the start of the next line, which the next run hands
-  /// out again, with more of it. False once every run is handed out. A NUL
-  /// byte, which no script holds, ends the reading where it is met: throws
-  /// ScriptError::NulByte with its offset, naming no script (the caller
-  /// knows which), before any line of its block is handed out.
+  /// Reads the next run: the whole lines of [begin(), stop()), then the
+  /// start of the next line, [stop(), end()), which the next run hands out
+  /// again. False once every run is handed out. At a NUL byte, which no
+  /// script holds, throws ScriptError::NulByte with its offset (naming no
+  /// script) before any line of its block is handed out.
   bool Next();
   const char* begin() const { return begin_; }
   const char* stop() const { return stop_; }
   const char* end() const { return end_; }
   /// Whether the run at hand is the last.
   bool last() const { return at_end_; }
-  /// Hands the lines of the run at hand from `from` (a line start in
-  /// [begin(), stop()]) back: the next run starts with them.
+  /// Hands the run's lines from `from` (a line start in [begin(), stop()])
+  /// back: the next run starts with them.
   void HandBack(const char* from) {
     stop_ = from;
     handed_back_ = true;
   }
   /// What keeps text of the run at hand past it.
-  const LineKeeper& keeper() const;
+  const LineKeeper& keeper() const { return *this; }
 
  private:
+  KeptText Keep(std::string_view text) const override;
+
   ByteSource& in_;
-  std::unique_ptr<SharedRoom> room_;
+  const std::size_t block_;         // the room read into first
+  std::shared_ptr<LineRoom> room_;  // shared with what keeps a long line of it
   std::size_t read_before_ = 0;  // bytes read before the run at hand's
   bool at_end_ = false;
   bool handed_back_ = false;  // what is held over holds whole lines
