@@ -16,13 +16,18 @@ enum class SqlLex : unsigned char;
 
 namespace sql_reading {
 
+/// What crosses from one window to the next, held in registers over a Read.
+struct WindowCarry {
+  SqlLex lex{};               // where the next byte stands (but see comment_tail)
+  bool comment_tail = false;  // the last byte read is the "*" of a "*/": the next, its "/", is comment too
+  bool close_guard = false;   // the last byte read is the "/" of a "/*": no "*/" starts at the next
+  bool crlf_split = false;    // the last byte read is a CR, and an LF follows it
+  bool start_pending = true;  // no statement's first byte seen since the last end
+};
+
 struct ReaderState {
-  std::uint64_t offset = 0;           // bytes read so far: where the next byte stands in the script
-  SqlLex lex{};                       // where the next byte stands (but see comment_tail)
-  bool comment_tail = false;          // the last byte read is the "*" of a "*/": the next, its "/", is comment too
-  bool close_guard = false;           // the last byte read is the "/" of a "/*": no "*/" starts at the next
-  bool crlf_split = false;            // the last byte read is a CR, and an LF follows it
-  bool start_pending = true;          // no statement's first byte seen since the last end
+  std::uint64_t offset = 0;  // bytes read so far: where the next byte stands in the script
+  WindowCarry carry;
   unsigned char terminator_rest = 0;  // bytes of a terminator still to read, its end at the last of them
   unsigned char terminator_size = 1;
   char terminator[StatementHead::kLongestTerminator] = {';'};

@@ -83,12 +83,12 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
     if (EndStatement(s, s.offset + static_cast<std::uint64_t>(b - 1))) firsts = Firsts(s, p, b, n, code);
   }
   while (b < n) {
-    if (s.start_pending) {
+    if (s.carry.start_pending) {
       const std::uint64_t next = heads & ~Below(b);
       if (next == 0) return;
       b = std::countr_zero(next);
       starts |= std::uint64_t{1} << b;
-      s.start_pending = false;
+      s.carry.start_pending = false;
       if ((esses >> b & 1) != 0 && IsSet(p + b, readable)) {
         s.head.Restart();
         s.head_active = true;
@@ -107,7 +107,7 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
     }
     if (first < 0) return;
     const int last = first + s.terminator_size - 1;
-    s.start_pending = true;
+    s.carry.start_pending = true;
     if (last >= n) {  // ends in a window still to come
       s.terminator_rest = static_cast<unsigned char>(last - n + 1);
       return;
@@ -165,6 +165,6 @@ void SqlReader::Read(const char* text, std::size_t size, const char* readable, S
 
 std::string_view SqlReader::terminator() const { return {state_.terminator, state_.terminator_size}; }
 
-SqlLex SqlReader::lex() const { return state_.comment_tail ? SqlLex::kBlockComment : state_.lex; }
+SqlLex SqlReader::lex() const { return state_.carry.comment_tail ? SqlLex::kBlockComment : state_.carry.lex; }
 
 }  // namespace ibconv
