@@ -17,31 +17,17 @@
 namespace ibconv {
 
 bool ProcessorHas(ProcessorFeature feature) {
+  // In the order of ProcessorFeature.
 #if defined(IBCONV_GLIBC_PROCESSOR)
-  switch (feature) {
-    case ProcessorFeature::kAvx2:
-      return CPU_FEATURE_ACTIVE(AVX2);
-    case ProcessorFeature::kPclmul:
-      return CPU_FEATURE_ACTIVE(PCLMULQDQ);
-    case ProcessorFeature::kPopcnt:
-      return CPU_FEATURE_ACTIVE(POPCNT);
-  }
-  return false;
+  const bool has[] = {CPU_FEATURE_ACTIVE(AVX2), CPU_FEATURE_ACTIVE(PCLMULQDQ), CPU_FEATURE_ACTIVE(POPCNT)};
 #elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   __builtin_cpu_init();
-  switch (feature) {
-    case ProcessorFeature::kAvx2:
-      return __builtin_cpu_supports("avx2");
-    case ProcessorFeature::kPclmul:
-      return __builtin_cpu_supports("pclmul");
-    case ProcessorFeature::kPopcnt:
-      return __builtin_cpu_supports("popcnt");
-  }
-  return false;
+  const bool has[] = {__builtin_cpu_supports("avx2") != 0, __builtin_cpu_supports("pclmul") != 0,
+                      __builtin_cpu_supports("popcnt") != 0};
 #else
-  (void)feature;
-  return false;
+  const bool has[] = {false, false, false};
 #endif
+  return has[static_cast<int>(feature)];
 }
 
 }  // namespace ibconv

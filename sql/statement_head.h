@@ -3,6 +3,7 @@
 #ifndef IBCONV_SQL_STATEMENT_HEAD_H_
 #define IBCONV_SQL_STATEMENT_HEAD_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,30 +14,22 @@ namespace ibconv {
 /// Which statement a line belongs to, as far as foreign-key clauses care.
 enum class StatementKind : unsigned char { kOther, kCreateTable, kAlterTable, kSetTerm };
 
-namespace byte_class {
-inline constexpr unsigned char kWord = 1;
-inline constexpr unsigned char kSpace = 2;
-/// kWord for a letter, a digit, "_", "$" and any byte above ASCII (letters
-/// of the code page); kSpace for blank, tab, line ends, form feed.
-inline constexpr auto kTable = [] {
-  struct Table {
-    unsigned char of[256] = {};
-  } table;
-  for (int c = 0; c < 256; ++c) {
-    const bool word = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-    if (word || (c >= '0' && c <= '9') || c == '_' || c == '$' || c >= 0x80) table.of[c] = kWord;
-  }
-  for (const char c : {' ', '\t', '\n', '\r', '\f', '\v'}) table.of[static_cast<unsigned char>(c)] = kSpace;
-  return table;
-}();
-}  // namespace byte_class
-
 /// Whether `c` may be part of a word (a name or a keyword): a letter, a
 /// digit, "_", "$", or any byte above ASCII (letters of the code page).
-inline bool IsWordByte(char c) { return byte_class::kTable.of[static_cast<unsigned char>(c)] == byte_class::kWord; }
+inline bool IsWordByte(char c) {
+  static constexpr auto kWordBytes = [] {
+    std::array<bool, 256> word{};
+    for (int b = 0; b < 256; ++b) {
+      const bool letter = (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+      word[b] = letter || (b >= '0' && b <= '9') || b == '_' || b == '$' || b >= 0x80;
+    }
+    return word;
+  }();
+  return kWordBytes[static_cast<unsigned char>(c)];
+}
 
 /// Whether `c` is white space between words: blank, tab, line end, form feed.
-inline bool IsSpaceByte(char c) { return byte_class::kTable.of[static_cast<unsigned char>(c)] == byte_class::kSpace; }
+inline bool IsSpaceByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 /// Whether the bytes at `p` (at least small.size() of them) are `small`,
 /// whose letters are small ASCII ones, in any case. Eight or four bytes at a
