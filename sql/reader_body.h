@@ -272,8 +272,8 @@ template <class Block>
 /// made from `source`, `offset` bytes into the script.
 template <class Block>
 [[gnu::always_inline]] inline void ReadWindow(ReaderState& s, Carry& c, Splats<Block>& splats, const char* p,
-                                       const char* source, int n, std::uint64_t valid, const char* readable,
-                                       std::uint64_t offset, SqlWindow& w) {
+                                              const char* source, int n, std::uint64_t valid, const char* readable,
+                                              std::uint64_t offset, SqlWindow& w) {
   const ByteMasks m = MaskBytes<Block>(source, splats);
 
   const std::uint64_t lfs = m.lfs & valid;

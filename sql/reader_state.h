@@ -1,6 +1,5 @@
-// What SqlReader carries from one window to the next, and from one Read to
-// the next: a few words, and for the rare statement that starts with SET the
-// StatementHead that reads its head. Private to sql/.
+// What SqlReader carries from one window and one Read to the next, and the
+// reader's functions outside its body. Private to sql/.
 #ifndef IBCONV_SQL_READER_STATE_H_
 #define IBCONV_SQL_READER_STATE_H_
 
@@ -32,29 +31,25 @@ struct ReaderState {
   unsigned char terminator_size = 1;
   char terminator[StatementHead::kLongestTerminator] = {';'};
 
-  // A statement that starts with "set": its head, read ahead as far as Read
-  // may look, until it decides (head_active stays true only if it has not
-  // yet, or has decided SET TERM).
+  // The head of a statement that starts with "set", read ahead as far as Read
+  // may look; active until its statement ends or it decides other than SET TERM.
   bool head_active = false;
   std::uint64_t head_read_to = 0;  // where in the script the head reads on
   std::uint64_t head_stop = 0;     // where it decided
   StatementHead head;
 };
 
-/// What a window's statement ends and starts are, when the plain rule does
-/// not do: a terminator of more than one byte, one carried over from the
-/// window before, or a statement that starts with "set" (read with
-/// StatementHead, which may change the terminator). `p` holds the window's
-/// `n` bytes and may be read up to `readable`; `firsts` marks the
-/// terminator's first byte in code, `code` the code, `heads` the bytes a
-/// statement may start at, `esses` where an s stands in any case (a
-/// statement that starts with "set" is read with StatementHead).
+/// A window's statement ends and starts where the plain rule does not do: a
+/// terminator of more than one byte or carried over from the window before,
+/// or a statement that starts with "set" (read with StatementHead, which may
+/// change the terminator). `p` holds the window's `n` bytes, readable up to
+/// `readable`; `firsts` marks the terminator's first byte in `code`, `heads`
+/// the bytes a statement may start at, `esses` each s in any case.
 void ReadStatementsSlowly(ReaderState& state, const char* p, int n, const char* readable, std::uint64_t firsts,
                           std::uint64_t code, std::uint64_t heads, std::uint64_t esses, std::uint64_t& ends,
                           std::uint64_t& starts);
 
-/// Reads on with an undecided head at the start of a Read of the bytes from
-/// `text`, readable up to `readable`.
+/// Reads on with an undecided head, at the start of a Read.
 void ReadHeadOn(ReaderState& state, const char* text, const char* readable);
 
 /// Read with 32-byte AVX2 vectors (sql_reader_avx2.cc, built for AVX2 alone).
