@@ -11,8 +11,7 @@
 //   AtMost(a, b)          where a's byte is at most b's, unsigned; b's below 0x80
 //   Bits(a)               bit i set where byte i of a comparison is true
 //   PrefixXor(m)          bit i set where an odd number of bits 0 to i of m are
-// Private to sql/. Included by each file that instantiates the body, and
-// everything here has internal linkage: the AVX2 file is compiled for AVX2,
+// Private to sql/, with internal linkage: the AVX2 file is compiled for AVX2,
 // and none of its code may stand in for the others'.
 #ifndef IBCONV_SQL_BYTE_BLOCKS_H_
 #define IBCONV_SQL_BYTE_BLOCKS_H_

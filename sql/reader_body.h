@@ -149,23 +149,14 @@ inline bool PlainStatements(const ReaderState& s) {
           c.lex = SqlLex::kCode;
           return out;
         }
-        const int o = std::countr_zero(next);
-        const std::uint64_t bit = std::uint64_t{1} << o;
-        from = o;
-        if ((quotes & bit) != 0) {
-          lex = SqlLex::kString;
-          b = o + 1;
-        } else if ((double_quotes & bit) != 0) {
-          lex = SqlLex::kQuotedName;
-          b = o + 1;
-        } else if ((line_opens & bit) != 0) {
-          lex = SqlLex::kLineComment;
-          b = o + 2;
-        } else {
-          lex = SqlLex::kBlockComment;
-          b = o + 2;
-          close_from = o + 2;  // "/*/" does not close
-        }
+        from = std::countr_zero(next);
+        const std::uint64_t bit = std::uint64_t{1} << from;
+        lex = (quotes & bit) != 0          ? SqlLex::kString
+              : (double_quotes & bit) != 0 ? SqlLex::kQuotedName
+              : (line_opens & bit) != 0    ? SqlLex::kLineComment
+                                           : SqlLex::kBlockComment;
+        b = from + (lex == SqlLex::kString || lex == SqlLex::kQuotedName ? 1 : 2);
+        close_from = b;  // read by a block comment alone: "/*/" does not close
         break;
       }
       case SqlLex::kString:

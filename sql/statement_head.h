@@ -31,11 +31,10 @@ inline bool IsWordByte(char c) {
 /// Whether `c` is white space between words: blank, tab, line end, form feed.
 inline bool IsSpaceByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-/// Whether the bytes at `p` (at least small.size() of them) are `small`,
-/// whose letters are small ASCII ones, in any case. Eight or four bytes at a
-/// time with 0x20 set in each, which makes capitals small and keeps a blank
-/// (only NUL, which no script holds, passes for one); the last eight or four
-/// where they end, over bytes compared already: the words are 3 to 11 long.
+/// Whether the bytes at `p` (at least small.size() of them) are `small`, in
+/// small ASCII letters, in any case. Eight or four bytes at a time with 0x20
+/// set in each, which makes capitals small and keeps a blank (only NUL, which
+/// no script holds, passes for one); the last load overlaps the one before.
 inline bool MatchesNoCase(const char* p, std::string_view small) {
   const std::size_t size = small.size();
   // `blanks` is 0x20 in each byte of a Word, eight or four of them.
@@ -61,25 +60,19 @@ inline bool MatchesNoCase(const char* p, std::string_view small) {
   return true;
 }
 
-/// Reads a statement from its start (just after the terminator of the one
-/// before) over blanks, line ends and comments to its first words, and
-/// decides its kind there.
+/// Reads a statement from its start over blanks, line ends and comments to
+/// its first words, and decides its kind there.
 class StatementHead {
  public:
   /// The longest terminator SET TERM may set.
   static constexpr std::size_t kLongestTerminator = 16;
 
-  /// Reads on from `p` in [p, end), which ends at a line end or at the end of
-  /// the text: whole words, never half of one. `terminator` is the one in
-  /// force. Returns where it stopped: where it decided, or `end`.
+  /// Reads on from `p` in [p, end), which ends at a line end or the text's
+  /// end, with `terminator` in force. Returns where it decided, or `end`.
   const char* Read(const char* p, const char* end, std::string_view terminator);
 
   /// Starts over, for the statement that starts next.
-  void Restart() {
-    phase_ = Phase::kFirstWord;
-    comment_ = Comment::kNone;
-    kind_ = StatementKind::kOther;
-  }
+  void Restart() { *this = StatementHead(); }
 
   /// Whether the kind is known.
   bool decided() const { return phase_ == Phase::kDecided; }
@@ -104,7 +97,7 @@ class StatementHead {
   Word first_ = Word::kOther;
   StatementKind kind_ = StatementKind::kOther;
   unsigned char new_terminator_size_ = 0;
-  char new_terminator_[kLongestTerminator];
+  char new_terminator_[kLongestTerminator] = {};
 };
 
 }  // namespace ibconv
