@@ -35,7 +35,6 @@ struct ByteMasks {
   std::uint64_t spaces;         // IsSpaceByte
   std::uint64_t words;          // "fore", "key" or "rest" starts, any case
   std::uint64_t esses;          // s or S, which "set" starts with
-  std::uint64_t parentheses;    // (
   char after;                   // the byte after the 64, for what two bytes make
 };
 
@@ -53,7 +52,6 @@ struct Splats {
   Bytes blank = Block::Splat(' ');  // also what makes an ASCII capital small
   Bytes minus_tab = Block::Splat(-'\t');
   Bytes four = Block::Splat(4);
-  Bytes parenthesis = Block::Splat('(');
   Bytes first;  // the terminator's first byte
   Bytes f = Block::Splat('f'), o = Block::Splat('o'), r = Block::Splat('r'), e = Block::Splat('e');
   Bytes k = Block::Splat('k'), y = Block::Splat('y'), s = Block::Splat('s'), t = Block::Splat('t');
@@ -92,7 +90,6 @@ template <class Block>
     m.spaces |= bits(space);
     m.words |= bits(Block::Or(Block::Or(fore, key), rest));
     m.esses |= bits(Block::Eq(l0, k.s));
-    m.parentheses |= bits(Block::Eq(c0, k.parenthesis));
   }
   m.after = p[64];
   return m;
@@ -288,7 +285,6 @@ template <class Block>
   const std::uint64_t firsts = m.firsts & code;
   const std::uint64_t heads = valid & ~m.spaces & ~lexed.comments;
   w.words = m.words & valid;
-  w.parentheses = m.parentheses & valid;
 
   if (c.plain_statements) {
     // Each statement starts at the first head after the end before it.

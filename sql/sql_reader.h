@@ -23,7 +23,6 @@ struct SqlWindow {
   std::uint64_t statement_ends = 0;    // the last byte of each statement terminator in code
   std::uint64_t statement_starts = 0;  // each statement's first byte that is neither white space nor comment
   std::uint64_t words = 0;             // where "fore", "key" or "rest" starts, in any ASCII case, anywhere
-  std::uint64_t parentheses = 0;       // each "(", anywhere
 
   /// The bytes that are not code: comments, strings and names.
   std::uint64_t not_code() const { return comments | strings | quoted_names; }
