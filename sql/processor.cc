@@ -2,10 +2,9 @@
 
 #include <cstddef>  // and with it the C library's own macros
 
-// glibc answers from what it read of the processor when it started. GCC's
-// own way, __builtin_cpu_supports, links in a constructor that asks the
-// processor a dozen questions in every run, each of them a trap into a
-// virtual machine's host: a tenth of a small script's whole run there.
+// glibc answers from what it read of the processor at start. GCC's builtins
+// link in a constructor that asks a dozen questions in every run, each a trap
+// into a virtual machine's host: a tenth of a small script's run there.
 #if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
 // The header is C's, with C's _Bool, which clang does not take in C++.
 #define _Bool bool

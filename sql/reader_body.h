@@ -245,10 +245,9 @@ template <class Block>
   return LexByWalking(c, m, valid, n, b, out);
 }
 
-/// The first byte of `heads` at or after each bit of `after`, the bits of
-/// `after` that find none in the window left in `rest`: each bit of `after`
-/// on a gap is added to the gaps, and its carry runs up the gap to the head
-/// above it.
+/// The first byte of `heads` at or after each bit of `after` (`rest` if one
+/// finds none in the window): each bit of `after` on a gap is added to the
+/// gaps, and its carry runs up the gap to the head above it.
 [[gnu::always_inline]] inline std::uint64_t FirstHeads(std::uint64_t after, std::uint64_t heads, bool& rest) {
   const std::uint64_t gaps = ~heads;
   const std::uint64_t sum = gaps + (after & gaps);
@@ -312,9 +311,8 @@ inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, cons
   Splats<Block> splats;
   splats.first = Block::Splat(s.terminator[0]);
 #if defined(__GNUC__)
-  // GCC would make each again from a byte in a register where it is used:
-  // two instructions more for each comparison. Unknown to it, they are read
-  // from memory where no register holds them.
+  // GCC would make each again where it is used, two instructions more a
+  // comparison: hidden from it, they are read from memory instead.
   asm("" : "+m"(splats));
 #endif
   char pad[128];

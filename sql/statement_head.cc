@@ -64,9 +64,8 @@ const char* StatementHead::Decide(StatementKind kind, const char* at) {
 }
 
 const char* StatementHead::Read(const char* p, const char* end, std::string_view terminator) {
-  // The heads the scanner reads at each clause are nearly all a CREATE or
-  // ALTER TABLE from its first word: those are matched whole, in a few
-  // comparisons, where the loop below takes a step a byte.
+  // The heads the scanner reads are nearly all a CREATE or ALTER TABLE from
+  // its first word: matched whole in a few comparisons, not a byte a step.
   if (phase_ == Phase::kFirstWord && comment_ == Comment::kNone) {
     StatementKind kind = StatementKind::kOther;
     if (const char* const after = TableHeadEnd(p, end, kind)) return Decide(kind, after);
