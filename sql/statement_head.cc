@@ -1,7 +1,7 @@
 #include "sql/statement_head.h"
 
-#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ibconv {
 namespace {
@@ -37,23 +37,14 @@ const char* TableHeadEnd(const char* p, const char* end, StatementKind& kind) {
 }  // namespace
 
 StatementHead::Word StatementHead::TakeWord(const char*& p, const char* end) {
-  // A head is made of a few words: each is matched where it starts, by its
-  // first letter, and only any other word is read to its end.
-  struct Known {
-    std::string_view small;
-    Word word;
-  };
-  static constexpr Known kKnown[] = {
-      {"alter", Word::kAlter}, {"create", Word::kCreate}, {"set", Word::kSet}, {"table", Word::kTable}, {"term", Word::kTerm}};
-  const auto room = static_cast<std::size_t>(end - p);
-  for (const auto& [small, word] : kKnown) {
-    if ((*p | 0x20) == small[0] && room >= small.size() && MatchesNoCase(p, small) &&
-        (room == small.size() || !IsWordByte(p[small.size()]))) {
-      p += small.size();
-      return word;
-    }
-  }
+  static constexpr std::pair<std::string_view, Word> kKnown[] = {
+      {"alter", Word::kAlter}, {"create", Word::kCreate}, {"set", Word::kSet},
+      {"table", Word::kTable}, {"term", Word::kTerm}};
+  const char* const start = p;
   while (p < end && IsWordByte(*p)) ++p;
+  for (const auto& [small, word] : kKnown) {
+    if (static_cast<std::size_t>(p - start) == small.size() && MatchesNoCase(start, small)) return word;
+  }
   return Word::kOther;
 }
 
@@ -72,21 +63,14 @@ const char* StatementHead::Read(const char* p, const char* end, std::string_view
   }
   while (p < end && phase_ != Phase::kDecided) {
     const char c = *p;
-    if (comment_ == Comment::kLine) {
-      if (c == '\n' || c == '\r') comment_ = Comment::kNone;
-      ++p;
-      continue;
-    }
     if (comment_ == Comment::kBlock) {
-      if (c == '*' && end - p > 1 && p[1] == '/') {
-        comment_ = Comment::kNone;
-        p += 2;
-      } else {
-        ++p;
-      }
+      const bool close = c == '*' && end - p > 1 && p[1] == '/';
+      if (close) comment_ = Comment::kNone;
+      p += close ? 2 : 1;
       continue;
     }
-    if (IsSpaceByte(c)) {
+    if (comment_ == Comment::kLine || IsSpaceByte(c)) {  // a line end ends a line comment
+      if (c == '\n' || c == '\r') comment_ = Comment::kNone;
       ++p;
       continue;
     }
