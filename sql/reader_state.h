@@ -34,8 +34,7 @@ struct ReaderState {
   // The head of a statement that starts with "set", read ahead as far as Read
   // may look; active until its statement ends or it decides other than SET TERM.
   bool head_active = false;
-  std::uint64_t head_read_to = 0;  // where in the script the head reads on
-  std::uint64_t head_stop = 0;     // where it decided
+  std::uint64_t head_read_to = 0;  // where in the script the head reads on, or decided
   StatementHead head;
 };
 

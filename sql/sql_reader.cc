@@ -27,7 +27,7 @@ bool EndStatement(ReaderState& s, std::uint64_t end) {
   if (!s.head_active) return false;
   s.head_active = false;
   // A head that read past the statement's end is not this statement's.
-  if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_stop > end + 1) return false;
+  if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_read_to > end + 1) return false;
   const std::string_view terminator = s.head.new_terminator();
   std::memcpy(s.terminator, terminator.data(), terminator.size());
   s.terminator_size = static_cast<unsigned char>(terminator.size());
@@ -53,9 +53,7 @@ void ReadHeadOn(ReaderState& s, const char* text, const char* readable) {
   const std::string_view terminator(s.terminator, s.terminator_size);
   const char* const stop = s.head.Read(from, readable, terminator);
   s.head_read_to += static_cast<std::uint64_t>(stop - from);
-  if (!s.head.decided()) return;
-  s.head_stop = s.head_read_to;
-  if (s.head.kind() != StatementKind::kSetTerm) s.head_active = false;
+  if (s.head.decided() && s.head.kind() != StatementKind::kSetTerm) s.head_active = false;
 }
 
 void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* readable, std::uint64_t firsts,
