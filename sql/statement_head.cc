@@ -14,20 +14,12 @@ bool StartsWith(const char* p, const char* end, std::string_view text) {
 /// alone, ends if it stands at `p` in [p, end), its kind in `kind`; else null.
 const char* TableHeadEnd(const char* p, const char* end, StatementKind& kind) {
   const auto room = static_cast<std::size_t>(end - p);
-  std::size_t at = 0;
-  if (room >= 12 && MatchesNoCase(p, "create")) {
-    at = 6;
-    kind = StatementKind::kCreateTable;
-  } else if (room >= 11 && MatchesNoCase(p, "alter")) {
-    at = 5;
-    kind = StatementKind::kAlterTable;
-  } else {
-    return nullptr;
-  }
+  const bool create = room >= 12 && MatchesNoCase(p, "create");
+  if (!create && !(room >= 11 && MatchesNoCase(p, "alter"))) return nullptr;
+  kind = create ? StatementKind::kCreateTable : StatementKind::kAlterTable;
+  std::size_t at = create ? 6 : 5;
   if (!IsSpaceByte(p[at])) return nullptr;
-  do {
-    ++at;
-  } while (at < room && IsSpaceByte(p[at]));
+  while (at < room && IsSpaceByte(p[at])) ++at;
   if (room - at < 5 || !MatchesNoCase(p + at, "table")) return nullptr;
   at += 5;
   if (at < room && IsWordByte(p[at])) return nullptr;
