@@ -14,22 +14,23 @@ namespace ibconv {
 /// Which statement a line belongs to, as far as foreign-key clauses care.
 enum class StatementKind : unsigned char { kOther, kCreateTable, kAlterTable, kSetTerm };
 
+/// For each byte: 1 where IsWordByte, 2 where IsSpaceByte, else 0.
+inline constexpr auto kByteClasses = [] {
+  std::array<unsigned char, 256> of{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    if (letter || (c >= '0' && c <= '9') || c == '_' || c == '$' || c >= 0x80) of[c] = 1;
+  }
+  for (const char c : {' ', '\t', '\n', '\r', '\f', '\v'}) of[static_cast<unsigned char>(c)] = 2;
+  return of;
+}();
+
 /// Whether `c` may be part of a word (a name or a keyword): a letter, a
 /// digit, "_", "$", or any byte above ASCII (letters of the code page).
-inline bool IsWordByte(char c) {
-  static constexpr auto kWordBytes = [] {
-    std::array<bool, 256> word{};
-    for (int b = 0; b < 256; ++b) {
-      const bool letter = (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
-      word[b] = letter || (b >= '0' && b <= '9') || b == '_' || b == '$' || b >= 0x80;
-    }
-    return word;
-  }();
-  return kWordBytes[static_cast<unsigned char>(c)];
-}
+inline bool IsWordByte(char c) { return kByteClasses[static_cast<unsigned char>(c)] == 1; }
 
 /// Whether `c` is white space between words: blank, tab, line end, form feed.
-inline bool IsSpaceByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool IsSpaceByte(char c) { return kByteClasses[static_cast<unsigned char>(c)] == 2; }
 
 /// Whether the bytes at `p` (at least small.size() of them) are `small`, in
 /// small ASCII letters, in any case. Eight or four bytes at a time with 0x20
@@ -72,7 +73,11 @@ class StatementHead {
   const char* Read(const char* p, const char* end, std::string_view terminator);
 
   /// Starts over, for the statement that starts next.
-  void Restart() { *this = StatementHead(); }
+  void Restart() {
+    phase_ = Phase::kFirstWord;
+    comment_ = Comment::kNone;
+    kind_ = StatementKind::kOther;
+  }
 
   /// Whether the kind is known.
   bool decided() const { return phase_ == Phase::kDecided; }
@@ -97,7 +102,7 @@ class StatementHead {
   Word first_ = Word::kOther;
   StatementKind kind_ = StatementKind::kOther;
   unsigned char new_terminator_size_ = 0;
-  char new_terminator_[kLongestTerminator] = {};
+  char new_terminator_[kLongestTerminator];
 };
 
 }  // namespace ibconv
