@@ -11,8 +11,7 @@
 //   AtMost(a, b)          where a's byte is at most b's, unsigned; b's below 0x80
 //   Bits(a)               bit i set where byte i of a comparison is true
 //   PrefixXor(m)          bit i set where an odd number of bits 0 to i of m are
-// Private to sql/. Included by each file that instantiates the body, and
-// everything here has internal linkage: the AVX2 file is compiled for AVX2,
+// Private to sql/, with internal linkage: the AVX2 file is compiled for AVX2,
 // and none of its code may stand in for the others'.
 #ifndef IBCONV_SQL_BYTE_BLOCKS_H_
 #define IBCONV_SQL_BYTE_BLOCKS_H_
@@ -22,9 +21,6 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__AVX2__)
 #include <immintrin.h>
 #endif
 
@@ -74,35 +70,28 @@ struct PlainBlock {
 };
 
 #if defined(__SSE2__)
-/// Sixteen bytes in an SSE2 register.
-struct Sse2Block {
-  static constexpr int kWidth = 16;
-  using Bytes = __m128i;
-  static Bytes Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static Bytes Splat(char c) { return _mm_set1_epi8(c); }
-  static Bytes Eq(Bytes a, Bytes b) { return _mm_cmpeq_epi8(a, b); }
-  static Bytes And(Bytes a, Bytes b) { return _mm_and_si128(a, b); }
-  static Bytes Or(Bytes a, Bytes b) { return _mm_or_si128(a, b); }
-  static Bytes Add(Bytes a, Bytes b) { return _mm_add_epi8(a, b); }
-  static Bytes AtMost(Bytes a, Bytes b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
-  static std::uint64_t Bits(Bytes a) { return static_cast<std::uint16_t>(_mm_movemask_epi8(a)); }
-  static std::uint64_t PrefixXor(std::uint64_t m) { return PrefixXorByShifts(m); }
-};
-#endif
+/// Sixteen bytes in an SSE2 register, or thirty-two in an AVX2 one, with the
+/// compiler's vector operators, and intrinsics where it has none.
+template <int W>
+struct VectorBlock {
+  static constexpr int kWidth = W;
+  typedef signed char Bytes __attribute__((vector_size(W)));
+  typedef unsigned char Unsigned __attribute__((vector_size(W)));
+  typedef Bytes Unaligned __attribute__((aligned(1), may_alias));
 
-#if defined(__AVX2__)
-/// Thirty-two bytes in an AVX2 register.
-struct Avx2Block {
-  static constexpr int kWidth = 32;
-  using Bytes = __m256i;
-  static Bytes Load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-  static Bytes Splat(char c) { return _mm256_set1_epi8(c); }
-  static Bytes Eq(Bytes a, Bytes b) { return _mm256_cmpeq_epi8(a, b); }
-  static Bytes And(Bytes a, Bytes b) { return _mm256_and_si256(a, b); }
-  static Bytes Or(Bytes a, Bytes b) { return _mm256_or_si256(a, b); }
-  static Bytes Add(Bytes a, Bytes b) { return _mm256_add_epi8(a, b); }
-  static Bytes AtMost(Bytes a, Bytes b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
-  static std::uint64_t Bits(Bytes a) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)); }
+  static Bytes Load(const char* p) { return *reinterpret_cast<const Unaligned*>(p); }
+  static Bytes Splat(char c) { return Bytes{} + static_cast<signed char>(c); }
+  static Bytes Eq(Bytes a, Bytes b) { return a == b; }
+  static Bytes And(Bytes a, Bytes b) { return a & b; }
+  static Bytes Or(Bytes a, Bytes b) { return a | b; }
+  static Bytes Add(Bytes a, Bytes b) { return a + b; }
+  static Bytes AtMost(Bytes a, Bytes b) { return Unsigned(a) <= Unsigned(b); }
+  static std::uint64_t Bits(Bytes a) {
+    if constexpr (W == 16)
+      return static_cast<std::uint16_t>(_mm_movemask_epi8(__m128i(a)));
+    else
+      return static_cast<std::uint32_t>(_mm256_movemask_epi8(__m256i(a)));
+  }
 #if defined(__PCLMUL__)
   // Every processor with AVX2 has carry-less multiply: m times all ones.
   static std::uint64_t PrefixXor(std::uint64_t m) {
@@ -113,6 +102,11 @@ struct Avx2Block {
   static std::uint64_t PrefixXor(std::uint64_t m) { return PrefixXorByShifts(m); }
 #endif
 };
+
+using Sse2Block = VectorBlock<16>;
+#endif
+#if defined(__AVX2__)
+using Avx2Block = VectorBlock<32>;
 #endif
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The reader's one body, written once over a Block (byte_blocks.h) and
-// compiled once for each: sixty-four bytes a step, the bytes compared into
-// bit masks, then where each byte stands worked out with bit arithmetic on
-// those masks. Private to sql/; like byte_blocks.h, everything here has
-// internal linkage, as the AVX2 file compiles it for AVX2.
+// The reader's one body, written over a Block (byte_blocks.h) and compiled
+// once for each: sixty-four bytes a step compared into bit masks, where each
+// byte stands worked out from them. A window's work is inlined into one
+// stretch of code in registers; what few windows need is called out of it.
+// Private to sql/, with internal linkage: the AVX2 file compiles it for AVX2.
 #ifndef IBCONV_SQL_READER_BODY_H_
 #define IBCONV_SQL_READER_BODY_H_
 
@@ -14,16 +14,6 @@
 #include "sql/byte_blocks.h"
 #include "sql/reader_state.h"
 #include "sql/sql_reader.h"
-
-// The work of one window is one stretch of code, in registers; what few
-// windows need is called out of it.
-#if defined(__GNUC__)
-#define IBCONV_SQL_WINDOW_STEP __attribute__((always_inline)) inline
-#define IBCONV_SQL_RARE_STEP __attribute__((noinline))
-#else
-#define IBCONV_SQL_WINDOW_STEP inline
-#define IBCONV_SQL_RARE_STEP
-#endif
 
 namespace ibconv::sql_reading {
 namespace {
@@ -45,7 +35,6 @@ struct ByteMasks {
   std::uint64_t spaces;         // IsSpaceByte
   std::uint64_t words;          // "fore", "key" or "rest" starts, any case
   std::uint64_t esses;          // s or S, which "set" starts with
-  std::uint64_t parentheses;    // (
   char after;                   // the byte after the 64, for what two bytes make
 };
 
@@ -63,7 +52,6 @@ struct Splats {
   Bytes blank = Block::Splat(' ');  // also what makes an ASCII capital small
   Bytes minus_tab = Block::Splat(-'\t');
   Bytes four = Block::Splat(4);
-  Bytes parenthesis = Block::Splat('(');
   Bytes first;  // the terminator's first byte
   Bytes f = Block::Splat('f'), o = Block::Splat('o'), r = Block::Splat('r'), e = Block::Splat('e');
   Bytes k = Block::Splat('k'), y = Block::Splat('y'), s = Block::Splat('s'), t = Block::Splat('t');
@@ -71,7 +59,7 @@ struct Splats {
 
 /// The masks of the 64 bytes at `p`, reading p[0] to p[kReach - 1].
 template <class Block>
-IBCONV_SQL_WINDOW_STEP ByteMasks MaskBytes(const char* p, const Splats<Block>& k) {
+[[gnu::always_inline]] inline ByteMasks MaskBytes(const char* p, const Splats<Block>& k) {
   using Bytes = typename Block::Bytes;
   ByteMasks m{};
   for (int at = 0; at < 64; at += Block::kWidth) {
@@ -102,7 +90,6 @@ IBCONV_SQL_WINDOW_STEP ByteMasks MaskBytes(const char* p, const Splats<Block>& k
     m.spaces |= bits(space);
     m.words |= bits(Block::Or(Block::Or(fore, key), rest));
     m.esses |= bits(Block::Eq(l0, k.s));
-    m.parentheses |= bits(Block::Eq(c0, k.parenthesis));
   }
   m.after = p[64];
   return m;
@@ -126,37 +113,20 @@ struct Lexed {
   std::uint64_t names = 0;
 };
 
-/// What crosses from one window to the next, held in registers over a
-/// Read: ReaderState's fields of the same names.
-struct Carry {
-  SqlLex lex;
-  bool comment_tail;
-  bool close_guard;
-  bool crlf_split;
-  bool start_pending;
-  bool plain_statements;  // a terminator of one byte, none half read, no head to read: ends are its bytes in code
-
-  explicit Carry(const ReaderState& s)
-      : lex(s.lex),
-        comment_tail(s.comment_tail),
-        close_guard(s.close_guard),
-        crlf_split(s.crlf_split),
-        start_pending(s.start_pending),
-        plain_statements(s.terminator_size == 1 && s.terminator_rest == 0 && !s.head_active) {}
-
-  void Into(ReaderState& s) const {
-    s.lex = lex;
-    s.comment_tail = comment_tail;
-    s.close_guard = close_guard;
-    s.crlf_split = crlf_split;
-    s.start_pending = start_pending;
-  }
+/// The carry, and whether the plain rule of statements holds: a terminator
+/// of one byte, none half read, no head to read.
+struct Carry : WindowCarry {
+  bool plain_statements;
 };
+
+inline bool PlainStatements(const ReaderState& s) {
+  return s.terminator_size == 1 && s.terminator_rest == 0 && !s.head_active;
+}
 
 /// The window's delimiters (bits of the `n` bytes in `valid`), from what
 /// was open before it, walked in order: LexWindow where more than ' quotes
 /// stand in its code. Bits below `b` are known.
-IBCONV_SQL_RARE_STEP Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, int b, Lexed out) {
+[[gnu::noinline]] Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, int b, Lexed out) {
   const std::uint64_t quotes = m.quotes & valid;
   const std::uint64_t double_quotes = m.double_quotes & valid;
   const std::uint64_t line_opens = Followed(m.dashes, m.dashes, m.after == '-');
@@ -176,23 +146,14 @@ IBCONV_SQL_RARE_STEP Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint6
           c.lex = SqlLex::kCode;
           return out;
         }
-        const int o = std::countr_zero(next);
-        const std::uint64_t bit = std::uint64_t{1} << o;
-        from = o;
-        if ((quotes & bit) != 0) {
-          lex = SqlLex::kString;
-          b = o + 1;
-        } else if ((double_quotes & bit) != 0) {
-          lex = SqlLex::kQuotedName;
-          b = o + 1;
-        } else if ((line_opens & bit) != 0) {
-          lex = SqlLex::kLineComment;
-          b = o + 2;
-        } else {
-          lex = SqlLex::kBlockComment;
-          b = o + 2;
-          close_from = o + 2;  // "/*/" does not close
-        }
+        from = std::countr_zero(next);
+        const std::uint64_t bit = std::uint64_t{1} << from;
+        lex = (quotes & bit) != 0          ? SqlLex::kString
+              : (double_quotes & bit) != 0 ? SqlLex::kQuotedName
+              : (line_opens & bit) != 0    ? SqlLex::kLineComment
+                                           : SqlLex::kBlockComment;
+        b = from + (lex == SqlLex::kString || lex == SqlLex::kQuotedName ? 1 : 2);
+        close_from = b;  // read by a block comment alone: "/*/" does not close
         break;
       }
       case SqlLex::kString:
@@ -248,7 +209,7 @@ IBCONV_SQL_RARE_STEP Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint6
 /// Where the window's `n` bytes (the bits of `valid`) stand, from where the
 /// last window left off; leaves in `c` where the next one starts.
 template <class Block>
-IBCONV_SQL_WINDOW_STEP Lexed LexWindow(Carry& c, const ByteMasks& m, std::uint64_t valid, int n) {
+[[gnu::always_inline]] inline Lexed LexWindow(Carry& c, const ByteMasks& m, std::uint64_t valid, int n) {
   Lexed out;
   int b = 0;
   if (c.comment_tail) {
@@ -284,11 +245,10 @@ IBCONV_SQL_WINDOW_STEP Lexed LexWindow(Carry& c, const ByteMasks& m, std::uint64
   return LexByWalking(c, m, valid, n, b, out);
 }
 
-/// The first byte of `heads` at or after each bit of `after`, the bits of
-/// `after` that find none in the window left in `rest`: each bit of `after`
-/// on a gap is added to the gaps, and its carry runs up the gap to the head
-/// above it.
-IBCONV_SQL_WINDOW_STEP std::uint64_t FirstHeads(std::uint64_t after, std::uint64_t heads, bool& rest) {
+/// The first byte of `heads` at or after each bit of `after` (`rest` if one
+/// finds none in the window): each bit of `after` on a gap is added to the
+/// gaps, and its carry runs up the gap to the head above it.
+[[gnu::always_inline]] inline std::uint64_t FirstHeads(std::uint64_t after, std::uint64_t heads, bool& rest) {
   const std::uint64_t gaps = ~heads;
   const std::uint64_t sum = gaps + (after & gaps);
   rest = sum < gaps;
@@ -298,9 +258,9 @@ IBCONV_SQL_WINDOW_STEP std::uint64_t FirstHeads(std::uint64_t after, std::uint64
 /// One window: the `n` bytes at `p` (the bits of `valid`), whose masks are
 /// made from `source`, `offset` bytes into the script.
 template <class Block>
-IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, Splats<Block>& splats, const char* p,
-                                       const char* source, int n, std::uint64_t valid, const char* readable,
-                                       std::uint64_t offset, SqlWindow& w) {
+[[gnu::always_inline]] inline void ReadWindow(ReaderState& s, Carry& c, Splats<Block>& splats, const char* p,
+                                              const char* source, int n, std::uint64_t valid, const char* readable,
+                                              std::uint64_t offset, SqlWindow& w) {
   const ByteMasks m = MaskBytes<Block>(source, splats);
 
   const std::uint64_t lfs = m.lfs & valid;
@@ -324,7 +284,6 @@ IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, Splats<Block>& 
   const std::uint64_t firsts = m.firsts & code;
   const std::uint64_t heads = valid & ~m.spaces & ~lexed.comments;
   w.words = m.words & valid;
-  w.parentheses = m.parentheses & valid;
 
   if (c.plain_statements) {
     // Each statement starts at the first head after the end before it.
@@ -338,10 +297,10 @@ IBCONV_SQL_WINDOW_STEP void ReadWindow(ReaderState& s, Carry& c, Splats<Block>& 
     }
   }
   s.offset = offset;
-  s.start_pending = c.start_pending;
+  s.carry.start_pending = c.start_pending;
   ReadStatementsSlowly(s, p, n, readable, firsts, code, heads, m.esses & valid, w.statement_ends, w.statement_starts);
-  c.start_pending = s.start_pending;
-  c.plain_statements = s.terminator_size == 1 && s.terminator_rest == 0 && !s.head_active;
+  c.start_pending = s.carry.start_pending;
+  c.plain_statements = PlainStatements(s);
   splats.first = Block::Splat(s.terminator[0]);
 }
 
@@ -352,13 +311,12 @@ inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, cons
   Splats<Block> splats;
   splats.first = Block::Splat(s.terminator[0]);
 #if defined(__GNUC__)
-  // GCC would make each again from a byte in a register where it is used:
-  // two instructions more for each comparison. Unknown to it, they are read
-  // from memory where no register holds them.
+  // GCC would make each again where it is used, two instructions more a
+  // comparison: hidden from it, they are read from memory instead.
   asm("" : "+m"(splats));
 #endif
   char pad[128];
-  Carry c(s);
+  Carry c{s.carry, PlainStatements(s)};
   const std::uint64_t offset = s.offset;
   std::size_t at = 0;
   // Whole windows with the 3 bytes after them readable: the most of them.
@@ -379,14 +337,11 @@ inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, cons
     }
     ReadWindow<Block>(s, c, splats, p, source, n, Below(n), readable, offset + at, windows[at / 64]);
   }
-  c.Into(s);
+  s.carry = c;
   s.offset = offset + size;
 }
 
 }  // namespace
 }  // namespace ibconv::sql_reading
-
-#undef IBCONV_SQL_WINDOW_STEP
-#undef IBCONV_SQL_RARE_STEP
 
 #endif  // IBCONV_SQL_READER_BODY_H_

@@ -1,6 +1,5 @@
-// What SqlReader carries from one window to the next, and from one Read to
-// the next: a few words, and for the rare statement that starts with SET the
-// StatementHead that reads its head. Private to sql/.
+// What SqlReader carries from one window and one Read to the next, and the
+// reader's functions outside its body. Private to sql/.
 #ifndef IBCONV_SQL_READER_STATE_H_
 #define IBCONV_SQL_READER_STATE_H_
 
@@ -16,40 +15,40 @@ enum class SqlLex : unsigned char;
 
 namespace sql_reading {
 
+/// What crosses from one window to the next, held in registers over a Read.
+struct WindowCarry {
+  SqlLex lex{};               // where the next byte stands (but see comment_tail)
+  bool comment_tail = false;  // the last byte read is the "*" of a "*/": the next, its "/", is comment too
+  bool close_guard = false;   // the last byte read is the "/" of a "/*": no "*/" starts at the next
+  bool crlf_split = false;    // the last byte read is a CR, and an LF follows it
+  bool start_pending = true;  // no statement's first byte seen since the last end
+};
+
 struct ReaderState {
-  std::uint64_t offset = 0;           // bytes read so far: where the next byte stands in the script
-  SqlLex lex{};                       // where the next byte stands (but see comment_tail)
-  bool comment_tail = false;          // the last byte read is the "*" of a "*/": the next, its "/", is comment too
-  bool close_guard = false;           // the last byte read is the "/" of a "/*": no "*/" starts at the next
-  bool crlf_split = false;            // the last byte read is a CR, and an LF follows it
-  bool start_pending = true;          // no statement's first byte seen since the last end
+  std::uint64_t offset = 0;  // bytes read so far: where the next byte stands in the script
+  WindowCarry carry;
   unsigned char terminator_rest = 0;  // bytes of a terminator still to read, its end at the last of them
   unsigned char terminator_size = 1;
   char terminator[StatementHead::kLongestTerminator] = {';'};
 
-  // A statement that starts with "set": its head, read ahead as far as Read
-  // may look, until it decides (head_active stays true only if it has not
-  // yet, or has decided SET TERM).
+  // The head of a statement that starts with "set", read ahead as far as Read
+  // may look; active until its statement ends or it decides other than SET TERM.
   bool head_active = false;
-  std::uint64_t head_read_to = 0;  // where in the script the head reads on
-  std::uint64_t head_stop = 0;     // where it decided
+  std::uint64_t head_read_to = 0;  // where in the script the head reads on, or decided
   StatementHead head;
 };
 
-/// What a window's statement ends and starts are, when the plain rule does
-/// not do: a terminator of more than one byte, one carried over from the
-/// window before, or a statement that starts with "set" (read with
-/// StatementHead, which may change the terminator). `p` holds the window's
-/// `n` bytes and may be read up to `readable`; `firsts` marks the
-/// terminator's first byte in code, `code` the code, `heads` the bytes a
-/// statement may start at, `esses` where an s stands in any case (a
-/// statement that starts with "set" is read with StatementHead).
+/// A window's statement ends and starts where the plain rule does not do: a
+/// terminator of more than one byte or carried over from the window before,
+/// or a statement that starts with "set" (read with StatementHead, which may
+/// change the terminator). `p` holds the window's `n` bytes, readable up to
+/// `readable`; `firsts` marks the terminator's first byte in `code`, `heads`
+/// the bytes a statement may start at, `esses` each s in any case.
 void ReadStatementsSlowly(ReaderState& state, const char* p, int n, const char* readable, std::uint64_t firsts,
                           std::uint64_t code, std::uint64_t heads, std::uint64_t esses, std::uint64_t& ends,
                           std::uint64_t& starts);
 
-/// Reads on with an undecided head at the start of a Read of the bytes from
-/// `text`, readable up to `readable`.
+/// Reads on with an undecided head, at the start of a Read.
 void ReadHeadOn(ReaderState& state, const char* text, const char* readable);
 
 /// Read with 32-byte AVX2 vectors (sql_reader_avx2.cc, built for AVX2 alone).

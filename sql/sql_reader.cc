@@ -10,10 +10,9 @@ namespace ibconv {
 namespace sql_reading {
 namespace {
 
-/// Whether the terminator in force stands at `at` with all its bytes in
-/// code, given that its first byte is code. No quote is in a terminator, and
-/// no "--" or "/*" (StatementHead refuses them), so the only way its other
-/// bytes leave code is a comment that its last byte opens with the byte after.
+/// Whether the terminator stands at `at` all in code, its first byte being
+/// code. It holds no quote, "--" or "/*" (StatementHead refuses them): only a
+/// comment its last byte opens with the next can take its bytes out of code.
 bool TerminatorAt(const ReaderState& s, const char* at, const char* readable) {
   const std::size_t size = s.terminator_size;
   if (static_cast<std::size_t>(readable - at) < size || std::memcmp(at, s.terminator, size) != 0) return false;
@@ -22,19 +21,13 @@ bool TerminatorAt(const ReaderState& s, const char* at, const char* readable) {
   return !((last == '-' && next == '-') || (last == '/' && next == '*'));
 }
 
-/// Whether "set" in any case stands at `p`: a statement that may be SET TERM.
-bool IsSet(const char* p, const char* readable) {
-  return readable - p >= 3 && (p[1] | 0x20) == 'e' && (p[2] | 0x20) == 't';
-}
-
 /// The statement whose last byte is at script offset `end` ends: a SET TERM
 /// head sets the terminator from the next byte on. Returns whether it did.
 bool EndStatement(ReaderState& s, std::uint64_t end) {
   if (!s.head_active) return false;
   s.head_active = false;
-  // A head that read past the statement's end, over a terminator inside
-  // its words, is not this statement's.
-  if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_stop > end + 1) return false;
+  // A head that read past the statement's end is not this statement's.
+  if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_read_to > end + 1) return false;
   const std::string_view terminator = s.head.new_terminator();
   std::memcpy(s.terminator, terminator.data(), terminator.size());
   s.terminator_size = static_cast<unsigned char>(terminator.size());
@@ -53,17 +46,14 @@ std::uint64_t Firsts(const ReaderState& s, const char* p, int from, int n, std::
 }  // namespace
 
 void ReadHeadOn(ReaderState& s, const char* text, const char* readable) {
-  // `text` is the script at s.offset; the head has read up to head_read_to,
-  // which may lie past what this Read may look at.
+  // The head may have read past what this Read may look at.
   const std::uint64_t readable_to = s.offset + static_cast<std::uint64_t>(readable - text);
   if (s.head_read_to >= readable_to) return;
   const char* const from = text + (s.head_read_to - s.offset);
   const std::string_view terminator(s.terminator, s.terminator_size);
   const char* const stop = s.head.Read(from, readable, terminator);
   s.head_read_to += static_cast<std::uint64_t>(stop - from);
-  if (!s.head.decided()) return;
-  s.head_stop = s.head_read_to;
-  if (s.head.kind() != StatementKind::kSetTerm) s.head_active = false;
+  if (s.head.decided() && s.head.kind() != StatementKind::kSetTerm) s.head_active = false;
 }
 
 void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* readable, std::uint64_t firsts,
@@ -83,31 +73,28 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
     if (EndStatement(s, s.offset + static_cast<std::uint64_t>(b - 1))) firsts = Firsts(s, p, b, n, code);
   }
   while (b < n) {
-    if (s.start_pending) {
+    if (s.carry.start_pending) {
       const std::uint64_t next = heads & ~Below(b);
       if (next == 0) return;
       b = std::countr_zero(next);
       starts |= std::uint64_t{1} << b;
-      s.start_pending = false;
-      if ((esses >> b & 1) != 0 && IsSet(p + b, readable)) {
+      s.carry.start_pending = false;
+      // "set" in any case: a statement that may be SET TERM.
+      if ((esses >> b & 1) != 0 && readable - (p + b) >= 3 && MatchesNoCase(p + b, "set")) {
         s.head.Restart();
         s.head_active = true;
         s.head_read_to = s.offset + static_cast<std::uint64_t>(b);
         ReadHeadOn(s, p, readable);
       }
     }
-    std::uint64_t candidates = firsts & ~Below(b);
     int first = -1;
-    for (; candidates != 0; candidates &= candidates - 1) {
+    for (std::uint64_t candidates = firsts & ~Below(b); candidates != 0 && first < 0; candidates &= candidates - 1) {
       const int c = std::countr_zero(candidates);
-      if (s.terminator_size == 1 || TerminatorAt(s, p + c, readable)) {
-        first = c;
-        break;
-      }
+      if (s.terminator_size == 1 || TerminatorAt(s, p + c, readable)) first = c;
     }
     if (first < 0) return;
     const int last = first + s.terminator_size - 1;
-    s.start_pending = true;
+    s.carry.start_pending = true;
     if (last >= n) {  // ends in a window still to come
       s.terminator_rest = static_cast<unsigned char>(last - n + 1);
       return;
@@ -133,8 +120,7 @@ SqlReader::Body& DefaultSlot() {
 bool SqlReader::Runs(Body body) {
 #if defined(IBCONV_SQL_AVX2)
   // Built for x86-64 alone, and not on Windows, where GCC does not keep the
-  // stack aligned for the 32-byte registers it may spill. It counts quotes
-  // with a carry-less multiply, which processors with AVX2 have.
+  // stack aligned for 32-byte registers. It counts quotes by carry-less multiply.
   static const bool avx2 = ProcessorHas(ProcessorFeature::kAvx2) && ProcessorHas(ProcessorFeature::kPclmul);
   if (body == Body::kAvx2) return avx2;
 #endif
@@ -165,6 +151,6 @@ void SqlReader::Read(const char* text, std::size_t size, const char* readable, S
 
 std::string_view SqlReader::terminator() const { return {state_.terminator, state_.terminator_size}; }
 
-SqlLex SqlReader::lex() const { return state_.comment_tail ? SqlLex::kBlockComment : state_.lex; }
+SqlLex SqlReader::lex() const { return state_.carry.comment_tail ? SqlLex::kBlockComment : state_.carry.lex; }
 
 }  // namespace ibconv

@@ -1,8 +1,7 @@
-// The SQL reader: one pass over a script's text, sixty-four bytes a step,
-// giving for each step bit masks of where its lines end, what is comment,
-// string or quoted name, where statements end and start, and where the
-// words a converter of foreign-key clauses looks for may stand. It knows SQL
-// and isql's SET TERM, nothing of any rule applied to the text.
+// The SQL reader: one pass over a script, giving for each sixty-four bytes
+// bit masks of line ends, comments, strings, quoted names, statement ends and
+// starts, and the words a foreign-key converter looks for. It knows SQL and
+// isql's SET TERM, nothing of any rule applied to the text.
 #ifndef IBCONV_SQL_SQL_READER_H_
 #define IBCONV_SQL_SQL_READER_H_
 
@@ -24,7 +23,6 @@ struct SqlWindow {
   std::uint64_t statement_ends = 0;    // the last byte of each statement terminator in code
   std::uint64_t statement_starts = 0;  // each statement's first byte that is neither white space nor comment
   std::uint64_t words = 0;             // where "fore", "key" or "rest" starts, in any ASCII case, anywhere
-  std::uint64_t parentheses = 0;       // each "(", anywhere
 
   /// The bytes that are not code: comments, strings and names.
   std::uint64_t not_code() const { return comments | strings | quoted_names; }
@@ -34,46 +32,40 @@ struct SqlWindow {
 enum class SqlLex : unsigned char { kCode, kString, kQuotedName, kBlockComment, kLineComment };
 
 /// Reads a script's text in pieces, in order, carrying what crosses from one
-/// piece to the next (a comment, a string or a name left open, the
-/// terminator in force, a statement not started yet) in a few words.
-///
-/// Two things it decides that the masks alone do not show:
-/// - Comments, strings and names are found without regard to the
-///   terminator, and a terminator ends a statement only where all its bytes
-///   are code as found so: with the terminator "a-", "a--" opens a comment
-///   at the first "-" and ends nothing.
+/// piece to the next (an open comment, string or name, the terminator, a
+/// statement not started yet) in a few words.
+/// - Comments, strings and names are found without regard to the terminator,
+///   which ends a statement only where all its bytes are code: with the
+///   terminator "a-", "a--" opens a comment and ends nothing.
 /// - A SET TERM takes effect at its statement's end only if StatementHead
-///   decided it there: a head that reads past the end (the terminator in
-///   force standing inside its words, as "E" in "SET") is not this
-///   statement's, and the terminator stays.
+///   decided it there: a head that reads past the end (as over the terminator
+///   "E" in "SET") is not this statement's, and the terminator stays.
 class SqlReader {
  public:
   /// The vector unit a reader works with; all find the same.
   enum class Body : unsigned char { kPlain, kSse2, kAvx2 };
 
-  /// The body readers made without naming one use: the widest the processor
-  /// runs, unless the tests chose another with UseBody.
+  /// The body readers use unless they name one: the widest the processor
+  /// runs, or the one the tests chose with UseBody.
   static Body DefaultBody();
-  /// Makes DefaultBody return `body` (one this processor runs) from now on:
-  /// the tests run every body on one machine. A body this processor does not
-  /// run leaves the default as it was.
+  /// Makes `body`, if this processor runs it, the default: the tests run
+  /// every body on one machine.
   static void UseBody(Body body);
   /// Whether this processor runs `body`.
   static bool Runs(Body body);
 
-  /// A reader at the start of a script. A `body` this processor does not
-  /// run reads with DefaultBody() instead.
+  /// A reader at the start of a script; with DefaultBody() if this processor
+  /// does not run `body`.
   explicit SqlReader(Body body = DefaultBody());
 
   /// The number of windows the masks of `size` bytes take.
   static constexpr std::size_t WindowsFor(std::size_t size) { return (size + 63) / 64; }
 
-  /// Reads the `size` bytes at `text`, which follow what was read before, and
-  /// writes their masks to windows[0] to windows[WindowsFor(size) - 1]: window
-  /// k is about text[64k] to text[64k + 63], its bits past `size` clear. The
-  /// bytes from text + size up to `readable` follow them and may be looked at;
-  /// `readable` is a line start or the end of the script, which no token
-  /// crosses. Reads no byte at or past `readable`.
+  /// Reads the `size` bytes at `text`, which follow what was read before, into
+  /// windows[0] to windows[WindowsFor(size) - 1] (window k from text[64k] on,
+  /// bits past `size` clear).
+  /// It may look on up to `readable`, a line start or the script's end, which
+  /// no token crosses, and reads nothing from there on.
   void Read(const char* text, std::size_t size, const char* readable, SqlWindow* windows);
 
   /// The terminator in force after what was read: ";" until a SET TERM.

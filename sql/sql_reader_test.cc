@@ -141,12 +141,11 @@ TEST(ReferenceSqlReaderTest, MarksCommentsStringsAndNames) {
   EXPECT_EQ(ReadSqlByHand("'a''").lex_after.back(), SqlLex::kString);
 }
 
-TEST(ReferenceSqlReaderTest, MarksLineEndsWordsAndParentheses) {
+TEST(ReferenceSqlReaderTest, MarksLineEndsAndWords) {
   const SqlReading r = ReadSqlByHand("a\n\rb\r\r\nc\r\n\nFoReSt(KEY)");
   EXPECT_EQ(Positions(r, reference::kLineEnd), (Offsets{1, 2, 4, 6, 9, 10}));
   EXPECT_EQ(Positions(r, reference::kBareLineEnd), (Offsets{1, 2, 4, 10}));
   EXPECT_EQ(Positions(r, reference::kWord), (Offsets{11, 13, 18}));
-  EXPECT_EQ(Positions(r, reference::kParenthesis), (Offsets{17}));
 }
 
 TEST(ReferenceSqlReaderTest, MarksStatementsAndFollowsSetTerm) {
@@ -255,7 +254,7 @@ TEST_P(SqlReaderTest, SetTerm) {
   });
 }
 
-TEST_P(SqlReaderTest, WordsAndParentheses) {
+TEST_P(SqlReaderTest, WordsAnywhere) {
   ExpectAsByHand({
       "Fore fore FORE key KEY Key rest REST rEsT keyrest forest fo re",
       std::string(62, 'x') + "FoRe" + std::string(59, ' ') + "kEy" + std::string(60, 'r') + "rest",

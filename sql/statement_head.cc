@@ -1,7 +1,7 @@
 #include "sql/statement_head.h"
 
-#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ibconv {
 namespace {
@@ -14,20 +14,12 @@ bool StartsWith(const char* p, const char* end, std::string_view text) {
 /// alone, ends if it stands at `p` in [p, end), its kind in `kind`; else null.
 const char* TableHeadEnd(const char* p, const char* end, StatementKind& kind) {
   const auto room = static_cast<std::size_t>(end - p);
-  std::size_t at = 0;
-  if (room >= 12 && MatchesNoCase(p, "create")) {
-    at = 6;
-    kind = StatementKind::kCreateTable;
-  } else if (room >= 11 && MatchesNoCase(p, "alter")) {
-    at = 5;
-    kind = StatementKind::kAlterTable;
-  } else {
-    return nullptr;
-  }
+  const bool create = room >= 12 && MatchesNoCase(p, "create");
+  if (!create && !(room >= 11 && MatchesNoCase(p, "alter"))) return nullptr;
+  kind = create ? StatementKind::kCreateTable : StatementKind::kAlterTable;
+  std::size_t at = create ? 6 : 5;
   if (!IsSpaceByte(p[at])) return nullptr;
-  do {
-    ++at;
-  } while (at < room && IsSpaceByte(p[at]));
+  while (at < room && IsSpaceByte(p[at])) ++at;
   if (room - at < 5 || !MatchesNoCase(p + at, "table")) return nullptr;
   at += 5;
   if (at < room && IsWordByte(p[at])) return nullptr;
@@ -37,23 +29,14 @@ const char* TableHeadEnd(const char* p, const char* end, StatementKind& kind) {
 }  // namespace
 
 StatementHead::Word StatementHead::TakeWord(const char*& p, const char* end) {
-  // A head is made of a few words: each is matched where it starts, by its
-  // first letter, and only any other word is read to its end.
-  struct Known {
-    std::string_view small;
-    Word word;
-  };
-  static constexpr Known kKnown[] = {
-      {"alter", Word::kAlter}, {"create", Word::kCreate}, {"set", Word::kSet}, {"table", Word::kTable}, {"term", Word::kTerm}};
-  const auto room = static_cast<std::size_t>(end - p);
-  for (const auto& [small, word] : kKnown) {
-    if ((*p | 0x20) == small[0] && room >= small.size() && MatchesNoCase(p, small) &&
-        (room == small.size() || !IsWordByte(p[small.size()]))) {
-      p += small.size();
-      return word;
-    }
-  }
+  static constexpr std::pair<std::string_view, Word> kKnown[] = {
+      {"alter", Word::kAlter}, {"create", Word::kCreate}, {"set", Word::kSet},
+      {"table", Word::kTable}, {"term", Word::kTerm}};
+  const char* const start = p;
   while (p < end && IsWordByte(*p)) ++p;
+  for (const auto& [small, word] : kKnown) {
+    if (static_cast<std::size_t>(p - start) == small.size() && MatchesNoCase(start, small)) return word;
+  }
   return Word::kOther;
 }
 
@@ -64,30 +47,22 @@ const char* StatementHead::Decide(StatementKind kind, const char* at) {
 }
 
 const char* StatementHead::Read(const char* p, const char* end, std::string_view terminator) {
-  // The heads the scanner reads at each clause are nearly all a CREATE or
-  // ALTER TABLE from its first word: those are matched whole, in a few
-  // comparisons, where the loop below takes a step a byte.
+  // The heads the scanner reads are nearly all a CREATE or ALTER TABLE from
+  // its first word: matched whole in a few comparisons, not a byte a step.
   if (phase_ == Phase::kFirstWord && comment_ == Comment::kNone) {
     StatementKind kind = StatementKind::kOther;
     if (const char* const after = TableHeadEnd(p, end, kind)) return Decide(kind, after);
   }
   while (p < end && phase_ != Phase::kDecided) {
     const char c = *p;
-    if (comment_ == Comment::kLine) {
-      if (c == '\n' || c == '\r') comment_ = Comment::kNone;
-      ++p;
-      continue;
-    }
     if (comment_ == Comment::kBlock) {
-      if (c == '*' && end - p > 1 && p[1] == '/') {
-        comment_ = Comment::kNone;
-        p += 2;
-      } else {
-        ++p;
-      }
+      const bool close = c == '*' && end - p > 1 && p[1] == '/';
+      if (close) comment_ = Comment::kNone;
+      p += close ? 2 : 1;
       continue;
     }
-    if (IsSpaceByte(c)) {
+    if (comment_ == Comment::kLine || IsSpaceByte(c)) {  // a line end ends a line comment
+      if (c == '\n' || c == '\r') comment_ = Comment::kNone;
       ++p;
       continue;
     }

@@ -3,6 +3,7 @@
 #ifndef IBCONV_SQL_STATEMENT_HEAD_H_
 #define IBCONV_SQL_STATEMENT_HEAD_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,36 +14,28 @@ namespace ibconv {
 /// Which statement a line belongs to, as far as foreign-key clauses care.
 enum class StatementKind : unsigned char { kOther, kCreateTable, kAlterTable, kSetTerm };
 
-namespace byte_class {
-inline constexpr unsigned char kWord = 1;
-inline constexpr unsigned char kSpace = 2;
-/// kWord for a letter, a digit, "_", "$" and any byte above ASCII (letters
-/// of the code page); kSpace for blank, tab, line ends, form feed.
-inline constexpr auto kTable = [] {
-  struct Table {
-    unsigned char of[256] = {};
-  } table;
+/// For each byte: 1 where IsWordByte, 2 where IsSpaceByte, else 0.
+inline constexpr auto kByteClasses = [] {
+  std::array<unsigned char, 256> of{};
   for (int c = 0; c < 256; ++c) {
-    const bool word = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-    if (word || (c >= '0' && c <= '9') || c == '_' || c == '$' || c >= 0x80) table.of[c] = kWord;
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    if (letter || (c >= '0' && c <= '9') || c == '_' || c == '$' || c >= 0x80) of[c] = 1;
   }
-  for (const char c : {' ', '\t', '\n', '\r', '\f', '\v'}) table.of[static_cast<unsigned char>(c)] = kSpace;
-  return table;
+  for (const char c : {' ', '\t', '\n', '\r', '\f', '\v'}) of[static_cast<unsigned char>(c)] = 2;
+  return of;
 }();
-}  // namespace byte_class
 
 /// Whether `c` may be part of a word (a name or a keyword): a letter, a
 /// digit, "_", "$", or any byte above ASCII (letters of the code page).
-inline bool IsWordByte(char c) { return byte_class::kTable.of[static_cast<unsigned char>(c)] == byte_class::kWord; }
+inline bool IsWordByte(char c) { return kByteClasses[static_cast<unsigned char>(c)] == 1; }
 
 /// Whether `c` is white space between words: blank, tab, line end, form feed.
-inline bool IsSpaceByte(char c) { return byte_class::kTable.of[static_cast<unsigned char>(c)] == byte_class::kSpace; }
+inline bool IsSpaceByte(char c) { return kByteClasses[static_cast<unsigned char>(c)] == 2; }
 
-/// Whether the bytes at `p` (at least small.size() of them) are `small`,
-/// whose letters are small ASCII ones, in any case. Eight or four bytes at a
-/// time with 0x20 set in each, which makes capitals small and keeps a blank
-/// (only NUL, which no script holds, passes for one); the last eight or four
-/// where they end, over bytes compared already: the words are 3 to 11 long.
+/// Whether the bytes at `p` (at least small.size() of them) are `small`, in
+/// small ASCII letters, in any case. Eight or four bytes at a time with 0x20
+/// set in each, which makes capitals small and keeps a blank (only NUL, which
+/// no script holds, passes for one); the last load overlaps the one before.
 inline bool MatchesNoCase(const char* p, std::string_view small) {
   const std::size_t size = small.size();
   // `blanks` is 0x20 in each byte of a Word, eight or four of them.
@@ -68,17 +61,15 @@ inline bool MatchesNoCase(const char* p, std::string_view small) {
   return true;
 }
 
-/// Reads a statement from its start (just after the terminator of the one
-/// before) over blanks, line ends and comments to its first words, and
-/// decides its kind there.
+/// Reads a statement from its start over blanks, line ends and comments to
+/// its first words, and decides its kind there.
 class StatementHead {
  public:
   /// The longest terminator SET TERM may set.
   static constexpr std::size_t kLongestTerminator = 16;
 
-  /// Reads on from `p` in [p, end), which ends at a line end or at the end of
-  /// the text: whole words, never half of one. `terminator` is the one in
-  /// force. Returns where it stopped: where it decided, or `end`.
+  /// Reads on from `p` in [p, end), which ends at a line end or the text's
+  /// end, with `terminator` in force. Returns where it decided, or `end`.
   const char* Read(const char* p, const char* end, std::string_view terminator);
 
   /// Starts over, for the statement that starts next.

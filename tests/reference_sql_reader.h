@@ -39,12 +39,11 @@ enum SqlMark : unsigned {
   kStatementEnd = 1u << 5,
   kStatementStart = 1u << 6,
   kWord = 1u << 7,
-  kParenthesis = 1u << 8,
 };
 inline constexpr const char* kSqlMarkNames[] = {"line_ends",        "bare_line_ends", "comments",
                                                 "strings",          "quoted_names",   "statement_ends",
-                                                "statement_starts", "words",          "parentheses"};
-inline constexpr int kSqlMarkCount = 9;
+                                                "statement_starts", "words"};
+inline constexpr int kSqlMarkCount = 8;
 
 /// What a reading of a script finds, a byte at a time.
 struct SqlReading {
@@ -62,7 +61,7 @@ inline SqlReading ReadSqlByHand(std::string_view text) {
   r.lex_after.assign(n, SqlLex::kCode);
   r.terminator_after.assign(n, "");
 
-  // Line ends, words and parentheses, wherever they are.
+  // Line ends and words, wherever they are.
   for (std::size_t i = 0; i < n; ++i) {
     if (text[i] == '\n') r.marks[i] |= kLineEnd | (i > 0 && text[i - 1] == '\r' ? 0u : unsigned{kBareLineEnd});
     if (text[i] == '\r' && at(i + 1) != '\n') r.marks[i] |= kLineEnd | kBareLineEnd;
@@ -71,7 +70,6 @@ inline SqlReading ReadSqlByHand(std::string_view text) {
       for (std::size_t k = 0; k < word.size(); ++k) found = found && static_cast<char>(at(i + k) | 0x20) == word[k];
       if (found) r.marks[i] |= kWord;
     }
-    if (text[i] == '(') r.marks[i] |= kParenthesis;
   }
 
   // Comments, strings and names.
@@ -164,7 +162,7 @@ inline bool AppendMarks(const SqlWindow* windows, std::size_t size, std::vector<
     const std::uint64_t masks[kSqlMarkCount] = {
         windows[w].line_ends,        windows[w].bare_line_ends, windows[w].comments,
         windows[w].strings,          windows[w].quoted_names,   windows[w].statement_ends,
-        windows[w].statement_starts, windows[w].words,          windows[w].parentheses,
+        windows[w].statement_starts, windows[w].words,
     };
     const std::size_t bytes = size - w * 64 < 64 ? size - w * 64 : 64;
     for (int k = 0; k < kSqlMarkCount; ++k) {
@@ -264,7 +262,7 @@ inline PieceReading ReadInPieces(std::string_view script, const SqlReading& whol
     const ReadableCopy copy(script, begin, readable);
     // Every mask set beforehand, so that one Read leaves as it was shows.
     const std::uint64_t all = ~std::uint64_t{0};
-    const SqlWindow stale{all, all, all, all, all, all, all, all, all};
+    const SqlWindow stale{all, all, all, all, all, all, all, all};
     const std::size_t count = SqlReader::WindowsFor(end - begin);
     windows.assign(count + 1, stale);
     reader.Read(copy.begin(), end - begin, copy.end(), windows.data());
