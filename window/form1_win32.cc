@@ -595,7 +595,7 @@ int RunWindow(const WindowLaunch& launch) {
   TForm1 form;
   form.FormCreate(launch.failed_run, launch.startup_message);
   form.ShowUntilClosed();
-  return launch.failed_run != nullptr ? 1 : 0;
+  return launch.failed_run ? 1 : 0;
 }
 
 }  // namespace ibconv
