@@ -9,6 +9,11 @@
 
 #include "app/messages.h"
 #include "app/window_opening.h"
+#ifdef _WIN32
+#include <sstream>
+#else
+#include "tests/string_output.h"
+#endif
 
 namespace ibconv {
 namespace {
@@ -128,26 +133,23 @@ TEST(FailureTextTest, APathIsNeverReadAsAForm) {
             "Cannot open file /100%s%d.sql (%s)");
 }
 
-TEST(FailureTextTest, AFailureCrossesToTheWindowAndBackUnchanged) {
-  // The window hands its failures over as plain C data (WindowWords); the
-  // words it gets back are the run's.
+TEST(FailureTextTest, TheWindowShowsAFailureInTheRunsWords) {
+  // The window is lent the run's words; it shows names as they are.
   for (const FailureCase& c : Cases(kOdd, "/c.sql")) {
-    FailureView view;
-    view.kind = c.error.kind();
-    view.path = c.error.path().c_str();
-    view.system_reason = c.error.system_reason().c_str();
-    view.reason = static_cast<int>(c.error.reason());
-    view.reason_name = c.error.reason_name().c_str();
-    view.offset = c.error.offset();
-    FailureView cause;
-    if (const ScriptError* of = c.error.cause()) {
-      cause.kind = of->kind();
-      cause.path = of->path().c_str();
-      cause.system_reason = of->system_reason().c_str();
-      view.cause = &cause;
-    }
-    EXPECT_EQ(AppWindowWords().failure(&view), FailureText(c.error));
+    EXPECT_EQ(AppWindowWords().failure(c.error), Filled(c.text, kOdd, "/c.sql"));
   }
+}
+
+// What a save of the window says of `warning` among the run's messages.
+std::string SaidByTheWindow(const SaveWarning& warning) {
+#ifdef _WIN32
+  std::ostringstream errors;
+#else
+  StringOutput errors;
+#endif
+  Messages messages(errors);
+  LaunchOfWindow(0, nullptr, messages, std::nullopt).say_save_warning(warning);
+  return errors.str();
 }
 
 TEST(SaveWarningTextTest, EachWarningNamesItsFileAndWhy) {
@@ -173,9 +175,7 @@ TEST(SaveWarningTextTest, EachWarningNamesItsFileAndWhy) {
   for (const Case& c : cases) {
     EXPECT_EQ(SaveWarningText(c.warning), c.text);
     EXPECT_EQ(SaveWarningText(c.warning, NameForTerminal), c.quoted);
-    const SaveWarningView view{c.warning.kind, c.warning.path.c_str(), c.warning.attribute.c_str(),
-                               c.warning.system_reason.c_str()};
-    EXPECT_EQ(SaveWarningText(SaveWarningOf(view)), c.text) << "as the window's module hands it over";
+    EXPECT_EQ(SaidByTheWindow(c.warning), MessageLine(c.quoted)) << "as the window's saves say it";
   }
 }
 

@@ -10,6 +10,7 @@
 #define IBCONV_APP_WINDOW_OPENING_H_
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,6 @@
 #include "app/messages.h"
 #include "app/output_stream.h"
 #include "conversion/finding.h"
-#include "files/save_warnings.h"
 #include "window/window_launch.h"
 
 namespace ibconv {
@@ -45,41 +45,25 @@ void ShowWhereNoConsole(const std::string& text);
 /// console to read them on; elsewhere does nothing.
 void ShowFindingsWhereNoConsole(const FindingList& findings);
 
-/// A launch of the window with what the run says should it not open after
-/// all: after the reason, the usage and status 2, or, carrying on from
-/// `failed_run`, a newline and status 1. The module is handed the
-/// WindowLaunch part; its `cannot_open` leads back here.
-struct WindowOpening : WindowLaunch {
-  WindowOpening(int argc, char** argv, Messages& messages, const FailedRun* failed_run);
-  WindowOpening(const WindowOpening&) = delete;
-  WindowOpening& operator=(const WindowOpening&) = delete;
+/// A launch of the window, with the run's words, whose `cannot_open` says
+/// after the reason the usage and returns 2, or, carrying on from
+/// `failed_run`, a newline and returns 1, in one write; its saves' warnings
+/// are said among `messages`.
+WindowLaunch LaunchOfWindow(int argc, char** argv, Messages& messages, std::optional<FailedRun> failed_run);
 
-  /// Says "ibconv: cannot open the window: ", `reason` and what follows it
-  /// (a newline, or the usage), in one write; returns the status the run then
-  /// ends with.
-  int CannotOpen(const std::string& reason) const;
-
-  Messages& messages;
-  std::string after_reason;
-  int status_if_not_opened;
-};
-
-/// The words the run lends the window as it opens it (WindowWords): its
-/// failures and rows of lines that need a look, names as they are, as the
-/// window's boxes show them.
+/// The words the run lends the window as it opens it: its failures and rows
+/// of lines that need a look, names as they are, as the window's boxes show
+/// them.
 const WindowWords& AppWindowWords();
-
-/// The warning `view` stands for.
-SaveWarning SaveWarningOf(const SaveWarningView& view);
 
 // Each system's half.
 
 /// Why no window can be shown here, or empty when one can.
 std::string WhyNoWindow();
 
-/// Shows the window for `opening` until the user closes it and returns the
-/// exit status; where it cannot open after all, says so (CannotOpen).
-int ShowWindow(const WindowOpening& opening);
+/// Shows the window for `launch` until the user closes it and returns the
+/// exit status; where it cannot open after all, says so (`cannot_open`).
+int ShowWindow(const WindowLaunch& launch);
 
 #ifndef _WIN32
 /// Reads an environment variable; null when it is not set.

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "app/message_table.h"
 #include "app/window_opening.h"
@@ -56,15 +58,16 @@ int RunWindowProgram(int argc, char** argv, OutputStream& errors) {
     messages.Say(TextOf(Text::kWindowProgramByHand));
     return 2;
   }
-  ReportSaveWarningsTo([&messages](const SaveWarning& warning) { messages.Say(warning); });
-  const FailedRun failed{static_cast<FailedRun::Step>(argv[kFailedStepArgument][0] - '0'), argv[kFailedScriptArgument],
-                         argv[kFailedMessageArgument], argv[kFailedMendsSqlArgument][0] - '0'};
-  WindowOpening opening(argc - kQtArguments, argv + kQtArguments, messages,
-                        failed.step != 0 ? &failed : nullptr);
-  if (*argv[kStartupMessageArgument] != '\0') opening.startup_message = argv[kStartupMessageArgument];
+  std::optional<FailedRun> failed;
+  if (*argv[kFailedStepArgument] != '0') {
+    failed = FailedRun{static_cast<FailedRun::Step>(argv[kFailedStepArgument][0] - '0'), argv[kFailedScriptArgument],
+                       argv[kFailedMessageArgument], *argv[kFailedMendsSqlArgument] == '1'};
+  }
+  WindowLaunch launch = LaunchOfWindow(argc - kQtArguments, argv + kQtArguments, messages, std::move(failed));
+  launch.startup_message = argv[kStartupMessageArgument];
   std::string reason;
   const WindowEntry entry = LoadWindowModule(reason);
-  return entry != nullptr ? entry(&opening) : opening.CannotOpen(reason);
+  return entry != nullptr ? entry(launch) : launch.cannot_open(reason);
 }
 
 }  // namespace ibconv

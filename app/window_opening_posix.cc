@@ -70,26 +70,23 @@ std::vector<std::string> WindowProgramCandidates(const std::string& executable_f
 
 std::string WhyNoWindow() { return WhyNoDisplay(std::getenv); }
 
-int ShowWindow(const WindowOpening& opening) {
-  const FailedRun none{};
-  const FailedRun& failed = opening.failed_run != nullptr ? *opening.failed_run : none;
-  const std::string step = std::to_string(opening.failed_run != nullptr ? failed.step : 0);
-  const std::string mends_sql = std::to_string(failed.mends_sql != 0 ? 1 : 0);
-  std::vector<const char*> words = {nullptr, kWindowProgramMark,
-                                    opening.startup_message != nullptr ? opening.startup_message : "",
-                                    step.c_str(), failed.source, failed.message, mends_sql.c_str()};
-  words.insert(words.end(), opening.argv, opening.argv + opening.argc);
+int ShowWindow(const WindowLaunch& launch) {
+  const FailedRun failed = launch.failed_run.value_or(FailedRun{});
+  const std::string step = std::to_string(launch.failed_run ? failed.step : 0);
+  std::vector<const char*> words = {nullptr, kWindowProgramMark, launch.startup_message.c_str(), step.c_str(),
+                                    failed.source.c_str(), failed.message.c_str(), failed.mends_sql ? "1" : "0"};
+  words.insert(words.end(), launch.argv, launch.argv + launch.argc);
   words.push_back(nullptr);
   std::string looked_in;
   for (const std::string& candidate : WindowProgramCandidates(ExecutableFolder())) {
     words[0] = candidate.c_str();
     // The environment goes as it is: the display, Qt's settings, the locale.
     ::execv(candidate.c_str(), const_cast<char* const*>(words.data()));
-    if (errno != ENOENT) return opening.CannotOpen(candidate + ": " + SystemReason(errno));
+    if (errno != ENOENT) return launch.cannot_open(candidate + ": " + SystemReason(errno));
     if (!looked_in.empty()) looked_in += ", ";
     looked_in += candidate.substr(0, candidate.rfind('/'));
   }
-  return opening.CannotOpen(TextOf(Text::kModuleNotFound, {kWindowProgramFileName, looked_in}));
+  return launch.cannot_open(TextOf(Text::kModuleNotFound, {kWindowProgramFileName, looked_in}));
 }
 
 void ShowWhereNoConsole(const std::string&) {}

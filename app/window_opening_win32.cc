@@ -33,14 +33,14 @@ void ShowBoxWhereNoConsole(const std::string& text, UINT icon) {
 
 std::string WhyNoWindow() { return {}; }
 
-int ShowWindow(const WindowOpening& opening) {
+int ShowWindow(const WindowLaunch& launch) {
   try {
     // The window is then all the user should see; cmd keeps its console and
     // waits for the exit status.
     if (OwnConsole()) ::FreeConsole();
-    return RunWindow(opening);
+    return RunWindow(launch);
   } catch (const std::exception& error) {
-    return opening.CannotOpen(error.what());
+    return launch.cannot_open(error.what());
   }
 }
 

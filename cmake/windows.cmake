@@ -13,7 +13,6 @@ add_link_options(-static)
 # What the window does, with no toolkit, as on Linux.
 add_library(ibconv_window_logic STATIC
   window/window_logic.cc
-  window/window_words.cc
 )
 target_link_libraries(ibconv_window_logic PUBLIC ibconv_files)
 

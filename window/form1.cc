@@ -238,7 +238,7 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::FormCreate(const FailedRun* failed_run, std::string_view startup_message) {
+void TForm1::FormCreate(const std::optional<FailedRun>& failed_run, std::string_view startup_message) {
   logic_.FormCreate(failed_run, startup_message);
 }
 

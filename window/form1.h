@@ -37,7 +37,7 @@ class TForm1 : public QWidget, private WindowView {
   ~TForm1() override;
 
   /// WindowLogic::FormCreate; call once, before showing the window.
-  void FormCreate(const FailedRun* failed_run = nullptr, std::string_view startup_message = {});
+  void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt, std::string_view startup_message = {});
 
   // The components, owned by the window.
   QFileDialog* OpenDialog;

@@ -408,7 +408,7 @@ TForm1::~TForm1() {
   if (font_ != nullptr) ::DeleteObject(font_);
 }
 
-void TForm1::FormCreate(const FailedRun* failed_run, std::string_view startup_message) {
+void TForm1::FormCreate(const std::optional<FailedRun>& failed_run, std::string_view startup_message) {
   logic_.FormCreate(failed_run, startup_message);
 }
 
@@ -591,11 +591,11 @@ void TForm1::ShowFindings(const FindingsBox& box) {
 }
 
 int RunWindow(const WindowLaunch& launch) {
-  LendWindowWords(launch.words);
+  LentWords() = launch.words;
   TForm1 form;
-  form.FormCreate(launch.failed_run, launch.startup_message != nullptr ? launch.startup_message : "");
+  form.FormCreate(launch.failed_run, launch.startup_message);
   form.ShowUntilClosed();
-  return launch.failed_run != nullptr ? 1 : 0;
+  return launch.failed_run ? 1 : 0;
 }
 
 }  // namespace ibconv

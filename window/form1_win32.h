@@ -46,7 +46,7 @@ class TForm1 : private WindowView {
   /// Sets the window up, with `startup_message` and carrying on from
   /// `failed_run` when given (see WindowLogic::FormCreate). Call once, before
   /// Show.
-  void FormCreate(const FailedRun* failed_run = nullptr, std::string_view startup_message = {});
+  void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt, std::string_view startup_message = {});
 
   /// Shows the window and runs its messages until it is closed.
   void ShowUntilClosed();

@@ -19,6 +19,11 @@ class DiscardingSink : public ByteSink {
 
 }  // namespace
 
+WindowWords& LentWords() {
+  static WindowWords words;
+  return words;
+}
+
 std::string ErrorBoxText(std::string_view message) {
   std::string text(message);
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
@@ -35,10 +40,10 @@ std::size_t BarFill(std::size_t position, std::size_t maximum, std::size_t width
 FindingsBox::FindingsBox(const FindingList& findings, const WindowWords& words) : heading_(kFindingsBoxHeading) {
   rows_.reserve(findings.shown().size() + 1);
   for (const Finding& finding : findings.shown()) {
-    rows_.push_back(FindingRowWords(finding, words));
+    rows_.push_back(words.finding_row(finding));
   }
   finding_rows_ = rows_.size();
-  if (findings.more() > 0) rows_.push_back(MoreFindingsWords(findings.more(), words));
+  if (findings.more() > 0) rows_.push_back(words.more_findings(findings.more()));
 }
 
 std::string FindingsBox::CopyText(const std::vector<std::size_t>& selected, std::string_view line_end) const {
@@ -58,16 +63,16 @@ std::string FindingsBox::CopyText(const std::vector<std::size_t>& selected, std:
 
 WindowLogic::WindowLogic(WindowView& view, FileSystem& files) : view_(view), files_(files) {}
 
-void WindowLogic::FormCreate(const FailedRun* failed_run, std::string_view startup_message) {
+void WindowLogic::FormCreate(const std::optional<FailedRun>& failed_run, std::string_view startup_message) {
   script_.reset();
   EnableButtons(false, false);
   if (!startup_message.empty()) Report(startup_message);
-  if (failed_run == nullptr) return;
+  if (!failed_run) return;
   SourceFileName = failed_run->source;
   Report(failed_run->message);
   // Its Start, and any script picked after a failed load, convert as the
   // command line would.
-  if (failed_run->mends_sql != 0) view_.SetMendsSql(true);
+  if (failed_run->mends_sql) view_.SetMendsSql(true);
   if (failed_run->step != FailedRun::kSave) return;
   view_.ShowSourcePath(SourceFileName);
   Run([this] { OpenSource(); });
@@ -100,7 +105,7 @@ void WindowLogic::Run(const std::function<void()>& action) {
   try {
     action();
   } catch (const ScriptError& error) {
-    Report(FailureWords(error));
+    Report(LentWords().failure(error));
   } catch (const std::bad_alloc&) {
     Report(LentWords().out_of_memory);
   } catch (const std::exception& error) {

@@ -19,7 +19,6 @@
 #include "files/file_system.h"
 #include "window/window_launch.h"
 #include "window/window_view.h"
-#include "window/window_words.h"
 
 namespace ibconv {
 
@@ -70,7 +69,7 @@ class WindowLogic {
   /// one. A `failed_run`'s message is shown and the window carries on by its
   /// rule in the state of the step that failed: after a failed save, with the
   /// script opened again and converted, ready to be saved elsewhere.
-  void FormCreate(const FailedRun* failed_run = nullptr, std::string_view startup_message = {});
+  void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt, std::string_view startup_message = {});
 
   /// "...": asks for a script and opens it in place of the one held.
   void Button1Click();

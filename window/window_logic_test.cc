@@ -441,7 +441,7 @@ TEST_F(WindowLogicTest, NoErrorEscapesAHandler) {
 TEST_F(WindowLogicTest, AStartupMessageShowsInTheErrorBoxOfAnEmptyWindow) {
   FakeView view;
   WindowLogic logic(view);
-  logic.FormCreate(nullptr, "ordrs.sql: no such file; opening the window");
+  logic.FormCreate(std::nullopt, "ordrs.sql: no such file; opening the window");
   EXPECT_EQ(view.errors, std::vector<std::string>{"ordrs.sql: no such file; opening the window."});
   EXPECT_FALSE(view.start);
   EXPECT_FALSE(view.save);
@@ -464,7 +464,7 @@ TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
     FakeView view;
     WindowLogic logic(view);
     const FailedRun run{c.step, script_.c_str(), c.message};
-    logic.FormCreate(&run);
+    logic.FormCreate(run);
     SCOPED_TRACE(static_cast<int>(c.step));
     EXPECT_EQ(view.errors, std::vector<std::string>{ErrorBoxText(c.message)});
     EXPECT_EQ(view.start, c.start);
@@ -496,15 +496,15 @@ TEST_F(WindowLogicTest, AFailedRunCarriesOnByItsRule) {
   const std::string by_line_rule = "ALTER TABLE C ADD Add Constraint  FK1  Foreign Key (P_ID) references P (ID);\r\n";
   struct Case {
     FailedRun::Step step;
-    int mends_sql;
+    bool mends_sql;
     bool ticked;
     const std::string& saved;
   };
   const Case cases[] = {
-      {FailedRun::kSave, 1, true, by_sql},
-      {FailedRun::kSave, 0, false, by_line_rule},
-      {FailedRun::kLoad, 1, true, by_sql},
-      {FailedRun::kLoad, 0, false, by_line_rule},
+      {FailedRun::kSave, true, true, by_sql},
+      {FailedRun::kSave, false, false, by_line_rule},
+      {FailedRun::kLoad, true, true, by_sql},
+      {FailedRun::kLoad, false, false, by_line_rule},
   };
   const std::string target = (folder_ / "saved.sql").string();
   for (const Case& c : cases) {
@@ -512,7 +512,7 @@ TEST_F(WindowLogicTest, AFailedRunCarriesOnByItsRule) {
     FakeView view;
     WindowLogic logic(view);
     const FailedRun run{c.step, script.c_str(), "Cannot create file /nowhere/out.sql", c.mends_sql};
-    logic.FormCreate(&run);
+    logic.FormCreate(run);
     EXPECT_EQ(view.mends_sql, c.ticked);
     if (c.step == FailedRun::kLoad) {
       EXPECT_FALSE(view.start);
@@ -532,7 +532,7 @@ TEST_F(WindowLogicTest, AFailedRunCarriesOnByItsRule) {
   // Opened any other way, the window starts with the box off.
   FakeView view;
   WindowLogic logic(view);
-  logic.FormCreate(nullptr, "ordrs.sql: no such file; opening the window");
+  logic.FormCreate(std::nullopt, "ordrs.sql: no such file; opening the window");
   EXPECT_FALSE(view.mends_sql);
 }
 

@@ -1,4 +1,4 @@
-// The window module's entry point, which ibconv finds with dlsym.
+// The window module's entry point, which ibconv-window finds with dlsym.
 #include <QApplication>
 #include <QEventLoop>
 #include <QLibraryInfo>
@@ -7,13 +7,11 @@
 
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <type_traits>
 
 #include "window/window_launch.h"
 #include "window/form1.h"
-#include "window/window_words.h"
 
 namespace {
 
@@ -28,7 +26,7 @@ void HandleStartupMessage(QtMsgType type, const QMessageLogContext& context,
   if (type == QtFatalMsg && starting_launch != nullptr) {
     // Qt's first sentence says what failed; the rest is advice for its own users.
     const QString reason = message.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(". "), 0, 0);
-    std::_Exit(starting_launch->cannot_open(starting_launch, reason.toStdString().c_str()));
+    std::_Exit(starting_launch->cannot_open(reason.toStdString()));
   }
   if (previous_handler != nullptr) previous_handler(type, context, message);
 }
@@ -58,26 +56,28 @@ std::unique_ptr<QApplication> StartApplication(const ibconv::WindowLaunch& launc
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v8(const ibconv::WindowLaunch* given) {
-  static_assert(std::is_same_v<decltype(&ibconv_window_main_v8), ibconv::WindowEntry>);
-  const ibconv::WindowLaunch& launch = *given;
-  // The window's saves say what they went on without where a console sees it,
-  // through the run's own messages, as its words are the run's.
-  ibconv::ReportSaveWarningsThrough(given->say_save_warning);
-  ibconv::LendWindowWords(given->words);
+extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v9(const ibconv::WindowLaunch& launch) {
+  static_assert(std::is_same_v<decltype(&ibconv_window_main_v9), ibconv::WindowEntry>);
   try {
+    // The window's saves say what they went on without where a console sees
+    // it, through the run's own messages, as its words are the run's.
+    ibconv::ReportSaveWarningsTo(launch.say_save_warning);
+    ibconv::LentWords() = launch.words;
     // A process that runs Qt already (a test) keeps its own application.
     std::unique_ptr<QApplication> application;
     if (QApplication::instance() == nullptr) application = StartApplication(launch);
 
     ibconv::TForm1 form;
-    form.FormCreate(launch.failed_run, launch.startup_message != nullptr ? launch.startup_message : "");
+    form.FormCreate(launch.failed_run, launch.startup_message);
     form.show();
     QEventLoop until_closed;
     QObject::connect(&form, &ibconv::TForm1::closed, &until_closed, &QEventLoop::quit);
     until_closed.exec();
-    return launch.failed_run != nullptr ? 1 : 0;
+    return launch.failed_run ? 1 : 0;
   } catch (const std::exception& error) {
-    return launch.cannot_open(&launch, error.what());
+    return launch.cannot_open(error.what());
+  } catch (...) {
+    // Nothing is to cross back into ibconv-window unasked.
+    return launch.cannot_open(launch.words.unexpected_error);
   }
 }
