@@ -5,6 +5,7 @@
 #define IBCONV_FILES_FILE_SYSTEM_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "conversion/byte_stream.h"
@@ -24,6 +25,23 @@ class StandardOutputStream : public ByteSink {
  public:
   /// Sends on what is held; false when not all of what was written got out.
   virtual bool Flush() = 0;
+};
+
+/// What the run needs to know of an OUTPUT before it converts a SCRIPT into it.
+struct OutputOfScript {
+  /// Converted in place: `output` is spelt as `script`, or names the folder
+  /// entry of the regular file `script` however either is spelt (./s.sql, a
+  /// link to it): the same folder, links followed, and the same final name.
+  /// A hard link is another entry; a name of a descriptor of this process never counts.
+  bool in_place = false;
+  /// `output` names a descriptor of this process open on the regular file
+  /// `script` itself, as in `ibconv s.sql /dev/stdout >> s.sql`: such a run
+  /// would read what it writes.
+  bool is_open_script = false;
+  /// In place, why not: "Cannot convert <path> in place: ..." unless the
+  /// script is a regular file named by a path of its own (not a pipe, a
+  /// device or a descriptor of this process).
+  std::optional<ScriptError> not_in_place;
 };
 
 class FileSystem {
@@ -47,21 +65,8 @@ class FileSystem {
   /// gets every check a path gets; empty where it has none (Windows).
   virtual std::string PathOfStandardStream(StandardStream which) = 0;
 
-  /// Whether `output` names a descriptor of this process open on the regular
-  /// file `script` itself, as in `ibconv s.sql /dev/stdout >> s.sql`: such a
-  /// run would read what it writes.
-  virtual bool OutputIsScript(const std::string& output, const std::string& script) = 0;
-
-  /// Whether `output` names the folder entry of the regular file `script`,
-  /// however either is spelt (./s.sql, a link to it): the same folder, links
-  /// followed, and the same final name. A hard link is another entry; a name
-  /// of a descriptor of this process never counts.
-  virtual bool NamesSameEntry(const std::string& output, const std::string& script) = 0;
-
-  /// Throws "Cannot convert <path> in place: ..." unless the script at `path`
-  /// is a regular file named by a path of its own (not a pipe, a device or a
-  /// descriptor of this process).
-  virtual void CheckConvertibleInPlace(const std::string& path) = 0;
+  /// How `output` stands to the script at `script`, both as given.
+  virtual OutputOfScript OutputOf(const std::string& output, const std::string& script) = 0;
 
   /// Opens a replacement for the file at `path` (see ReplacementFile).
   /// Throws "Cannot create file <path>", with the reason where no temporary

@@ -199,14 +199,13 @@ bool StatByParts(const std::string& path, struct stat* st) {
 }
 
 // Throws "Cannot create file <output> (<entry> is another user's...)" when
-// the name `entry`, not followed, is in a shared sticky folder (as /tmp:
-// others may make names there) and owned neither by this user nor by the
-// folder's owner: another user may have planted it (a link, a file, a FIFO).
-// Such a name is neither followed nor written through nor replaced, as the
-// kernel's protected_* rules would have it where they are set.
-void RefusePlantedName(const std::string& entry, const std::string& output) {
-  struct stat st, folder;
-  if (::lstat(entry.c_str(), &st) != 0) return;  // nothing there: a new file is made, never through a link
+// the name `entry` (as lstat saw it: `st`) is in a shared sticky folder (as
+// /tmp: others may make names there) and owned neither by this user nor by
+// the folder's owner: another user may have planted it (a link, a file, a
+// FIFO). Such a name is neither followed nor written through nor replaced, as
+// the kernel's protected_* rules would have it where they are set.
+void RefusePlantedName(const std::string& entry, const struct stat& st, const std::string& output) {
+  struct stat folder;
   if (::stat(DirectoryOf(entry).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
       (folder.st_mode & S_ISVTX) == 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
     return;
@@ -222,31 +221,37 @@ void RefusePlantedFolderLinks(const std::string& path, const std::string& output
     const std::string folder = path.substr(0, end);
     struct stat st;
     if (folder.ends_with('/') || ::lstat(folder.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode)) RefusePlantedName(folder, output);
+    if (S_ISLNK(st.st_mode)) RefusePlantedName(folder, st, output);
   }
 }
+
+// The name a path's symbolic links lead to, and the descriptor of this
+// process that name is (OwnDescriptorNamedBy), or -1.
+struct LinkEnd {
+  std::string path;
+  int descriptor;
+};
 
 // Follows symbolic links from `path` to the name of the file they lead to
 // (which may not exist yet), as many hops as the kernel would, stopping at a
 // name of a descriptor of this process. For an output (`output`, as given),
 // each name on the way and the links among its folders go through
 // RefusePlantedName.
-std::string FollowLinks(std::string path, const std::string* output = nullptr) {
+LinkEnd FollowLinks(std::string path, const std::string* output = nullptr) {
   for (int hops = 0; hops < 40; ++hops) {
-    if (OwnDescriptorNamedBy(path) >= 0) return path;
-    if (output != nullptr) {
-      RefusePlantedFolderLinks(path, *output);
-      RefusePlantedName(path, *output);
-    }
+    if (const int fd = OwnDescriptorNamedBy(path); fd >= 0) return {path, fd};
+    if (output != nullptr) RefusePlantedFolderLinks(path, *output);
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (::lstat(path.c_str(), &st) != 0) return {path, -1};  // nothing there: a new file is made, never through a link
+    if (output != nullptr) RefusePlantedName(path, st, *output);
+    if (!S_ISLNK(st.st_mode)) return {path, -1};
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
     ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return {path, -1};
     target.resize(static_cast<std::size_t>(length));
     path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
   }
-  return path;
+  return {path, OwnDescriptorNamedBy(path)};
 }
 
 // Removes the temporary file `name` from `folder` (open at `fd`); one that
@@ -649,17 +654,17 @@ class PosixReplacementFile : public ReplacementFile {
 };
 
 std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& path, Replacing what) {
-  // From the first save on, a file-size limit makes a write fail rather than
-  // end the process.
-  [[maybe_unused]] static const auto size_limit_ignored = ::signal(SIGXFSZ, SIG_IGN);
   if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ENOENT));
+  // The file the links lead to, as the one look at it before the temporary
+  // file is made (a device's is checked again once it is open, below).
+  struct stat old_file;
+  const bool replaces_file = ::stat(path.c_str(), &old_file) == 0;
   // A loop of links, or a chain longer than the system follows, leads to no
   // file: none is made at the end of it.
-  if (struct stat st; ::stat(path.c_str(), &st) != 0 && errno == ELOOP) {
-    throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ELOOP));
-  }
-  const std::string target = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
-  if (const int fd = OwnDescriptorNamedBy(target); fd >= 0) {
+  if (!replaces_file && errno == ELOOP) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ELOOP));
+  const LinkEnd followed = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
+  const std::string& target = followed.path;
+  if (const int fd = followed.descriptor; fd >= 0) {
     // Written through as it stands, at its offset; read-only, it fails as a
     // write to it would.
     const int flags = ::fcntl(fd, F_GETFL);
@@ -668,8 +673,6 @@ std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& pat
     }
     return std::make_unique<PosixReplacementFile>(path, fd, false);
   }
-  struct stat old_file;
-  const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
   if (replaces_file && !S_ISREG(old_file.st_mode)) {
     if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(EISDIR));
     // A device or FIFO cannot be renamed over: it is written directly. One
@@ -833,7 +836,7 @@ class PosixFileSystem final : public FileSystem {
     // Opening /dev/stdin anew would read what a descriptor given for writing
     // only names: a standard input that was closed and holds the null device
     // would read as an empty script. It reads as the descriptor would.
-    if (const int own = OwnDescriptorNamedBy(FollowLinks(path)); own >= 0) {
+    if (const int own = FollowLinks(path).descriptor; own >= 0) {
       if (const int flags = ::fcntl(own, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
         throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EBADF));
       }
@@ -857,33 +860,33 @@ class PosixFileSystem final : public FileSystem {
     return which == StandardStream::kInput ? "/dev/stdin" : "/dev/stdout";
   }
 
-  bool OutputIsScript(const std::string& output, const std::string& script) override {
-    const int fd = OwnDescriptorNamedBy(FollowLinks(output));
-    struct stat out, in;
-    return fd >= 0 && ::fstat(fd, &out) == 0 && ::stat(script.c_str(), &in) == 0 && S_ISREG(in.st_mode) &&
-           out.st_dev == in.st_dev && out.st_ino == in.st_ino;
-  }
-
-  bool NamesSameEntry(const std::string& output, const std::string& script) override {
-    const std::string output_entry = FollowLinks(output);
-    const std::string script_entry = FollowLinks(script);
-    if (OwnDescriptorNamedBy(output_entry) >= 0 || OwnDescriptorNamedBy(script_entry) >= 0) return false;
-    struct stat script_file, output_folder, script_folder;
-    return ::stat(script_entry.c_str(), &script_file) == 0 && S_ISREG(script_file.st_mode) &&
-           BaseNameOf(output_entry) == BaseNameOf(script_entry) &&
-           ::stat(DirectoryOf(output_entry).c_str(), &output_folder) == 0 &&
-           ::stat(DirectoryOf(script_entry).c_str(), &script_folder) == 0 &&
-           output_folder.st_dev == script_folder.st_dev && output_folder.st_ino == script_folder.st_ino;
-  }
-
-  void CheckConvertibleInPlace(const std::string& path) override {
-    if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
-      throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNamesOpenDescriptor);
+  OutputOfScript OutputOf(const std::string& output, const std::string& script) override {
+    OutputOfScript seen;
+    const LinkEnd output_end = FollowLinks(output);
+    // A name of a descriptor of this process is never another name's entry:
+    // the script's links need no following then.
+    LinkEnd script_end = output_end;
+    if (output != script && output_end.descriptor < 0) script_end = FollowLinks(script);
+    const bool named_alike = output == script || (output_end.descriptor < 0 && script_end.descriptor < 0 &&
+                                                  BaseNameOf(output_end.path) == BaseNameOf(script_end.path));
+    // The script is looked at only where an answer turns on it: most outputs
+    // are neither named as the script nor one of this process's descriptors.
+    if (!named_alike && output_end.descriptor < 0) return seen;
+    struct stat script_file, output_file, output_folder, script_folder;
+    const bool found = ::stat(script.c_str(), &script_file) == 0;
+    const bool regular = found && S_ISREG(script_file.st_mode);
+    seen.is_open_script = output_end.descriptor >= 0 && regular && ::fstat(output_end.descriptor, &output_file) == 0 &&
+                          SameFile(output_file, script_file);
+    seen.in_place = output == script ||
+                    (named_alike && regular && ::stat(DirectoryOf(output_end.path).c_str(), &output_folder) == 0 &&
+                     ::stat(DirectoryOf(script_end.path).c_str(), &script_folder) == 0 &&
+                     SameFile(output_folder, script_folder));
+    if (seen.in_place && script_end.descriptor >= 0) {
+      seen.not_in_place = ScriptError(ScriptError::kNotInPlace, script, ScriptError::Reason::kNamesOpenDescriptor);
+    } else if (seen.in_place && found && !regular) {
+      seen.not_in_place = ScriptError(ScriptError::kNotInPlace, script, ScriptError::Reason::kNotRegularFile);
     }
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNotRegularFile);
-    }
+    return seen;
   }
 
   std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing what) override {
