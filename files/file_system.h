@@ -13,8 +13,8 @@
 
 namespace ibconv {
 
-/// "-" on the command line: standard input as a SCRIPT, standard output as an
-/// OUTPUT.
+/// "-" on the command line: standard input as a SCRIPT, standard output as
+/// an OUTPUT.
 inline constexpr char kStandardStream[] = "-";
 
 /// One of the standard streams.
@@ -29,18 +29,16 @@ class StandardOutputStream : public ByteSink {
 
 /// What the run needs to know of an OUTPUT before it converts a SCRIPT into it.
 struct OutputOfScript {
-  /// Converted in place: `output` is spelt as `script`, or names the folder
-  /// entry of the regular file `script` however either is spelt (./s.sql, a
-  /// link to it): the same folder, links followed, and the same final name.
-  /// A hard link is another entry; a name of a descriptor of this process never counts.
+  /// `output` is spelt as `script`, or names the same folder (links followed)
+  /// and final name as the regular file `script` (./s.sql, a link to it); not
+  /// a hard link, nor a name of a descriptor of this process.
   bool in_place = false;
   /// `output` names a descriptor of this process open on the regular file
-  /// `script` itself, as in `ibconv s.sql /dev/stdout >> s.sql`: such a run
-  /// would read what it writes.
+  /// `script` (`ibconv s.sql /dev/stdout >> s.sql`): it would read its output.
   bool is_open_script = false;
-  /// In place, why not: "Cannot convert <path> in place: ..." unless the
-  /// script is a regular file named by a path of its own (not a pipe, a
-  /// device or a descriptor of this process).
+  /// In place, "Cannot convert <path> in place: ..." unless the script is a
+  /// regular file named by a path of its own (not a pipe, a device, a
+  /// descriptor of this process).
   std::optional<ScriptError> not_in_place;
 };
 
@@ -48,13 +46,13 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// Looks `path` up, following symbolic links. Anything there but a folder
-  /// counts as a file, even on a path too long for the system to take whole.
+  /// Looks `path` up, links followed: anything but a folder is a file, even on
+  /// a path too long for the system to take whole.
   virtual PathKind KindOfPath(const std::string& path) = 0;
 
-  /// Opens the script at `path`. Throws "Cannot open file <path> (<reason>)".
-  /// A regular file is read as far as its size when opened (one of /proc or
-  /// /sys to its end); a FIFO or device as `reads` says.
+  /// Opens the script at `path`, or throws "Cannot open file <path>
+  /// (<reason>)". A regular file is read as far as its size when opened (of
+  /// /proc or /sys to its end), others as `reads` says.
   virtual std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce) = 0;
 
   /// Opens standard input as a script, read once; on Linux as /dev/stdin, on

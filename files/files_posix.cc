@@ -55,10 +55,9 @@ bool SameVersion(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The descriptor of this process that `path` names (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N and any other spelling of those: the folder is told by what
-// it resolves to, not by its name), or -1 when it names none. A descriptor
-// that is not open is named all the same: nothing is to be made in its place.
+// The descriptor of this process `path` names (/dev/stdout, /dev/fd/N, any
+// spelling of /proc/self/fd/N: the folder told by what it resolves to), or -1.
+// One not open is named all the same: nothing is to be made in its place.
 int OwnDescriptorNamedBy(const std::string& path) {
   // Where /dev/std* are not links into /proc, their names still say it.
   static constexpr std::pair<std::string_view, int> kStandardNames[] = {
@@ -199,11 +198,9 @@ bool StatByParts(const std::string& path, struct stat* st) {
 }
 
 // Throws "Cannot create file <output> (<entry> is another user's...)" when
-// the name `entry` (as lstat saw it: `st`) is in a shared sticky folder (as
-// /tmp: others may make names there) and owned neither by this user nor by
-// the folder's owner: another user may have planted it (a link, a file, a
-// FIFO). Such a name is neither followed nor written through nor replaced, as
-// the kernel's protected_* rules would have it where they are set.
+// the name `entry` (lstat's `st`) in a shared sticky folder (/tmp) is owned
+// neither by this user nor the folder's owner: another user may have planted
+// it, and it is not followed, written through nor replaced (as protected_*).
 void RefusePlantedName(const std::string& entry, const struct stat& st, const std::string& output) {
   struct stat folder;
   if (::stat(DirectoryOf(entry).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
@@ -225,8 +222,7 @@ void RefusePlantedFolderLinks(const std::string& path, const std::string& output
   }
 }
 
-// The name a path's symbolic links lead to, and the descriptor of this
-// process that name is (OwnDescriptorNamedBy), or -1.
+// Where a path's links lead, and the descriptor of this process it names, or -1.
 struct LinkEnd {
   std::string path;
   int descriptor;
@@ -262,12 +258,11 @@ void RemoveTemporary(int fd, const std::string& folder, const std::string& name)
   }
 }
 
-// Creates a new file, readable by its owner only (the script may be private),
-// with a random name beside `target` in `folder` (open at `fd`), and returns
-// it, setting `temp_name`. The empty file is renamed once first: a folder may
-// let files be made but none renamed or removed (append-only), and would then
-// keep a copy of the script. Throws "Cannot create file <path> (<reason>)"
-// where none can be made or renamed; one that cannot be removed is said.
+// Creates a file of a random name beside `target` in `folder`, readable by its
+// owner only (the script may be private), and returns it, setting `temp_name`.
+// It is renamed once while empty: an append-only folder would keep a copy of
+// the script. Throws "Cannot create file <path> (<reason>)" where none can be
+// made or renamed; one that cannot be removed is said.
 int CreateTemporaryBeside(const std::string& target, int folder, const std::string& path, std::string* temp_name) {
   const auto none = [&] {
     // Writing the file in place instead could leave it half-written: refused.
@@ -277,9 +272,8 @@ int CreateTemporaryBeside(const std::string& target, int folder, const std::stri
   };
   if (folder < 0) none();
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  // Seeded by the kernel in one call: std::random_device asks the processor
-  // (cpuid), which costs a virtual machine microseconds. The name needs only
-  // a spread; the clock stands in should the call fail.
+  // Seeded by the kernel (std::random_device's cpuid costs a virtual machine
+  // microseconds); the name needs only a spread, so the clock may stand in.
   std::uint32_t seed;
   if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed) {
     struct timespec now;
@@ -345,8 +339,7 @@ bool SizeMeansNothing(int fd) {
                                                static_cast<unsigned long>(fs.f_type)) != std::end(kMadeUpAsRead);
 }
 
-// The temporary file being written, for the signal handler to remove; one at
-// a time, since saves are not run side by side.
+// The temporary file being written, for the signal handler to remove.
 std::atomic<int> pending_folder{-1};
 char pending_name[256];
 
@@ -374,18 +367,15 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// From the first save on, any signal that would end the process removes the
-// temporary file being written, if there is one, before the process ends by
-// that signal. With no file pending, a signal ends the process as its default
-// would, so the handlers are set once and stay.
+// From the first save on, a signal that would end the process first removes
+// the temporary file being written, if any; the handlers, set once, stay.
 void WatchTemporary(int folder, const std::string& name) {
   const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
   std::memcpy(pending_name, name.data(), length);
   pending_name[length] = '\0';
   pending_folder.store(folder);
   [[maybe_unused]] static const bool handlers_set = [] {
-    // Held back meanwhile, a signal finds the caller's own handling put
-    // back where it is theirs (one ignored is then dropped).
+    // Held back meanwhile, a signal finds the caller's own handling in place.
     const SignalsHeld held;
     struct sigaction removal = {};
     removal.sa_handler = RemovePendingTemporaryAndEnd;
@@ -411,8 +401,7 @@ void WatchTemporary(int folder, const std::string& name) {
 // The temporary file is gone (renamed or removed): nothing left to remove.
 void ForgetTemporary() { pending_folder.store(-1); }
 
-// The POSIX ACLs as extended attributes, in the kernel's form: one is only
-// carried over whole, or three entries' bits taken from it, so no library.
+// POSIX ACLs as extended attributes: copied whole or three entries read (no library).
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
@@ -446,8 +435,7 @@ mode_t NewFileMode(const std::string& folder) {
   return 0666 & ~mask;
 }
 
-// Reads the extended attribute `name` of the file at `path` into `value`:
-// its size, or -1 with errno set.
+// Reads the extended attribute `name` of `path` into `value`: its size, or -1.
 ssize_t GetAttribute(const std::string& path, const char* name, std::string& value) {
   ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
   if (size > 0) {
@@ -458,10 +446,9 @@ ssize_t GetAttribute(const std::string& path, const char* name, std::string& val
   return size;
 }
 
-// Gives the open file `to` the POSIX ACL of the file at `from`, or none if it
-// has none: one inherited from the folder could let in users the old file
-// kept out, and without the old one the group bits would open it to its
-// whole group. Throws "Cannot create file <path> (<reason>)" where it fails.
+// Gives the open file `to` the POSIX ACL of `from`, or none: one inherited
+// from the folder could let in users the old file kept out, and without the
+// old one the group bits would open it to the group. Throws where it fails.
 void CopyAccessControl(const std::string& from, int to, const std::string& path) {
   std::string acl;
   const ssize_t size = GetAttribute(from, kAccessAcl, acl);
@@ -475,9 +462,8 @@ void CopyAccessControl(const std::string& from, int to, const std::string& path)
   throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
 }
 
-// Copies the other extended attributes of the file at `from` onto the open
-// file `to` as far as allowed, as `sed -i` does: an SELinux label its user may
-// not set is not worth failing a save for. One that is not kept is said.
+// Copies the other extended attributes of `from` onto the open file `to` as
+// far as allowed, as `sed -i` does (an SELinux label, say); one not kept is said.
 void CopyExtendedAttributes(const std::string& from, int to, const std::string& path) {
   const ssize_t list_size = ::listxattr(from.c_str(), nullptr, 0);
   if (list_size <= 0) return;
@@ -504,9 +490,8 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
 }
 
 // Gives the open file `fd` the owner and the group of `old`, each on its own
-// as `sed -i` does (a member of the group may keep that). Throws "Cannot
-// create file <path> (<reason>)" where neither is kept and the mode shares the
-// file. Returns whether both were kept.
+// as `sed -i` does; whether both were kept. Throws "Cannot create file <path>
+// (<reason>)" where neither is kept and the mode shares the file.
 bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) {
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
   int refusal = errno;
@@ -521,12 +506,10 @@ bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) 
   return now.st_uid == old.st_uid && now.st_gid == old.st_gid;
 }
 
-// Swaps the complete new file at `temp_path` (`written`) with `target` in one
-// step where the file system can, and checks that what came out is
+// Swaps the new file at `temp_path` (`written`) with `target` where the file
+// system can (else false, nothing done), and removes what came out if it is
 // `expected`, the file before the caller's last check; if not (an editor's
-// save came between), swaps back and throws "File <path> changed while it was
-// being read". On success the old file is removed. Returns false, with
-// nothing done, where the file system cannot swap.
+// save came between), swaps back and throws "File <path> changed...".
 bool ExchangeInto(const std::string& temp_path, const std::string& target, const struct stat& written,
                   const struct stat& expected, const std::string& path) {
   // No signal may remove the temporary name while it holds the old file.
@@ -690,10 +673,9 @@ std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& pat
     throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
   }
 
-  // The temporary file is made and, on failure, removed through its folder,
-  // so that it goes even when the folder was moved meanwhile. The rename goes
-  // by path: a target whose folder moved is no longer there to replace.
-  // A folder one may write in but not list can still be worked in.
+  // The temporary file is made and removed through its folder, even one moved
+  // meanwhile (or one that may be written but not listed); the rename goes by
+  // path: a target whose folder moved is no longer there to replace.
   const std::string folder_path = DirectoryOf(target);
   const int listable = ::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   FileDescriptor folder(listable >= 0 ? listable : ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -710,10 +692,9 @@ void PosixReplacementFile::CloseFile() {
     if (owned_.valid() && !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
     return;
   }
-  // Only now, with the text complete, the file gets its rights. Owner and
-  // group first: changing them clears set-id bits that fchmod then restores,
-  // but only on a file of the old owner and group (set-user-id on a file of
-  // the converting user would run it as that user).
+  // With the text complete, the file gets its rights: owner and group first,
+  // as changing them clears set-id bits, which fchmod restores only on a file
+  // of the old owner and group (set-user-id would run it as the converting user).
   if (replaces_file_) {
     mode_t mode = old_file_.st_mode & 07777;
     if (!KeepOwnerAndGroup(owned_.get(), old_file_, path_) && (mode & (S_ISUID | S_ISGID)) != 0) {
@@ -731,10 +712,9 @@ void PosixReplacementFile::CloseFile() {
   } else {
     ::fchmod(owned_.get(), NewFileMode(DirectoryOf(target_)));
   }
-  // A crash must never leave an empty or partial file where a script was.
-  // On ext4 in its usual modes a replaced file needs no flush: its data goes
-  // before the rename. Elsewhere, and for a new file (whose script may be
-  // deleted next), the data goes to disk before the rename.
+  // A crash must never leave an empty or partial file where a script was: the
+  // data goes to disk before the rename, but for a replaced file on ext4 in its
+  // usual modes, which writes it first (a new file's script may be deleted next).
   flush_ = !(replaces_file_ && FileSystemOrdersDataBeforeRename(owned_.get()));
   if (flush_ && ::fsync(owned_.get()) != 0) throw ScriptError(ScriptError::kWriteFailed);
   // ext4 starts that write at a rename over a file, not at an exchange.
