@@ -75,7 +75,7 @@ int RunDiff(const std::string& script, OutputStream& out, Messages& messages, Li
     // A diff appended to its own script would read itself without end.
     const std::string script_path =
         script == kStandardStream ? files.PathOfStandardStream(StandardStream::kInput) : script;
-    if (files.OutputIsScript(files.PathOfStandardStream(StandardStream::kOutput), script_path)) {
+    if (files.OutputOf(files.PathOfStandardStream(StandardStream::kOutput), script_path).is_open_script) {
       throw ScriptError(ScriptError::kSameFile, script);
     }
     StreamSink standard_output(out);

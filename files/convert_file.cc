@@ -28,11 +28,11 @@ std::size_t CountScriptLines(ScriptFile& script, const std::string& path) {
 
 FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files, LineRule rule,
                         const std::string& backup) {
-  // An OUTPUT that is the script under another name is converted in place.
-  const bool in_place = source == target || files.NamesSameEntry(target, source);
-  if (in_place) files.CheckConvertibleInPlace(source);
+  const OutputOfScript output = files.OutputOf(target, source);
+  if (output.not_in_place) throw *output.not_in_place;
   // Written into the script's own file, the run would read what it writes.
-  if (!in_place && files.OutputIsScript(target, source)) throw ScriptError(ScriptError::kSameFile, source);
+  if (output.is_open_script) throw ScriptError(ScriptError::kSameFile, source);
+  const bool in_place = output.in_place;
   // A script written or replaced while it is converted is converted again,
   // once; not into a device or pipe, which took the first try's output.
   for (int attempt = 0;; ++attempt) {

@@ -5,6 +5,7 @@
 #define IBCONV_FILES_FILE_SYSTEM_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "conversion/byte_stream.h"
@@ -12,8 +13,8 @@
 
 namespace ibconv {
 
-/// "-" on the command line: standard input as a SCRIPT, standard output as an
-/// OUTPUT.
+/// "-" on the command line: standard input as a SCRIPT, standard output as
+/// an OUTPUT.
 inline constexpr char kStandardStream[] = "-";
 
 /// One of the standard streams.
@@ -26,17 +27,32 @@ class StandardOutputStream : public ByteSink {
   virtual bool Flush() = 0;
 };
 
+/// What the run needs to know of an OUTPUT before it converts a SCRIPT into it.
+struct OutputOfScript {
+  /// `output` is spelt as `script`, or names the same folder (links followed)
+  /// and final name as the regular file `script` (./s.sql, a link to it); not
+  /// a hard link, nor a name of a descriptor of this process.
+  bool in_place = false;
+  /// `output` names a descriptor of this process open on the regular file
+  /// `script` (`ibconv s.sql /dev/stdout >> s.sql`): it would read its output.
+  bool is_open_script = false;
+  /// In place, "Cannot convert <path> in place: ..." unless the script is a
+  /// regular file named by a path of its own (not a pipe, a device, a
+  /// descriptor of this process).
+  std::optional<ScriptError> not_in_place;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// Looks `path` up, following symbolic links. Anything there but a folder
-  /// counts as a file, even on a path too long for the system to take whole.
+  /// Looks `path` up, links followed: anything but a folder is a file, even on
+  /// a path too long for the system to take whole.
   virtual PathKind KindOfPath(const std::string& path) = 0;
 
-  /// Opens the script at `path`. Throws "Cannot open file <path> (<reason>)".
-  /// A regular file is read as far as its size when opened (one of /proc or
-  /// /sys to its end); a FIFO or device as `reads` says.
+  /// Opens the script at `path`, or throws "Cannot open file <path>
+  /// (<reason>)". A regular file is read as far as its size when opened (of
+  /// /proc or /sys to its end), others as `reads` says.
   virtual std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce) = 0;
 
   /// Opens standard input as a script, read once; on Linux as /dev/stdin, on
@@ -47,21 +63,8 @@ class FileSystem {
   /// gets every check a path gets; empty where it has none (Windows).
   virtual std::string PathOfStandardStream(StandardStream which) = 0;
 
-  /// Whether `output` names a descriptor of this process open on the regular
-  /// file `script` itself, as in `ibconv s.sql /dev/stdout >> s.sql`: such a
-  /// run would read what it writes.
-  virtual bool OutputIsScript(const std::string& output, const std::string& script) = 0;
-
-  /// Whether `output` names the folder entry of the regular file `script`,
-  /// however either is spelt (./s.sql, a link to it): the same folder, links
-  /// followed, and the same final name. A hard link is another entry; a name
-  /// of a descriptor of this process never counts.
-  virtual bool NamesSameEntry(const std::string& output, const std::string& script) = 0;
-
-  /// Throws "Cannot convert <path> in place: ..." unless the script at `path`
-  /// is a regular file named by a path of its own (not a pipe, a device or a
-  /// descriptor of this process).
-  virtual void CheckConvertibleInPlace(const std::string& path) = 0;
+  /// How `output` stands to the script at `script`, both as given.
+  virtual OutputOfScript OutputOf(const std::string& output, const std::string& script) = 0;
 
   /// Opens a replacement for the file at `path` (see ReplacementFile).
   /// Throws "Cannot create file <path>", with the reason where no temporary

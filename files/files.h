@@ -1,6 +1,5 @@
-// What the program opens through FileSystem (file_system.h): a script, read
-// as often as needed with a check that it did not change meanwhile, and a
-// file written without ever leaving a half-written one in place of a good one.
+// What FileSystem (file_system.h) opens: a script, read as often as needed and
+// checked unchanged, and a file never left half-written in place of a good one.
 #ifndef IBCONV_FILES_FILES_H_
 #define IBCONV_FILES_FILES_H_
 
@@ -24,9 +23,9 @@ using ScriptReader = std::function<void(ByteSource& in, std::size_t size)>;
 class ScriptFile {
  public:
   virtual ~ScriptFile() = default;
-  /// Reads the script from its start through `read`, then throws "File <path>
-  /// changed while it was being read" when its size or modification time
-  /// differ from the opening's, or it was not read to its end.
+  /// Reads the script from its start through `read`; throws "File <path>
+  /// changed while it was being read" when its size or time is not the
+  /// opening's, or it was not read to its end.
   virtual void Read(const ScriptReader& read) = 0;
   /// Throws "File <path> changed while it was being read" unless the path it
   /// was opened by still names it as it was (an editor may rename a new file over it).
@@ -39,10 +38,10 @@ enum class ScriptReads {
   kAgain,  // a FIFO or device is read whole at the opening, to be read again
 };
 
-/// A new file that takes the place of what a path names only once complete:
-/// written, closed, then committed. Destroyed uncommitted, or after a failed
-/// write or close, it leaves the path as it was and removes its temporary
-/// file. One is open at a time (the signal handler knows of one).
+/// A new file that takes the place of what a path names only once written,
+/// closed and committed. Destroyed before, or after a failed write or close,
+/// it leaves the path as it was and removes its temporary file. One is open
+/// at a time (the signal handler knows of one).
 ///
 /// A regular file (or a new one) is written to a temporary file beside it,
 /// readable by its owner only; without one the save is refused, never written
@@ -51,13 +50,13 @@ enum class ScriptReads {
 /// folder), never more than the old file granted (a set-id bit on a file of
 /// another owner or group is dropped), and goes to disk unless the file system
 /// orders it before the rename (rename_ordering.h). The commit swaps it in
-/// where two names can be swapped, and back if what came out is not the file
-/// as it was at Close; elsewhere it is renamed over. A link keeps pointing at
-/// the replaced file. A signal that would end the process (on Windows the
-/// console's Ctrl+C, Ctrl+Break or close, ending with STATUS_CONTROL_C_EXIT)
-/// removes the temporary file first. A device or FIFO is written directly,
-/// one of this process's descriptors (/dev/stdout...) through as it stands.
-/// What is not kept is said through save_warnings.h.
+/// where it can, and back if what came out is not the file as it was at
+/// Close; elsewhere it is renamed over. A link keeps pointing at the replaced
+/// file. A signal that would end the process (on Windows the console's Ctrl+C,
+/// Ctrl+Break or close, ending with STATUS_CONTROL_C_EXIT) removes the
+/// temporary file first. A device or FIFO is written directly, a descriptor of
+/// this process (/dev/stdout...) as it stands. What is not kept is said
+/// through save_warnings.h.
 class ReplacementFile : public ByteSink {
  public:
   /// Throws "Stream write error" when the text cannot all be written, and at
@@ -69,11 +68,10 @@ class ReplacementFile : public ByteSink {
     state_ = State::kOpen;
   }
   /// Ends the writing: the new file gets its rights, goes to disk where it
-  /// must, and is closed; a caller's last check before the commit comes
-  /// after. Throws "Stream write error", or "Cannot create file <path>
-  /// (<reason>)" where the new file cannot get the old one's ACL, or neither
-  /// its owner nor its group while its mode shares it. Again, it does nothing,
-  /// or after a failure throws again.
+  /// must, and is closed, before a caller's last check. Throws "Stream write
+  /// error", or "Cannot create file <path> (<reason>)" where the new file cannot
+  /// get the old one's ACL, or neither its owner nor its group while its mode
+  /// shares it. Again, it does nothing, or after a failure throws again.
   void Close() {
     if (state_ == State::kClosed) return;
     if (state_ == State::kFailed) throw ScriptError(ScriptError::kWriteFailed);
@@ -81,17 +79,14 @@ class ReplacementFile : public ByteSink {
     CloseFile();
     state_ = State::kClosed;
   }
-  /// Puts the new file in place of the old one, closing it first if it is
-  /// not yet. Throws "Cannot create file <path>", "File <path> changed while
-  /// it was being read" (swapped back) or "Stream write error", leaving the
-  /// old file as it was.
+  /// Puts the new file in place of the old one, closing it first if need be.
+  /// Throws "Cannot create file <path>", "File <path> changed while it was
+  /// being read" (swapped back) or "Stream write error", the old file as it was.
   ///
-  /// With a `backup` path, the old file is first kept there, over what that
-  /// names: as a hard link, or where none can be made, as a copy saved as
-  /// any output is, with the old file's rights and times. Where it cannot be
-  /// kept, throws "Cannot create file <backup> (the backup of <path>, which is
-  /// left unconverted: <reason>)", the old file left in place. Where nothing
-  /// is replaced, nothing is kept.
+  /// With a `backup` path, the old file, if any, is first kept there, over
+  /// what that names: as a hard link, else as a copy saved as any output is,
+  /// with its rights and times; where it cannot be, throws "Cannot create file
+  /// <backup> (the backup of <path>, which is left unconverted: <reason>)".
   virtual void Commit(const std::string& backup = {}) = 0;
   /// Whether what is written goes straight to what the path names (a device,
   /// a FIFO, a descriptor of this process), commit or not.

@@ -55,10 +55,9 @@ bool SameVersion(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The descriptor of this process that `path` names (/dev/stdout, /dev/fd/N,
-// /proc/self/fd/N and any other spelling of those: the folder is told by what
-// it resolves to, not by its name), or -1 when it names none. A descriptor
-// that is not open is named all the same: nothing is to be made in its place.
+// The descriptor of this process `path` names (/dev/stdout, /dev/fd/N, any
+// spelling of /proc/self/fd/N: the folder told by what it resolves to), or -1.
+// One not open is named all the same: nothing is to be made in its place.
 int OwnDescriptorNamedBy(const std::string& path) {
   // Where /dev/std* are not links into /proc, their names still say it.
   static constexpr std::pair<std::string_view, int> kStandardNames[] = {
@@ -199,14 +198,11 @@ bool StatByParts(const std::string& path, struct stat* st) {
 }
 
 // Throws "Cannot create file <output> (<entry> is another user's...)" when
-// the name `entry`, not followed, is in a shared sticky folder (as /tmp:
-// others may make names there) and owned neither by this user nor by the
-// folder's owner: another user may have planted it (a link, a file, a FIFO).
-// Such a name is neither followed nor written through nor replaced, as the
-// kernel's protected_* rules would have it where they are set.
-void RefusePlantedName(const std::string& entry, const std::string& output) {
-  struct stat st, folder;
-  if (::lstat(entry.c_str(), &st) != 0) return;  // nothing there: a new file is made, never through a link
+// the name `entry` (lstat's `st`) in a shared sticky folder (/tmp) is owned
+// neither by this user nor the folder's owner: another user may have planted
+// it, and it is not followed, written through nor replaced (as protected_*).
+void RefusePlantedName(const std::string& entry, const struct stat& st, const std::string& output) {
+  struct stat folder;
   if (::stat(DirectoryOf(entry).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
       (folder.st_mode & S_ISVTX) == 0 || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) {
     return;
@@ -222,31 +218,36 @@ void RefusePlantedFolderLinks(const std::string& path, const std::string& output
     const std::string folder = path.substr(0, end);
     struct stat st;
     if (folder.ends_with('/') || ::lstat(folder.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode)) RefusePlantedName(folder, output);
+    if (S_ISLNK(st.st_mode)) RefusePlantedName(folder, st, output);
   }
 }
+
+// Where a path's links lead, and the descriptor of this process it names, or -1.
+struct LinkEnd {
+  std::string path;
+  int descriptor;
+};
 
 // Follows symbolic links from `path` to the name of the file they lead to
 // (which may not exist yet), as many hops as the kernel would, stopping at a
 // name of a descriptor of this process. For an output (`output`, as given),
 // each name on the way and the links among its folders go through
 // RefusePlantedName.
-std::string FollowLinks(std::string path, const std::string* output = nullptr) {
+LinkEnd FollowLinks(std::string path, const std::string* output = nullptr) {
   for (int hops = 0; hops < 40; ++hops) {
-    if (OwnDescriptorNamedBy(path) >= 0) return path;
-    if (output != nullptr) {
-      RefusePlantedFolderLinks(path, *output);
-      RefusePlantedName(path, *output);
-    }
+    if (const int fd = OwnDescriptorNamedBy(path); fd >= 0) return {path, fd};
+    if (output != nullptr) RefusePlantedFolderLinks(path, *output);
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (::lstat(path.c_str(), &st) != 0) return {path, -1};  // nothing there: a new file is made, never through a link
+    if (output != nullptr) RefusePlantedName(path, st, *output);
+    if (!S_ISLNK(st.st_mode)) return {path, -1};
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
     ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return {path, -1};
     target.resize(static_cast<std::size_t>(length));
     path = target.front() == '/' ? target : DirectoryOf(path) + "/" + target;
   }
-  return path;
+  return {path, OwnDescriptorNamedBy(path)};
 }
 
 // Removes the temporary file `name` from `folder` (open at `fd`); one that
@@ -257,12 +258,11 @@ void RemoveTemporary(int fd, const std::string& folder, const std::string& name)
   }
 }
 
-// Creates a new file, readable by its owner only (the script may be private),
-// with a random name beside `target` in `folder` (open at `fd`), and returns
-// it, setting `temp_name`. The empty file is renamed once first: a folder may
-// let files be made but none renamed or removed (append-only), and would then
-// keep a copy of the script. Throws "Cannot create file <path> (<reason>)"
-// where none can be made or renamed; one that cannot be removed is said.
+// Creates a file of a random name beside `target` in `folder`, readable by its
+// owner only (the script may be private), and returns it, setting `temp_name`.
+// It is renamed once while empty: an append-only folder would keep a copy of
+// the script. Throws "Cannot create file <path> (<reason>)" where none can be
+// made or renamed; one that cannot be removed is said.
 int CreateTemporaryBeside(const std::string& target, int folder, const std::string& path, std::string* temp_name) {
   const auto none = [&] {
     // Writing the file in place instead could leave it half-written: refused.
@@ -272,9 +272,8 @@ int CreateTemporaryBeside(const std::string& target, int folder, const std::stri
   };
   if (folder < 0) none();
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  // Seeded by the kernel in one call: std::random_device asks the processor
-  // (cpuid), which costs a virtual machine microseconds. The name needs only
-  // a spread; the clock stands in should the call fail.
+  // Seeded by the kernel (std::random_device's cpuid costs a virtual machine
+  // microseconds); the name needs only a spread, so the clock may stand in.
   std::uint32_t seed;
   if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed) {
     struct timespec now;
@@ -340,8 +339,7 @@ bool SizeMeansNothing(int fd) {
                                                static_cast<unsigned long>(fs.f_type)) != std::end(kMadeUpAsRead);
 }
 
-// The temporary file being written, for the signal handler to remove; one at
-// a time, since saves are not run side by side.
+// The temporary file being written, for the signal handler to remove.
 std::atomic<int> pending_folder{-1};
 char pending_name[256];
 
@@ -369,18 +367,15 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// From the first save on, any signal that would end the process removes the
-// temporary file being written, if there is one, before the process ends by
-// that signal. With no file pending, a signal ends the process as its default
-// would, so the handlers are set once and stay.
+// From the first save on, a signal that would end the process first removes
+// the temporary file being written, if any; the handlers, set once, stay.
 void WatchTemporary(int folder, const std::string& name) {
   const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
   std::memcpy(pending_name, name.data(), length);
   pending_name[length] = '\0';
   pending_folder.store(folder);
   [[maybe_unused]] static const bool handlers_set = [] {
-    // Held back meanwhile, a signal finds the caller's own handling put
-    // back where it is theirs (one ignored is then dropped).
+    // Held back meanwhile, a signal finds the caller's own handling in place.
     const SignalsHeld held;
     struct sigaction removal = {};
     removal.sa_handler = RemovePendingTemporaryAndEnd;
@@ -406,8 +401,7 @@ void WatchTemporary(int folder, const std::string& name) {
 // The temporary file is gone (renamed or removed): nothing left to remove.
 void ForgetTemporary() { pending_folder.store(-1); }
 
-// The POSIX ACLs as extended attributes, in the kernel's form: one is only
-// carried over whole, or three entries' bits taken from it, so no library.
+// POSIX ACLs as extended attributes: copied whole or three entries read (no library).
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
@@ -441,8 +435,7 @@ mode_t NewFileMode(const std::string& folder) {
   return 0666 & ~mask;
 }
 
-// Reads the extended attribute `name` of the file at `path` into `value`:
-// its size, or -1 with errno set.
+// Reads the extended attribute `name` of `path` into `value`: its size, or -1.
 ssize_t GetAttribute(const std::string& path, const char* name, std::string& value) {
   ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
   if (size > 0) {
@@ -453,10 +446,9 @@ ssize_t GetAttribute(const std::string& path, const char* name, std::string& val
   return size;
 }
 
-// Gives the open file `to` the POSIX ACL of the file at `from`, or none if it
-// has none: one inherited from the folder could let in users the old file
-// kept out, and without the old one the group bits would open it to its
-// whole group. Throws "Cannot create file <path> (<reason>)" where it fails.
+// Gives the open file `to` the POSIX ACL of `from`, or none: one inherited
+// from the folder could let in users the old file kept out, and without the
+// old one the group bits would open it to the group. Throws where it fails.
 void CopyAccessControl(const std::string& from, int to, const std::string& path) {
   std::string acl;
   const ssize_t size = GetAttribute(from, kAccessAcl, acl);
@@ -470,9 +462,8 @@ void CopyAccessControl(const std::string& from, int to, const std::string& path)
   throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
 }
 
-// Copies the other extended attributes of the file at `from` onto the open
-// file `to` as far as allowed, as `sed -i` does: an SELinux label its user may
-// not set is not worth failing a save for. One that is not kept is said.
+// Copies the other extended attributes of `from` onto the open file `to` as
+// far as allowed, as `sed -i` does (an SELinux label, say); one not kept is said.
 void CopyExtendedAttributes(const std::string& from, int to, const std::string& path) {
   const ssize_t list_size = ::listxattr(from.c_str(), nullptr, 0);
   if (list_size <= 0) return;
@@ -499,9 +490,8 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
 }
 
 // Gives the open file `fd` the owner and the group of `old`, each on its own
-// as `sed -i` does (a member of the group may keep that). Throws "Cannot
-// create file <path> (<reason>)" where neither is kept and the mode shares the
-// file. Returns whether both were kept.
+// as `sed -i` does; whether both were kept. Throws "Cannot create file <path>
+// (<reason>)" where neither is kept and the mode shares the file.
 bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) {
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
   int refusal = errno;
@@ -516,12 +506,10 @@ bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) 
   return now.st_uid == old.st_uid && now.st_gid == old.st_gid;
 }
 
-// Swaps the complete new file at `temp_path` (`written`) with `target` in one
-// step where the file system can, and checks that what came out is
+// Swaps the new file at `temp_path` (`written`) with `target` where the file
+// system can (else false, nothing done), and removes what came out if it is
 // `expected`, the file before the caller's last check; if not (an editor's
-// save came between), swaps back and throws "File <path> changed while it was
-// being read". On success the old file is removed. Returns false, with
-// nothing done, where the file system cannot swap.
+// save came between), swaps back and throws "File <path> changed...".
 bool ExchangeInto(const std::string& temp_path, const std::string& target, const struct stat& written,
                   const struct stat& expected, const std::string& path) {
   // No signal may remove the temporary name while it holds the old file.
@@ -649,17 +637,17 @@ class PosixReplacementFile : public ReplacementFile {
 };
 
 std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& path, Replacing what) {
-  // From the first save on, a file-size limit makes a write fail rather than
-  // end the process.
-  [[maybe_unused]] static const auto size_limit_ignored = ::signal(SIGXFSZ, SIG_IGN);
   if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ENOENT));
+  // The file the links lead to, as the one look at it before the temporary
+  // file is made (a device's is checked again once it is open, below).
+  struct stat old_file;
+  const bool replaces_file = ::stat(path.c_str(), &old_file) == 0;
   // A loop of links, or a chain longer than the system follows, leads to no
   // file: none is made at the end of it.
-  if (struct stat st; ::stat(path.c_str(), &st) != 0 && errno == ELOOP) {
-    throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ELOOP));
-  }
-  const std::string target = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
-  if (const int fd = OwnDescriptorNamedBy(target); fd >= 0) {
+  if (!replaces_file && errno == ELOOP) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ELOOP));
+  const LinkEnd followed = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
+  const std::string& target = followed.path;
+  if (const int fd = followed.descriptor; fd >= 0) {
     // Written through as it stands, at its offset; read-only, it fails as a
     // write to it would.
     const int flags = ::fcntl(fd, F_GETFL);
@@ -668,8 +656,6 @@ std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& pat
     }
     return std::make_unique<PosixReplacementFile>(path, fd, false);
   }
-  struct stat old_file;
-  const bool replaces_file = ::stat(target.c_str(), &old_file) == 0;
   if (replaces_file && !S_ISREG(old_file.st_mode)) {
     if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(EISDIR));
     // A device or FIFO cannot be renamed over: it is written directly. One
@@ -687,10 +673,9 @@ std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& pat
     throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
   }
 
-  // The temporary file is made and, on failure, removed through its folder,
-  // so that it goes even when the folder was moved meanwhile. The rename goes
-  // by path: a target whose folder moved is no longer there to replace.
-  // A folder one may write in but not list can still be worked in.
+  // The temporary file is made and removed through its folder, even one moved
+  // meanwhile (or one that may be written but not listed); the rename goes by
+  // path: a target whose folder moved is no longer there to replace.
   const std::string folder_path = DirectoryOf(target);
   const int listable = ::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   FileDescriptor folder(listable >= 0 ? listable : ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -707,10 +692,9 @@ void PosixReplacementFile::CloseFile() {
     if (owned_.valid() && !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
     return;
   }
-  // Only now, with the text complete, the file gets its rights. Owner and
-  // group first: changing them clears set-id bits that fchmod then restores,
-  // but only on a file of the old owner and group (set-user-id on a file of
-  // the converting user would run it as that user).
+  // With the text complete, the file gets its rights: owner and group first,
+  // as changing them clears set-id bits, which fchmod restores only on a file
+  // of the old owner and group (set-user-id would run it as the converting user).
   if (replaces_file_) {
     mode_t mode = old_file_.st_mode & 07777;
     if (!KeepOwnerAndGroup(owned_.get(), old_file_, path_) && (mode & (S_ISUID | S_ISGID)) != 0) {
@@ -728,10 +712,9 @@ void PosixReplacementFile::CloseFile() {
   } else {
     ::fchmod(owned_.get(), NewFileMode(DirectoryOf(target_)));
   }
-  // A crash must never leave an empty or partial file where a script was.
-  // On ext4 in its usual modes a replaced file needs no flush: its data goes
-  // before the rename. Elsewhere, and for a new file (whose script may be
-  // deleted next), the data goes to disk before the rename.
+  // A crash must never leave an empty or partial file where a script was: the
+  // data goes to disk before the rename, but for a replaced file on ext4 in its
+  // usual modes, which writes it first (a new file's script may be deleted next).
   flush_ = !(replaces_file_ && FileSystemOrdersDataBeforeRename(owned_.get()));
   if (flush_ && ::fsync(owned_.get()) != 0) throw ScriptError(ScriptError::kWriteFailed);
   // ext4 starts that write at a rename over a file, not at an exchange.
@@ -833,7 +816,7 @@ class PosixFileSystem final : public FileSystem {
     // Opening /dev/stdin anew would read what a descriptor given for writing
     // only names: a standard input that was closed and holds the null device
     // would read as an empty script. It reads as the descriptor would.
-    if (const int own = OwnDescriptorNamedBy(FollowLinks(path)); own >= 0) {
+    if (const int own = FollowLinks(path).descriptor; own >= 0) {
       if (const int flags = ::fcntl(own, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
         throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EBADF));
       }
@@ -857,33 +840,33 @@ class PosixFileSystem final : public FileSystem {
     return which == StandardStream::kInput ? "/dev/stdin" : "/dev/stdout";
   }
 
-  bool OutputIsScript(const std::string& output, const std::string& script) override {
-    const int fd = OwnDescriptorNamedBy(FollowLinks(output));
-    struct stat out, in;
-    return fd >= 0 && ::fstat(fd, &out) == 0 && ::stat(script.c_str(), &in) == 0 && S_ISREG(in.st_mode) &&
-           out.st_dev == in.st_dev && out.st_ino == in.st_ino;
-  }
-
-  bool NamesSameEntry(const std::string& output, const std::string& script) override {
-    const std::string output_entry = FollowLinks(output);
-    const std::string script_entry = FollowLinks(script);
-    if (OwnDescriptorNamedBy(output_entry) >= 0 || OwnDescriptorNamedBy(script_entry) >= 0) return false;
-    struct stat script_file, output_folder, script_folder;
-    return ::stat(script_entry.c_str(), &script_file) == 0 && S_ISREG(script_file.st_mode) &&
-           BaseNameOf(output_entry) == BaseNameOf(script_entry) &&
-           ::stat(DirectoryOf(output_entry).c_str(), &output_folder) == 0 &&
-           ::stat(DirectoryOf(script_entry).c_str(), &script_folder) == 0 &&
-           output_folder.st_dev == script_folder.st_dev && output_folder.st_ino == script_folder.st_ino;
-  }
-
-  void CheckConvertibleInPlace(const std::string& path) override {
-    if (OwnDescriptorNamedBy(FollowLinks(path)) >= 0) {
-      throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNamesOpenDescriptor);
+  OutputOfScript OutputOf(const std::string& output, const std::string& script) override {
+    OutputOfScript seen;
+    const LinkEnd output_end = FollowLinks(output);
+    // A name of a descriptor of this process is never another name's entry:
+    // the script's links need no following then.
+    LinkEnd script_end = output_end;
+    if (output != script && output_end.descriptor < 0) script_end = FollowLinks(script);
+    const bool named_alike = output == script || (output_end.descriptor < 0 && script_end.descriptor < 0 &&
+                                                  BaseNameOf(output_end.path) == BaseNameOf(script_end.path));
+    // The script is looked at only where an answer turns on it: most outputs
+    // are neither named as the script nor one of this process's descriptors.
+    if (!named_alike && output_end.descriptor < 0) return seen;
+    struct stat script_file, output_file, output_folder, script_folder;
+    const bool found = ::stat(script.c_str(), &script_file) == 0;
+    const bool regular = found && S_ISREG(script_file.st_mode);
+    seen.is_open_script = output_end.descriptor >= 0 && regular && ::fstat(output_end.descriptor, &output_file) == 0 &&
+                          SameFile(output_file, script_file);
+    seen.in_place = output == script ||
+                    (named_alike && regular && ::stat(DirectoryOf(output_end.path).c_str(), &output_folder) == 0 &&
+                     ::stat(DirectoryOf(script_end.path).c_str(), &script_folder) == 0 &&
+                     SameFile(output_folder, script_folder));
+    if (seen.in_place && script_end.descriptor >= 0) {
+      seen.not_in_place = ScriptError(ScriptError::kNotInPlace, script, ScriptError::Reason::kNamesOpenDescriptor);
+    } else if (seen.in_place && found && !regular) {
+      seen.not_in_place = ScriptError(ScriptError::kNotInPlace, script, ScriptError::Reason::kNotRegularFile);
     }
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNotRegularFile);
-    }
+    return seen;
   }
 
   std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing what) override {

@@ -617,9 +617,7 @@ class Win32FileSystem final : public FileSystem {
   std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce) override;
   std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) override;
   std::string PathOfStandardStream(StandardStream) override { return {}; }
-  bool OutputIsScript(const std::string& output, const std::string& script) override;
-  bool NamesSameEntry(const std::string& output, const std::string& script) override;
-  void CheckConvertibleInPlace(const std::string& path) override;
+  OutputOfScript OutputOf(const std::string& output, const std::string& script) override;
   std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
                                                    Replacing what = Replacing::kOutput) override;
 };
@@ -673,20 +671,6 @@ std::unique_ptr<ScriptFile> Win32FileSystem::OpenStandardInput(const std::string
   return std::make_unique<Win32ScriptFile>(name, own, false, BY_HANDLE_FILE_INFORMATION{}, std::nullopt);
 }
 
-void Win32FileSystem::CheckConvertibleInPlace(const std::string& path) {
-  const std::optional<std::wstring> wide = Utf16FromUtf8(path);
-  if (wide && ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
-    throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kReservedDeviceName);
-  }
-  if (wide && IsDevice(*wide)) {
-    throw ScriptError(ScriptError::kNotInPlace, path, ScriptError::Reason::kNotRegularFile);
-  }
-}
-
-// The script is opened shared for reading only: an output open on it for
-// writing, the one way to write into it here, makes that opening fail.
-bool Win32FileSystem::OutputIsScript(const std::string&, const std::string&) { return false; }
-
 namespace {
 
 /// The identity of the folder that holds the entry `path` names (its
@@ -707,15 +691,28 @@ bool EntryOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& folder, std::w
 
 }  // namespace
 
-// The same folder, opened through whatever links lead to it, and the same
-// name in it, as Windows compares names: without regard to case.
-bool Win32FileSystem::NamesSameEntry(const std::string& output, const std::string& script) {
+// The same entry: the same folder, opened through whatever links lead to
+// it, and the same name in it, as Windows compares names: without regard to
+// case. The output is never the open script: that is opened shared for
+// reading only, so an output open on it for writing, the one way to write
+// into it here, makes that opening fail.
+OutputOfScript Win32FileSystem::OutputOf(const std::string& output, const std::string& script) {
   BY_HANDLE_FILE_INFORMATION output_folder, script_folder;
   std::wstring output_name, script_name;
-  return EntryOf(output, output_folder, output_name) && EntryOf(script, script_folder, script_name) &&
-         output_folder.dwVolumeSerialNumber == script_folder.dwVolumeSerialNumber &&
-         output_folder.nFileIndexHigh == script_folder.nFileIndexHigh &&
-         output_folder.nFileIndexLow == script_folder.nFileIndexLow && SameNoCase(output_name, script_name);
+  OutputOfScript seen;
+  seen.in_place = output == script ||
+                  (EntryOf(output, output_folder, output_name) && EntryOf(script, script_folder, script_name) &&
+                   output_folder.dwVolumeSerialNumber == script_folder.dwVolumeSerialNumber &&
+                   output_folder.nFileIndexHigh == script_folder.nFileIndexHigh &&
+                   output_folder.nFileIndexLow == script_folder.nFileIndexLow && SameNoCase(output_name, script_name));
+  const std::optional<std::wstring> wide = Utf16FromUtf8(script);
+  if (!seen.in_place || !wide) return seen;
+  if (ReservedDeviceNameIn(*wide) == DeviceName::kAsFileName) {
+    seen.not_in_place = ScriptError(ScriptError::kCannotCreate, script, ScriptError::Reason::kReservedDeviceName);
+  } else if (IsDevice(*wide)) {
+    seen.not_in_place = ScriptError(ScriptError::kNotInPlace, script, ScriptError::Reason::kNotRegularFile);
+  }
+  return seen;
 }
 
 // Names planted by another user are a POSIX shared folder's hazard: a

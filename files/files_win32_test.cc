@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/message_table.h"
@@ -38,6 +39,12 @@ std::string ErrorOf(const std::function<void()>& action) {
   } catch (const ScriptError& e) {
     return FailureText(e);
   }
+}
+
+// Why `path` cannot be converted in place, or "" when it can.
+std::string InPlaceRefusal(const std::string& path) {
+  const std::optional<ScriptError> refusal = SystemFileSystem().OutputOf(path, path).not_in_place;
+  return refusal ? FailureText(*refusal) : "";
 }
 
 /// The text of `script`, read once more from its start; or the error.
@@ -100,9 +107,9 @@ TEST(WindowsFilesTest, AnOutputNamingTheScriptsOwnEntryIsTheScript) {
       {folder / "db.sql.out", false},
       {folder / "missing\\db.sql", false},
   };
-  for (const auto& [output, same] : outputs) EXPECT_EQ(SystemFileSystem().NamesSameEntry(output, script), same) << output;
+  for (const auto& [output, same] : outputs) EXPECT_EQ(SystemFileSystem().OutputOf(output, script).in_place, same) << output;
   ASSERT_TRUE(::CreateHardLinkA((folder / "linked.sql").c_str(), script.c_str(), nullptr));
-  EXPECT_FALSE(SystemFileSystem().NamesSameEntry(folder / "linked.sql", script));
+  EXPECT_FALSE(SystemFileSystem().OutputOf(folder / "linked.sql", script).in_place);
   // Converted by another spelling, the script itself is converted, and no temporary file stays.
   EXPECT_EQ(ErrorOf([&] { ConvertFile(script, folder / "sub\\..\\DB.sql", SystemFileSystem()); }), "");
   EXPECT_EQ(ReadBytes(script), kConverted);
@@ -235,7 +242,7 @@ TEST(WindowsFilesTest, DevicesAreWrittenDirectlyAndNeverConvertedInPlace) {
     if (c.path != "CON") {
       EXPECT_EQ(SystemFileSystem().OpenReplacement(c.path)->WritesDirectly(), c.device) << c.path;
     }
-    EXPECT_EQ(ErrorOf([&] { SystemFileSystem().CheckConvertibleInPlace(c.path); }),
+    EXPECT_EQ(InPlaceRefusal(c.path),
               c.device ? "Cannot convert " + c.path + " in place: it is not a regular file; give an output path" : "")
         << c.path;
   }
@@ -266,7 +273,7 @@ TEST(WindowsFilesTest, ReservedDeviceNamesAreNeverAFile) {
     EXPECT_EQ(ErrorOf([&] { SystemFileSystem().OpenReplacement(path); }), "Cannot create file " + path + reason) << path;
     const bool bare = path.find_first_of(".:\\/") == std::string::npos;
     if (bare) continue;  // a device named bare is read as the device it is
-    EXPECT_EQ(ErrorOf([&] { SystemFileSystem().CheckConvertibleInPlace(path); }), "Cannot create file " + path + reason) << path;
+    EXPECT_EQ(InPlaceRefusal(path), "Cannot create file " + path + reason) << path;
     EXPECT_EQ(ErrorOf([&] { SystemFileSystem().OpenScript(path); }), "Cannot open file " + path + reason) << path;
   }
   // Names that only look like them are files; NUL and \\.\ paths devices.
@@ -274,7 +281,7 @@ TEST(WindowsFilesTest, ReservedDeviceNamesAreNeverAFile) {
                                folder / "console.sql", folder / "nul-out.sql", folder / "xaux.sql"};
   for (const std::string& path : files) {
     EXPECT_FALSE(SystemFileSystem().OpenReplacement(path)->WritesDirectly()) << path;
-    EXPECT_EQ(ErrorOf([&] { SystemFileSystem().CheckConvertibleInPlace(path); }), "") << path;
+    EXPECT_EQ(InPlaceRefusal(path), "") << path;
   }
   for (const std::string device : {"NUL", "nul", "\\\\.\\NUL", "\\\\.\\nul"}) {
     EXPECT_TRUE(SystemFileSystem().OpenReplacement(device)->WritesDirectly()) << device;

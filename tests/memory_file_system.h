@@ -123,16 +123,13 @@ class MemoryFileSystem : public FileSystem {
   // stream, as on Windows.
   std::string PathOfStandardStream(StandardStream) override { return {}; }
   // No descriptor of a process is a file here.
-  bool OutputIsScript(const std::string&, const std::string&) override { return false; }
-
-  bool NamesSameEntry(const std::string& output, const std::string& script) override {
-    const Entry* file = Find(script);
-    return file != nullptr && file->kind == Kind::kFile && Resolved(output, true) == Resolved(script, true);
-  }
-
-  void CheckConvertibleInPlace(const std::string& path) override {
-    const Entry* entry = Find(path);
-    if (entry != nullptr && entry->kind != Kind::kFile) throw ScriptError(ScriptError::kNotInPlace, path);
+  OutputOfScript OutputOf(const std::string& output, const std::string& script) override {
+    OutputOfScript seen;
+    const Entry* entry = Find(script);
+    const bool file = entry != nullptr && entry->kind == Kind::kFile;
+    seen.in_place = output == script || (file && Resolved(output, true) == Resolved(script, true));
+    if (seen.in_place && entry != nullptr && !file) seen.not_in_place = ScriptError(ScriptError::kNotInPlace, script);
+    return seen;
   }
 
   std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path, Replacing = Replacing::kOutput) override {
