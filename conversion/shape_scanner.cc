@@ -17,6 +17,40 @@ bool WordAtIn(const char* p, const char* begin, const char* end, std::string_vie
 
 int HighestBit(std::uint64_t mask) { return 63 - std::countl_zero(mask); }
 
+/// The number, from 1, of the line of `p` in `text`.
+std::size_t LineOf(const MaskedText& text, const char* p) {
+  MaskedText before = text;
+  before.to = p;
+  return text.line + 1 + before.Count([](const SqlWindow& window) { return window.line_ends; });
+}
+
+/// Reads tokens back from `p` down to `floor` into tokens[count...] until
+/// they are full; returns how many there are then. A word that reaches a
+/// `cut` floor may be the end of a longer one.
+template <typename Token, typename Tokens>
+std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& tokens, std::size_t count) {
+  while (count < tokens.size()) {
+    while (p > floor && IsSpaceByte(p[-1])) --p;
+    if (p == floor) break;
+    if (!IsWordByte(p[-1])) {
+      tokens[count++] = Token::kMark;
+      --p;
+      continue;
+    }
+    const char* const word_end = p;
+    while (p > floor && IsWordByte(p[-1])) --p;
+    const auto size = static_cast<std::size_t>(word_end - p);
+    if (p == floor && cut) {
+      tokens[count++] = Token::kUnknown;
+      break;
+    }
+    tokens[count++] = size == 3 && MatchesNoCase(p, "add")           ? Token::kAdd
+                      : size == 10 && MatchesNoCase(p, "constraint") ? Token::kConstraint
+                                                                     : Token::kWord;
+  }
+  return count;
+}
+
 }  // namespace
 
 void ShapeScanner::Read(const MaskedText& text) {
@@ -25,7 +59,7 @@ void ShapeScanner::Read(const MaskedText& text) {
   // With --sql, a line the mends touched but the line rule did not look at
   // is read as one the rule left alone.
   if (text.ruled && rule_looked_) {
-    ReadRuled(text);  // which keeps the ends as it goes
+    ReadRuled(text);
   } else {
     ReadUntouched(text);
     MarkLastEnds(text);
@@ -34,11 +68,8 @@ void ShapeScanner::Read(const MaskedText& text) {
 }
 
 void ShapeScanner::ReadUntouched(const MaskedText& text) {
-  // Only a word in code may need a look here, and most windows have none.
-  // A window is passed over on the one test of its words in code: many have
-  // words in strings, and a test of the words alone first is mispredicted
-  // for them (callgrind's branch simulation: 27,000 against 10,400 misses
-  // on a 4 MB script).
+  // A window is passed over on the one test of its words in code: a test of
+  // the words alone first is mispredicted for the many with words in strings.
   const std::size_t first = text.first_window();
   const std::size_t end = text.end_window();
   auto read = [&](std::size_t k) {
@@ -51,8 +82,6 @@ void ShapeScanner::ReadUntouched(const MaskedText& text) {
     }
   };
   if (text.code_words_marked) {
-    // The pass read these words as it looked for the key: only the windows
-    // it marked hold any in code.
     const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
     for (std::uint64_t marked = text.code_word_windows & below_end & (~std::uint64_t{0} << first); marked != 0;
          marked &= marked - 1) {
@@ -64,48 +93,46 @@ void ShapeScanner::ReadUntouched(const MaskedText& text) {
 }
 
 void ShapeScanner::ReadRuled(const MaskedText& text) {
+  MaskedText unmarked = text;  // the bytes whose ends MarkLastEnds has not read
   text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
-    const SqlWindow& window = text.windows[k];
     const char* const pos = text.base + 64 * k;
-    const std::uint64_t not_code = window.not_code() & valid;
-    const std::uint64_t code = valid & ~not_code;
+    const std::uint64_t code = valid & ~text.windows[k].not_code();
     // The rule counts its words wherever they are.
-    std::uint64_t events = window.words & valid;
+    std::uint64_t events = text.windows[k].words & valid;
     // No "(" (null) is far from any window.
     if (const auto ahead = reinterpret_cast<std::uintptr_t>(parenthesis_) - reinterpret_cast<std::uintptr_t>(pos);
         ahead < 64) {
       events |= (std::uint64_t{1} << ahead) & valid;
     }
-    // The statement start and the end of the last comment or string among
-    // the bytes `upto` marks.
-    auto record = [&](std::uint64_t upto) {
-      if (const std::uint64_t ends = window.statement_ends & code & upto) statement_start_ = pos + HighestBit(ends) + 1;
-      if (const std::uint64_t closed = not_code & upto) code_from_ = pos + HighestBit(closed) + 1;
-      if (const std::uint64_t starts = window.statement_starts & upto) first_word_ = pos + HighestBit(starts);
-    };
     for (; events != 0; events &= events - 1) {
       const int bit = std::countr_zero(events);
       const char* const at = pos + bit;
       const bool in_code = (code >> bit & 1) != 0;
       if (at == parenthesis_) {
-        ParenthesisAt(in_code);
+        // The words went into a comment or a string after the clause.
+        if (!in_code && first_key_ != nullptr && first_key_in_code_ && parenthesis_ > first_key_) {
+          Note(FindingKind::kEditInCommentOrString, line_);
+        }
         continue;
       }
       const char c = static_cast<char>(*at | 0x20);
       if (c == 'k') continue;  // "key" matters only after "foreign", which looks for it
       // A clause is read against the statement and the code before it.
-      if (c == 'f' && in_code) record((std::uint64_t{1} << bit) - 1);
+      if (c == 'f' && in_code) {
+        unmarked.to = at;
+        MarkLastEnds(unmarked);
+        unmarked.from = at;
+      }
       WordAt(text, at, in_code, true);
     }
-    record(valid);
   });
+  unmarked.to = text.to;
+  MarkLastEnds(unmarked);
 }
 
 void ShapeScanner::MarkLastEnds(const MaskedText& text) {
-  // From the last window back, to the last statement end and the last byte
-  // of a comment or string: most often in the last window. A comment or a
-  // statement start before the last end is of a statement read already, and
-  // nothing reads it: the look back stops at the window of that end. The
+  // From the last window back to the last statement end, most often in the
+  // last window: what lies before it is of a statement read already. The
   // reader marks only ends in code, and a window inside the text is valid whole.
   bool closed_found = false;
   bool start_found = false;
@@ -142,8 +169,8 @@ void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
   first_key_in_code_ = false;
   restricts_seen_ = 0;
   parenthesis_ = nullptr;
-  // The rule gives the line's first "(" the words, in a splice of that one
-  // byte (a "restrict" is eight): where it is needs no search of the line.
+  // The rule gives the line's first "(" the words in a splice of that one
+  // byte (a "restrict" is eight): no search of the line finds it.
   for (int i = 0; key_rewritten_ && i < edit.splice_count; ++i) {
     const Splice& splice = edit.splices[static_cast<std::size_t>(i)];
     if (splice.length == 1 && line.text[splice.at] == '(') {
@@ -182,7 +209,7 @@ void ShapeScanner::Begin(const MaskedText& text) {
   // code or out of it, may go on here.
   const char* p = begin_;
   while (p < stop_ && IsSpaceByte(*p)) ++p;
-  if (p == stop_) return;  // still only white space
+  if (p == stop_) return;
   foreign_pending_ = false;
   const SqlWindow& first = text.windows[text.first_window()];
   const auto bit = static_cast<unsigned>(text.from - text.base) % 64;
@@ -193,62 +220,50 @@ void ShapeScanner::Begin(const MaskedText& text) {
 void ShapeScanner::End() {
   ReadHead();
   // The code at the end, for a clause at the start of the next run.
-  Token beyond = Token::kNone;
-  bool carry = true;
-  const char* const floor = CodeFloor(beyond, carry);
+  const Floor floor = CodeFloor();
   const char* last = stop_;
-  while (last > floor && IsSpaceByte(last[-1])) --last;
-  if (last == floor && carry) return;  // only white space: the tail before still stands
-  const auto size = static_cast<std::size_t>(last - floor);
-  if (carry && size < Tail::kSize) {
+  while (last > floor.at && IsSpaceByte(last[-1])) --last;
+  if (last == floor.at && floor.carry) return;  // only white space: the tail before still stands
+  const auto size = static_cast<std::size_t>(last - floor.at);
+  if (floor.carry && size < Tail::kSize) {
     // Too little to stand alone: after the end of the tail before it.
     const std::size_t keep = std::min(tail_.size, Tail::kSize - size - 1);
     std::memmove(tail_.bytes, tail_.bytes + (tail_.size - keep), keep);
     tail_.bytes[keep] = ' ';
-    std::memcpy(tail_.bytes + keep + 1, floor, size);
+    std::memcpy(tail_.bytes + keep + 1, floor.at, size);
     tail_.cut = tail_.cut || keep < tail_.size;
     tail_.size = keep + 1 + size;
     if (tail_.cut) tail_.beyond = Token::kUnknown;
     return;
   }
-  const char* const from = size > Tail::kSize ? last - Tail::kSize : floor;
+  const char* const from = size > Tail::kSize ? last - Tail::kSize : floor.at;
   tail_.size = static_cast<std::size_t>(last - from);
   std::memcpy(tail_.bytes, from, tail_.size);
-  tail_.cut = from > floor;
-  tail_.beyond = tail_.cut ? Token::kUnknown : beyond;
+  tail_.cut = from > floor.at;
+  tail_.beyond = tail_.cut ? Token::kUnknown : floor.beyond;
 }
 
 void ShapeScanner::WordAt(const MaskedText& text, const char* at, bool in_code, bool ruled) {
-  switch (*at | 0x20) {
-    case 'r': {
-      if (stop_ - at < 8 || !MatchesNoCase(at, "restrict")) return;
-      const bool whole = !(at > begin_ && IsWordByte(at[-1])) && !(stop_ - at > 8 && IsWordByte(at[8]));
-      if (ruled) {
-        RestrictAt(in_code, whole);
-      } else if (in_code && whole) {
-        Note(FindingKind::kRestrictLeft, LineOf(text, at));
-      }
-      return;
+  if ((*at | 0x20) == 'f') {
+    if (stop_ - at >= 11 && MatchesNoCase(at, "foreign key")) {
+      if (ruled) KeyAt(at, in_code);
+    } else if (in_code && WordAtIn(at, begin_, stop_, "foreign")) {
+      ForeignAt(at + 7, ruled ? line_ : LineOf(text, at));
     }
-    case 'f':
-      if (stop_ - at >= 11 && MatchesNoCase(at, "foreign key")) {
-        if (ruled) KeyAt(at, in_code);
-      } else if (in_code && WordAtIn(at, begin_, stop_, "foreign")) {
-        ForeignAt(at + 7, ruled ? line_ : LineOf(text, at));
-      }
-      return;
-    default:  // "key" matters only after "foreign", which looks for it
-      return;
+    return;
   }
-}
-
-void ShapeScanner::RestrictAt(bool in_code, bool whole_word) {
+  if ((*at | 0x20) != 'r' || stop_ - at < 8 || !MatchesNoCase(at, "restrict")) return;
+  const bool whole = !(at > begin_ && IsWordByte(at[-1])) && !(stop_ - at > 8 && IsWordByte(at[8]));
+  if (!ruled) {
+    if (in_code && whole) Note(FindingKind::kRestrictLeft, LineOf(text, at));
+    return;
+  }
   const bool replaced = restricts_seen_++ < restricts_;
   if (replaced && !in_code) {
     Note(FindingKind::kEditInCommentOrString, line_);
-  } else if (replaced && !whole_word) {
+  } else if (replaced && !whole) {
     Note(FindingKind::kRestrictInWord, line_);
-  } else if (!replaced && in_code && whole_word) {
+  } else if (!replaced && in_code && whole) {
     Note(FindingKind::kRestrictLeft, line_);
   }
 }
@@ -266,7 +281,7 @@ void ShapeScanner::KeyAt(const char* p, bool in_code) {
   if (first && key_rewritten_) {
     if (parenthesis_ == nullptr) return Note(FindingKind::kKeyWordsLost, line_);
     if (parenthesis_ < p) return Note(FindingKind::kParenthesisBeforeKey, line_);
-    if (TokensBefore(p, 1)[0] == Token::kAdd) Note(FindingKind::kAddBeforeClause, line_);
+    if (TokensBefore(p)[0] == Token::kAdd) Note(FindingKind::kAddBeforeClause, line_);
     if (KindNow() == StatementKind::kCreateTable) Note(FindingKind::kClauseInCreateTable, line_);
     return;
   }
@@ -279,29 +294,16 @@ void ShapeScanner::KeyAt(const char* p, bool in_code) {
   // A clause in the IB 5.11 form, kept: it needs ADD [CONSTRAINT NAME] in
   // ALTER TABLE, and must not have it in CREATE TABLE.
   const Tokens tokens = TokensBefore(p);
-  const std::size_t before_name = tokens[0] == Token::kWord && tokens[1] == Token::kConstraint ? 2 : 0;
-  enum class Add { kYes, kNo, kUnknown, kTwice };
-  Add add = Add::kNo;
-  if (tokens[before_name] == Token::kAdd) {
-    add = tokens[before_name + 1] == Token::kAdd ? Add::kTwice : Add::kYes;
-  } else if (tokens[before_name] == Token::kUnknown || (tokens[0] == Token::kWord && tokens[1] == Token::kUnknown)) {
-    add = Add::kUnknown;
-  }
+  const std::size_t lead = tokens[0] == Token::kWord && tokens[1] == Token::kConstraint ? 2 : 0;
+  const bool add = tokens[lead] == Token::kAdd;
+  const bool unknown = tokens[lead] == Token::kUnknown || (tokens[0] == Token::kWord && tokens[1] == Token::kUnknown);
   const StatementKind kind = KindNow();
-  if (kind == StatementKind::kAlterTable && add == Add::kNo) Note(FindingKind::kClauseWithoutAdd, line_);
-  // "ADD Add Constraint": a clause converted before, with the author's ADD
-  // left in front.
-  if (kind == StatementKind::kAlterTable && add == Add::kTwice) Note(FindingKind::kAddBeforeClause, line_);
-  if (kind == StatementKind::kCreateTable && add != Add::kNo && add != Add::kUnknown) {
-    Note(FindingKind::kClauseInCreateTable, line_);
+  if (kind == StatementKind::kAlterTable && !add && !unknown) Note(FindingKind::kClauseWithoutAdd, line_);
+  // "ADD Add Constraint": a clause converted before, with the author's ADD left in front.
+  if (kind == StatementKind::kAlterTable && add && tokens[lead + 1] == Token::kAdd) {
+    Note(FindingKind::kAddBeforeClause, line_);
   }
-}
-
-void ShapeScanner::ParenthesisAt(bool in_code) {
-  // The words went into a comment or a string after the clause.
-  if (!in_code && first_key_ != nullptr && first_key_in_code_ && parenthesis_ > first_key_) {
-    Note(FindingKind::kEditInCommentOrString, line_);
-  }
+  if (kind == StatementKind::kCreateTable && add) Note(FindingKind::kClauseInCreateTable, line_);
 }
 
 void ShapeScanner::ForeignAt(const char* after, std::size_t line) {
@@ -333,85 +335,27 @@ StatementKind ShapeScanner::KindNow() {
   return head_.decided() ? head_.kind() : StatementKind::kOther;
 }
 
-const char* ShapeScanner::CodeFloor(Token& beyond, bool& carry) const {
-  const char* floor = begin_;
-  beyond = Token::kNone;
-  carry = true;
-  if (statement_start_ != nullptr) {
-    floor = statement_start_;
-    carry = false;
+ShapeScanner::Floor ShapeScanner::CodeFloor() const {
+  // The later of the statement's start and the last comment's or string's
+  // end; without either, the run's start, after the tail.
+  if (code_from_ != nullptr && (statement_start_ == nullptr || code_from_ > statement_start_)) {
+    return {code_from_, Token::kUnknown, false};
   }
-  if (code_from_ != nullptr && code_from_ > floor) {
-    floor = code_from_;
-    beyond = Token::kUnknown;
-    carry = false;
-  }
-  return floor;
+  if (statement_start_ != nullptr) return {statement_start_, Token::kNone, false};
+  return {begin_, Token::kNone, true};
 }
 
-namespace {
-
-/// Reads tokens backwards from `p` down to `floor` into tokens[count...],
-/// until there are `wanted`; returns how many there are then. A word that reaches a `cut` floor may
-/// be the end of a longer one.
-template <typename Token, typename Tokens>
-std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& tokens, std::size_t count,
-                           std::size_t wanted) {
-  while (count < wanted) {
-    while (p > floor && IsSpaceByte(p[-1])) --p;
-    if (p == floor) break;
-    if (!IsWordByte(p[-1])) {
-      tokens[count++] = Token::kMark;
-      --p;
-      continue;
-    }
-    const char* const word_end = p;
-    if (count + 1 == wanted && !cut) {
-      // The last token wanted: what it is shows at its end, and where the
-      // word starts matters no more.
-      auto ends_word = [&](std::string_view small) {
-        const auto room = static_cast<std::size_t>(word_end - floor);
-        const char* const start = word_end - small.size();
-        return room >= small.size() && MatchesNoCase(start, small) && (room == small.size() || !IsWordByte(start[-1]));
-      };
-      tokens[count++] = ends_word("add") ? Token::kAdd : ends_word("constraint") ? Token::kConstraint : Token::kWord;
-      break;
-    }
-    while (p > floor && IsWordByte(p[-1])) --p;
-    const auto size = static_cast<std::size_t>(word_end - p);
-    if (p == floor && cut) {
-      tokens[count++] = Token::kUnknown;
-      break;
-    }
-    tokens[count++] = size == 3 && MatchesNoCase(p, "add")           ? Token::kAdd
-                      : size == 10 && MatchesNoCase(p, "constraint") ? Token::kConstraint
-                                                               : Token::kWord;
-  }
-  return count;
-}
-
-}  // namespace
-
-ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p, std::size_t wanted) const {
-  Token beyond = Token::kNone;
-  bool carry = true;
-  const char* const floor = CodeFloor(beyond, carry);
+ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p) const {
+  const Floor floor = CodeFloor();
   // What is not read is what lies beyond: filled first, in one store.
   Tokens tokens;
-  tokens.fill(beyond);
-  const std::size_t count = ReadTokensBack<Token>(p, floor, false, tokens, 0, wanted);
-  if (count < wanted && carry) {
-    const std::size_t more =
-        ReadTokensBack<Token>(tail_.bytes + tail_.size, tail_.bytes, tail_.cut, tokens, count, wanted);
+  tokens.fill(floor.beyond);
+  const std::size_t count = ReadTokensBack<Token>(p, floor.at, false, tokens, 0);
+  if (count < tokens.size() && floor.carry) {
+    const std::size_t more = ReadTokensBack<Token>(tail_.bytes + tail_.size, tail_.bytes, tail_.cut, tokens, count);
     std::fill(tokens.begin() + static_cast<std::ptrdiff_t>(more), tokens.end(), tail_.beyond);
   }
   return tokens;
-}
-
-std::size_t ShapeScanner::LineOf(const MaskedText& text, const char* p) {
-  MaskedText before = text;
-  before.to = p;
-  return text.line + 1 + before.Count([](const SqlWindow& window) { return window.line_ends; });
 }
 
 void ShapeScanner::Note(FindingKind kind, std::size_t line) {
