@@ -14,12 +14,7 @@ constexpr std::size_t kOutputBlock = 64 << 10;
 
 // `line`, one line and its own line end, split into its text and that end.
 std::pair<std::string_view, std::string_view> SplitLineEnd(std::string_view line) {
-  std::size_t ending = 0;
-  if (line.ends_with("\r\n")) {
-    ending = 2;
-  } else if (line.ends_with('\n') || line.ends_with('\r')) {
-    ending = 1;
-  }
+  const std::size_t ending = line.ends_with("\r\n") ? 2 : line.ends_with('\n') || line.ends_with('\r') ? 1 : 0;
   return {line.substr(0, line.size() - ending), line.substr(line.size() - ending)};
 }
 
@@ -65,16 +60,14 @@ void ConversionDiff::Untouched(const char* p, const char* end, const char* stop,
 
 void ConversionDiff::Ruled(const RuledLine& ruled, const LineKeeper& keeper) {
   keeper_ = &keeper;
-  const std::string_view before = ruled.text;
-  const std::string_view line_end = ruled.line_end;
   const LineEdit& edit = ruled.edit;
-  crlf_count_ += line_end == "\r\n";
+  crlf_count_ += ruled.line_end == "\r\n";
   summary_.clauses_rewritten += edit.key_rewritten;
   summary_.lines_kept += edit.holds_key && !edit.key_rewritten;
   summary_.restricts_replaced += static_cast<std::size_t>(edit.restricts);
   summary_.lines_mended += ruled.mended;
   // The line as read is followed by its line end in the text.
-  const std::string_view line(before.data(), before.size() + line_end.size());
+  const std::string_view line(ruled.text.data(), ruled.text.size() + ruled.line_end.size());
   if (edit.changed()) {
     Changed(ruled.number, line, edit);
   } else {
@@ -93,38 +86,25 @@ void ConversionDiff::Finish(std::size_t lines) {
 // Keeps the last kContext of the unchanged lines of [p, q), q a line start
 // or the end of the text, as context for a hunk to come.
 void ConversionDiff::PassOver(const char* p, const char* q) {
-  if (p == q) return;
-  // Back from q, line by line, to the last kContext lines.
-  const char* starts[kContext];
-  const char* ends[kContext];
-  std::size_t found = 0;
-  for (const char* after = q; found < kContext && after > p; after = starts[found++]) {
-    // Back over the line end before `after`: LF, CR LF, CR or, at the end
-    // of the text, none.
-    const char* text_end = after;
-    if (text_end[-1] == '\n') {
-      --text_end;
-      if (text_end > p && text_end[-1] == '\r') --text_end;
-    } else if (text_end[-1] == '\r') {
-      --text_end;
-    }
-    const char* start = text_end;
+  const char* start = q;
+  for (std::size_t found = 0; found < kContext && start > p; ++found) {
+    // Back over the line end before: LF, CR LF, CR or, at the end of the text, none.
+    if (start[-1] == '\n') --start;
+    if (start > p && start[-1] == '\r') --start;
     while (start > p && start[-1] != '\r' && start[-1] != '\n') --start;
-    starts[found] = start;
-    ends[found] = after;
   }
-  while (found-- > 0) Remember(std::string_view(starts[found], static_cast<std::size_t>(ends[found] - starts[found])));
+  while (start < q) {
+    const char* const next = SkipLineEnd(FindLineEnd(start, q), q);
+    Remember(std::string_view(start, static_cast<std::size_t>(next - start)));
+    start = next;
+  }
 }
 
 void ConversionDiff::Remember(std::string_view line) {
-  Remembered& slot = before_[before_next_];
-  if (line.size() < kOutputBlock) {
-    slot.copy.assign(line);
-    slot.kept = KeptText();
-  } else {
-    slot.copy.clear();
-    slot.kept = keeper_->Keep(line);
-  }
+  Piece& slot = before_[before_next_];
+  const bool long_line = line.size() >= kOutputBlock;
+  slot.copy.assign(long_line ? std::string_view() : line);
+  slot.kept = long_line ? keeper_->Keep(line) : KeptText();
   before_next_ = (before_next_ + 1) % kContext;
   if (before_count_ < kContext) ++before_count_;
 }
@@ -132,10 +112,9 @@ void ConversionDiff::Remember(std::string_view line) {
 // Adds the remembered lines to the hunk as context.
 void ConversionDiff::TakeRemembered() {
   for (std::size_t i = 0; i < before_count_; ++i) {
-    Remembered& line = before_[(before_next_ + kContext - before_count_ + i) % kContext];
+    Piece& line = before_[(before_next_ + kContext - before_count_ + i) % kContext];
     if (line.kept.held()) {
-      AddLongContext(std::move(line.kept));
-      line.kept = KeptText();
+      AddLongContext(std::move(line.kept));  // which leaves it holding nothing
     } else {
       AddContext(line.copy);
     }
@@ -196,7 +175,7 @@ void ConversionDiff::AddContext(std::string_view line) {
     AddLongContext(keeper_->Keep(line));
     return;
   }
-  std::string& lines = hunk_.back().lines;
+  std::string& lines = hunk_.back().copy;
   const std::size_t size = lines.size();
   AddLine(lines, ' ', line);
   hunk_size_ += lines.size() - size;
@@ -216,7 +195,7 @@ void ConversionDiff::AddLongContext(KeptText line) {
 void ConversionDiff::AddToHunk(std::string& lines) {
   hunk_size_ += lines.size();
   if (lines.size() < kOutputBlock) {
-    hunk_.back().lines += lines;
+    hunk_.back().copy += lines;
     return;
   }
   hunk_.push_back({std::move(lines), KeptText()});
@@ -230,11 +209,7 @@ void ConversionDiff::AddToHunk(std::string& lines) {
 void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_edit) {
   if (last_edit == nullptr) TakeChanges();
   if (!headers_written_) {
-    for (const char* side : {"--- ", "+++ "}) {
-      text_ += side;
-      text_ += name_;
-      text_ += '\n';
-    }
+    text_.append("--- ").append(name_).append("\n+++ ").append(name_).append("\n");
     headers_written_ = true;
   }
   // The conversion keeps every line where it is: both sides span the same
@@ -242,11 +217,11 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
   std::string range = std::to_string(hunk_first_);
   if (hunk_lines_ != 1) range.append(",").append(std::to_string(hunk_lines_));
   text_.append("@@ -").append(range).append(" +").append(range).append(" @@\n");
-  for (const HunkPiece& piece : hunk_) {
-    if (piece.context.held()) {
-      WriteMarked(' ', piece.context.text());
+  for (const Piece& piece : hunk_) {
+    if (piece.kept.held()) {
+      WriteMarked(' ', piece.kept.text());
     } else {
-      Write(piece.lines);
+      Write(piece.copy);
     }
   }
   if (last_edit != nullptr) {
@@ -262,7 +237,7 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
     added_.clear();
   }
   hunk_.resize(1);
-  hunk_.front().lines.clear();
+  hunk_.front().copy.clear();
   hunk_size_ = 0;
   hunk_open_ = false;
   trailing_ = 0;
