@@ -17,16 +17,14 @@ struct MaskedBytes {
   const char* base = nullptr;
   const SqlWindow* windows = nullptr;
 
-  std::uint64_t Bit(const char* p, std::uint64_t SqlWindow::*mask) const {
+  bool Has(const char* p, std::uint64_t SqlWindow::*mask) const {
     const auto at = static_cast<std::size_t>(p - base);
-    return windows[at / 64].*mask >> (at % 64) & 1;
+    return (windows[at / 64].*mask >> (at % 64) & 1) != 0;
   }
   bool Code(const char* p) const {
     const auto at = static_cast<std::size_t>(p - base);
     return (windows[at / 64].not_code() >> (at % 64) & 1) == 0;
   }
-  bool Comment(const char* p) const { return Bit(p, &SqlWindow::comments) != 0; }
-  bool QuotedName(const char* p) const { return Bit(p, &SqlWindow::quoted_names) != 0; }
 };
 
 /// One edit of the script: `length` bytes at `at` become `text`.
