@@ -59,56 +59,38 @@ void ShapeScanner::Read(const MaskedText& text) {
   // With --sql, a line the mends touched but the line rule did not look at
   // is read as one the rule left alone.
   if (text.ruled && rule_looked_) {
-    ReadRuled(text);
+    ReadWords<true>(text);
   } else {
-    ReadUntouched(text);
-    MarkLastEnds(text);
+    ReadWords<false>(text);
   }
   if (text.to == text.run_stop) End();
 }
 
-void ShapeScanner::ReadUntouched(const MaskedText& text) {
-  // A window is passed over on the one test of its words in code: a test of
-  // the words alone first is mispredicted for the many with words in strings.
+template <bool kRuled>
+void ShapeScanner::ReadWords(const MaskedText& text) {
+  MaskedText unmarked = text;  // the bytes whose ends MarkLastEnds has not read
   const std::size_t first = text.first_window();
   const std::size_t end = text.end_window();
   auto read = [&](std::size_t k) {
-    std::uint64_t events = text.windows[k].words & ~text.windows[k].not_code();
-    if (events == 0) return;
-    if (k == first || k + 1 == end) events &= text.Valid(k);
-    for (; events != 0; events &= events - 1) {
-      const char* const at = text.base + 64 * k + std::countr_zero(events);
-      if ((*at | 0x20) != 'k') WordAt(text, at, true, false);  // "key" matters only after "foreign", which looks for it
-    }
-  };
-  if (text.code_words_marked) {
-    const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
-    for (std::uint64_t marked = text.code_word_windows & below_end & (~std::uint64_t{0} << first); marked != 0;
-         marked &= marked - 1) {
-      read(static_cast<std::size_t>(std::countr_zero(marked)));
-    }
-    return;
-  }
-  for (std::size_t k = first; k != end; ++k) read(k);
-}
-
-void ShapeScanner::ReadRuled(const MaskedText& text) {
-  MaskedText unmarked = text;  // the bytes whose ends MarkLastEnds has not read
-  text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
+    const SqlWindow& window = text.windows[k];
     const char* const pos = text.base + 64 * k;
-    const std::uint64_t code = valid & ~text.windows[k].not_code();
-    // The rule counts its words wherever they are.
-    std::uint64_t events = text.windows[k].words & valid;
+    // The rule counts its words wherever they are. Elsewhere a window is
+    // passed over on the one test of its words in code: a test of the words
+    // alone first is mispredicted for the many with words in strings.
+    std::uint64_t events = kRuled ? window.words : window.words & ~window.not_code();
     // No "(" (null) is far from any window.
     if (const auto ahead = reinterpret_cast<std::uintptr_t>(parenthesis_) - reinterpret_cast<std::uintptr_t>(pos);
-        ahead < 64) {
-      events |= (std::uint64_t{1} << ahead) & valid;
+        kRuled && ahead < 64) {
+      events |= std::uint64_t{1} << ahead;
     }
-    for (; events != 0; events &= events - 1) {
+    if (events == 0) return;
+    const std::uint64_t valid = k == first || k + 1 == end ? text.Valid(k) : ~std::uint64_t{0};
+    const std::uint64_t code = valid & ~window.not_code();
+    for (events &= valid; events != 0; events &= events - 1) {
       const int bit = std::countr_zero(events);
       const char* const at = pos + bit;
       const bool in_code = (code >> bit & 1) != 0;
-      if (at == parenthesis_) {
+      if (kRuled && at == parenthesis_) {
         // The words went into a comment or a string after the clause.
         if (!in_code && first_key_ != nullptr && first_key_in_code_ && parenthesis_ > first_key_) {
           Note(FindingKind::kEditInCommentOrString, line_);
@@ -118,14 +100,25 @@ void ShapeScanner::ReadRuled(const MaskedText& text) {
       const char c = static_cast<char>(*at | 0x20);
       if (c == 'k') continue;  // "key" matters only after "foreign", which looks for it
       // A clause is read against the statement and the code before it.
-      if (c == 'f' && in_code) {
+      if (kRuled && c == 'f' && in_code) {
         unmarked.to = at;
         MarkLastEnds(unmarked);
         unmarked.from = at;
       }
-      WordAt(text, at, in_code, true);
+      WordAt(text, at, in_code, kRuled);
     }
-  });
+  };
+  if (!kRuled && text.code_words_marked) {
+    // The pass read these words as it looked for the key: only the windows
+    // it marked hold any in code.
+    const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+    for (std::uint64_t marked = text.code_word_windows & below_end & (~std::uint64_t{0} << first); marked != 0;
+         marked &= marked - 1) {
+      read(static_cast<std::size_t>(std::countr_zero(marked)));
+    }
+  } else {
+    for (std::size_t k = first; k != end; ++k) read(k);
+  }
   unmarked.to = text.to;
   MarkLastEnds(unmarked);
 }

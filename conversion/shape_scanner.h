@@ -57,11 +57,10 @@ class ShapeScanner : public LineVisitor {
   };
 
   void Begin(const MaskedText& text);
-  /// Reads the words of a line the rule looked at, in code or not, and the
-  /// "(" that got the rule's words.
-  void ReadRuled(const MaskedText& text);
-  /// Reads the words in code of bytes the rule left alone.
-  void ReadUntouched(const MaskedText& text);
+  /// Reads the words in code of `text`; of a line the rule looked at, all
+  /// its words and the "(" that got the rule's words.
+  template <bool kRuled>
+  void ReadWords(const MaskedText& text);
   /// Where the last statement and the last comment or string of `text` end.
   void MarkLastEnds(const MaskedText& text);
   void End();
