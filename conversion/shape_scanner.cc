@@ -25,11 +25,12 @@ std::size_t LineOf(const MaskedText& text, const char* p) {
 }
 
 /// Reads tokens back from `p` down to `floor` into tokens[count...] until
-/// they are full; returns how many there are then. A word that reaches a
-/// `cut` floor may be the end of a longer one.
+/// there are `wanted`; returns how many there are then. A word that reaches
+/// a `cut` floor may be the end of a longer one.
 template <typename Token, typename Tokens>
-std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& tokens, std::size_t count) {
-  while (count < tokens.size()) {
+std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& tokens, std::size_t count,
+                           std::size_t wanted) {
+  while (count < wanted) {
     while (p > floor && IsSpaceByte(p[-1])) --p;
     if (p == floor) break;
     if (!IsWordByte(p[-1])) {
@@ -38,6 +39,17 @@ std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& t
       continue;
     }
     const char* const word_end = p;
+    if (count + 1 == wanted && !cut) {
+      // The last token wanted: what it is shows at its end, and where the
+      // word starts matters no more.
+      auto ends_word = [&](std::string_view small) {
+        const auto room = static_cast<std::size_t>(word_end - floor);
+        const char* const start = word_end - small.size();
+        return room >= small.size() && MatchesNoCase(start, small) && (room == small.size() || !IsWordByte(start[-1]));
+      };
+      tokens[count++] = ends_word("add") ? Token::kAdd : ends_word("constraint") ? Token::kConstraint : Token::kWord;
+      break;
+    }
     while (p > floor && IsWordByte(p[-1])) --p;
     const auto size = static_cast<std::size_t>(word_end - p);
     if (p == floor && cut) {
@@ -46,7 +58,7 @@ std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& t
     }
     tokens[count++] = size == 3 && MatchesNoCase(p, "add")           ? Token::kAdd
                       : size == 10 && MatchesNoCase(p, "constraint") ? Token::kConstraint
-                                                                     : Token::kWord;
+                                                               : Token::kWord;
   }
   return count;
 }
@@ -68,7 +80,6 @@ void ShapeScanner::Read(const MaskedText& text) {
 
 template <bool kRuled>
 void ShapeScanner::ReadWords(const MaskedText& text) {
-  MaskedText unmarked = text;  // the bytes whose ends MarkLastEnds has not read
   const std::size_t first = text.first_window();
   const std::size_t end = text.end_window();
   auto read = [&](std::size_t k) {
@@ -83,9 +94,16 @@ void ShapeScanner::ReadWords(const MaskedText& text) {
         kRuled && ahead < 64) {
       events |= std::uint64_t{1} << ahead;
     }
-    if (events == 0) return;
+    if (!kRuled && events == 0) return;
     const std::uint64_t valid = k == first || k + 1 == end ? text.Valid(k) : ~std::uint64_t{0};
     const std::uint64_t code = valid & ~window.not_code();
+    // The statement start and the end of the last comment or string among
+    // the bytes `upto` marks, read as the words go by.
+    auto record = [&](std::uint64_t upto) {
+      if (const std::uint64_t ends = window.statement_ends & code & upto) statement_start_ = pos + HighestBit(ends) + 1;
+      if (const std::uint64_t closed = valid & ~code & upto) code_from_ = pos + HighestBit(closed) + 1;
+      if (const std::uint64_t starts = window.statement_starts & upto) first_word_ = pos + HighestBit(starts);
+    };
     for (events &= valid; events != 0; events &= events - 1) {
       const int bit = std::countr_zero(events);
       const char* const at = pos + bit;
@@ -100,13 +118,10 @@ void ShapeScanner::ReadWords(const MaskedText& text) {
       const char c = static_cast<char>(*at | 0x20);
       if (c == 'k') continue;  // "key" matters only after "foreign", which looks for it
       // A clause is read against the statement and the code before it.
-      if (kRuled && c == 'f' && in_code) {
-        unmarked.to = at;
-        MarkLastEnds(unmarked);
-        unmarked.from = at;
-      }
+      if (kRuled && c == 'f' && in_code) record((std::uint64_t{1} << bit) - 1);
       WordAt(text, at, in_code, kRuled);
     }
+    if (kRuled) record(valid);
   };
   if (!kRuled && text.code_words_marked) {
     // The pass read these words as it looked for the key: only the windows
@@ -119,8 +134,7 @@ void ShapeScanner::ReadWords(const MaskedText& text) {
   } else {
     for (std::size_t k = first; k != end; ++k) read(k);
   }
-  unmarked.to = text.to;
-  MarkLastEnds(unmarked);
+  if (!kRuled) MarkLastEnds(text);
 }
 
 void ShapeScanner::MarkLastEnds(const MaskedText& text) {
@@ -274,7 +288,7 @@ void ShapeScanner::KeyAt(const char* p, bool in_code) {
   if (first && key_rewritten_) {
     if (parenthesis_ == nullptr) return Note(FindingKind::kKeyWordsLost, line_);
     if (parenthesis_ < p) return Note(FindingKind::kParenthesisBeforeKey, line_);
-    if (TokensBefore(p)[0] == Token::kAdd) Note(FindingKind::kAddBeforeClause, line_);
+    if (TokensBefore(p, 1)[0] == Token::kAdd) Note(FindingKind::kAddBeforeClause, line_);
     if (KindNow() == StatementKind::kCreateTable) Note(FindingKind::kClauseInCreateTable, line_);
     return;
   }
@@ -338,14 +352,15 @@ ShapeScanner::Floor ShapeScanner::CodeFloor() const {
   return {begin_, Token::kNone, true};
 }
 
-ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p) const {
+ShapeScanner::Tokens ShapeScanner::TokensBefore(const char* p, std::size_t wanted) const {
   const Floor floor = CodeFloor();
   // What is not read is what lies beyond: filled first, in one store.
   Tokens tokens;
   tokens.fill(floor.beyond);
-  const std::size_t count = ReadTokensBack<Token>(p, floor.at, false, tokens, 0);
-  if (count < tokens.size() && floor.carry) {
-    const std::size_t more = ReadTokensBack<Token>(tail_.bytes + tail_.size, tail_.bytes, tail_.cut, tokens, count);
+  const std::size_t count = ReadTokensBack<Token>(p, floor.at, false, tokens, 0, wanted);
+  if (count < wanted && floor.carry) {
+    const std::size_t more =
+        ReadTokensBack<Token>(tail_.bytes + tail_.size, tail_.bytes, tail_.cut, tokens, count, wanted);
     std::fill(tokens.begin() + static_cast<std::ptrdiff_t>(more), tokens.end(), tail_.beyond);
   }
   return tokens;

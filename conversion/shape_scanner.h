@@ -72,8 +72,8 @@ class ShapeScanner : public LineVisitor {
   void ReadHead();
   StatementKind KindNow();
   Floor CodeFloor() const;
-  /// The tokens before `p`, nearest first.
-  Tokens TokensBefore(const char* p) const;
+  /// The tokens before `p`, nearest first, the `wanted` first of them read.
+  Tokens TokensBefore(const char* p, std::size_t wanted = 4) const;
   void Note(FindingKind kind, std::size_t line);
 
   // The run of whole lines at hand, [begin_, stop_).
