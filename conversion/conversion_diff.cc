@@ -18,9 +18,8 @@ std::pair<std::string_view, std::string_view> SplitLineEnd(std::string_view line
   return {line.substr(0, line.size() - ending), line.substr(line.size() - ending)};
 }
 
-// What diff -u prints after a line's text for its line end `ending`: the end
-// itself, an LF after a lone CR (so that the diff stays one line a line), and
-// for none, that there is none.
+// What diff -u prints after a line's text for its line end `ending`: itself,
+// a lone CR with an LF (one line a line), or that there is none.
 std::string_view PrintedLineEnd(std::string_view ending) {
   if (ending.empty()) return "\n\\ No newline at end of file\n";
   return ending == "\r" ? "\r\n" : ending;
@@ -160,8 +159,8 @@ void ConversionDiff::Changed(std::size_t number, std::string_view line, const Li
   if (hunk_size_ + removed_.size() + added_.size() >= kLargestHunk) CloseHunk();
 }
 
-// Adds the changed lines since the last unchanged one to the hunk: as diff
-// shows a run of them, all the old lines first, then all the new.
+// Adds the changes since the last unchanged line to the hunk: as diff shows
+// a run of them, the old lines first, then the new.
 void ConversionDiff::TakeChanges() {
   AddToHunk(removed_);
   AddToHunk(added_);
@@ -181,8 +180,7 @@ void ConversionDiff::AddContext(std::string_view line) {
   hunk_size_ += lines.size() - size;
 }
 
-// Adds a long `line`, with its line end, to the hunk as context, to be marked
-// as it is written: it is not copied.
+// Adds a long `line` to the hunk as context, marked as it is written, not copied.
 void ConversionDiff::AddLongContext(KeptText line) {
   const auto [text, ending] = SplitLineEnd(line.text());
   hunk_size_ += 1 + text.size() + PrintedLineEnd(ending).size();
@@ -190,8 +188,7 @@ void ConversionDiff::AddLongContext(KeptText line) {
   hunk_.emplace_back();  // the piece short lines go on in
 }
 
-// Adds marked lines to the hunk: a few short ones are copied into its last
-// piece; a long run is taken over whole, not copied, and `lines` left empty.
+// Adds marked lines to the hunk: a few are copied, a long run taken over whole.
 void ConversionDiff::AddToHunk(std::string& lines) {
   hunk_size_ += lines.size();
   if (lines.size() < kOutputBlock) {
@@ -203,17 +200,15 @@ void ConversionDiff::AddToHunk(std::string& lines) {
   hunk_.emplace_back();  // the piece short lines go on in
 }
 
-// Writes the open hunk out, after the headers when it is the first; with
-// `last_line` (and its line end), changed by `last_edit`, last among its
-// changes, written from where it lies.
+// Writes the open hunk out, after the headers the first time; with
+// `last_line`, changed by `last_edit`, last, written from where it lies.
 void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_edit) {
   if (last_edit == nullptr) TakeChanges();
   if (!headers_written_) {
     text_.append("--- ").append(name_).append("\n+++ ").append(name_).append("\n");
     headers_written_ = true;
   }
-  // The conversion keeps every line where it is: both sides span the same
-  // lines. diff leaves out a length of 1.
+  // Both sides span the same lines; diff leaves out a length of 1.
   std::string range = std::to_string(hunk_first_);
   if (hunk_lines_ != 1) range.append(",").append(std::to_string(hunk_lines_));
   text_.append("@@ -").append(range).append(" +").append(range).append(" @@\n");
@@ -255,8 +250,7 @@ void ConversionDiff::Write(std::string_view text) {
   out_.Write(text.data(), text.size());
 }
 
-// Writes `line`, which holds its own line end, marked, as diff -u prints it,
-// from where it lies.
+// Writes `line`, with its line end, marked as diff -u prints it.
 void ConversionDiff::WriteMarked(char mark, std::string_view line) {
   const auto [text, ending] = SplitLineEnd(line);
   text_ += mark;

@@ -36,13 +36,11 @@ struct SqlEdit {
   What what = What::kOther;
 };
 
-/// Reads the statement [start, end) of `text` (`start` its first byte of
-/// code, `end` past its terminator) and appends to `edits`, in the order of
-/// their places, what makes each of its foreign-key clauses one that IB
-/// 5.11 runs as its author meant it. Returns false, having appended
-/// nothing, for a statement of a shape it does not know: a clause outside
-/// CREATE TABLE and ALTER TABLE, a comment between the words, a clause with
-/// no column list, a RESTRICT that is no clause's action.
+/// Appends to `edits`, in order, what makes each foreign-key clause of the
+/// statement [start, end) of `text` (from its first code, past its
+/// terminator) one IB 5.11 runs as its author meant. False, appending
+/// nothing, for a shape it does not know: a clause outside CREATE or ALTER
+/// TABLE, a comment between the words, no column list, a stray RESTRICT.
 bool MendStatement(const MaskedBytes& text, const char* start, const char* end, std::vector<SqlEdit>& edits);
 
 }  // namespace ibconv
