@@ -14,18 +14,12 @@ constexpr std::size_t kOutputBlock = 64 << 10;
 
 // `line`, one line and its own line end, split into its text and that end.
 std::pair<std::string_view, std::string_view> SplitLineEnd(std::string_view line) {
-  std::size_t ending = 0;
-  if (line.ends_with("\r\n")) {
-    ending = 2;
-  } else if (line.ends_with('\n') || line.ends_with('\r')) {
-    ending = 1;
-  }
+  const std::size_t ending = line.ends_with("\r\n") ? 2 : line.ends_with('\n') || line.ends_with('\r') ? 1 : 0;
   return {line.substr(0, line.size() - ending), line.substr(line.size() - ending)};
 }
 
-// What diff -u prints after a line's text for its line end `ending`: the end
-// itself, an LF after a lone CR (so that the diff stays one line a line), and
-// for none, that there is none.
+// What diff -u prints after a line's text for its line end `ending`: itself,
+// a lone CR with an LF (one line a line), or that there is none.
 std::string_view PrintedLineEnd(std::string_view ending) {
   if (ending.empty()) return "\n\\ No newline at end of file\n";
   return ending == "\r" ? "\r\n" : ending;
@@ -65,16 +59,14 @@ void ConversionDiff::Untouched(const char* p, const char* end, const char* stop,
 
 void ConversionDiff::Ruled(const RuledLine& ruled, const LineKeeper& keeper) {
   keeper_ = &keeper;
-  const std::string_view before = ruled.text;
-  const std::string_view line_end = ruled.line_end;
   const LineEdit& edit = ruled.edit;
-  crlf_count_ += line_end == "\r\n";
+  crlf_count_ += ruled.line_end == "\r\n";
   summary_.clauses_rewritten += edit.key_rewritten;
   summary_.lines_kept += edit.holds_key && !edit.key_rewritten;
   summary_.restricts_replaced += static_cast<std::size_t>(edit.restricts);
   summary_.lines_mended += ruled.mended;
   // The line as read is followed by its line end in the text.
-  const std::string_view line(before.data(), before.size() + line_end.size());
+  const std::string_view line(ruled.text.data(), ruled.text.size() + ruled.line_end.size());
   if (edit.changed()) {
     Changed(ruled.number, line, edit);
   } else {
@@ -93,38 +85,25 @@ void ConversionDiff::Finish(std::size_t lines) {
 // Keeps the last kContext of the unchanged lines of [p, q), q a line start
 // or the end of the text, as context for a hunk to come.
 void ConversionDiff::PassOver(const char* p, const char* q) {
-  if (p == q) return;
-  // Back from q, line by line, to the last kContext lines.
-  const char* starts[kContext];
-  const char* ends[kContext];
-  std::size_t found = 0;
-  for (const char* after = q; found < kContext && after > p; after = starts[found++]) {
-    // Back over the line end before `after`: LF, CR LF, CR or, at the end
-    // of the text, none.
-    const char* text_end = after;
-    if (text_end[-1] == '\n') {
-      --text_end;
-      if (text_end > p && text_end[-1] == '\r') --text_end;
-    } else if (text_end[-1] == '\r') {
-      --text_end;
-    }
-    const char* start = text_end;
+  const char* start = q;
+  for (std::size_t found = 0; found < kContext && start > p; ++found) {
+    // Back over the line end before: LF, CR LF, CR or, at the end of the text, none.
+    if (start[-1] == '\n') --start;
+    if (start > p && start[-1] == '\r') --start;
     while (start > p && start[-1] != '\r' && start[-1] != '\n') --start;
-    starts[found] = start;
-    ends[found] = after;
   }
-  while (found-- > 0) Remember(std::string_view(starts[found], static_cast<std::size_t>(ends[found] - starts[found])));
+  while (start < q) {
+    const char* const next = SkipLineEnd(FindLineEnd(start, q), q);
+    Remember(std::string_view(start, static_cast<std::size_t>(next - start)));
+    start = next;
+  }
 }
 
 void ConversionDiff::Remember(std::string_view line) {
-  Remembered& slot = before_[before_next_];
-  if (line.size() < kOutputBlock) {
-    slot.copy.assign(line);
-    slot.kept = KeptText();
-  } else {
-    slot.copy.clear();
-    slot.kept = keeper_->Keep(line);
-  }
+  Piece& slot = before_[before_next_];
+  const bool long_line = line.size() >= kOutputBlock;
+  slot.copy.assign(long_line ? std::string_view() : line);
+  slot.kept = long_line ? keeper_->Keep(line) : KeptText();
   before_next_ = (before_next_ + 1) % kContext;
   if (before_count_ < kContext) ++before_count_;
 }
@@ -132,10 +111,9 @@ void ConversionDiff::Remember(std::string_view line) {
 // Adds the remembered lines to the hunk as context.
 void ConversionDiff::TakeRemembered() {
   for (std::size_t i = 0; i < before_count_; ++i) {
-    Remembered& line = before_[(before_next_ + kContext - before_count_ + i) % kContext];
+    Piece& line = before_[(before_next_ + kContext - before_count_ + i) % kContext];
     if (line.kept.held()) {
-      AddLongContext(std::move(line.kept));
-      line.kept = KeptText();
+      AddLongContext(std::move(line.kept));  // which leaves it holding nothing
     } else {
       AddContext(line.copy);
     }
@@ -181,8 +159,8 @@ void ConversionDiff::Changed(std::size_t number, std::string_view line, const Li
   if (hunk_size_ + removed_.size() + added_.size() >= kLargestHunk) CloseHunk();
 }
 
-// Adds the changed lines since the last unchanged one to the hunk: as diff
-// shows a run of them, all the old lines first, then all the new.
+// Adds the changes since the last unchanged line to the hunk: as diff shows
+// a run of them, the old lines first, then the new.
 void ConversionDiff::TakeChanges() {
   AddToHunk(removed_);
   AddToHunk(added_);
@@ -196,14 +174,13 @@ void ConversionDiff::AddContext(std::string_view line) {
     AddLongContext(keeper_->Keep(line));
     return;
   }
-  std::string& lines = hunk_.back().lines;
+  std::string& lines = hunk_.back().copy;
   const std::size_t size = lines.size();
   AddLine(lines, ' ', line);
   hunk_size_ += lines.size() - size;
 }
 
-// Adds a long `line`, with its line end, to the hunk as context, to be marked
-// as it is written: it is not copied.
+// Adds a long `line` to the hunk as context, marked as it is written, not copied.
 void ConversionDiff::AddLongContext(KeptText line) {
   const auto [text, ending] = SplitLineEnd(line.text());
   hunk_size_ += 1 + text.size() + PrintedLineEnd(ending).size();
@@ -211,12 +188,11 @@ void ConversionDiff::AddLongContext(KeptText line) {
   hunk_.emplace_back();  // the piece short lines go on in
 }
 
-// Adds marked lines to the hunk: a few short ones are copied into its last
-// piece; a long run is taken over whole, not copied, and `lines` left empty.
+// Adds marked lines to the hunk: a few are copied, a long run taken over whole.
 void ConversionDiff::AddToHunk(std::string& lines) {
   hunk_size_ += lines.size();
   if (lines.size() < kOutputBlock) {
-    hunk_.back().lines += lines;
+    hunk_.back().copy += lines;
     return;
   }
   hunk_.push_back({std::move(lines), KeptText()});
@@ -224,29 +200,23 @@ void ConversionDiff::AddToHunk(std::string& lines) {
   hunk_.emplace_back();  // the piece short lines go on in
 }
 
-// Writes the open hunk out, after the headers when it is the first; with
-// `last_line` (and its line end), changed by `last_edit`, last among its
-// changes, written from where it lies.
+// Writes the open hunk out, after the headers the first time; with
+// `last_line`, changed by `last_edit`, last, written from where it lies.
 void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_edit) {
   if (last_edit == nullptr) TakeChanges();
   if (!headers_written_) {
-    for (const char* side : {"--- ", "+++ "}) {
-      text_ += side;
-      text_ += name_;
-      text_ += '\n';
-    }
+    text_.append("--- ").append(name_).append("\n+++ ").append(name_).append("\n");
     headers_written_ = true;
   }
-  // The conversion keeps every line where it is: both sides span the same
-  // lines. diff leaves out a length of 1.
+  // Both sides span the same lines; diff leaves out a length of 1.
   std::string range = std::to_string(hunk_first_);
   if (hunk_lines_ != 1) range.append(",").append(std::to_string(hunk_lines_));
   text_.append("@@ -").append(range).append(" +").append(range).append(" @@\n");
-  for (const HunkPiece& piece : hunk_) {
-    if (piece.context.held()) {
-      WriteMarked(' ', piece.context.text());
+  for (const Piece& piece : hunk_) {
+    if (piece.kept.held()) {
+      WriteMarked(' ', piece.kept.text());
     } else {
-      Write(piece.lines);
+      Write(piece.copy);
     }
   }
   if (last_edit != nullptr) {
@@ -262,7 +232,7 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
     added_.clear();
   }
   hunk_.resize(1);
-  hunk_.front().lines.clear();
+  hunk_.front().copy.clear();
   hunk_size_ = 0;
   hunk_open_ = false;
   trailing_ = 0;
@@ -280,8 +250,7 @@ void ConversionDiff::Write(std::string_view text) {
   out_.Write(text.data(), text.size());
 }
 
-// Writes `line`, which holds its own line end, marked, as diff -u prints it,
-// from where it lies.
+// Writes `line`, with its line end, marked as diff -u prints it.
 void ConversionDiff::WriteMarked(char mark, std::string_view line) {
   const auto [text, ending] = SplitLineEnd(line);
   text_ += mark;

@@ -33,17 +33,13 @@ struct ConversionSummary {
 /// the lines that need a look are named only when there are some.
 std::string SummaryLine(const ConversionSummary& summary);
 
-/// Writes into a sink what converting a script would change: the lines whose
-/// text changes as `diff -u` of the script and its conversion shows them, with
-/// three lines of context and a name in the headers (none when no text
-/// changes), then SummaryLine. Each line is printed with its own line end, the
-/// old and context lines with the script's, the new ones with CR LF, so that
-/// `patch` applies the diff to the script; other line ends are only counted.
-/// Holds a few lines at a time, not the script; a run of changes too long to
-/// hold (about a megabyte of diff) is cut into hunks with less context
-/// between them, and a changed line that long ends its hunk and is written
-/// straight from where it was read, never copied. A long unchanged line held
-/// as context is held where it was read too (see LineKeeper::Keep).
+/// Writes what converting a script would change as `diff -u` of the script
+/// and its conversion shows it (three lines of context, `name` in headers
+/// written only when some text changes), then SummaryLine. Each line keeps
+/// its own line end, the new ones CR LF, so that `patch` applies the diff;
+/// other line ends are only counted. Holds a few lines, not the script: a
+/// run of changes past about a megabyte of diff is cut into hunks, and a
+/// long line is written or held where it was read (LineKeeper::Keep).
 class ConversionDiff : public LineVisitor {
  public:
   /// Writes into `out`, with `name` in the headers, and counts `findings` in
@@ -76,20 +72,20 @@ class ConversionDiff : public LineVisitor {
   void WriteMarked(char mark, std::string_view line);
   void Flush();
 
+  // Lines copied, or one long line kept where it was read.
+  struct Piece {
+    std::string copy;
+    KeptText kept;
+  };
+
   const std::string name_;
   ByteSink& out_;
   const FindingList* findings_;
   ConversionSummary summary_;
   const LineKeeper* keeper_ = nullptr;  // of the call at hand
-  std::size_t crlf_count_ = 0;  // CR LF line ends so far
-  // An unchanged line with its line end: a short one copied, a long one kept
-  // where it was read.
-  struct Remembered {
-    std::string copy;
-    KeptText kept;
-  };
+  std::size_t crlf_count_ = 0;
   // The last unchanged lines outside the open hunk, a ring of kContext.
-  std::array<Remembered, kContext> before_;
+  std::array<Piece, kContext> before_;
   std::size_t before_next_ = 0;
   std::size_t before_count_ = 0;
   bool hunk_open_ = false;
@@ -97,18 +93,12 @@ class ConversionDiff : public LineVisitor {
   std::size_t hunk_lines_ = 0;  // lines the hunk spans
   std::size_t trailing_ = 0;    // unchanged lines after its last change, in it
   std::size_t gap_ = 0;         // unchanged lines after those, remembered
-  // A piece of the hunk: lines marked as diff prints them, or one long context
-  // line kept where it was read, marked as it is written.
-  struct HunkPiece {
-    std::string lines;
-    KeptText context;
-  };
-  std::vector<HunkPiece> hunk_{1};  // the hunk's lines, in pieces
-  std::size_t hunk_size_ = 0;      // and their length
-  std::string removed_;         // the old and the new text of the changed lines
-  std::string added_;           // since the last unchanged one
+  std::vector<Piece> hunk_{1};  // marked as diff prints them; a kept line is marked as it is written
+  std::size_t hunk_size_ = 0;
+  std::string removed_;  // the old and the new text of the changed lines
+  std::string added_;    // since the last unchanged one
   bool headers_written_ = false;
-  std::string text_;            // output not yet written
+  std::string text_;  // output not yet written
 };
 
 }  // namespace ibconv

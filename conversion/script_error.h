@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace ibconv {
 
@@ -35,18 +36,35 @@ class ScriptError : public std::exception {
 
   /// The error of `kind` about `path` (empty where this layer does not know
   /// it), for the system's `system_reason`, if any.
-  explicit ScriptError(Kind kind, std::string path = {}, std::string system_reason = {});
+  explicit ScriptError(Kind kind, std::string path = {}, std::string system_reason = {})
+      : ScriptError(kind, std::move(path), Reason::kNone, std::move(system_reason)) {}
   /// The same for the program's `reason`, which names `reason_name` where
   /// its kind says so.
   ScriptError(Kind kind, std::string path, Reason reason, std::string system_reason = {},
-              std::string reason_name = {});
+              std::string reason_name = {})
+      : kind_(kind),
+        path_(std::move(path)),
+        system_reason_(std::move(system_reason)),
+        reason_(reason),
+        reason_name_(std::move(reason_name)) {}
 
   /// A NUL byte at `offset` of a script: not a text script.
-  static ScriptError NulByte(std::uint64_t offset);
-  /// The backup `backup` of `script` could not be made, for the system's `system_reason`.
-  static ScriptError BackupFailed(std::string backup, std::string script, std::string system_reason);
-  /// The same, for the failure `cause` of the copy that was to be the backup.
-  static ScriptError BackupFailed(std::string backup, std::string script, const ScriptError& cause);
+  static ScriptError NulByte(std::uint64_t offset) {
+    ScriptError error(kNotText);
+    error.offset_ = offset;
+    return error;
+  }
+  /// The backup `backup` of `script` could not be made, for the system's
+  /// `system_reason`, or for the failure `cause` of the copy that was to be it.
+  static ScriptError BackupFailed(std::string backup, std::string script, std::string system_reason) {
+    return ScriptError(kCannotCreate, std::move(backup), Reason::kBackupOf, std::move(system_reason),
+                       std::move(script));
+  }
+  static ScriptError BackupFailed(std::string backup, std::string script, const ScriptError& cause) {
+    ScriptError error = BackupFailed(std::move(backup), std::move(script), std::string());
+    error.cause_ = std::make_shared<const ScriptError>(cause);
+    return error;
+  }
 
   Kind kind() const { return kind_; }
   /// The file it is about; empty where the layer that threw did not know it.

@@ -1,7 +1,6 @@
 // Lines that need a look, found beside the conversion: a reader of the
-// script's SQL shape (comments, quoted strings, statement ends and kinds,
-// from the SQL reader's masks) that sees every byte of the one pass over the
-// lines and never changes what the rule writes.
+// script's SQL shape, from the SQL reader's masks, that sees every byte of
+// the one pass and never changes what the rule writes.
 #ifndef IBCONV_CONVERSION_SHAPE_SCANNER_H_
 #define IBCONV_CONVERSION_SHAPE_SCANNER_H_
 
@@ -40,8 +39,8 @@ class ShapeScanner : public LineVisitor {
   enum class Token : unsigned char { kNone, kUnknown, kAdd, kConstraint, kWord, kMark };
   using Tokens = std::array<Token, 4>;
 
-  /// The last code before a run's end, as far as the tokens before a
-  /// clause at the next run's start may need it.
+  /// The last code before a run's end, for the tokens before a clause at
+  /// the next run's start.
   struct Tail {
     static constexpr std::size_t kSize = 64;
     char bytes[kSize];
@@ -50,30 +49,31 @@ class ShapeScanner : public LineVisitor {
     Token beyond = Token::kNone;  // what lies before them
   };
 
+  /// Where the code before a clause in the run begins, and what lies before it.
+  struct Floor {
+    const char* at;
+    Token beyond;
+    bool carry;  // the run's start: the tail goes on before it
+  };
+
   void Begin(const MaskedText& text);
-  /// Reads the words of a line the rule looked at, in code or not, and the
-  /// "(" that got the rule's words.
-  void ReadRuled(const MaskedText& text);
-  /// Reads the words in code of bytes the rule left alone.
-  void ReadUntouched(const MaskedText& text);
+  /// Reads the words in code of `text`; of a line the rule looked at, all
+  /// its words and the "(" that got the rule's words.
+  template <bool kRuled>
+  void ReadWords(const MaskedText& text);
   /// Where the last statement and the last comment or string of `text` end.
   void MarkLastEnds(const MaskedText& text);
   void End();
   /// The word the reader marked at `at`, in code or not.
   void WordAt(const MaskedText& text, const char* at, bool in_code, bool ruled);
-  void RestrictAt(bool in_code, bool whole_word);
   void KeyAt(const char* p, bool in_code);
-  void ParenthesisAt(bool in_code);
   void ForeignAt(const char* after, std::size_t line);
   /// head_ read as far as it needs, from the start of the statement at hand.
   void ReadHead();
   StatementKind KindNow();
-  /// Where the code before `p` in the run begins, and what lies before that.
-  const char* CodeFloor(Token& beyond, bool& carry) const;
+  Floor CodeFloor() const;
   /// The tokens before `p`, nearest first, the `wanted` first of them read.
   Tokens TokensBefore(const char* p, std::size_t wanted = 4) const;
-  /// The number, from 1, of the line of `p`, in `text`.
-  static std::size_t LineOf(const MaskedText& text, const char* p);
   void Note(FindingKind kind, std::size_t line);
 
   // The run of whole lines at hand, [begin_, stop_).
@@ -92,9 +92,8 @@ class ShapeScanner : public LineVisitor {
   bool foreign_pending_ = false;  // "foreign" and then only white space up to the run's end
   std::size_t foreign_line_ = 0;
 
-  // The ruled line at hand.
-  std::size_t line_ = 0;  // its number, from 1
-  // What the rule did to it: all of its LineEdit that is read here.
+  // The ruled line at hand: its number from 1, and what the rule did to it.
+  std::size_t line_ = 0;
   bool holds_key_ = false;
   bool key_rewritten_ = false;
   int restricts_ = 0;
@@ -103,8 +102,8 @@ class ShapeScanner : public LineVisitor {
   bool first_key_in_code_ = false;
   int restricts_seen_ = 0;
 
-  // With --sql: the lines, counted from 1, [first, end) of each range whose
-  // findings the mends answered, from the last line noted on.
+  // With --sql: the lines, from 1, [first, end) of each range whose findings
+  // the mends answered, from the last line noted on.
   struct Lines {
     std::size_t first;
     std::size_t end;

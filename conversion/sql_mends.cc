@@ -1,7 +1,6 @@
 #include "conversion/sql_mends.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 
 #include "conversion/foreign_key_rewrite.h"
@@ -52,50 +51,48 @@ class Tokens {
     // with its quote. A comment begins and ends with bytes that are not white.
     for (; p < ceiling_; ++p) {
       if (IsSpaceByte(*p)) continue;
-      if (!text_.Comment(p)) break;
+      if (!text_.Has(p, &SqlWindow::comments)) break;
       if (commented != nullptr) *commented = true;
     }
     if (p >= ceiling_) return {};
-    Token token{Token::Kind::kMark, p, p + 1};
-    if (text_.QuotedName(p) || !text_.Code(p)) {
-      const bool name = text_.QuotedName(p);
-      token.kind = name ? Token::Kind::kName : Token::Kind::kString;
-      const auto same = name ? &SqlWindow::quoted_names : &SqlWindow::strings;
-      // A quote closes it: the next byte after the closing quote may open another.
-      const char* q = p + 1;
-      while (q < ceiling_ && text_.Bit(q, same) != 0 && *q != *p) ++q;
-      token.end = std::min(q + 1, ceiling_);
-    } else if (IsWordByte(*p)) {
-      token.kind = Token::Kind::kWord;
-      const char* q = p + 1;
+    const Token::Kind kind = KindAt(p);
+    const char* q = p + 1;
+    if (kind == Token::Kind::kWord) {
       while (q < ceiling_ && IsWordByte(*q)) ++q;  // a comment, a string or a name starts with no word byte
-      token.end = q;
+    } else if (kind != Token::Kind::kMark) {
+      // A quote closes it: the next byte after the closing quote may open another.
+      while (q < ceiling_ && text_.Has(q, Quoted(kind)) && *q != *p) ++q;
+      q = std::min(q + 1, ceiling_);
     }
-    return token;
+    return {kind, p, q};
   }
 
   /// The token that ends at or before `p`.
   Token Before(const char* p) const {
-    while (p > floor_ && (IsSpaceByte(p[-1]) || text_.Comment(p - 1))) --p;
+    while (p > floor_ && (IsSpaceByte(p[-1]) || text_.Has(p - 1, &SqlWindow::comments))) --p;
     if (p <= floor_) return {};
-    Token token{Token::Kind::kMark, p - 1, p};
-    if (text_.QuotedName(p - 1) || !text_.Code(p - 1)) {
-      const bool name = text_.QuotedName(p - 1);
-      token.kind = name ? Token::Kind::kName : Token::Kind::kString;
-      const auto same = name ? &SqlWindow::quoted_names : &SqlWindow::strings;
-      const char* q = p - 1;
-      while (q > floor_ && text_.Bit(q - 1, same) != 0 && q[-1] != p[-1]) --q;
-      token.begin = q > floor_ ? q - 1 : q;
-    } else if (IsWordByte(p[-1])) {
-      token.kind = Token::Kind::kWord;
-      const char* q = p - 1;
+    const Token::Kind kind = KindAt(p - 1);
+    const char* q = p - 1;
+    if (kind == Token::Kind::kWord) {
       while (q > floor_ && IsWordByte(q[-1])) --q;  // and ends with none
-      token.begin = q;
+    } else if (kind != Token::Kind::kMark) {
+      while (q > floor_ && text_.Has(q - 1, Quoted(kind)) && q[-1] != p[-1]) --q;
+      if (q > floor_) --q;
     }
-    return token;
+    return {kind, q, p};
   }
 
  private:
+  /// What the byte at `p`, in code or in a quoted name or string, begins or ends.
+  Token::Kind KindAt(const char* p) const {
+    if (text_.Has(p, &SqlWindow::quoted_names)) return Token::Kind::kName;
+    if (!text_.Code(p)) return Token::Kind::kString;
+    return IsWordByte(*p) ? Token::Kind::kWord : Token::Kind::kMark;
+  }
+  static std::uint64_t SqlWindow::*Quoted(Token::Kind kind) {
+    return kind == Token::Kind::kName ? &SqlWindow::quoted_names : &SqlWindow::strings;
+  }
+
   const MaskedBytes& text_;
   const char* const floor_;
   const char* const ceiling_;
@@ -183,14 +180,11 @@ class StatementMender {
     // The words become the new ones as if one blank stood between them; a
     // line end between them stays, and each word goes on its own line.
     const std::string_view between(foreign.end, static_cast<std::size_t>(key.begin - foreign.end));
-    if (between.find_first_of("\r\n") == std::string_view::npos) {
-      edits_->push_back(
-          {foreign.begin, static_cast<std::size_t>(key.end - foreign.begin), words, SqlEdit::What::kKeyWords});
-    } else {
-      edits_->push_back({foreign.begin, static_cast<std::size_t>(foreign.end - foreign.begin), words,
-                        SqlEdit::What::kKeyWords});
-      edits_->push_back({key.begin, static_cast<std::size_t>(key.end - key.begin), {}});
-    }
+    const bool one_line = between.find_first_of("\r\n") == std::string_view::npos;
+    const char* const replaced_end = one_line ? key.end : foreign.end;
+    edits_->push_back(
+        {foreign.begin, static_cast<std::size_t>(replaced_end - foreign.begin), words, SqlEdit::What::kKeyWords});
+    if (!one_line) edits_->push_back({key.begin, static_cast<std::size_t>(key.end - key.begin), {}});
     edits_->push_back({parenthesis.begin, 1, kKeyBeforeParenthesis});
     return true;
   }
@@ -218,9 +212,8 @@ class StatementMender {
   /// How many ADD a clause takes: one in ALTER TABLE, none in CREATE TABLE.
   int AddsTaken() const { return create_ ? 0 : 1; }
 
-  /// How many ADD stand back from `before`, what stands before a clause's
-  /// first word; -1 for more than one past AddsTaken (only one goes), or
-  /// when what leads them is no place for a clause.
+  /// How many ADD stand back from `before`, what stands before a clause's first
+  /// word; -1 for two past AddsTaken (one goes), or after no place for a clause.
   int AddsBefore(Token before) const {
     int adds = 0;
     for (; before.Is("add"); before = tokens_.Before(before.begin)) {
@@ -229,18 +222,16 @@ class StatementMender {
     return Leads(before) ? adds : -1;
   }
 
-  /// Whether a clause may follow `lead` (what stands before its ADD, or
-  /// before it): in CREATE TABLE the table's "(" or a ",", in ALTER TABLE
-  /// the table's name or a ",". Elsewhere it is no clause this reading knows,
-  /// nor would its mends read the same a second time.
+  /// Whether a clause may follow `lead`, what stands before its ADD or before it:
+  /// a "," or the table's "(" (CREATE TABLE) or name (ALTER TABLE). Elsewhere
+  /// its mends would not read the same a second time.
   bool Leads(const Token& lead) const {
     if (lead.IsMark(',')) return true;
     return create_ ? lead.IsMark('(') : lead.begin == table_name_.begin && lead.begin != nullptr;
   }
 
-  /// A RESTRICT in code: the action of a key, in a clause or after a
-  /// column's REFERENCES, becomes NO ACTION; anywhere else it is a shape
-  /// this reading does not know.
+  /// A RESTRICT in code: a key's action, in a clause or after a column's
+  /// REFERENCES, becomes NO ACTION; anywhere else it is a shape not known.
   bool Action(const char* restrict) {
     const Token event = tokens_.Before(restrict);
     if (!(event.Is("delete") || event.Is("update")) || !tokens_.Before(event.begin).Is("on")) return false;

@@ -17,16 +17,14 @@ struct MaskedBytes {
   const char* base = nullptr;
   const SqlWindow* windows = nullptr;
 
-  std::uint64_t Bit(const char* p, std::uint64_t SqlWindow::*mask) const {
+  bool Has(const char* p, std::uint64_t SqlWindow::*mask) const {
     const auto at = static_cast<std::size_t>(p - base);
-    return windows[at / 64].*mask >> (at % 64) & 1;
+    return (windows[at / 64].*mask >> (at % 64) & 1) != 0;
   }
   bool Code(const char* p) const {
     const auto at = static_cast<std::size_t>(p - base);
     return (windows[at / 64].not_code() >> (at % 64) & 1) == 0;
   }
-  bool Comment(const char* p) const { return Bit(p, &SqlWindow::comments) != 0; }
-  bool QuotedName(const char* p) const { return Bit(p, &SqlWindow::quoted_names) != 0; }
 };
 
 /// One edit of the script: `length` bytes at `at` become `text`.
@@ -38,13 +36,11 @@ struct SqlEdit {
   What what = What::kOther;
 };
 
-/// Reads the statement [start, end) of `text` (`start` its first byte of
-/// code, `end` past its terminator) and appends to `edits`, in the order of
-/// their places, what makes each of its foreign-key clauses one that IB
-/// 5.11 runs as its author meant it. Returns false, having appended
-/// nothing, for a statement of a shape it does not know: a clause outside
-/// CREATE TABLE and ALTER TABLE, a comment between the words, a clause with
-/// no column list, a RESTRICT that is no clause's action.
+/// Appends to `edits`, in order, what makes each foreign-key clause of the
+/// statement [start, end) of `text` (from its first code, past its
+/// terminator) one IB 5.11 runs as its author meant. False, appending
+/// nothing, for a shape it does not know: a clause outside CREATE or ALTER
+/// TABLE, a comment between the words, no column list, a stray RESTRICT.
 bool MendStatement(const MaskedBytes& text, const char* start, const char* end, std::vector<SqlEdit>& edits);
 
 }  // namespace ibconv
