@@ -344,12 +344,17 @@ TEST_F(IbconvRunTest, TheWindowProgramRunByHandSaysSoAndEnds) {
 RunResult RunProbedWindow(const fs::path& folder, const std::vector<std::string>& arguments, std::string& seen) {
   const fs::path report = folder / "probe.txt";
   fs::remove(report);
-  const RunResult run = RunWithin(60, folder, arguments,
-                                  {{"QT_QPA_PLATFORM", "vnc:port=0"},
-                                   {"LD_PRELOAD", IBCONV_WINDOW_PROBE_LIBRARY},
-                                   {"IBCONV_WINDOW_PROBE", report.string()},
-                                   {"IBCONV_WINDOW_PROBE_PNG", (fs::path(IBCONV_EXECUTABLE).parent_path() /
-                                                                "window-through-exec.png").string()}});
+  std::map<std::string, std::string> environment = {
+      {"QT_QPA_PLATFORM", "vnc:port=0"},
+      {"LD_PRELOAD", IBCONV_WINDOW_PROBE_LIBRARY},
+      {"IBCONV_WINDOW_PROBE", report.string()},
+      {"IBCONV_WINDOW_PROBE_PNG", (fs::path(IBCONV_EXECUTABLE).parent_path() / "window-through-exec.png").string()}};
+#ifdef IBCONV_UNDER_SANITIZER
+  // The preloaded probe comes before the sanitizer's runtime; Qt's own
+  // allocations are not this program's leaks.
+  environment["ASAN_OPTIONS"] = "verify_asan_link_order=0:detect_leaks=0";
+#endif
+  const RunResult run = RunWithin(60, folder, arguments, environment);
   seen = fs::exists(report) ? ReadBytes(report) : "<no probe report>";
   return run;
 }

@@ -84,7 +84,7 @@ struct VectorBlock {
   static Bytes Eq(Bytes a, Bytes b) { return a == b; }
   static Bytes And(Bytes a, Bytes b) { return a & b; }
   static Bytes Or(Bytes a, Bytes b) { return a | b; }
-  static Bytes Add(Bytes a, Bytes b) { return a + b; }
+  static Bytes Add(Bytes a, Bytes b) { return Bytes(Unsigned(a) + Unsigned(b)); }  // wraps, as paddb does
   static Bytes AtMost(Bytes a, Bytes b) { return Unsigned(a) <= Unsigned(b); }
   static std::uint64_t Bits(Bytes a) {
     if constexpr (W == 16)

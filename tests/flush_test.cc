@@ -76,6 +76,9 @@ TEST(FlushTest, NewFilesAreFlushedAndReplacedOnesWhereTheFileSystemDoesNotOrderT
     std::string log;
     RunOptions options;
     options.tracer = [&log](pid_t child) { return LogFlushes(child, log); };
+#ifdef IBCONV_UNDER_SANITIZER
+    options.environment.push_back({"ASAN_OPTIONS", "detect_leaks=0"});  // LeakSanitizer cannot run under ptrace
+#endif
     RunResult run = RunIbconv(c.arguments, options);
     ASSERT_EQ(run.status, 0) << c.name << ": " << run.err;
     // Temporary files have random names: each is told by where it stands.
