@@ -56,7 +56,7 @@ not_the_programs() {
     my ($binary, $cut) = @ARGV;
     open my $file, "<:raw", $binary or die "$binary: $!";
     my $texts = join "\n", split /[^\x20-\x7e]+/, do { local $/; <$file> };
-    my $filled = qr/\b(?:PATH|N|REASON|NAME|TEMP|MESSAGE|OPTION|NAMES|FOLDERS|VALUE|LINE|FINDING|BACKUP|ERROR|MODULE)\b|libibconv-window\.so|[();:]/;
+    my $filled = qr/\b(?:PATH|N|REASON|NAME|TEMP|MESSAGE|OPTION|NAMES|FOLDERS|VALUE|LINE|FINDING|BACKUP|ERROR|MODULE|FILE)\b|libibconv-window\.so|[();:]/;
     while (my $line = <STDIN>) {
       chomp $line;
       for my $piece ($cut eq "pieces" ? split($filled, $line) : ($line)) {
