@@ -117,12 +117,10 @@ using NameShown = std::string (*)(std::string_view name);
 /// `name` as it is: the window's boxes, which no terminal reads.
 std::string NameAsItIs(std::string_view name);
 
-/// The text of `error`: its kind's message about its file, with its reason,
-/// the program's or the system's, after it in parentheses where the message
-/// holds no place for it. Names as `shown` shows them.
+/// The text of `error`: its kind's message, with the reason in parentheses
+/// where the message holds no place for it.
 std::string FailureText(const ScriptError& error, NameShown shown = NameAsItIs);
 
-/// The text of `warning`, names as `shown` shows them.
 std::string SaveWarningText(const SaveWarning& warning, NameShown shown = NameAsItIs);
 
 /// The fixed text of `kind`: what is wrong and what to write by hand.
