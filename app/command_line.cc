@@ -25,12 +25,12 @@ std::string Joined(const std::vector<std::string>& names, NameShown shown) {
   return joined;
 }
 
-// What the user gave, as one command line to type: `names` after `command`.
-std::string CommandFor(const std::string& command, const std::vector<std::string>& names) {
+// `names` converted each in place, as a command line to type.
+std::string ConvertEachCommand(const std::vector<std::string>& names) {
   const bool dash_leads = std::any_of(names.begin(), names.end(), [](const std::string& name) {
     return name.size() > 1 && name[0] == '-';
   });
-  return command + (dash_leads ? " -- " : " ") + Joined(names, NameForCommandLine);
+  return (dash_leads ? "ibconv -i -- " : "ibconv -i ") + Joined(names, NameForCommandLine);
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ std::string RefusalText(const LaunchPlan& plan, NameShown shown) {
   switch (plan.refusal) {
     case Text::kTooManyArguments:
       return MessageLine(TextOf(Text::kTooManyArguments, {std::to_string(given.size())})) +
-             MessageLine(TextOf(Text::kConvertEachInstead, {CommandFor("ibconv -i", given)}));
+             MessageLine(TextOf(Text::kConvertEachInstead, {ConvertEachCommand(given)}));
     case Text::kStandardInputInPlace:
       return MessageLine(TextOf(Text::kStandardInputInPlace));
     case Text::kUnknownOption:
