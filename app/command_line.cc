@@ -8,22 +8,6 @@
 namespace ibconv {
 namespace {
 
-enum class Option { kHelp, kVersion, kDiff, kInPlace, kSql };
-
-struct Spelling {
-  std::string_view text;
-  Option option;
-};
-
-constexpr Spelling kOptions[] = {
-    {"-h", Option::kHelp},         {"--help", Option::kHelp},   {"-V", Option::kVersion},
-    {"--version", Option::kVersion}, {"--diff", Option::kDiff}, {"-i", Option::kInPlace},
-    {"--in-place", Option::kInPlace}, {"--sql", Option::kSql},
-#ifdef _WIN32
-    {"/?", Option::kHelp},  // as Windows' own programs take it
-#endif
-};
-
 LaunchPlan Refused(Text refusal, std::vector<std::string> refused = {}) {
   LaunchPlan plan;
   plan.action = LaunchPlan::Action::kRefuse;
@@ -32,7 +16,7 @@ LaunchPlan Refused(Text refusal, std::vector<std::string> refused = {}) {
   return plan;
 }
 
-std::string Joined(const std::vector<std::string>& names, const std::function<std::string(const std::string&)>& shown) {
+std::string Joined(const std::vector<std::string>& names, NameShown shown) {
   std::string joined;
   for (const std::string& name : names) {
     if (!joined.empty()) joined += ' ';
@@ -41,12 +25,12 @@ std::string Joined(const std::vector<std::string>& names, const std::function<st
   return joined;
 }
 
-// What the user gave, as one command line to type: `names` after `command`.
-std::string CommandFor(const std::string& command, const std::vector<std::string>& names) {
+// `names` converted each in place, as a command line to type.
+std::string ConvertEachCommand(const std::vector<std::string>& names) {
   const bool dash_leads = std::any_of(names.begin(), names.end(), [](const std::string& name) {
     return name.size() > 1 && name[0] == '-';
   });
-  return command + (dash_leads ? " -- " : " ") + Joined(names, NameForCommandLine);
+  return (dash_leads ? "ibconv -i -- " : "ibconv -i ") + Joined(names, NameForCommandLine);
 }
 
 }  // namespace
@@ -58,31 +42,33 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
   std::vector<std::string> names;
   LaunchPlan plan;
   for (const std::string& argument : arguments) {
-    if (!options_ended && argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    // The suffix is part of the option, as sed takes it.
-    const std::size_t suffix_at = argument.starts_with("--in-place=") ? 11
-                                  : argument.size() > 2 && argument.starts_with("-i") ? 2 : 0;
-    if (!options_ended && suffix_at > 0) {
-      in_place = true;
-      plan.backup_suffix = argument.substr(suffix_at);
-      continue;
-    }
-    const auto spelled = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                      [&argument](const Spelling& spelling) { return spelling.text == argument; });
-    if (options_ended || (spelled == std::end(kOptions) && (argument.size() < 2 || argument[0] != '-'))) {
+#ifdef _WIN32
+    const bool windows_help = argument == "/?";  // as Windows' own programs take it
+#else
+    const bool windows_help = false;
+#endif
+    if (options_ended || ((argument.size() < 2 || argument[0] != '-') && !windows_help)) {
       names.push_back(argument);
-      continue;
-    }
-    if (spelled == std::end(kOptions)) return Refused(Text::kUnknownOption, {argument});
-    switch (spelled->option) {
-      case Option::kHelp: plan.action = LaunchPlan::Action::kShowHelp; return plan;
-      case Option::kVersion: plan.action = LaunchPlan::Action::kShowVersion; return plan;
-      case Option::kDiff: diff = true; break;
-      case Option::kInPlace: in_place = true; break;
-      case Option::kSql: plan.rule = LineRule::kSql; break;
+    } else if (argument == "--") {
+      options_ended = true;
+    } else if (argument == "-h" || argument == "--help" || windows_help) {
+      plan.action = LaunchPlan::Action::kShowHelp;
+      return plan;
+    } else if (argument == "-V" || argument == "--version") {
+      plan.action = LaunchPlan::Action::kShowVersion;
+      return plan;
+    } else if (argument == "--diff") {
+      diff = true;
+    } else if (argument == "--sql") {
+      plan.rule = LineRule::kSql;
+    } else if (argument == "-i" || argument == "--in-place") {
+      in_place = true;
+    } else if (argument.starts_with("-i") || argument.starts_with("--in-place=")) {
+      // The suffix is part of the option, as sed takes it.
+      in_place = true;
+      plan.backup_suffix = argument.substr(argument[1] == 'i' ? 2 : 11);
+    } else {
+      return Refused(Text::kUnknownOption, {argument});
     }
   }
 
@@ -141,12 +127,12 @@ std::string BackupPathFor(const std::string& script, const std::string& suffix) 
   return backup;
 }
 
-std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(const std::string&)>& shown) {
+std::string RefusalText(const LaunchPlan& plan, NameShown shown) {
   const std::vector<std::string>& given = plan.refused;
   switch (plan.refusal) {
     case Text::kTooManyArguments:
       return MessageLine(TextOf(Text::kTooManyArguments, {std::to_string(given.size())})) +
-             MessageLine(TextOf(Text::kConvertEachInstead, {CommandFor("ibconv -i", given)}));
+             MessageLine(TextOf(Text::kConvertEachInstead, {ConvertEachCommand(given)}));
     case Text::kStandardInputInPlace:
       return MessageLine(TextOf(Text::kStandardInputInPlace));
     case Text::kUnknownOption:

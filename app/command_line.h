@@ -2,7 +2,6 @@
 #ifndef IBCONV_APP_COMMAND_LINE_H_
 #define IBCONV_APP_COMMAND_LINE_H_
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,7 @@ std::string BackupPathFor(const std::string& script, const std::string& suffix);
 
 /// What a refused `plan` says, then the short usage where it helps; names
 /// shown with `shown`.
-std::string RefusalText(const LaunchPlan& plan, const std::function<std::string(const std::string&)>& shown);
+std::string RefusalText(const LaunchPlan& plan, NameShown shown);
 
 /// The usage text, ending in a newline: what --help prints.
 std::string UsageText();

@@ -244,7 +244,6 @@ TEST(PlanLaunchTest, RefusesWhatCannotBeMeantSafely) {
 }
 
 TEST(RefusalTextTest, SaysWhatWasGivenAndWhatToWriteInstead) {
-  const auto as_is = [](const std::string& name) { return name; };
   struct Case {
     std::vector<std::string> arguments;
     std::string text;  // the lines before the usage, if any
@@ -274,12 +273,12 @@ TEST(RefusalTextTest, SaysWhatWasGivenAndWhatToWriteInstead) {
        false},
   };
   for (const Case& c : cases) {
-    const std::string text = RefusalText(PlanLaunch(c.arguments, the_disk), as_is);
+    const std::string text = RefusalText(PlanLaunch(c.arguments, the_disk), NameAsItIs);
     EXPECT_EQ(text, c.text + (c.usage ? ShortUsageText() : "")) << testing::PrintToString(c.arguments);
   }
   // Names go through the function given, for a terminal say.
-  const std::string shown = RefusalText(PlanLaunch({"-\x1b[2J"}, the_disk), [](const std::string& name) {
-    return std::string("<") + name.substr(1, 1) + ">";
+  const std::string shown = RefusalText(PlanLaunch({"-\x1b[2J"}, the_disk), [](std::string_view name) {
+    return std::string{'<', name[1], '>'};
   });
   EXPECT_EQ(shown.substr(0, shown.find('\n')), "ibconv: unknown option <\x1b>");
 }

@@ -12,14 +12,10 @@
 
 namespace {
 
-// Gives each of descriptors 0, 1 and 2 that the caller closed (cron, a
-// nohup wrapper, `2>&-`) the null device, before anything else is opened:
-// else the next file opened, the temporary file of a save say, would take
-// its number, and a message meant for standard error would be written into
-// the new script. Standard input is opened for writing only and the others
-// for reading only, so that using them still fails as on a closed stream:
-// --diff, --help and --version into a closed standard output still say so.
-// False when the null device cannot be had; then nothing is safe to open.
+// Gives each of descriptors 0, 1 and 2 the caller closed (`2>&-`) the null
+// device, lest a save's temporary file take the number and get the messages.
+// Opened the wrong way round, so that using them still fails as on a closed
+// stream. False when the null device cannot be had: nothing is safe to open.
 bool FillClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -38,9 +34,8 @@ int main(int argc, char** argv) {
   // each output says "Stream write error", rather than ending the run.
   ::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  // Standard error takes each message whole as it is said; standard output,
-  // where --diff writes, is gathered into large writes, but for a terminal,
-  // which shows each line as it comes.
+  // Standard error takes each message whole as it is said; standard output
+  // is gathered into large writes, but for a terminal.
   ibconv::DescriptorOutput out(STDOUT_FILENO, ::isatty(STDOUT_FILENO) == 1 ? 0 : 64 << 10);
   ibconv::DescriptorOutput errors(STDERR_FILENO, 0);
   return ibconv::RunProgram(arguments, argc, argv, out, errors);

@@ -1,6 +1,5 @@
-// Every message of the run in one table, and the words made from it for the
-// lower layers' values: a failure, a save's warning, a finding. Lent to the
-// window (app/window_opening.h); its own fixed words are window/window_texts.h.
+// Every message of the run in one table, and the words it makes of a failure,
+// a save's warning, a finding. Lent to the window (app/window_opening.h).
 #ifndef IBCONV_APP_MESSAGE_TABLE_H_
 #define IBCONV_APP_MESSAGE_TABLE_H_
 
@@ -14,9 +13,8 @@
 
 namespace ibconv {
 
-/// Every message, by what it says, and its form, each %s in it filled by a
-/// value. The first ones are ScriptError's kinds, in their order; the lines
-/// that need a look are FindingKind's, in its order.
+/// Every message and its form, each %s filled by a value. The first ones are
+/// ScriptError's kinds, the findings FindingKind's, in their order.
 #define IBCONV_MESSAGES(X) \
   /* Errors about a script and its output. */ \
   X(kCannotOpen, "Cannot open file %s") \
@@ -109,20 +107,16 @@ enum class Text {
 /// The text of `message`, each %s in it filled by the next of `values`.
 std::string TextOf(Text message, std::initializer_list<std::string_view> values = {});
 
-// The words of the lower layers' values.
-
 /// How a text shows a file's name: NameAsItIs, or quoted (NameForTerminal).
 using NameShown = std::string (*)(std::string_view name);
 
 /// `name` as it is: the window's boxes, which no terminal reads.
 std::string NameAsItIs(std::string_view name);
 
-/// The text of `error`: its kind's message about its file, with its reason,
-/// the program's or the system's, after it in parentheses where the message
-/// holds no place for it. Names as `shown` shows them.
+/// The text of `error`: its kind's message, with the reason in parentheses
+/// where the message holds no place for it.
 std::string FailureText(const ScriptError& error, NameShown shown = NameAsItIs);
 
-/// The text of `warning`, names as `shown` shows them.
 std::string SaveWarningText(const SaveWarning& warning, NameShown shown = NameAsItIs);
 
 /// The fixed text of `kind`: what is wrong and what to write by hand.

@@ -15,22 +15,19 @@ namespace ibconv {
 
 // Names are bytes; what is valid UTF-8 in them counts as characters.
 
-/// Whether `name` holds a character a terminal may act on rather than show:
-/// a C0 control, DEL, a C1 control (as UTF-8 or as a lone byte), or the
-/// Unicode line and paragraph separators.
+/// Whether `name` holds what a terminal may act on rather than show: a C0 or
+/// C1 control (as UTF-8 or a lone byte), DEL, or U+2028 or U+2029.
 bool HoldsControlCharacters(std::string_view name);
 
-/// `name` always quoted as coreutils' "shell-escape" style quotes it: in single
-/// quotes, $'\n' or $'\033' for what it cannot print and '\'' for a single quote
-/// (or in double quotes when a single quote is all that needs it).
+/// `name` quoted as coreutils' "shell-escape" style always quotes it.
 std::string ShellEscapeQuoted(std::string_view name);
 
-/// `name` for standard error, which a terminal shows sooner or later (a log
-/// too): ShellEscapeQuoted when it holds control characters, else as it is.
+/// `name` for standard error, which a terminal shows sooner or later:
+/// ShellEscapeQuoted when it holds control characters, else as it is.
 std::string NameForTerminal(std::string_view name);
 
-/// `name` for a command line the user may type: as it is when nothing in it
-/// is special to the shell (cmd on Windows), else quoted for it.
+/// `name` for a command line to type: quoted where the shell (cmd on
+/// Windows) would read it otherwise.
 std::string NameForCommandLine(std::string_view name);
 
 /// `name` as GNU diff 3.8 writes it in its ---/+++ headers: as it is, or, where it holds a
@@ -49,9 +46,8 @@ class Messages {
  public:
   explicit Messages(OutputStream& errors) : errors_(errors) {}
 
-  /// Writes `message`, whose names are shown by NameForTerminal already, as a line.
+  /// `message`'s names are shown by NameForTerminal already.
   void Say(std::string_view message);
-  /// Writes the text of `error`, or of `warning`, names shown by NameForTerminal, as a line.
   void Say(const ScriptError& error);
   void Say(const SaveWarning& warning);
 
@@ -63,8 +59,7 @@ class Messages {
 };
 
 /// Says each finding of the script `path` as "ibconv: PATH:LINE: TEXT", as
-/// editors take a place, then "ibconv: PATH: N more lines need a look" for
-/// those not kept.
+/// editors take a place, then how many more were not kept.
 void ReportFindings(const std::string& path, const FindingList& findings, Messages& messages);
 
 }  // namespace ibconv

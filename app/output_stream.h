@@ -13,8 +13,8 @@
 
 namespace ibconv {
 
-/// Bytes out, through the few calls of std::ostream the program makes. With a
-/// buffer, bytes wait until it is full or flushed; without, each write goes out whole.
+/// Bytes out, through the few calls of std::ostream the program makes; with a
+/// buffer, they wait until it is full or flushed.
 class OutputStream {
  public:
   OutputStream(const OutputStream&) = delete;

@@ -32,20 +32,8 @@ int Refuse(const LaunchPlan& plan, Messages& messages) {
   return 2;
 }
 
-// Says what saves went on without among the run's messages, while the run lasts.
-class SaveWarningsSaid {
- public:
-  explicit SaveWarningsSaid(Messages& messages) {
-    ReportSaveWarningsTo([&messages](const SaveWarning& warning) { messages.Say(warning); });
-  }
-  ~SaveWarningsSaid() { ReportSaveWarningsTo({}); }
-  SaveWarningsSaid(const SaveWarningsSaid&) = delete;
-  SaveWarningsSaid& operator=(const SaveWarningsSaid&) = delete;
-};
-
-// Converts each of `scripts` in place, keeping each original where
-// BackupPathFor says; one that fails is said, and the next still converted.
-// Returns 1 when any failed, else 0.
+// Converts each script in place, backed up as BackupPathFor says; one that
+// fails is said, and the next still converted. 1 when any failed, else 0.
 int ConvertEach(const LaunchPlan& plan, Messages& messages) {
   int status = 0;
   for (const std::string& script : plan.scripts) {
@@ -109,7 +97,11 @@ int RunDiff(const std::string& script, OutputStream& out, Messages& messages, Li
 int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv, OutputStream& out,
                OutputStream& errors) {
   Messages messages(errors);
-  const SaveWarningsSaid warnings(messages);
+  // What saves went on without is said among the run's messages, while the run lasts.
+  ReportSaveWarningsTo([&messages](const SaveWarning& warning) { messages.Say(warning); });
+  struct Unhook {
+    ~Unhook() { ReportSaveWarningsTo({}); }
+  } unhook;
   const LaunchPlan plan = PlanLaunch(arguments);
   switch (plan.action) {
     case LaunchPlan::Action::kConvert:

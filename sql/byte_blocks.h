@@ -1,16 +1,9 @@
 // The blocks of bytes the reader's one body (reader_body.h) is written over:
-// each loads kWidth bytes, compares them a byte at a time and gives a bit a
-// byte. A Block type provides
-//   Bytes                 kWidth bytes (a byte of a comparison: all ones or zero
-//                         in the vector blocks, its top bit in the plain one)
-//   Load(p)               the bytes at p, unaligned
-//   Splat(c)              c in every byte
-//   Eq(a, b)              where a's byte is b's
-//   And, Or               of bytes
-//   Add(a, b)             byte by byte, wrapping
-//   AtMost(a, b)          where a's byte is at most b's, unsigned; b's below 0x80
-//   Bits(a)               bit i set where byte i of a comparison is true
-//   PrefixXor(m)          bit i set where an odd number of bits 0 to i of m are
+// each loads kWidth bytes (Load, unaligned), compares them a byte at a time
+// (Eq, AtMost: unsigned, against bytes below 0x80; Splat, And, Or, Add) and
+// gives a bit a byte (Bits). A comparison's byte is all ones or zero in the
+// vector blocks, its top bit in the plain one. PrefixXor(m) sets bit i where
+// an odd number of bits 0 to i of m are.
 // Private to sql/, with internal linkage: the AVX2 file is compiled for AVX2,
 // and none of its code may stand in for the others'.
 #ifndef IBCONV_SQL_BYTE_BLOCKS_H_

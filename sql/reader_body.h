@@ -1,7 +1,6 @@
 // The reader's one body, written over a Block (byte_blocks.h) and compiled
-// once for each: sixty-four bytes a step compared into bit masks, where each
-// byte stands worked out from them. A window's work is inlined into one
-// stretch of code in registers; what few windows need is called out of it.
+// once for each: sixty-four bytes a step compared into bit masks. A window's
+// work is inlined into registers; what few windows need is called out of it.
 // Private to sql/, with internal linkage: the AVX2 file compiles it for AVX2.
 #ifndef IBCONV_SQL_READER_BODY_H_
 #define IBCONV_SQL_READER_BODY_H_
@@ -123,9 +122,8 @@ inline bool PlainStatements(const ReaderState& s) {
   return s.terminator_size == 1 && s.terminator_rest == 0 && !s.head_active;
 }
 
-/// The window's delimiters (bits of the `n` bytes in `valid`), from what
-/// was open before it, walked in order: LexWindow where more than ' quotes
-/// stand in its code. Bits below `b` are known.
+/// The window's delimiters, walked in order: LexWindow where more than '
+/// quotes stand in its code. Bits below `b` are known.
 [[gnu::noinline]] Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, int b, Lexed out) {
   const std::uint64_t quotes = m.quotes & valid;
   const std::uint64_t double_quotes = m.double_quotes & valid;
@@ -246,8 +244,7 @@ template <class Block>
 }
 
 /// The first byte of `heads` at or after each bit of `after` (`rest` if one
-/// finds none in the window): each bit of `after` on a gap is added to the
-/// gaps, and its carry runs up the gap to the head above it.
+/// finds none): a bit added to a gap carries up to the head above it.
 [[gnu::always_inline]] inline std::uint64_t FirstHeads(std::uint64_t after, std::uint64_t heads, bool& rest) {
   const std::uint64_t gaps = ~heads;
   const std::uint64_t sum = gaps + (after & gaps);

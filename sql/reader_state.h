@@ -1,5 +1,5 @@
-// What SqlReader carries from one window and one Read to the next, and the
-// reader's functions outside its body. Private to sql/.
+// What SqlReader carries from one window and one Read to the next, and its
+// functions outside the body. Private to sql/.
 #ifndef IBCONV_SQL_READER_STATE_H_
 #define IBCONV_SQL_READER_STATE_H_
 
@@ -40,10 +40,9 @@ struct ReaderState {
 
 /// A window's statement ends and starts where the plain rule does not do: a
 /// terminator of more than one byte or carried over from the window before,
-/// or a statement that starts with "set" (read with StatementHead, which may
-/// change the terminator). `p` holds the window's `n` bytes, readable up to
-/// `readable`; `firsts` marks the terminator's first byte in `code`, `heads`
-/// the bytes a statement may start at, `esses` each s in any case.
+/// or a statement that starts with "set", which may change the terminator.
+/// `firsts` marks the terminator's first byte in `code`, `heads` the bytes a
+/// statement may start at, `esses` each s in any case.
 void ReadStatementsSlowly(ReaderState& state, const char* p, int n, const char* readable, std::uint64_t firsts,
                           std::uint64_t code, std::uint64_t heads, std::uint64_t esses, std::uint64_t& ends,
                           std::uint64_t& starts);

@@ -11,8 +11,7 @@ namespace sql_reading {
 namespace {
 
 /// Whether the terminator stands at `at` all in code, its first byte being
-/// code. It holds no quote, "--" or "/*" (StatementHead refuses them): only a
-/// comment its last byte opens with the next can take its bytes out of code.
+/// code: holding no quote, "--" or "/*", only its last byte can open a comment.
 bool TerminatorAt(const ReaderState& s, const char* at, const char* readable) {
   const std::size_t size = s.terminator_size;
   if (static_cast<std::size_t>(readable - at) < size || std::memcmp(at, s.terminator, size) != 0) return false;
@@ -119,8 +118,8 @@ SqlReader::Body& DefaultSlot() {
 
 bool SqlReader::Runs(Body body) {
 #if defined(IBCONV_SQL_AVX2)
-  // Built for x86-64 alone, and not on Windows, where GCC does not keep the
-  // stack aligned for 32-byte registers. It counts quotes by carry-less multiply.
+  // Not on Windows, where GCC does not keep the stack aligned for 32-byte
+  // registers. It counts quotes by carry-less multiply.
   static const bool avx2 = ProcessorHas(ProcessorFeature::kAvx2) && ProcessorHas(ProcessorFeature::kPclmul);
   if (body == Body::kAvx2) return avx2;
 #endif

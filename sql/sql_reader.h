@@ -31,41 +31,35 @@ struct SqlWindow {
 /// Where a byte stands, as the reader leaves it after what it has read.
 enum class SqlLex : unsigned char { kCode, kString, kQuotedName, kBlockComment, kLineComment };
 
-/// Reads a script's text in pieces, in order, carrying what crosses from one
-/// piece to the next (an open comment, string or name, the terminator, a
-/// statement not started yet) in a few words.
-/// - Comments, strings and names are found without regard to the terminator,
-///   which ends a statement only where all its bytes are code: with the
-///   terminator "a-", "a--" opens a comment and ends nothing.
+/// Reads a script's text in pieces, in order, carrying from one piece to the
+/// next an open comment, string or name, the terminator, a statement not
+/// started yet.
+/// - The terminator ends a statement only where all its bytes are code: with
+///   the terminator "a-", "a--" opens a comment and ends nothing.
 /// - A SET TERM takes effect at its statement's end only if StatementHead
 ///   decided it there: a head that reads past the end (as over the terminator
-///   "E" in "SET") is not this statement's, and the terminator stays.
+///   "E" in "SET") is not this statement's.
 class SqlReader {
  public:
   /// The vector unit a reader works with; all find the same.
   enum class Body : unsigned char { kPlain, kSse2, kAvx2 };
 
-  /// The body readers use unless they name one: the widest the processor
-  /// runs, or the one the tests chose with UseBody.
+  /// The widest body the processor runs, or the one the tests chose with UseBody.
   static Body DefaultBody();
-  /// Makes `body`, if this processor runs it, the default: the tests run
-  /// every body on one machine.
+  /// Makes `body` the default if this processor runs it: the tests run each.
   static void UseBody(Body body);
-  /// Whether this processor runs `body`.
   static bool Runs(Body body);
 
-  /// A reader at the start of a script; with DefaultBody() if this processor
-  /// does not run `body`.
+  /// With DefaultBody() if this processor does not run `body`.
   explicit SqlReader(Body body = DefaultBody());
 
   /// The number of windows the masks of `size` bytes take.
   static constexpr std::size_t WindowsFor(std::size_t size) { return (size + 63) / 64; }
 
   /// Reads the `size` bytes at `text`, which follow what was read before, into
-  /// windows[0] to windows[WindowsFor(size) - 1] (window k from text[64k] on,
-  /// bits past `size` clear).
+  /// windows[0] to windows[WindowsFor(size) - 1], bits past `size` clear.
   /// It may look on up to `readable`, a line start or the script's end, which
-  /// no token crosses, and reads nothing from there on.
+  /// no token crosses.
   void Read(const char* text, std::size_t size, const char* readable, SqlWindow* windows);
 
   /// The terminator in force after what was read: ";" until a SET TERM.

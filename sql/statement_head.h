@@ -33,9 +33,8 @@ inline bool IsWordByte(char c) { return kByteClasses[static_cast<unsigned char>(
 inline bool IsSpaceByte(char c) { return kByteClasses[static_cast<unsigned char>(c)] == 2; }
 
 /// Whether the bytes at `p` (at least small.size() of them) are `small`, in
-/// small ASCII letters, in any case. Eight or four bytes at a time with 0x20
-/// set in each, which makes capitals small and keeps a blank (only NUL, which
-/// no script holds, passes for one); the last load overlaps the one before.
+/// small ASCII letters, in any case: eight or four bytes at a time with 0x20
+/// set in each, which makes capitals small (and NUL a blank).
 inline bool MatchesNoCase(const char* p, std::string_view small) {
   const std::size_t size = small.size();
   // `blanks` is 0x20 in each byte of a Word, eight or four of them.
@@ -79,7 +78,6 @@ class StatementHead {
     kind_ = StatementKind::kOther;
   }
 
-  /// Whether the kind is known.
   bool decided() const { return phase_ == Phase::kDecided; }
   /// The statement's kind; kOther until decided.
   StatementKind kind() const { return kind_; }
