@@ -8,6 +8,22 @@
 namespace ibconv {
 namespace {
 
+enum class Option { kHelp, kVersion, kDiff, kInPlace, kSql };
+
+struct Spelling {
+  std::string_view text;
+  Option option;
+};
+
+constexpr Spelling kOptions[] = {
+    {"-h", Option::kHelp},         {"--help", Option::kHelp},   {"-V", Option::kVersion},
+    {"--version", Option::kVersion}, {"--diff", Option::kDiff}, {"-i", Option::kInPlace},
+    {"--in-place", Option::kInPlace}, {"--sql", Option::kSql},
+#ifdef _WIN32
+    {"/?", Option::kHelp},  // as Windows' own programs take it
+#endif
+};
+
 LaunchPlan Refused(Text refusal, std::vector<std::string> refused = {}) {
   LaunchPlan plan;
   plan.action = LaunchPlan::Action::kRefuse;
@@ -42,33 +58,31 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
   std::vector<std::string> names;
   LaunchPlan plan;
   for (const std::string& argument : arguments) {
-#ifdef _WIN32
-    const bool windows_help = argument == "/?";  // as Windows' own programs take it
-#else
-    const bool windows_help = false;
-#endif
-    if (options_ended || ((argument.size() < 2 || argument[0] != '-') && !windows_help)) {
-      names.push_back(argument);
-    } else if (argument == "--") {
+    if (!options_ended && argument == "--") {
       options_ended = true;
-    } else if (argument == "-h" || argument == "--help" || windows_help) {
-      plan.action = LaunchPlan::Action::kShowHelp;
-      return plan;
-    } else if (argument == "-V" || argument == "--version") {
-      plan.action = LaunchPlan::Action::kShowVersion;
-      return plan;
-    } else if (argument == "--diff") {
-      diff = true;
-    } else if (argument == "--sql") {
-      plan.rule = LineRule::kSql;
-    } else if (argument == "-i" || argument == "--in-place") {
-      in_place = true;
-    } else if (argument.starts_with("-i") || argument.starts_with("--in-place=")) {
+      continue;
+    }
+    const auto spelled = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                      [&argument](const Spelling& spelling) { return spelling.text == argument; });
+    if (options_ended || (spelled == std::end(kOptions) && (argument.size() < 2 || argument[0] != '-'))) {
+      names.push_back(argument);
+      continue;
+    }
+    if (spelled == std::end(kOptions)) {
       // The suffix is part of the option, as sed takes it.
+      if (!argument.starts_with("-i") && !argument.starts_with("--in-place=")) {
+        return Refused(Text::kUnknownOption, {argument});
+      }
       in_place = true;
       plan.backup_suffix = argument.substr(argument[1] == 'i' ? 2 : 11);
-    } else {
-      return Refused(Text::kUnknownOption, {argument});
+      continue;
+    }
+    switch (spelled->option) {
+      case Option::kHelp: plan.action = LaunchPlan::Action::kShowHelp; return plan;
+      case Option::kVersion: plan.action = LaunchPlan::Action::kShowVersion; return plan;
+      case Option::kDiff: diff = true; break;
+      case Option::kInPlace: in_place = true; break;
+      case Option::kSql: plan.rule = LineRule::kSql; break;
     }
   }
 
