@@ -50,7 +50,7 @@ void ShapeScanner::ReadUntouched(const MaskedText& text) {
       if ((*at | 0x20) != 'k') WordAt(text, at, true, false);  // "key" matters only after "foreign", which looks for it
     }
   };
-  if (text.code_words_marked) {
+  if (text.code_word_windows != ~std::uint64_t{0}) {
     // The pass read these words as it looked for the key: only the windows
     // it marked hold any in code.
     const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
