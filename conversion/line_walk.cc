@@ -12,12 +12,10 @@
 namespace ibconv {
 namespace {
 
-// The longest statement --sql holds whole, to read its clauses wherever its
-// lines break: a longer one is converted by the line rule.
+// The longest statement --sql holds whole; a longer one is the line rule's.
 constexpr std::size_t kLongestMendedStatement = std::size_t{1} << 20;
 
-// Windows the reader fills at a time: 4 KB of text, whose masks stay in the
-// first-level cache while the visitors read them.
+// Windows the reader fills at a time: their masks stay in the first-level cache.
 constexpr std::size_t kBatchWindows = 64;
 constexpr std::size_t kBatchBytes = 64 * kBatchWindows;
 
@@ -38,9 +36,8 @@ std::size_t CountLineEnds(const MaskedText& text) {
 }
 
 #if defined(__x86_64__) && !defined(__POPCNT__) && defined(__GLIBC__)
-// The findings number every line: popcnt takes one step where the count in
-// the register takes twelve. Asked of glibc, which needs no constructor
-// (see sql/processor.cc).
+// For the findings' line numbers: popcnt takes one step where the count in
+// the register takes twelve.
 __attribute__((target("popcnt"))) std::size_t CountLineEndsWithPopcnt(const MaskedText& text) {
   std::size_t ends = 0;
   text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
@@ -84,16 +81,13 @@ class Walk {
     }
   }
 
-  /// --sql: takes the lines of [begin, stop), the run read whole first, so
-  /// that each statement's clauses are read wherever its lines break.
-  /// Returns where the lines it hands back (of the statement open at the
-  /// run's end, unless `last`) start; else null.
+  /// --sql: takes the lines of [begin, stop), the run masked whole first; returns
+  /// the start of the lines handed back (the statement open at its end), else null.
   const char* SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last) {
     keeper_ = &keeper;
     ReadRun(begin, stop);
     run_begin_ = begin;
-    // The statement open at the run's end is read again with the next run,
-    // whole, unless it is too long to hold.
+    // The statement open at the run's end goes to the next run, unless too long to hold.
     const char* limit = stop;
     if (!last && stop > begin) {
       const char* const open = StatementStart(begin, stop - 1);
@@ -188,8 +182,7 @@ class Walk {
     HandPiece(batch_begin_, windows_.data(), from, to, ruled, reader_.terminator(), code_word_windows);
   }
 
-  /// Hands [from, to), whose masks are `windows` from `base`, to the
-  /// visitors, with `terminator` in force after it; counts its lines.
+  /// Hands [from, to), masked by `windows` from `base`, to the visitors; counts its lines.
   void HandPiece(const char* base, const SqlWindow* windows, const char* from, const char* to, bool ruled,
                  std::string_view terminator, std::uint64_t code_word_windows = ~std::uint64_t{0}) {
     if (from == to) return;
@@ -202,8 +195,8 @@ class Walk {
     if (counts_lines_) number_ += count_line_ends_(text);
   }
 
-  /// The start of the first line from `p` on that holds the key, or the
-  /// run's stop; every byte before it handed on as left alone.
+  /// The start of the next line from `p` on that holds the key, or the run's
+  /// stop, every byte before it handed on.
   template <bool kMarks>
   const char* NextKeyLine(const char* p) {
     for (;;) {
@@ -245,8 +238,7 @@ class Walk {
   template <bool kMarks>
   const char* KeyLineIn(const char* p) {
     if (const char* found = FirstKeyLine<kMarks>(batch_begin_, windows_.data(), p, batch_end_)) return found;
-    // The rest of a line the batch ends inside is read here (a key that
-    // starts in the batch has its mark there: the reader looks past it).
+    // The rest of a line the batch ends inside (a key starting in it is marked there).
     if (batch_end_ == run_stop_ || EndsLineAt(batch_end_ - 1, run_stop_)) return nullptr;
     if (batch_end_ < line_checked_until_) return nullptr;  // a long line, read once
     line_checked_until_ = FindLineEnd(batch_end_, run_stop_);
@@ -254,8 +246,7 @@ class Walk {
     return ForeignKeyNeedle().FindIn(rest) != std::string_view::npos ? LineStart(p, batch_end_) : nullptr;
   }
 
-  // The line at `p` with the rule's edits, handed on with its bytes; returns
-  // where the next starts.
+  // Hands on the line at `p` with the rule's edits; returns where the next starts.
   const char* Rule(const char* p) {
     const char* const line_end = FindLineEnd(p, run_stop_);
     const char* const next = SkipLineEnd(line_end, run_stop_);
@@ -297,9 +288,8 @@ class Walk {
     before_batch_.push_back(reader_);
   }
 
-  /// The last statement start at or before `p` after the last statement end
-  /// before it, in the run's masks from `begin`; null if the statement at `p`
-  /// started before the run.
+  /// The start of the statement at `p` in the run's masks from `begin`; null
+  /// if it started before the run.
   const char* StatementStart(const char* begin, const char* p) const {
     const auto at = static_cast<std::size_t>(p - begin);
     const char* start = nullptr;
@@ -379,8 +369,7 @@ class Walk {
         after = statement_end;
       }
     }
-    // No line may take more edits than a LineEdit holds; a group the rule
-    // converts has none.
+    // No line may take more edits than a LineEdit holds; a group the rule converts has none.
     for (Group& group : groups_) {
       const char* line_end = group.begin;
       int count = 0;
@@ -474,8 +463,7 @@ class Walk {
   const LineKeeper* keeper_ = nullptr;
   const char* line_checked_until_ = nullptr;  // the end of a line the batch ends inside, found to hold no key
 
-  // --sql: the run's masks, the reader before each batch of them (and after
-  // the last), its statements, and its groups with their edits.
+  // --sql: the run's masks, the reader before each batch (and after the last), the groups and edits.
   std::vector<SqlWindow> run_windows_;
   std::vector<SqlReader> before_batch_;
   const char* next_key_ = nullptr;  // the start of the next line holding the rule's key, once found

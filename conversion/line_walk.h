@@ -71,7 +71,7 @@ struct MaskedText {
     const auto last = static_cast<std::size_t>(to - 1 - base);
     return (windows[last / 64].line_ends >> (last % 64) & 1) != 0;
   }
-  /// The bits of [from, to) that `mask` picks of each window, counted.
+  /// The bits `mask` picks of each window among [from, to), counted.
   template <typename Mask>
   std::size_t Count(Mask&& mask) const {
     std::size_t count = 0;
@@ -90,12 +90,9 @@ struct RuledLine {
   std::string_view text;
   std::string_view line_end;
   LineEdit edit;
-  /// With --sql: what the line rule does to the line, if other than `edit`.
-  const LineEdit* rule = nullptr;
-  /// False only with --sql, for a line the mends touched alone.
-  bool rule_looked = true;
-  /// With --sql: the line comes out otherwise than the line rule writes it.
-  bool mended = false;
+  const LineEdit* rule = nullptr;  // with --sql: the line rule's edit, if not `edit`
+  bool rule_looked = true;         // false only with --sql, for a line the mends touched alone
+  bool mended = false;             // with --sql: written otherwise than the line rule would
 
   /// What the line rule does to the line.
   const LineEdit& rule_edit() const { return rule != nullptr ? *rule : edit; }
