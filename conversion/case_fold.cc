@@ -62,8 +62,6 @@ void BytesFoldingTo(char folded, char (&bytes)[2]) {
 
 }  // namespace
 
-unsigned char FoldByte(unsigned char c) { return kFold[c]; }
-
 std::string Fold(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
@@ -101,8 +99,7 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
     return nullptr;
   };
   const char* p = base + from;
-  // Thirty-two starts at a time, then sixteen, while every byte compared
-  // lies in the haystack. Candidates are rare: the loop mostly only looks.
+  // Thirty-two starts at a time, then sixteen, while every byte compared lies in the haystack.
   for (; last_start - p >= 2 * kScanWidth - 1; p += 2 * kScanWidth) {
     const std::uint32_t candidates = candidates_at(p) | candidates_at(p + kScanWidth) << kScanWidth;
     if (candidates == 0) continue;

@@ -1,6 +1,5 @@
-// Case-insensitive matching of 8-bit script text under Windows-1251. Scripts
-// keep their bytes; case is ignored only in comparing, byte for byte, so a
-// place found in folded text is the same place in the original.
+// Case-insensitive matching of script text under Windows-1251, byte for byte,
+// so a place found in folded text is the same place in the original.
 #ifndef IBCONV_CONVERSION_CASE_FOLD_H_
 #define IBCONV_CONVERSION_CASE_FOLD_H_
 
@@ -10,16 +9,13 @@
 
 namespace ibconv {
 
-/// The capital of byte `c` under Windows-1251; bytes without one map to themselves.
-unsigned char FoldByte(unsigned char c);
-
-/// `text` with every byte replaced by its capital; the length never changes.
+/// `text` with every byte replaced by its capital under Windows-1251 (bytes
+/// without one stay); the length never changes.
 std::string Fold(std::string_view text);
 
 /// A pattern prepared for repeated case-insensitive searches.
 class NoCaseNeedle {
  public:
-  /// Prepares `pattern` (given in any case).
   explicit NoCaseNeedle(std::string_view pattern);
 
   std::size_t size() const { return folded_.size(); }
@@ -29,13 +25,11 @@ class NoCaseNeedle {
   std::size_t FindIn(std::string_view haystack, std::size_t from = 0) const;
 
  private:
-  /// Whether the pattern starts at `p`, which has size() bytes to read.
   bool MatchesAt(const char* p) const;
 
   std::string folded_;
-  // The search tests the pattern's first and last byte at sixteen places at
-  // once, each against the two bytes that fold to it (the same byte twice when
-  // it has no other case), and compares the whole pattern where both agree.
+  // The bytes that fold to the pattern's first and last (one twice, if alone):
+  // tested at sixteen places at once, the whole compared where both agree.
   char first_[2] = {0, 0};
   char last_[2] = {0, 0};
 };

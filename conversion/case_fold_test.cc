@@ -22,8 +22,8 @@ TEST(FoldByteTest, MapsEachSmallLetterToItsCapital) {
       {0x9F, 0x8F, "џ"}, {0xBC, 0xA3, "ј"}, {0xBE, 0xBD, "ѕ"},
   };
   for (const Pair& p : pairs) {
-    EXPECT_EQ(FoldByte(p.small), p.capital) << p.name;
-    EXPECT_EQ(FoldByte(p.capital), p.capital) << p.name << " (capital stays)";
+    EXPECT_EQ(reference::FoldByte(p.small), p.capital) << p.name;
+    EXPECT_EQ(reference::FoldByte(p.capital), p.capital) << p.name << " (capital stays)";
   }
 }
 
@@ -33,12 +33,12 @@ TEST(FoldByteTest, LeavesBytesWithoutACapitalAlone) {
   const unsigned char unchanged[] = {0x00, '\t', ' ', '(', '0', '9', '@', '[', '`', '{',
                                      0x7F, 0x82, 0x84, 0x88, 0x98, 0xA0, 0xA9, 0xAB,
                                      0xB0, 0xB5, 0xB9, 0xBB};
-  for (unsigned char c : unchanged) EXPECT_EQ(FoldByte(c), c) << "byte " << int(c);
+  for (unsigned char c : unchanged) EXPECT_EQ(reference::FoldByte(c), c) << "byte " << int(c);
 }
 
 TEST(FoldByteTest, HighBytesNeverFoldIntoAscii) {
   for (int c = 0x80; c < 0x100; ++c) {
-    unsigned char folded = FoldByte(static_cast<unsigned char>(c));
+    unsigned char folded = reference::FoldByte(static_cast<unsigned char>(c));
     EXPECT_TRUE(folded >= 0x80) << "byte " << c << " folds into ASCII";
   }
 }
@@ -169,7 +169,8 @@ TEST(NoCaseNeedleTest, AgreesWithSearchingFoldedTextOnLongerTexts) {
     if (round % 2 == 0 && pattern.size() <= text.size()) {
       const std::size_t at = random() % (text.size() - pattern.size() + 1);
       for (std::size_t i = 0; i < pattern.size(); ++i) {
-        text[at + i] = random() % 2 ? pattern[i] : static_cast<char>(FoldByte(static_cast<unsigned char>(pattern[i])));
+        const auto capital = static_cast<char>(reference::FoldByte(static_cast<unsigned char>(pattern[i])));
+        text[at + i] = random() % 2 ? pattern[i] : capital;
       }
     }
     const NoCaseNeedle needle(pattern);

@@ -31,10 +31,8 @@ const NoCaseNeedle& ForeignKeyNeedle() {
   return kKey;
 }
 
-// Every edit is found in the line as read: "No Action" and "Add Constraint "
-// hold neither "restrict", the key nor "(", and no occurrence of one can
-// straddle another's, so the places the plain step-by-step edits find are
-// the places here.
+// Every edit is found in the line as read: what the edits write holds none
+// of the words they look for, so the edits done one by one find the same places.
 LineEdit RuleFor(std::string_view line, Follows previous) {
   static const NoCaseNeedle kRestrict("restrict");
   LineEdit edit;
@@ -48,8 +46,7 @@ LineEdit RuleFor(std::string_view line, Follows previous) {
   const std::size_t key = ForeignKeyNeedle().FindIn(line);
   edit.holds_key = key != std::string_view::npos;
   if (edit.holds_key) {
-    // "Foreign Key (" is what the rewrite itself makes of "foreign key NAME
-    // (": a line holding it first is kept, so a second run changes nothing.
+    // "Foreign Key (" is what the rewrite makes: kept, so a second run changes nothing.
     const std::size_t next = line.find_first_not_of(" \t", key + ForeignKeyText.size());
     edit.key_rewritten = next == std::string_view::npos || line[next] != '(';
   }

@@ -38,10 +38,9 @@ struct Splice {
   bool operator==(const Splice&) const = default;
 };
 
-/// What the rule does to one line: its edits, as splices of the line as read
-/// in the order of their places (they never overlap), and what they are.
+/// What the rule does to one line: splices of the line as read, in order, never overlapping.
 struct LineEdit {
-  /// Copies and value-initialisation touch only the splices in use: a line goes through several.
+  /// Copies touch only the splices in use: a line goes through several.
   LineEdit() {}
   LineEdit(const LineEdit& other) { *this = other; }
   LineEdit& operator=(const LineEdit& other) {
@@ -53,39 +52,31 @@ struct LineEdit {
     return *this;
   }
 
-  /// The most splices a line takes.
   static constexpr std::size_t kMostSplices = 8;
 
   bool holds_key = false;      // the line holds ForeignKeyText, so the next one follows a key
   bool key_rewritten = false;  // its key became "Add Constraint ": false for a line kept in the IB 5.11 form
   int restricts = 0;           // "restrict" made "No Action" on it (0 to 2)
-  // The first splice_count are in use; the rest stay unset, as zeroing them
-  // took about 2% of a conversion. Eight: the rule makes at most four,
-  // --sql's mends up to two clauses' words and actions.
+  // The first splice_count are in use; the rest stay unset (zeroing them took
+  // 2% of a conversion). The rule makes four at most, --sql's mends eight.
   std::array<Splice, kMostSplices> splices;
   int splice_count = 0;
   bool changed() const { return splice_count > 0; }
-  /// Whether the splices are `other`'s: the line comes out the same.
   bool SameSplices(const LineEdit& other) const;
-  /// What the next line follows.
   Follows next() const {
     return !holds_key ? Follows::kNothing : key_rewritten ? Follows::kRewrittenKey : Follows::kKeptKey;
   }
 };
 
-/// The rule for `line`, which follows what `previous` says:
-/// - after a key line, its first two "restrict" (any case) become "No Action";
-///   after one kept in the IB 5.11 form, only as many as make two with the
-///   "No Action" it holds already, so that converting the output again
-///   changes nothing;
-/// - then, when it holds ForeignKeyText, that becomes "Add Constraint " and
-///   its first "(" becomes " Foreign Key (", unless the key is followed by
-///   "(" after nothing but blanks (spaces or tabs): that is the IB 5.11 form,
-///   kept as it is.
+/// The rule for `line`, after what `previous` says:
+/// - after a key line, its first two "restrict" (any case) become "No Action"
+///   (after one kept in the IB 5.11 form, as many as make two with its "No
+///   Action", so that converting the output again changes nothing);
+/// - then its ForeignKeyText becomes "Add Constraint " and its first "(" " Foreign
+///   Key (", unless blanks alone lie between the key and a "(": the IB 5.11 form, kept.
 LineEdit RuleFor(std::string_view line, Follows previous);
 
-/// Calls `piece` with each piece of `line` with `edit` done, in order: the
-/// text between the splices and the splices' own.
+/// Calls `piece` with each piece of `line` with `edit` done, in order.
 template <typename Piece>
 void ForEachEditedPiece(std::string_view line, const LineEdit& edit, Piece&& piece) {
   std::size_t from = 0;

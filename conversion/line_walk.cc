@@ -12,12 +12,10 @@
 namespace ibconv {
 namespace {
 
-// The longest statement --sql holds whole, to read its clauses wherever its
-// lines break: a longer one is converted by the line rule.
+// The longest statement --sql holds whole; a longer one is the line rule's.
 constexpr std::size_t kLongestMendedStatement = std::size_t{1} << 20;
 
-// Windows the reader fills at a time: 4 KB of text, whose masks stay in the
-// first-level cache while the visitors read them.
+// Windows the reader fills at a time: their masks stay in the first-level cache.
 constexpr std::size_t kBatchWindows = 64;
 constexpr std::size_t kBatchBytes = 64 * kBatchWindows;
 
@@ -38,12 +36,8 @@ std::size_t CountLineEnds(const MaskedText& text) {
 }
 
 #if defined(__x86_64__) && !defined(__POPCNT__) && defined(__GLIBC__)
-// The findings number every line: popcnt takes one step where the count in
-// the register takes twelve. Asked only where glibc answers, with no
-// constructor of its own (see sql/processor.cc).
-#define IBCONV_CHOOSES_POPCNT 1
-
-/// The line ends of `text`, counted with popcnt, which the processor must have.
+// For the findings' line numbers: popcnt takes one step where the count in
+// the register takes twelve.
 __attribute__((target("popcnt"))) std::size_t CountLineEndsWithPopcnt(const MaskedText& text) {
   std::size_t ends = 0;
   text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
@@ -51,16 +45,11 @@ __attribute__((target("popcnt"))) std::size_t CountLineEndsWithPopcnt(const Mask
   });
   return ends;
 }
-#endif
 
-/// How this processor counts the line ends of a text best.
-using LineEndCount = std::size_t (*)(const MaskedText& text);
-LineEndCount LineEndCounter() {
-#if defined(IBCONV_CHOOSES_POPCNT)
-  if (ProcessorHas(ProcessorFeature::kPopcnt)) return CountLineEndsWithPopcnt;
+auto LineEndCounter() { return ProcessorHas(ProcessorFeature::kPopcnt) ? CountLineEndsWithPopcnt : CountLineEnds; }
+#else
+auto LineEndCounter() { return CountLineEnds; }
 #endif
-  return CountLineEnds;
-}
 
 /// The pass, carrying across blocks what the last line was and its number.
 class Walk {
@@ -68,7 +57,7 @@ class Walk {
   Walk(std::initializer_list<LineVisitor*> visitors, LineRule rule) : visitors_(visitors), rule_(rule) {
     for (LineVisitor* visitor : visitors_) {
       counts_lines_ = counts_lines_ || visitor->WantsLineNumbers();
-      marks_code_words_ = marks_code_words_ || visitor->WantsCodeWordWindows();
+      marks_code_words_ = rule != LineRule::kNone && (marks_code_words_ || visitor->WantsCodeWordWindows());
     }
   }
 
@@ -81,24 +70,98 @@ class Walk {
     line_checked_until_ = nullptr;
     const char* p = begin;          // the next line's start
     const char* untouched = begin;  // the start of the lines left alone before p
-    std::size_t untouched_line = number_;
     for (;;) {
       if (previous_ == Follows::kNothing) p = marks_code_words_ ? NextKeyLine<true>(p) : NextKeyLine<false>(p);
       if (untouched != p) {
-        for (LineVisitor* visitor : visitors_) visitor->Untouched(untouched, end, p, untouched_line, keeper);
+        for (LineVisitor* visitor : visitors_) visitor->Untouched(untouched, end, p, keeper);
       }
       if (p == stop) return;
       p = Rule(p);
       untouched = p;
-      untouched_line = number_;
     }
   }
 
-  /// --sql: takes the lines of [begin, stop), the run read whole first, so
-  /// that each statement's clauses are read wherever its lines break.
-  /// Returns where the lines it hands back (of the statement open at the
-  /// run's end, unless `last`) start; else null.
-  const char* SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last);
+  /// --sql: takes the lines of [begin, stop), the run masked whole first; returns
+  /// the start of the lines handed back (the statement open at its end), else null.
+  const char* SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last) {
+    keeper_ = &keeper;
+    ReadRun(begin, stop);
+    run_begin_ = begin;
+    // The statement open at the run's end goes to the next run, unless too long to hold.
+    const char* limit = stop;
+    if (!last && stop > begin) {
+      const char* const open = StatementStart(begin, stop - 1);
+      if (open != nullptr && StatementEnd(begin, open, stop) == nullptr) {
+        // From the start of its first line, and of any statement that ends on it.
+        const char* line = open;
+        for (;;) {
+          line = LineStart(begin, line);
+          const char* const before = line > begin ? StatementStart(begin, line) : nullptr;
+          if (before == nullptr || before >= line) break;
+          line = before;
+        }
+        if (static_cast<std::size_t>(stop - line) <= kLongestMendedStatement) limit = line;
+      }
+    }
+    FindGroups(begin, limit, last);
+    // A group that reaches into the lines handed back goes back with them.
+    while (!groups_.empty() && groups_.back().end > limit) {
+      limit = groups_.back().begin;
+      edits_.resize(groups_.back().first_edit);
+      groups_.pop_back();
+    }
+    run_stop_ = limit;
+    const char* p = begin;
+    std::size_t group = 0;
+    next_key_ = nullptr;
+    while (p < limit) {
+      const Group* const at = group < groups_.size() && groups_[group].begin <= p ? &groups_[group] : nullptr;
+      // Each statement the mends cannot read is named where its first line comes.
+      if (next_unread_ < unread_.size() && unread_[next_unread_] <= p) {
+        for (LineVisitor* visitor : visitors_) visitor->NotMended(number_);
+        while (next_unread_ < unread_.size() && unread_[next_unread_] <= p) ++next_unread_;
+      }
+      if (at != nullptr && p == at->begin && at->mended && counts_lines_) {
+        MaskedText lines;
+        lines.base = run_begin_;
+        lines.windows = run_windows_.data();
+        lines.from = at->begin;
+        lines.to = at->end;
+        const std::size_t count = CountLineEnds(lines) + (at->end == limit && !EndsLineAt(limit - 1, limit));
+        for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + count);
+      }
+      while (next_edit_ < edits_.size() && edits_[next_edit_].at < p) ++next_edit_;  // a group the rule converts
+      // Up to the next line that holds the rule's key or a mend, or where a group starts or ends.
+      const char* next = p;
+      if (previous_ == Follows::kNothing) {
+        next = NextKeyFrom(p, limit);
+        if (next_unread_ < unread_.size()) next = std::min(next, unread_[next_unread_]);
+        if (at != nullptr) {
+          next = std::min(next, at->end);
+          if (next_edit_ < at->end_edit) next = std::min(next, LineStart(p, edits_[next_edit_].at));
+        } else if (group < groups_.size()) {
+          next = std::min(next, groups_[group].begin);
+        }
+      }
+      if (next != p) {
+        for (LineVisitor* visitor : visitors_) visitor->Untouched(p, limit, next, keeper);
+        HandSql(p, next, false);
+        p = next;
+      } else {
+        p = SqlLine(p, limit, at);
+      }
+      if (at != nullptr && p >= at->end) ++group;
+    }
+    if (limit == stop) return nullptr;
+    // The reader goes back to where the lines handed back start.
+    const auto from = static_cast<std::size_t>(limit - begin);
+    const std::size_t batch = from / kBatchBytes;
+    reader_ = before_batch_[batch];
+    if (from % kBatchBytes != 0) {
+      reader_.Read(begin + batch * kBatchBytes, from % kBatchBytes, stop, run_windows_.data());
+    }
+    return limit;
+  }
 
   void Finish() {
     number_ += open_line_;
@@ -115,27 +178,25 @@ class Walk {
   }
 
   /// Hands [from, to), which lies in the batch at hand, to the visitors.
-  void Hand(const char* from, const char* to, bool ruled, bool code_words_marked = false) {
-    HandPiece(batch_begin_, windows_.data(), from, to, ruled, reader_.terminator(), code_words_marked);
+  void Hand(const char* from, const char* to, bool ruled, std::uint64_t code_word_windows = ~std::uint64_t{0}) {
+    HandPiece(batch_begin_, windows_.data(), from, to, ruled, reader_.terminator(), code_word_windows);
   }
 
-  /// Hands [from, to), whose masks are `windows` from `base`, to the
-  /// visitors, with `terminator` in force after it; counts its lines.
+  /// Hands [from, to), masked by `windows` from `base`, to the visitors; counts its lines.
   void HandPiece(const char* base, const SqlWindow* windows, const char* from, const char* to, bool ruled,
-                 std::string_view terminator, bool code_words_marked = false) {
+                 std::string_view terminator, std::uint64_t code_word_windows = ~std::uint64_t{0}) {
     if (from == to) return;
     const MaskedText text{.base = base, .windows = windows, .from = from, .to = to, .run_begin = run_begin_,
                           .run_stop = run_stop_, .line = number_, .ruled = ruled, .terminator = terminator,
-                          .code_words_marked = code_words_marked,
-                          .code_word_windows = code_words_marked ? code_word_windows_ : ~std::uint64_t{0}};
+                          .code_word_windows = code_word_windows};
     for (LineVisitor* visitor : visitors_) visitor->Read(text);
     if (ruled) return;
     open_line_ = !text.EndsLine();
     if (counts_lines_) number_ += count_line_ends_(text);
   }
 
-  /// The start of the first line from `p` on that holds the key, or the
-  /// run's stop; every byte before it handed on as left alone.
+  /// The start of the next line from `p` on that holds the key, or the run's
+  /// stop, every byte before it handed on.
   template <bool kMarks>
   const char* NextKeyLine(const char* p) {
     for (;;) {
@@ -145,17 +206,16 @@ class Walk {
       }
       const char* const found = rule_ != LineRule::kNone ? KeyLineIn<kMarks>(p) : nullptr;
       const char* const to = found != nullptr ? found : batch_end_;
-      Hand(p, to, false, kMarks && rule_ != LineRule::kNone);
+      Hand(p, to, false, kMarks ? code_word_windows_ : ~std::uint64_t{0});
       if (found != nullptr) return found;
       p = batch_end_;
     }
   }
 
   /// The start of the line holding the first key whose word mark is in [p,
-  /// limit), in the masks `windows` of the text from `base`; else null.
-  /// `kMarks`: the windows read on the way that hold words in code are
-  /// marked in code_word_windows_, so that a visitor that wants them need
-  /// not read the same words again.
+  /// limit), in the masks `windows` from `base`; else null. `kMarks`: the
+  /// windows read that hold words in code are marked in code_word_windows_,
+  /// which spares the findings reading those words again.
   template <bool kMarks>
   const char* FirstKeyLine(const char* base, const SqlWindow* windows, const char* p, const char* limit) {
     const auto first = static_cast<std::size_t>(p - base);
@@ -178,8 +238,7 @@ class Walk {
   template <bool kMarks>
   const char* KeyLineIn(const char* p) {
     if (const char* found = FirstKeyLine<kMarks>(batch_begin_, windows_.data(), p, batch_end_)) return found;
-    // The rest of a line the batch ends inside is read here (a key that
-    // starts in the batch has its mark there: the reader looks past it).
+    // The rest of a line the batch ends inside (a key starting in it is marked there).
     if (batch_end_ == run_stop_ || EndsLineAt(batch_end_ - 1, run_stop_)) return nullptr;
     if (batch_end_ < line_checked_until_) return nullptr;  // a long line, read once
     line_checked_until_ = FindLineEnd(batch_end_, run_stop_);
@@ -187,8 +246,7 @@ class Walk {
     return ForeignKeyNeedle().FindIn(rest) != std::string_view::npos ? LineStart(p, batch_end_) : nullptr;
   }
 
-  // The line at `p` with the rule's edits, handed on with its bytes; returns
-  // where the next starts.
+  // Hands on the line at `p` with the rule's edits; returns where the next starts.
   const char* Rule(const char* p) {
     const char* const line_end = FindLineEnd(p, run_stop_);
     const char* const next = SkipLineEnd(line_end, run_stop_);
@@ -217,22 +275,182 @@ class Walk {
     std::size_t end_edit;
   };
 
-  void ReadRun(const char* begin, const char* stop);
-  const char* StatementStart(const char* begin, const char* p) const;
-  const char* StatementEnd(const char* begin, const char* p, const char* limit) const;
-  void FindGroups(const char* begin, const char* limit, bool last);
-  void HandSql(const char* from, const char* to, bool ruled);
+  void ReadRun(const char* begin, const char* stop) {
+    const auto size = static_cast<std::size_t>(stop - begin);
+    const std::size_t batches = (size + kBatchBytes - 1) / kBatchBytes;
+    run_windows_.resize(batches * kBatchWindows);
+    before_batch_.clear();
+    for (std::size_t i = 0; i < batches; ++i) {
+      before_batch_.push_back(reader_);
+      const std::size_t from = i * kBatchBytes;
+      reader_.Read(begin + from, std::min(kBatchBytes, size - from), stop, run_windows_.data() + i * kBatchWindows);
+    }
+    before_batch_.push_back(reader_);
+  }
+
+  /// The start of the statement at `p` in the run's masks from `begin`; null
+  /// if it started before the run.
+  const char* StatementStart(const char* begin, const char* p) const {
+    const auto at = static_cast<std::size_t>(p - begin);
+    const char* start = nullptr;
+    for (std::size_t k = at / 64 + 1; k-- > 0;) {
+      const SqlWindow& window = run_windows_[k];
+      const std::uint64_t upto = k < at / 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> (63 - at % 64);
+      const std::uint64_t ends = window.statement_ends & upto & (k < at / 64 ? ~std::uint64_t{0} : upto >> 1);
+      std::uint64_t starts = window.statement_starts & upto;
+      if (ends != 0) {
+        const int last_end = 63 - std::countl_zero(ends);
+        starts &= last_end == 63 ? 0 : ~std::uint64_t{0} << (last_end + 1);
+      }
+      if (starts != 0 && start == nullptr) start = begin + 64 * k + (63 - std::countl_zero(starts));
+      if (ends != 0) return start;
+    }
+    return start;
+  }
+
+  /// Past the first statement end at or after `p`, before `limit`; null if none.
+  const char* StatementEnd(const char* begin, const char* p, const char* limit) const {
+    const auto at = static_cast<std::size_t>(p - begin);
+    const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - begin));
+    for (std::size_t k = at / 64; k < windows; ++k) {
+      std::uint64_t ends = run_windows_[k].statement_ends;
+      if (k == at / 64) ends &= ~std::uint64_t{0} << (at % 64);
+      if (ends != 0) {
+        const char* const end = begin + 64 * k + std::countr_zero(ends) + 1;
+        return end <= limit ? end : nullptr;
+      }
+    }
+    return nullptr;
+  }
+
+  void FindGroups(const char* begin, const char* limit, bool last) {
+    groups_.clear();
+    edits_.clear();
+    next_edit_ = 0;
+    unread_.clear();
+    next_unread_ = 0;
+    const MaskedBytes text{begin, run_windows_.data()};
+    const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - begin));
+    const char* after = begin;  // past the statement of the last clause
+    for (std::size_t k = 0; k < windows; ++k) {
+      const SqlWindow& window = run_windows_[k];
+      for (std::uint64_t words = window.words & ~window.not_code(); words != 0; words &= words - 1) {
+        const char* const f = begin + 64 * k + std::countr_zero(words);
+        if (f >= limit) break;
+        // A clause's first word, or an action that the line rule may leave.
+        if (f < after) continue;
+        const std::string_view word = (*f | 0x20) == 'f' ? "foreign" : (*f | 0x20) == 'r' ? "restrict" : "";
+        if (word.empty() || static_cast<std::size_t>(limit - f) < word.size() || !MatchesNoCase(f, word)) continue;
+        if ((f > begin && IsWordByte(f[-1])) ||
+            (static_cast<std::size_t>(limit - f) > word.size() && IsWordByte(f[word.size()]))) {
+          continue;
+        }
+        const char* const start = StatementStart(begin, f);
+        const char* const found_end = StatementEnd(begin, f, limit);
+        const char* const statement_end = found_end != nullptr ? found_end : limit;
+        // A statement that started before the run, or goes on past it, is not seen whole.
+        const bool whole = start != nullptr && (found_end != nullptr || last);
+        const char* const line_begin = LineStart(begin, start != nullptr ? start : begin);
+        const char* const line_end = SkipLineEnd(FindLineEnd(statement_end, limit), limit);
+        const std::size_t first_edit = edits_.size();
+        const bool mended = whole && MendStatement(text, start, statement_end, edits_);
+        if (!mended) {
+          edits_.resize(first_edit);
+          unread_.push_back(line_begin);
+        }
+        if (!groups_.empty() && groups_.back().end > line_begin) {
+          Group& group = groups_.back();
+          group.end = std::max(group.end, line_end);
+          group.mended = group.mended && mended;
+          group.end_edit = edits_.size();
+        } else {
+          groups_.push_back({line_begin, line_end, mended, first_edit, edits_.size()});
+        }
+        after = statement_end;
+      }
+    }
+    // No line may take more edits than a LineEdit holds; a group the rule converts has none.
+    for (Group& group : groups_) {
+      const char* line_end = group.begin;
+      int count = 0;
+      for (std::size_t i = group.first_edit; i < group.end_edit && group.mended; ++i) {
+        if (edits_[i].at >= line_end) {
+          line_end = FindLineEnd(edits_[i].at, limit);
+          count = 0;
+        }
+        if (edits_[i].what != SqlEdit::What::kKeptKey && ++count > static_cast<int>(LineEdit::kMostSplices)) {
+          group.mended = false;
+          unread_.push_back(group.begin);
+        }
+      }
+      if (!group.mended) group.first_edit = group.end_edit;
+    }
+    std::sort(unread_.begin(), unread_.end());
+  }
+
   /// The start of the next line from `p` on that holds the key, or `limit`.
-  const char* NextKeyFrom(const char* p, const char* limit);
-  const char* SqlLine(const char* p, const char* limit, const Group* group);
-  LineEdit SqlEditOf(const char* p, const char* line_end);
+  const char* NextKeyFrom(const char* p, const char* limit) {
+    if (next_key_ == nullptr || next_key_ < p) {
+      const char* const found = FirstKeyLine<false>(run_begin_, run_windows_.data(), p, limit);
+      next_key_ = found != nullptr ? found : limit;
+    }
+    return next_key_;
+  }
+
+  LineEdit SqlEditOf(const char* p, const char* line_end) {
+    LineEdit edit;
+    for (; next_edit_ < edits_.size() && edits_[next_edit_].at <= line_end; ++next_edit_) {
+      const SqlEdit& sql = edits_[next_edit_];
+      if (sql.what == SqlEdit::What::kKeyWords || sql.what == SqlEdit::What::kKeptKey) edit.holds_key = true;
+      if (sql.what == SqlEdit::What::kKeyWords) edit.key_rewritten = true;
+      if (sql.what == SqlEdit::What::kRestrict) ++edit.restricts;
+      if (sql.what == SqlEdit::What::kKeptKey) continue;
+      edit.splices[static_cast<std::size_t>(edit.splice_count++)] =
+          Splice{static_cast<std::size_t>(sql.at - p), sql.length, sql.text};
+    }
+    return edit;
+  }
+
+  const char* SqlLine(const char* p, const char* limit, const Group* group) {
+    const char* const line_end = FindLineEnd(p, limit);
+    const char* const next = SkipLineEnd(line_end, limit);
+    const std::string_view text(p, static_cast<std::size_t>(line_end - p));
+    const bool looked = previous_ != Follows::kNothing || NextKeyFrom(p, limit) == p;
+    LineEdit rule;
+    if (looked) rule = RuleFor(text, previous_);
+    // A statement the mends cannot read is the line rule's; no other line has its edits.
+    const LineEdit edit = group == nullptr ? LineEdit() : group->mended ? SqlEditOf(p, line_end) : rule;
+    const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
+                         edit, &rule, looked, !edit.SameSplices(rule)};
+    if (line.mended && (group == nullptr || !group->mended)) {
+      for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + 1);
+    }
+    for (LineVisitor* visitor : visitors_) visitor->Ruled(line, *keeper_);
+    HandSql(p, next, true);
+    previous_ = rule.next();
+    return next;
+  }
+
+  void HandSql(const char* from, const char* to, bool ruled) {
+    // A batch at a time, with the terminator in force after it, as the line rule's pass does.
+    while (from < to) {
+      const auto batch = static_cast<std::size_t>(from - run_begin_) / kBatchBytes;
+      const char* const batch_to = std::min(to, run_begin_ + (batch + 1) * kBatchBytes);
+      HandPiece(run_begin_, run_windows_.data(), from, batch_to, ruled, before_batch_[batch + 1].terminator());
+      from = batch_to;
+    }
+    if (ruled) {
+      open_line_ = false;
+      number_ += counts_lines_;
+    }
+  }
 
   const std::vector<LineVisitor*> visitors_;
   const LineRule rule_;
   bool counts_lines_ = false;
   bool marks_code_words_ = false;
   std::uint64_t code_word_windows_ = 0;  // of the batch at hand, as far as KeyLineIn<true> read it
-  const LineEndCount count_line_ends_ = LineEndCounter();
+  std::size_t (*const count_line_ends_)(const MaskedText& text) = LineEndCounter();
   Follows previous_ = Follows::kNothing;
   std::size_t number_ = 0;   // of the line at hand, from 0
   bool open_line_ = false;   // the last byte handed on, left alone, ended no line
@@ -245,8 +463,7 @@ class Walk {
   const LineKeeper* keeper_ = nullptr;
   const char* line_checked_until_ = nullptr;  // the end of a line the batch ends inside, found to hold no key
 
-  // --sql: the run's masks, the reader before each batch of them (and after
-  // the last), its statements, and its groups with their edits.
+  // --sql: the run's masks, the reader before each batch (and after the last), the groups and edits.
   std::vector<SqlWindow> run_windows_;
   std::vector<SqlReader> before_batch_;
   const char* next_key_ = nullptr;  // the start of the next line holding the rule's key, once found
@@ -256,258 +473,6 @@ class Walk {
   std::vector<const char*> unread_;  // the first lines of the statements the mends cannot read, in order
   std::size_t next_unread_ = 0;
 };
-
-void Walk::ReadRun(const char* begin, const char* stop) {
-  const auto size = static_cast<std::size_t>(stop - begin);
-  const std::size_t batches = (size + kBatchBytes - 1) / kBatchBytes;
-  run_windows_.resize(batches * kBatchWindows);
-  before_batch_.clear();
-  for (std::size_t i = 0; i < batches; ++i) {
-    before_batch_.push_back(reader_);
-    const std::size_t from = i * kBatchBytes;
-    reader_.Read(begin + from, std::min(kBatchBytes, size - from), stop, run_windows_.data() + i * kBatchWindows);
-  }
-  before_batch_.push_back(reader_);
-}
-
-/// The last statement start at or before `p` after the last statement end
-/// before it, in the run's masks from `begin`; null if the statement at `p`
-/// started before the run.
-const char* Walk::StatementStart(const char* begin, const char* p) const {
-  const auto at = static_cast<std::size_t>(p - begin);
-  const char* start = nullptr;
-  for (std::size_t k = at / 64 + 1; k-- > 0;) {
-    const SqlWindow& window = run_windows_[k];
-    const std::uint64_t upto = k < at / 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> (63 - at % 64);
-    const std::uint64_t ends = window.statement_ends & upto & (k < at / 64 ? ~std::uint64_t{0} : upto >> 1);
-    std::uint64_t starts = window.statement_starts & upto;
-    if (ends != 0) {
-      const int last_end = 63 - std::countl_zero(ends);
-      starts &= last_end == 63 ? 0 : ~std::uint64_t{0} << (last_end + 1);
-    }
-    if (starts != 0 && start == nullptr) start = begin + 64 * k + (63 - std::countl_zero(starts));
-    if (ends != 0) return start;
-  }
-  return start;
-}
-
-/// Past the first statement end at or after `p`, before `limit`; null if none.
-const char* Walk::StatementEnd(const char* begin, const char* p, const char* limit) const {
-  const auto at = static_cast<std::size_t>(p - begin);
-  const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - begin));
-  for (std::size_t k = at / 64; k < windows; ++k) {
-    std::uint64_t ends = run_windows_[k].statement_ends;
-    if (k == at / 64) ends &= ~std::uint64_t{0} << (at % 64);
-    if (ends != 0) {
-      const char* const end = begin + 64 * k + std::countr_zero(ends) + 1;
-      return end <= limit ? end : nullptr;
-    }
-  }
-  return nullptr;
-}
-
-void Walk::FindGroups(const char* begin, const char* limit, bool last) {
-  groups_.clear();
-  edits_.clear();
-  next_edit_ = 0;
-  unread_.clear();
-  next_unread_ = 0;
-  const MaskedBytes text{begin, run_windows_.data()};
-  const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - begin));
-  const char* after = begin;  // past the statement of the last clause
-  for (std::size_t k = 0; k < windows; ++k) {
-    const SqlWindow& window = run_windows_[k];
-    for (std::uint64_t words = window.words & ~window.not_code(); words != 0; words &= words - 1) {
-      const char* const f = begin + 64 * k + std::countr_zero(words);
-      if (f >= limit) break;
-      // A clause's first word, or an action that the line rule may leave.
-      if (f < after) continue;
-      const std::string_view word = (*f | 0x20) == 'f' ? "foreign" : (*f | 0x20) == 'r' ? "restrict" : "";
-      if (word.empty() || static_cast<std::size_t>(limit - f) < word.size() || !MatchesNoCase(f, word)) continue;
-      if ((f > begin && IsWordByte(f[-1])) ||
-          (static_cast<std::size_t>(limit - f) > word.size() && IsWordByte(f[word.size()]))) {
-        continue;
-      }
-      const char* const start = StatementStart(begin, f);
-      const char* const found_end = StatementEnd(begin, f, limit);
-      const char* const statement_end = found_end != nullptr ? found_end : limit;
-      // A statement that started before the run, or goes on past it, is not seen whole.
-      const bool whole = start != nullptr && (found_end != nullptr || last);
-      const char* const line_begin = LineStart(begin, start != nullptr ? start : begin);
-      const char* const line_end = SkipLineEnd(FindLineEnd(statement_end, limit), limit);
-      const std::size_t first_edit = edits_.size();
-      const bool mended = whole && MendStatement(text, start, statement_end, edits_);
-      if (!mended) {
-        edits_.resize(first_edit);
-        unread_.push_back(line_begin);
-      }
-      if (!groups_.empty() && groups_.back().end > line_begin) {
-        Group& group = groups_.back();
-        group.end = std::max(group.end, line_end);
-        group.mended = group.mended && mended;
-        group.end_edit = edits_.size();
-      } else {
-        groups_.push_back({line_begin, line_end, mended, first_edit, edits_.size()});
-      }
-      after = statement_end;
-    }
-  }
-  // No line may take more edits than a LineEdit holds; a group the rule
-  // converts has none.
-  for (Group& group : groups_) {
-    const char* line_end = group.begin;
-    int count = 0;
-    for (std::size_t i = group.first_edit; i < group.end_edit && group.mended; ++i) {
-      if (edits_[i].at >= line_end) {
-        line_end = FindLineEnd(edits_[i].at, limit);
-        count = 0;
-      }
-      if (edits_[i].what != SqlEdit::What::kKeptKey && ++count > static_cast<int>(LineEdit::kMostSplices)) {
-        group.mended = false;
-        unread_.push_back(group.begin);
-      }
-    }
-    if (!group.mended) group.first_edit = group.end_edit;
-  }
-  std::sort(unread_.begin(), unread_.end());
-}
-
-const char* Walk::SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last) {
-  keeper_ = &keeper;
-  ReadRun(begin, stop);
-  run_begin_ = begin;
-  // The statement open at the run's end is read again with the next run,
-  // whole, unless it is too long to hold.
-  const char* limit = stop;
-  if (!last && stop > begin) {
-    const char* const open = StatementStart(begin, stop - 1);
-    if (open != nullptr && StatementEnd(begin, open, stop) == nullptr) {
-      // From the start of its first line, and of any statement that ends on it.
-      const char* line = open;
-      for (;;) {
-        line = LineStart(begin, line);
-        const char* const before = line > begin ? StatementStart(begin, line) : nullptr;
-        if (before == nullptr || before >= line) break;
-        line = before;
-      }
-      if (static_cast<std::size_t>(stop - line) <= kLongestMendedStatement) limit = line;
-    }
-  }
-  FindGroups(begin, limit, last);
-  // A group that reaches into the lines handed back goes back with them.
-  while (!groups_.empty() && groups_.back().end > limit) {
-    limit = groups_.back().begin;
-    edits_.resize(groups_.back().first_edit);
-    groups_.pop_back();
-  }
-  run_stop_ = limit;
-  const char* p = begin;
-  std::size_t group = 0;
-  next_key_ = nullptr;
-  while (p < limit) {
-    const Group* const at = group < groups_.size() && groups_[group].begin <= p ? &groups_[group] : nullptr;
-    // Each statement the mends cannot read is named where its first line comes.
-    if (next_unread_ < unread_.size() && unread_[next_unread_] <= p) {
-      for (LineVisitor* visitor : visitors_) visitor->NotMended(number_);
-      while (next_unread_ < unread_.size() && unread_[next_unread_] <= p) ++next_unread_;
-    }
-    if (at != nullptr && p == at->begin && at->mended && counts_lines_) {
-      MaskedText lines;
-      lines.base = run_begin_;
-      lines.windows = run_windows_.data();
-      lines.from = at->begin;
-      lines.to = at->end;
-      const std::size_t count = CountLineEnds(lines) + (at->end == limit && !EndsLineAt(limit - 1, limit));
-      for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + count);
-    }
-    while (next_edit_ < edits_.size() && edits_[next_edit_].at < p) ++next_edit_;  // a group the rule converts
-    // Up to the next line that holds the rule's key or a mend, or where a group starts or ends.
-    const char* next = p;
-    if (previous_ == Follows::kNothing) {
-      next = NextKeyFrom(p, limit);
-      if (next_unread_ < unread_.size()) next = std::min(next, unread_[next_unread_]);
-      if (at != nullptr) {
-        next = std::min(next, at->end);
-        if (next_edit_ < at->end_edit) next = std::min(next, LineStart(p, edits_[next_edit_].at));
-      } else if (group < groups_.size()) {
-        next = std::min(next, groups_[group].begin);
-      }
-    }
-    if (next != p) {
-      for (LineVisitor* visitor : visitors_) visitor->Untouched(p, limit, next, number_, keeper);
-      HandSql(p, next, false);
-      p = next;
-    } else {
-      p = SqlLine(p, limit, at);
-    }
-    if (at != nullptr && p >= at->end) ++group;
-  }
-  if (limit == stop) return nullptr;
-  // The reader goes back to where the lines handed back start.
-  const auto from = static_cast<std::size_t>(limit - begin);
-  const std::size_t batch = from / kBatchBytes;
-  reader_ = before_batch_[batch];
-  if (from % kBatchBytes != 0) {
-    reader_.Read(begin + batch * kBatchBytes, from % kBatchBytes, stop, run_windows_.data());
-  }
-  return limit;
-}
-
-const char* Walk::NextKeyFrom(const char* p, const char* limit) {
-  if (next_key_ == nullptr || next_key_ < p) {
-    const char* const found = FirstKeyLine<false>(run_begin_, run_windows_.data(), p, limit);
-    next_key_ = found != nullptr ? found : limit;
-  }
-  return next_key_;
-}
-
-LineEdit Walk::SqlEditOf(const char* p, const char* line_end) {
-  LineEdit edit;
-  for (; next_edit_ < edits_.size() && edits_[next_edit_].at <= line_end; ++next_edit_) {
-    const SqlEdit& sql = edits_[next_edit_];
-    if (sql.what == SqlEdit::What::kKeyWords || sql.what == SqlEdit::What::kKeptKey) edit.holds_key = true;
-    if (sql.what == SqlEdit::What::kKeyWords) edit.key_rewritten = true;
-    if (sql.what == SqlEdit::What::kRestrict) ++edit.restricts;
-    if (sql.what == SqlEdit::What::kKeptKey) continue;
-    edit.splices[static_cast<std::size_t>(edit.splice_count++)] =
-        Splice{static_cast<std::size_t>(sql.at - p), sql.length, sql.text};
-  }
-  return edit;
-}
-
-const char* Walk::SqlLine(const char* p, const char* limit, const Group* group) {
-  const char* const line_end = FindLineEnd(p, limit);
-  const char* const next = SkipLineEnd(line_end, limit);
-  const std::string_view text(p, static_cast<std::size_t>(line_end - p));
-  const bool looked = previous_ != Follows::kNothing || NextKeyFrom(p, limit) == p;
-  LineEdit rule;
-  if (looked) rule = RuleFor(text, previous_);
-  // A statement the mends cannot read is the line rule's; no other line has its edits.
-  const LineEdit edit = group == nullptr ? LineEdit() : group->mended ? SqlEditOf(p, line_end) : rule;
-  const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
-                       edit, &rule, looked, !edit.SameSplices(rule)};
-  if (line.mended && (group == nullptr || !group->mended)) {
-    for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + 1);
-  }
-  for (LineVisitor* visitor : visitors_) visitor->Ruled(line, *keeper_);
-  HandSql(p, next, true);
-  previous_ = rule.next();
-  return next;
-}
-
-void Walk::HandSql(const char* from, const char* to, bool ruled) {
-  // A batch at a time, with the terminator in force after it, as the line rule's pass does.
-  while (from < to) {
-    const auto batch = static_cast<std::size_t>(from - run_begin_) / kBatchBytes;
-    const char* const batch_to = std::min(to, run_begin_ + (batch + 1) * kBatchBytes);
-    HandPiece(run_begin_, run_windows_.data(), from, batch_to, ruled, before_batch_[batch + 1].terminator());
-    from = batch_to;
-  }
-  if (ruled) {
-    open_line_ = false;
-    number_ += counts_lines_;
-  }
-}
 
 }  // namespace
 

@@ -17,8 +17,8 @@
 
 namespace ibconv {
 
-/// The set bits of `mask`, counted in the register: where x86-64 may lack
-/// popcnt, std::popcount is a call into the runtime library.
+/// The set bits of `mask`, counted in the register: without popcnt, GCC's
+/// std::popcount is a call into the runtime library.
 inline int CountBits(std::uint64_t mask) {
 #if defined(__POPCNT__) || !defined(__x86_64__)
   return std::popcount(mask);
@@ -30,9 +30,8 @@ inline int CountBits(std::uint64_t mask) {
 #endif
 }
 
-/// Bytes of the script with the reader's masks of them: [from, to), which
-/// lie in the windows that start at `base` (windows[k] is about base[64k] to
-/// base[64k + 63]), in the run of whole lines [run_begin, run_stop) at hand.
+/// Bytes [from, to) of the run of whole lines [run_begin, run_stop), with the
+/// reader's masks of them: windows[k] is about base[64k] to base[64k + 63].
 struct MaskedText {
   const char* base = nullptr;
   const SqlWindow* windows = nullptr;
@@ -43,10 +42,8 @@ struct MaskedText {
   std::size_t line = 0;  // the number, from 0, of the line `from` is in
   bool ruled = false;    // bytes of the line last handed to Ruled (its line end included)
   std::string_view terminator;  // the statement terminator in force at `to`
-  /// Bytes the rule left alone whose words the pass read as it looked for the
-  /// key: bit k of `code_word_windows` clear says window k (k < 64) holds no
-  /// word mark in code among [from, to).
-  bool code_words_marked = false;
+  /// Bit k clear: window k holds no word in code among [from, to), as the
+  /// search for the key found; all set where it did not look.
   std::uint64_t code_word_windows = ~std::uint64_t{0};
 
   std::size_t first_window() const { return static_cast<std::size_t>(from - base) / 64; }
@@ -74,7 +71,7 @@ struct MaskedText {
     const auto last = static_cast<std::size_t>(to - 1 - base);
     return (windows[last / 64].line_ends >> (last % 64) & 1) != 0;
   }
-  /// The bits of [from, to) that `mask` picks of each window, counted.
+  /// The bits `mask` picks of each window among [from, to), counted.
   template <typename Mask>
   std::size_t Count(Mask&& mask) const {
     std::size_t count = 0;
@@ -85,21 +82,17 @@ struct MaskedText {
   }
 };
 
-/// A line the rule looked at (it holds ForeignKeyText, or follows one that
-/// does), or one --sql's mends touch: its number from 0, its text, its own
-/// line end ("" for a last line without one), which follows the text in
-/// memory, and the edits written.
+/// A line the rule looked at (it holds the key, or follows one that does),
+/// or one --sql's mends touch, with its line end ("" at the very end), which
+/// follows the text in memory, and the edits written.
 struct RuledLine {
   std::size_t number = 0;
   std::string_view text;
   std::string_view line_end;
   LineEdit edit;
-  /// With --sql: what the line rule does to the line, if other than `edit`.
-  const LineEdit* rule = nullptr;
-  /// False only with --sql, for a line the mends touched alone.
-  bool rule_looked = true;
-  /// With --sql: the line comes out otherwise than the line rule writes it.
-  bool mended = false;
+  const LineEdit* rule = nullptr;  // with --sql: the line rule's edit, if not `edit`
+  bool rule_looked = true;         // false only with --sql, for a line the mends touched alone
+  bool mended = false;             // with --sql: written otherwise than the line rule would
 
   /// What the line rule does to the line.
   const LineEdit& rule_edit() const { return rule != nullptr ? *rule : edit; }
@@ -110,38 +103,29 @@ class LineVisitor {
  public:
   virtual ~LineVisitor() = default;
 
-  /// Every byte of the script once, in order, a piece at a time (pieces may
-  /// start and end inside a line). A line the rule looked at goes to Ruled
-  /// first, then its bytes come here, `ruled`.
+  /// Every byte once, in order, in pieces that may cut lines; a line the
+  /// rule looked at goes to Ruled first, then comes here `ruled`.
   virtual void Read(const MaskedText& /*text*/) {}
 
-  /// Lines the rule leaves alone, after their bytes went to Read: those of
-  /// [p, end) that start before `stop`, a line start (or `end` once every
-  /// line is whole), the first numbered `first`. Text kept past the call is
-  /// kept by `keeper`.
-  virtual void Untouched(const char* /*p*/, const char* /*end*/, const char* /*stop*/, std::size_t /*first*/,
-                         const LineKeeper& /*keeper*/) {}
+  /// The lines the rule leaves alone of [p, end) that start before `stop`,
+  /// a line start, after their bytes went to Read.
+  virtual void Untouched(const char* /*p*/, const char* /*end*/, const char* /*stop*/, const LineKeeper& /*keeper*/) {}
 
-  /// One line the rule looked at, or the mends touched; text kept past the
-  /// call is kept by `keeper`.
   virtual void Ruled(const RuledLine& line, const LineKeeper& keeper) = 0;
 
-  /// With --sql: what the line rule gets wrong on the lines [first, end) that
-  /// come next is mended (they lie in statements mended whole, or are written
-  /// otherwise than the rule writes them).
+  /// With --sql: the lines [first, end) next are mended where the line rule
+  /// is wrong (whole statements, or lines written otherwise than it would).
   virtual void Answered(std::size_t /*first*/, std::size_t /*end*/) {}
 
-  /// With --sql: the statement next, whose clause starts on line `line`, is
-  /// one the mends cannot read, left as the line rule writes it.
+  /// With --sql: the next statement, its clause on line `line`, is one the
+  /// mends cannot read, left to the line rule.
   virtual void NotMended(std::size_t /*line*/) {}
 
-  /// Every line has been handed on; there were `lines`.
   virtual void Finish(std::size_t /*lines*/) {}
 
-  /// Whether line numbers are wanted: the plain conversion does without.
+  /// The plain conversion does without line numbers.
   virtual bool WantsLineNumbers() const { return true; }
 
-  /// Whether MaskedText::code_word_windows is wanted.
   virtual bool WantsCodeWordWindows() const { return false; }
 };
 
@@ -149,15 +133,13 @@ class LineVisitor {
 /// it is right and the SQL mended where it is not (--sql).
 enum class LineRule : unsigned char { kForeignKeys, kNone, kSql };
 
-/// Reads a script from `in` (of about `expected_size` bytes) a block at a
-/// time and hands all of it to each of `visitors` in turn; where none wants
-/// line numbers, every number is 0. Throws as WholeLinesReader::Next and
-/// whatever a visitor throws.
+/// Reads a script of about `expected_size` bytes from `in` a block at a time
+/// and hands all of it to each of `visitors` in turn (every line numbered 0
+/// where none wants numbers). Throws as WholeLinesReader::Next and the visitors.
 void WalkLines(ByteSource& in, std::size_t expected_size, std::initializer_list<LineVisitor*> visitors, std::size_t block_size = kStreamBlockSize,
                LineRule rule = LineRule::kForeignKeys);
 
-/// The number of lines of a script read from `in`, as the conversion splits
-/// it. Throws as WholeLinesReader::Next.
+/// The lines of a script, as the conversion splits it. Throws as WholeLinesReader::Next.
 std::size_t CountLines(ByteSource& in, std::size_t expected_size, std::size_t block_size = kStreamBlockSize);
 
 }  // namespace ibconv

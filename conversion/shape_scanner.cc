@@ -123,7 +123,7 @@ void ShapeScanner::ReadWords(const MaskedText& text) {
     }
     if (kRuled) record(valid);
   };
-  if (!kRuled && text.code_words_marked) {
+  if (!kRuled && text.code_word_windows != ~std::uint64_t{0}) {
     // The pass read these words as it looked for the key: only the windows
     // it marked hold any in code.
     const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;

@@ -46,8 +46,7 @@ void ConvertedOutput::Read(const MaskedText& text) {
       out = block_.get();
     }
     const char* const window = text.base + 64 * k;
-    // Bytes of the run may be read 64 at a time where 64 remain in it: a
-    // copy of a constant 64 bytes is a few vector moves, not a call.
+    // A copy of a constant 64 bytes, where the run has them, is a few vector moves, not a call.
     const bool wide = text.run_stop - window >= 128;
     auto copy = [&](const char* from, const char* until) {
       if (wide)

@@ -1,6 +1,5 @@
 // The conversion: a script rewritten as it streams by, a block at a time,
-// never held whole in memory. The command line, --diff and the window all
-// convert through it.
+// never held whole in memory.
 #ifndef IBCONV_CONVERSION_STREAM_REWRITE_H_
 #define IBCONV_CONVERSION_STREAM_REWRITE_H_
 
@@ -19,7 +18,7 @@ namespace ibconv {
 /// of each line holding the key to `progress`, when given.
 class ConvertedOutput : public LineVisitor {
  public:
-  /// Writes about `expected_size` bytes (the script's size) into `sink`.
+  /// For a script of `expected_size` bytes.
   ConvertedOutput(ByteSink& sink, std::size_t expected_size, const ProgressReport& progress = {});
   ConvertedOutput(const ConvertedOutput&) = delete;
   ConvertedOutput& operator=(const ConvertedOutput&) = delete;
@@ -29,9 +28,7 @@ class ConvertedOutput : public LineVisitor {
   bool WantsLineNumbers() const override { return static_cast<bool>(progress_); }
 
  private:
-  /// Adds `text` to the block.
   void Piece(std::string_view text);
-  /// Sends on what the block holds.
   void Flush();
 
   ByteSink& sink_;
@@ -42,12 +39,10 @@ class ConvertedOutput : public LineVisitor {
   bool open_line_ = false;  // the last byte written ended no line
 };
 
-/// Writes into `out` a script read from `in` (of about `expected_size`
-/// bytes), converted: split into lines at CR, LF or CR LF (a line end at the
-/// very end adds no line), each ruled by RuleFor in order (kSql: the SQL
-/// mended where the rule is wrong), every line ended by CR LF. Calls
-/// `progress` as ConvertedOutput does. Throws at a NUL byte (see
-/// WholeLinesReader::Next), having written a part that must not be used.
+/// Writes into `out` the script read from `in` (of about `expected_size`
+/// bytes) converted: each line ruled by RuleFor in order (kSql: the SQL
+/// mended where the rule is wrong) and ended by CR LF. Throws at a NUL byte
+/// (see WholeLinesReader::Next), having written a part that must not be used.
 void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize,
                    LineRule rule = LineRule::kForeignKeys);
 

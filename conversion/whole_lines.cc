@@ -13,9 +13,8 @@
 namespace ibconv {
 namespace {
 
-/// The end of the last whole line in [begin, end) (a CR last may be half a
-/// CR LF); `begin` when none is whole, `end` when `at_end`. [begin, from)
-/// holds no line end: a long line read in many pieces is searched once.
+/// The end of the last whole line in [begin, end) (a CR last may be half a CR
+/// LF), else `begin`; `end` when `at_end`. [begin, from) holds no line end.
 const char* EndOfWholeLines(const char* begin, const char* from, const char* end, bool at_end) {
   if (at_end) return end;
   const char* p = end;
@@ -74,8 +73,7 @@ KeptText WholeLinesReader::Keep(std::string_view text) const {
 
 bool WholeLinesReader::Next() {
   if (at_end_) return false;
-  // The start of a line held over goes to the start of the room, or of fresh
-  // room when something keeps this one.
+  // A line's start held over goes to the room's start, or fresh room's if this one is kept.
   const auto held = static_cast<std::size_t>(end_ - stop_);
   if (room_.use_count() == 1) {
     if (held != 0 && stop_ != room_->data()) std::memmove(room_->data(), stop_, held);
@@ -95,8 +93,7 @@ bool WholeLinesReader::Next() {
   read_before_ += got;
   begin_ = buffer.data();
   end_ = fresh + got;
-  // What was held holds no line end, but for a CR last, held back; lines
-  // handed back are whole.
+  // What was held holds no line end but a CR last; lines handed back are whole.
   stop_ = EndOfWholeLines(begin_, handed_back_ ? begin_ : begin_ + (held > 0 ? held - 1 : 0), end_, at_end_);
   handed_back_ = false;
   return true;

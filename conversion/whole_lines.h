@@ -35,9 +35,8 @@ class KeptText {
 /// Keeps text of the run of whole lines at hand past that run.
 class LineKeeper {
  public:
-  /// `text`, which lies in the run at hand: copied, unless longer than a
-  /// block, when its room is left to the result (a copy would hold a long
-  /// line twice) and the reading goes on in fresh room.
+  /// `text`, of the run at hand: copied, or, longer than a block, kept in its
+  /// room (a copy would hold a long line twice) while reading goes on in fresh room.
   virtual KeptText Keep(std::string_view text) const = 0;
 
  protected:
@@ -46,34 +45,28 @@ class LineKeeper {
 
 class LineRoom;
 
-/// Reads a script from `in` into a block of `block_size` bytes (less for a
-/// smaller script) and hands it out as runs of whole lines, the last one with
-/// every line whole. Line ends are CR, LF or CR LF; a CR LF is never cut.
+/// Reads a script into a block of `block_size` bytes (less for a smaller
+/// script) and hands it out as runs of whole lines; a CR LF is never cut.
 class WholeLinesReader final : private LineKeeper {
  public:
-  /// For a script of about `expected_size` bytes.
   WholeLinesReader(ByteSource& in, std::size_t expected_size, std::size_t block_size);
   WholeLinesReader(const WholeLinesReader&) = delete;
   WholeLinesReader& operator=(const WholeLinesReader&) = delete;
 
-  /// Reads the next run: the whole lines of [begin(), stop()), then the
-  /// start of the next line, [stop(), end()), which the next run hands out
-  /// again. False once every run is handed out. At a NUL byte, which no
-  /// script holds, throws ScriptError::NulByte with its offset (naming no
-  /// script) before any line of its block is handed out.
+  /// Reads the next run: the whole lines of [begin(), stop()), then the start
+  /// of the next line, [stop(), end()), handed out again next; false at the
+  /// end. At a NUL byte, which no script holds, throws ScriptError::NulByte
+  /// with its offset before any line of its block is handed out.
   bool Next();
   const char* begin() const { return begin_; }
   const char* stop() const { return stop_; }
   const char* end() const { return end_; }
-  /// Whether the run at hand is the last.
   bool last() const { return at_end_; }
-  /// Hands the run's lines from `from` (a line start in [begin(), stop()])
-  /// back: the next run starts with them.
+  /// The next run starts with the lines from `from`, a line start of this one.
   void HandBack(const char* from) {
     stop_ = from;
     handed_back_ = true;
   }
-  /// What keeps text of the run at hand past it.
   const LineKeeper& keeper() const { return *this; }
 
  private:

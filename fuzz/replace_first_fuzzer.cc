@@ -9,6 +9,7 @@
 
 #include "conversion/case_fold.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/reference_conversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ibconv;
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(folded.size() == s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
     FUZZ_CHECK(static_cast<unsigned char>(folded[i]) ==
-               FoldByte(static_cast<unsigned char>(s[i])));
+               reference::FoldByte(static_cast<unsigned char>(s[i])));
   }
   FUZZ_CHECK(Fold(folded) == folded);
 

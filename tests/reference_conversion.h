@@ -13,6 +13,12 @@
 
 namespace ibconv::reference {
 
+/// The capital of byte `c`: the byte alone, folded.
+inline unsigned char FoldByte(unsigned char c) {
+  const char byte = static_cast<char>(c);
+  return static_cast<unsigned char>(Fold(std::string_view(&byte, 1))[0]);
+}
+
 /// Position of the first case-insensitive occurrence of `pattern` in `text` at
 /// or after `from`, by folding both whole; npos for an empty pattern.
 inline std::size_t FindNoCase(std::string_view text, std::string_view pattern,
