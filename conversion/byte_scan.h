@@ -1,12 +1,15 @@
-// Scanning text sixteen bytes at a time, for the lines the rule looks at:
-// the SQL reader's masks tell the pass where everything else is.
+// Scanning script text sixteen bytes at a time: the end of a line the rule
+// looks at, and the case-ignoring search for the rule's words in it. The SQL
+// reader's masks tell the pass where everything else is.
 #ifndef IBCONV_CONVERSION_BYTE_SCAN_H_
 #define IBCONV_CONVERSION_BYTE_SCAN_H_
 
 #include <bit>
 #include <cstddef>
 
-#include <emmintrin.h>  // SSE2, which every x86-64 has
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ibconv {
 
@@ -16,18 +19,35 @@ inline constexpr int kScanWidth = 16;
 /// Two bytes to look for together, such as CR and LF, or a letter's two cases.
 class BytePair {
  public:
-  BytePair(char a, char b) : a_(_mm_set1_epi8(a)), b_(_mm_set1_epi8(b)) {}
+  BytePair(char a, char b)
+#if defined(__SSE2__)
+      : a_(_mm_set1_epi8(a)), b_(_mm_set1_epi8(b)) {}
+#else
+      : a_(a), b_(b) {}
+#endif
 
-  /// Bit i set where byte i of the kScanWidth at `p` (unaligned) is one of the two.
+  /// A mask with bit i set where byte i of the kScanWidth at `p` (which may
+  /// be unaligned) is one of the two.
   unsigned Match(const char* p) const {
+#if defined(__SSE2__)
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, a_), _mm_cmpeq_epi8(chunk, b_))));
+#else
+    unsigned mask = 0;
+    for (int i = 0; i < kScanWidth; ++i) mask |= static_cast<unsigned>(p[i] == a_ || p[i] == b_) << i;
+    return mask;
+#endif
   }
 
  private:
+#if defined(__SSE2__)
   __m128i a_;
   __m128i b_;
+#else
+  char a_;
+  char b_;
+#endif
 };
 
 /// The first CR or LF in [p, end), or `end` when there is none.
@@ -40,7 +60,8 @@ inline const char* FindLineEnd(const char* p, const char* end) {
   return p;
 }
 
-/// Where the next line starts: past the CR, LF or CR LF at `line_end`, or `end`.
+/// Where the next line starts, given `line_end`, the end of a line in
+/// [.., end): past a CR, LF or CR LF; `end` itself stays.
 inline const char* SkipLineEnd(const char* line_end, const char* end) {
   if (line_end == end) return end;
   if (*line_end++ == '\r' && line_end != end && *line_end == '\n') ++line_end;
