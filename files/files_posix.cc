@@ -18,11 +18,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "files/rename_ordering.h"
 #include "conversion/script_error.h"
@@ -91,11 +91,8 @@ class FileDescriptor {
   }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
-  /// Gives the descriptor up without closing it.
   int Release() { return std::exchange(fd_, -1); }
-  /// Closes now and reports whether the close succeeded.
   bool Close() { return ::close(Release()) == 0; }
-  /// Closes what it holds and takes `fd` in its place.
   void Reset(int fd) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -160,15 +157,23 @@ class FileSource : public ByteSource {
   std::size_t bytes_read_ = 0;
 };
 
-// Appends to `text` all that `fd` reads until its end; false at a failed read.
-bool ReadToEnd(int fd, std::string& text) {
+// Whether the last call failed for one of `codes`.
+bool FailedFor(std::initializer_list<int> codes) { return std::ranges::find(codes, errno) != codes.end(); }
+
+// Hands `take` each block `fd` reads until its end; false at a failed read.
+template <typename Take>
+bool ReadEach(int fd, Take&& take) {
   char block[64 << 10];
   for (;;) {
     const ssize_t got = ::read(fd, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return got == 0;
-    text.append(block, static_cast<std::size_t>(got));
+    take(block, static_cast<std::size_t>(got));
   }
+}
+
+bool ReadToEnd(int fd, std::string& text) {
+  return ReadEach(fd, [&](const char* data, std::size_t size) { text.append(data, size); });
 }
 
 // Whether the file system of the open file `fd` writes a file's data before
@@ -267,7 +272,7 @@ int CreateTemporaryBeside(const std::string& target, int folder, const std::stri
   const auto none = [&] {
     // Writing the file in place instead could leave it half-written: refused.
     // A folder that is not there is the reason itself.
-    if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
+    if (FailedFor({ENOENT, ENOTDIR})) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
     throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kNoTemporaryBeside, SystemReason(errno));
   };
   if (folder < 0) none();
@@ -339,13 +344,15 @@ bool SizeMeansNothing(int fd) {
                                                static_cast<unsigned long>(fs.f_type)) != std::end(kMadeUpAsRead);
 }
 
-// The temporary file being written, for the signal handler to remove.
-std::atomic<int> pending_folder{-1};
-char pending_name[256];
+// The temporary file a signal that would end the process removes first.
+struct PendingTemporary {
+  int folder;
+  const char* name;
+};
+std::atomic<const PendingTemporary*> pending_temporary{nullptr};
 
 extern "C" void RemovePendingTemporaryAndEnd(int signal_number) {
-  const int folder = pending_folder.load();
-  if (folder >= 0) ::unlinkat(folder, pending_name, 0);
+  if (const PendingTemporary* file = pending_temporary.load()) ::unlinkat(file->folder, file->name, 0);
   // Ends the process by the same signal once the handler returns.
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -367,13 +374,10 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// From the first save on, a signal that would end the process first removes
-// the temporary file being written, if any; the handlers, set once, stay.
-void WatchTemporary(int folder, const std::string& name) {
-  const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
-  std::memcpy(pending_name, name.data(), length);
-  pending_name[length] = '\0';
-  pending_folder.store(folder);
+// Makes `file` the one a signal removes and returns the one it was; the
+// handlers, set at the first save, stay.
+const PendingTemporary* WatchTemporary(const PendingTemporary* file) {
+  const PendingTemporary* was = pending_temporary.exchange(file);
   [[maybe_unused]] static const bool handlers_set = [] {
     // Held back meanwhile, a signal finds the caller's own handling in place.
     const SignalsHeld held;
@@ -396,10 +400,8 @@ void WatchTemporary(int folder, const std::string& name) {
     }
     return true;
   }();
+  return was;
 }
-
-// The temporary file is gone (renamed or removed): nothing left to remove.
-void ForgetTemporary() { pending_folder.store(-1); }
 
 // POSIX ACLs as extended attributes: copied whole or three entries read (no library).
 constexpr char kAccessAcl[] = "system.posix_acl_access";
@@ -435,15 +437,22 @@ mode_t NewFileMode(const std::string& folder) {
   return 0666 & ~mask;
 }
 
-// Reads the extended attribute `name` of `path` into `value`: its size, or -1.
-ssize_t GetAttribute(const std::string& path, const char* name, std::string& value) {
-  ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+// Fills `value` by `get(buffer, size)`, asked its size first (getxattr,
+// listxattr): the size, or -1.
+template <typename Get>
+ssize_t GetSized(std::string& value, Get get) {
+  ssize_t size = get(nullptr, 0);
   if (size > 0) {
     value.resize(static_cast<std::size_t>(size));
-    size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    size = get(value.data(), value.size());
   }
   if (size >= 0) value.resize(static_cast<std::size_t>(size));
   return size;
+}
+
+// Reads the extended attribute `name` of `path` into `value`: its size, or -1.
+ssize_t GetAttribute(const std::string& path, const char* name, std::string& value) {
+  return GetSized(value, [&](char* into, std::size_t room) { return ::getxattr(path.c_str(), name, into, room); });
 }
 
 // Gives the open file `to` the POSIX ACL of `from`, or none: one inherited
@@ -454,8 +463,8 @@ void CopyAccessControl(const std::string& from, int to, const std::string& path)
   const ssize_t size = GetAttribute(from, kAccessAcl, acl);
   // No ACL, or none on this file system: the mode says it all. No file any
   // more: nothing to keep, and the rename will not find it either.
-  const bool none = size == 0 || (size < 0 && (errno == ENODATA || errno == ENOTSUP || errno == ENOENT || errno == ENOTDIR));
-  if (none ? ::fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP
+  const bool none = size == 0 || (size < 0 && FailedFor({ENODATA, ENOTSUP, ENOENT, ENOTDIR}));
+  if (none ? ::fremovexattr(to, kAccessAcl) == 0 || FailedFor({ENODATA, ENOTSUP})
            : size > 0 && ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0) {
     return;
   }
@@ -465,12 +474,8 @@ void CopyAccessControl(const std::string& from, int to, const std::string& path)
 // Copies the other extended attributes of `from` onto the open file `to` as
 // far as allowed, as `sed -i` does (an SELinux label, say); one not kept is said.
 void CopyExtendedAttributes(const std::string& from, int to, const std::string& path) {
-  const ssize_t list_size = ::listxattr(from.c_str(), nullptr, 0);
-  if (list_size <= 0) return;
-  std::string names(static_cast<std::size_t>(list_size), '\0');
-  const ssize_t listed = ::listxattr(from.c_str(), names.data(), names.size());
-  if (listed <= 0) return;
-  names.resize(static_cast<std::size_t>(listed));
+  std::string names;
+  if (GetSized(names, [&](char* into, std::size_t room) { return ::listxattr(from.c_str(), into, room); }) <= 0) return;
   std::string value;
   std::string present;
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
@@ -583,36 +588,33 @@ class PosixScriptFile : public ScriptFile {
   bool read_already_ = false;
 };
 
-// A file written in place of another (see ReplacementFile): through one of
-// this process's descriptors, into a device or FIFO, or into a temporary file.
+// Whose owner, group, mode, ACL and other attributes a new file gets: the
+// file it replaces, or for a backup's copy the original, times too.
+struct Rights {
+  std::string from;
+  struct stat file;
+  bool with_times;
+};
+
+// A file written in place of another (see ReplacementFile): directly into
+// `fd`, closed at the end when `owned`; or into the temporary file
+// `temp_name` of `folder`, to be renamed over `target`.
 class PosixReplacementFile : public ReplacementFile {
  public:
-  // Written directly into `fd`, closed at the end when `owned`.
-  PosixReplacementFile(std::string path, int fd, bool owned)
-      : path_(std::move(path)), owned_(owned ? fd : -1), sink_(fd) {}
-  // Written into the temporary file `temp_name`, open at `fd`, in `folder`.
-  PosixReplacementFile(std::string path, std::string target, int folder, std::string temp_name, int fd,
-                       const struct stat* old_file)
+  PosixReplacementFile(std::string path, int fd, bool owned, std::string target = {}, int folder = -1,
+                       std::string temp_name = {}, std::optional<Rights> rights = {})
       : path_(std::move(path)), target_(std::move(target)), folder_(folder), temp_name_(std::move(temp_name)),
-        owned_(fd), sink_(fd), replaces_file_(old_file != nullptr) {
-    if (old_file != nullptr) old_file_ = *old_file;
-    WatchTemporary(folder_.get(), temp_name_);
+        owned_(owned ? fd : -1), sink_(fd), rights_(std::move(rights)), pending_{folder, temp_name_.c_str()} {
+    if (!temp_name_.empty()) outer_pending_ = WatchTemporary(&pending_);
   }
   ~PosixReplacementFile() override {
-    if (!committed_ && !temp_name_.empty()) RemoveTemporary(folder_.get(), DirectoryOf(target_), temp_name_);
-    ForgetTemporary();
+    if (temp_name_.empty()) return;
+    if (!committed_) RemoveTemporary(folder_.get(), DirectoryOf(target_), temp_name_);
+    pending_temporary.store(outer_pending_);
   }
 
   void Commit(const std::string& backup = {}) override;
   bool WritesDirectly() const override { return temp_name_.empty(); }
-  // The new file is to get the rights and times of `original` (as
-  // `original_file`) rather than of what it replaces: a backup's copy.
-  void TakeRightsOf(const std::string& original, const struct stat& original_file) {
-    if (temp_name_.empty()) return;
-    replaces_file_ = true;
-    old_file_ = original_file;
-    rights_from_ = original;
-  }
 
  private:
   void WriteAll(const char* data, std::size_t size) override { sink_.Write(data, size); }
@@ -622,13 +624,13 @@ class PosixReplacementFile : public ReplacementFile {
 
   std::string path_;    // as given, for the messages
   std::string target_;  // the file replaced, links followed
-  FileDescriptor folder_{-1};
+  FileDescriptor folder_;
   std::string temp_name_;  // in folder_; empty when written directly
   FileDescriptor owned_;
   FileSink sink_;
-  bool replaces_file_ = false;
-  std::string rights_from_;  // a backup's original, whose ACL, attributes and times it gets
-  struct stat old_file_ = {};
+  std::optional<Rights> rights_;  // none for a new file
+  PendingTemporary pending_;
+  const PendingTemporary* outer_pending_ = nullptr;  // a backup's copy is made while the original's is pending
   struct stat written_ = {};   // the new file, once closed
   struct stat expected_ = {};  // the file it replaces, as it was then
   bool expected_known_ = false;
@@ -636,7 +638,8 @@ class PosixReplacementFile : public ReplacementFile {
   bool committed_ = false;
 };
 
-std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& path, Replacing what) {
+std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& path, Replacing what,
+                                                          std::optional<Rights> rights = {}) {
   if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ENOENT));
   // The file the links lead to, as the one look at it before the temporary
   // file is made (a device's is checked again once it is open, below).
@@ -681,8 +684,9 @@ std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& pat
   FileDescriptor folder(listable >= 0 ? listable : ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::string temp_name;
   FileDescriptor fd(CreateTemporaryBeside(target, folder.get(), path, &temp_name));
-  return std::make_unique<PosixReplacementFile>(path, target, folder.Release(), temp_name, fd.Release(),
-                                                replaces_file ? &old_file : nullptr);
+  if (!rights && replaces_file) rights = Rights{target, old_file, false};
+  return std::make_unique<PosixReplacementFile>(path, fd.Release(), true, target, folder.Release(), temp_name,
+                                                std::move(rights));
 }
 
 void PosixReplacementFile::CloseFile() {
@@ -695,18 +699,17 @@ void PosixReplacementFile::CloseFile() {
   // With the text complete, the file gets its rights: owner and group first,
   // as changing them clears set-id bits, which fchmod restores only on a file
   // of the old owner and group (set-user-id would run it as the converting user).
-  if (replaces_file_) {
-    mode_t mode = old_file_.st_mode & 07777;
-    if (!KeepOwnerAndGroup(owned_.get(), old_file_, path_) && (mode & (S_ISUID | S_ISGID)) != 0) {
+  if (rights_) {
+    mode_t mode = rights_->file.st_mode & 07777;
+    if (!KeepOwnerAndGroup(owned_.get(), rights_->file, path_) && (mode & (S_ISUID | S_ISGID)) != 0) {
       mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
       WarnAboutSave({SaveWarning::kSetIdDropped, path_, {}, {}});
     }
     ::fchmod(owned_.get(), mode);
-    const std::string& rights_from = rights_from_.empty() ? target_ : rights_from_;
-    CopyAccessControl(rights_from, owned_.get(), path_);
-    CopyExtendedAttributes(rights_from, owned_.get(), path_);
-    if (!rights_from_.empty()) {
-      const struct timespec times[2] = {old_file_.st_atim, old_file_.st_mtim};
+    CopyAccessControl(rights_->from, owned_.get(), path_);
+    CopyExtendedAttributes(rights_->from, owned_.get(), path_);
+    if (rights_->with_times) {
+      const struct timespec times[2] = {rights_->file.st_atim, rights_->file.st_mtim};
       ::futimens(owned_.get(), times);
     }
   } else {
@@ -715,13 +718,13 @@ void PosixReplacementFile::CloseFile() {
   // A crash must never leave an empty or partial file where a script was: the
   // data goes to disk before the rename, but for a replaced file on ext4 in its
   // usual modes, which writes it first (a new file's script may be deleted next).
-  flush_ = !(replaces_file_ && FileSystemOrdersDataBeforeRename(owned_.get()));
+  flush_ = !(rights_ && FileSystemOrdersDataBeforeRename(owned_.get()));
   if (flush_ && ::fsync(owned_.get()) != 0) throw ScriptError(ScriptError::kWriteFailed);
   // ext4 starts that write at a rename over a file, not at an exchange.
   if (!flush_) ::sync_file_range(owned_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::fstat(owned_.get(), &written_) != 0 || !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
   // The file to be replaced, as it is before the caller's last check.
-  expected_known_ = replaces_file_ && ::stat(target_.c_str(), &expected_) == 0;
+  expected_known_ = rights_ && ::stat(target_.c_str(), &expected_) == 0;
 }
 
 void PosixReplacementFile::Commit(const std::string& backup) {
@@ -731,14 +734,14 @@ void PosixReplacementFile::Commit(const std::string& backup) {
     committed_ = true;
     return;
   }
-  if (!backup.empty() && replaces_file_) KeepBackup(backup);
+  if (!backup.empty() && rights_) KeepBackup(backup);
   const std::string temp_path = DirectoryOf(target_) + "/" + temp_name_;
   if (!(expected_known_ && ExchangeInto(temp_path, target_, written_, expected_, path_)) &&
       ::rename(temp_path.c_str(), target_.c_str()) != 0) {
     throw ScriptError(ScriptError::kCannotCreate, path_, SystemReason(errno));
   }
   committed_ = true;
-  ForgetTemporary();
+  pending_temporary.store(outer_pending_);
   if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
 }
 
@@ -767,9 +770,7 @@ void PosixReplacementFile::KeepBackup(const std::string& backup) {
   }
   // Another file system, or one without hard links (or with no more for
   // this file): a copy.
-  if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == ENOTSUP || errno == EOPNOTSUPP) {
-    return CopyAsBackup(backup);
-  }
+  if (FailedFor({EXDEV, EPERM, EMLINK, ENOTSUP, EOPNOTSUPP})) return CopyAsBackup(backup);
   throw ScriptError::BackupFailed(backup, path_, SystemReason(errno));
 }
 
@@ -782,23 +783,15 @@ void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
     if (!in.valid() || ::fstat(in.get(), &original) != 0) {
       throw ScriptError(ScriptError::kCannotCreate, backup, SystemReason(errno));
     }
-    const std::unique_ptr<PosixReplacementFile> copy = OpenReplacementFile(backup, Replacing::kOutput);
-    copy->TakeRightsOf(target_, original);
-    std::vector<char> block(std::size_t{1} << 16);
-    for (;;) {
-      const ssize_t got = ::read(in.get(), block.data(), block.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw ScriptError(ScriptError::kCannotCreate, backup, SystemReason(errno));
-      if (got == 0) break;
-      copy->Write(block.data(), static_cast<std::size_t>(got));
+    const std::unique_ptr<PosixReplacementFile> copy =
+        OpenReplacementFile(backup, Replacing::kOutput, Rights{target_, original, true});
+    if (!ReadEach(in.get(), [&](const char* data, std::size_t size) { copy->Write(data, size); })) {
+      throw ScriptError(ScriptError::kCannotCreate, backup, SystemReason(errno));
     }
     copy->Commit();
   } catch (const ScriptError& error) {
-    // The copy's own temporary file was watched in place of this one's.
-    WatchTemporary(folder_.get(), temp_name_);
     throw ScriptError::BackupFailed(backup, path_, error);
   }
-  WatchTemporary(folder_.get(), temp_name_);
 }
 
 // The system's file system on Linux.
