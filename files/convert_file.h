@@ -14,8 +14,7 @@
 
 namespace ibconv {
 
-/// Runs `read`, which reads the script opened as `path`, giving `path` to a
-/// failure about the script that the conversion reported with no name (a NUL).
+/// Runs `read`, giving `path` to a failure about the script that the conversion reported with no name (a NUL).
 template <typename Read>
 void NamingTheScript(const std::string& path, Read&& read) {
   try {
@@ -26,9 +25,8 @@ void NamingTheScript(const std::string& path, Read&& read) {
   }
 }
 
-/// Writes the conversion of `script` (opened as `path`) by `rule` into `out`,
-/// calling `progress` with the index of each foreign-key line and showing
-/// every line to `beside`, when given, in the same pass. Throws what reading
+/// Writes the conversion of `script` (opened as `path`) by `rule` into `out`, calling `progress` with the index of
+/// each foreign-key line and showing every line to `beside`, when given, in the same pass. Throws what reading
 /// throws, and at a NUL byte ScriptError kNotText about `path`.
 void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out,
                    const ProgressReport& progress = {}, LineVisitor* beside = nullptr,
@@ -37,16 +35,13 @@ void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out,
 /// The number of lines of `script` (opened as `path`); throws as ConvertScript.
 std::size_t CountScriptLines(ScriptFile& script, const std::string& path);
 
-/// Converts the script at `source` into `target` through `files`, replacing
-/// it safely: in place, only if its path still names the file that was read.
-/// A script changed or replaced meanwhile is read again, once. Returns the
-/// lines that need a look; throws ScriptError. With a `backup` path, the
-/// replaced file is kept there first (ReplacementFile::Commit).
+/// Converts the script at `source` into `target` through `files`, in place only if its path still names the file
+/// that was read; a script changed meanwhile is read again, once. Returns the lines that need a look; throws
+/// ScriptError. With a `backup` path, the replaced file is kept there first (ReplacementFile::Commit).
 FindingList ConvertFile(const std::string& source, const std::string& target, FileSystem& files,
                         LineRule rule = LineRule::kForeignKeys, const std::string& backup = {});
 
-/// ConvertFile where "-" (kStandardStream) names standard input, or as
-/// `target` standard output (through `out` where the system has no path for it).
+/// ConvertFile where "-" names standard input, or as `target` standard output (through `out` where it has no path).
 FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, FileSystem& files,
                                          StandardOutputStream& out, LineRule rule = LineRule::kForeignKeys);
 

@@ -13,8 +13,7 @@
 
 namespace ibconv {
 
-/// "-" on the command line: standard input as a SCRIPT, standard output as
-/// an OUTPUT.
+/// "-" on the command line: standard input as a SCRIPT, standard output as an OUTPUT.
 inline constexpr char kStandardStream[] = "-";
 
 /// One of the standard streams.
@@ -29,16 +28,13 @@ class StandardOutputStream : public ByteSink {
 
 /// What the run needs to know of an OUTPUT before it converts a SCRIPT into it.
 struct OutputOfScript {
-  /// `output` is spelt as `script`, or names the same folder (links followed)
-  /// and final name as the regular file `script` (./s.sql, a link to it); not
-  /// a hard link, nor a name of a descriptor of this process.
+  /// `output` is spelt as `script`, or names the same folder (links followed) and final name as the regular file
+  /// `script` (./s.sql, a link to it); not a hard link, nor a name of a descriptor of this process.
   bool in_place = false;
-  /// `output` names a descriptor of this process open on the regular file
-  /// `script` (`ibconv s.sql /dev/stdout >> s.sql`): it would read its output.
+  /// `output` names a descriptor of this process open on the regular file `script`: it would read its output
+  /// (`ibconv s.sql /dev/stdout >> s.sql`).
   bool is_open_script = false;
-  /// In place, "Cannot convert <path> in place: ..." unless the script is a
-  /// regular file named by a path of its own (not a pipe, a device, a
-  /// descriptor of this process).
+  /// In place, "Cannot convert <path> in place: ..." unless the script is a regular file named by a path of its own.
   std::optional<ScriptError> not_in_place;
 };
 
@@ -46,36 +42,30 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// Looks `path` up, links followed: anything but a folder is a file, even on
-  /// a path too long for the system to take whole.
+  /// Looks `path` up, links followed: anything but a folder is a file, even on a path too long to take whole.
   virtual PathKind KindOfPath(const std::string& path) = 0;
 
-  /// Opens the script at `path`, or throws "Cannot open file <path>
-  /// (<reason>)". A regular file is read as far as its size when opened (of
-  /// /proc or /sys to its end), others as `reads` says.
+  /// Opens the script at `path`, or throws "Cannot open file <path> (<reason>)". A regular file is read as far as
+  /// its size when opened (of /proc or /sys to its end), others as `reads` says.
   virtual std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce) = 0;
 
-  /// Opens standard input as a script, read once; on Linux as /dev/stdin, on
-  /// Windows (no path) named `name` in messages.
+  /// Opens standard input as a script, read once; on Windows (no path) named `name` in messages.
   virtual std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) = 0;
 
-  /// The path by which the system names `which` (/dev/stdin), so that "-"
-  /// gets every check a path gets; empty where it has none (Windows).
+  /// The path by which the system names `which` (/dev/stdin), so that "-" gets every check a path gets; empty
+  /// where it has none (Windows).
   virtual std::string PathOfStandardStream(StandardStream which) = 0;
 
   /// How `output` stands to the script at `script`, both as given.
   virtual OutputOfScript OutputOf(const std::string& output, const std::string& script) = 0;
 
-  /// Opens a replacement for the file at `path` (see ReplacementFile).
-  /// Throws "Cannot create file <path>", with the reason where no temporary
-  /// file can be made or renamed in its folder, the path is a loop of links,
-  /// another user's name in a shared sticky folder, or on Windows a reserved
-  /// device name (aux.sql). A temporary file left behind is said.
+  /// Opens a replacement for the file at `path` (see ReplacementFile), saying a temporary file left behind. Throws
+  /// "Cannot create file <path>", with the reason where no temporary file can be made or renamed in its folder, the
+  /// path is a loop of links, another user's name in a shared sticky folder, or on Windows a reserved device name.
   virtual std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
                                                            Replacing what = Replacing::kOutput) = 0;
 
-  /// Standard output written directly through `stream`, flushed at the close;
-  /// a write or flush it refuses is "Stream write error".
+  /// Standard output written directly through `stream`, flushed at the close; a refused write is "Stream write error".
   virtual std::unique_ptr<ReplacementFile> OpenStandardOutput(StandardOutputStream& stream);
 };
 

@@ -18,11 +18,11 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "files/rename_ordering.h"
 #include "conversion/script_error.h"
@@ -55,9 +55,7 @@ bool SameVersion(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The descriptor of this process `path` names (/dev/stdout, /dev/fd/N, any
-// spelling of /proc/self/fd/N: the folder told by what it resolves to), or -1.
-// One not open is named all the same: nothing is to be made in its place.
+// The descriptor of this process `path` names (/dev/stdout, any spelling of /proc/self/fd/N), open or not, or -1.
 int OwnDescriptorNamedBy(const std::string& path) {
   // Where /dev/std* are not links into /proc, their names still say it.
   static constexpr std::pair<std::string_view, int> kStandardNames[] = {
@@ -80,7 +78,6 @@ int OwnDescriptorNamedBy(const std::string& path) {
   return -1;
 }
 
-/// Closes a descriptor when it goes out of scope.
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -91,11 +88,8 @@ class FileDescriptor {
   }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
-  /// Gives the descriptor up without closing it.
   int Release() { return std::exchange(fd_, -1); }
-  /// Closes now and reports whether the close succeeded.
   bool Close() { return ::close(Release()) == 0; }
-  /// Closes what it holds and takes `fd` in its place.
   void Reset(int fd) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -105,9 +99,8 @@ class FileDescriptor {
   int fd_;
 };
 
-// Writes to a file descriptor, and has the kernel start putting every 8 MB
-// on disk once written, so that a flush or ext4's write at a rename finds
-// most of it on its way. On a pipe or device the call fails, harmlessly.
+// Writes to a descriptor, sending every 8 MB to disk as it goes so that a flush or ext4's write at a rename finds
+// little left (on a pipe or device the call fails, harmlessly).
 class FileSink : public ByteSink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
@@ -133,9 +126,8 @@ class FileSink : public ByteSink {
   off_t sent_to_disk_ = 0;
 };
 
-// Reads a script from its start, counting what it reads: a regular file by
-// offset, to be read again, no further than `limit`, its size when opened
-// (what lies beyond was written since); a FIFO or device as it comes.
+// Reads a script from its start, counting what it reads: a regular file by offset, to be read again, up to its
+// size when opened (what lies beyond was written since).
 class FileSource : public ByteSource {
  public:
   FileSource(int fd, bool by_offset, std::size_t limit) : fd_(fd), by_offset_(by_offset), limit_(limit) {}
@@ -160,19 +152,26 @@ class FileSource : public ByteSource {
   std::size_t bytes_read_ = 0;
 };
 
-// Appends to `text` all that `fd` reads until its end; false at a failed read.
-bool ReadToEnd(int fd, std::string& text) {
+// Whether the last call failed for one of `codes`.
+bool FailedFor(std::initializer_list<int> codes) { return std::ranges::find(codes, errno) != codes.end(); }
+
+// Hands `take` each block `fd` reads until its end; false at a failed read.
+template <typename Take>
+bool ReadEach(int fd, Take&& take) {
   char block[64 << 10];
   for (;;) {
     const ssize_t got = ::read(fd, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return got == 0;
-    text.append(block, static_cast<std::size_t>(got));
+    take(block, static_cast<std::size_t>(got));
   }
 }
 
-// Whether the file system of the open file `fd` writes a file's data before
-// a rename of it over another; only ext4 can, told by the mount table.
+bool ReadToEnd(int fd, std::string& text) {
+  return ReadEach(fd, [&](const char* data, std::size_t size) { text.append(data, size); });
+}
+
+// Whether the file system of `fd` writes a file's data before a rename over another (ext4, by the mount table).
 bool FileSystemOrdersDataBeforeRename(int fd) {
   struct statfs fs;
   struct stat st;
@@ -183,8 +182,7 @@ bool FileSystemOrdersDataBeforeRename(int fd) {
          OrdersDataBeforeReplacingRename(mountinfo, major(st.st_dev), minor(st.st_dev));
 }
 
-// stat() of a path too long for the system to take whole, one folder at a
-// time, so that a script there is told apart from a missing one.
+// stat() of a path too long for the system to take whole, one folder at a time.
 bool StatByParts(const std::string& path, struct stat* st) {
   FileDescriptor folder(::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   for (std::size_t at = path.find_first_not_of('/'); folder.valid() && at != std::string::npos;) {
@@ -197,10 +195,8 @@ bool StatByParts(const std::string& path, struct stat* st) {
   return false;
 }
 
-// Throws "Cannot create file <output> (<entry> is another user's...)" when
-// the name `entry` (lstat's `st`) in a shared sticky folder (/tmp) is owned
-// neither by this user nor the folder's owner: another user may have planted
-// it, and it is not followed, written through nor replaced (as protected_*).
+// Refuses the name `entry` (lstat's `st`) in a shared sticky folder (/tmp) owned neither by this user nor the
+// folder's owner: another user may have planted it (as the kernel's protected_* do).
 void RefusePlantedName(const std::string& entry, const struct stat& st, const std::string& output) {
   struct stat folder;
   if (::stat(DirectoryOf(entry).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
@@ -211,8 +207,7 @@ void RefusePlantedName(const std::string& entry, const struct stat& st, const st
   throw ScriptError(ScriptError::kCannotCreate, output, ScriptError::Reason::kPlantedName, {}, entry);
 }
 
-// RefusePlantedName for each link among the folders of `path`: a planted
-// link to a folder would put the output wherever it points.
+// RefusePlantedName for each link among the folders of `path`: one would put the output wherever it points.
 void RefusePlantedFolderLinks(const std::string& path, const std::string& output) {
   for (std::size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
     const std::string folder = path.substr(0, end);
@@ -228,11 +223,8 @@ struct LinkEnd {
   int descriptor;
 };
 
-// Follows symbolic links from `path` to the name of the file they lead to
-// (which may not exist yet), as many hops as the kernel would, stopping at a
-// name of a descriptor of this process. For an output (`output`, as given),
-// each name on the way and the links among its folders go through
-// RefusePlantedName.
+// Follows the links from `path` as the kernel would, stopping at a name of a descriptor of this process; for an
+// `output`, each name on the way and the links among its folders go through RefusePlantedName.
 LinkEnd FollowLinks(std::string path, const std::string* output = nullptr) {
   for (int hops = 0; hops < 40; ++hops) {
     if (const int fd = OwnDescriptorNamedBy(path); fd >= 0) return {path, fd};
@@ -250,30 +242,24 @@ LinkEnd FollowLinks(std::string path, const std::string* output = nullptr) {
   return {path, OwnDescriptorNamedBy(path)};
 }
 
-// Removes the temporary file `name` from `folder` (open at `fd`); one that
-// cannot be removed is said, by its path.
+// Removes the temporary file `name` from `folder` (open at `fd`), saying one that cannot be.
 void RemoveTemporary(int fd, const std::string& folder, const std::string& name) {
   if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
     WarnAboutSave({SaveWarning::kTemporaryLeft, folder + "/" + name, {}, SystemReason(errno)});
   }
 }
 
-// Creates a file of a random name beside `target` in `folder`, readable by its
-// owner only (the script may be private), and returns it, setting `temp_name`.
-// It is renamed once while empty: an append-only folder would keep a copy of
-// the script. Throws "Cannot create file <path> (<reason>)" where none can be
-// made or renamed; one that cannot be removed is said.
+// Creates a file of a random name beside `target` in `folder`, readable by its owner only (the script may be
+// private), setting `temp_name`. It is renamed once while empty: an append-only folder would keep a copy.
 int CreateTemporaryBeside(const std::string& target, int folder, const std::string& path, std::string* temp_name) {
   const auto none = [&] {
     // Writing the file in place instead could leave it half-written: refused.
-    // A folder that is not there is the reason itself.
-    if (errno == ENOENT || errno == ENOTDIR) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
+    if (FailedFor({ENOENT, ENOTDIR})) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
     throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kNoTemporaryBeside, SystemReason(errno));
   };
   if (folder < 0) none();
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  // Seeded by the kernel (std::random_device's cpuid costs a virtual machine
-  // microseconds); the name needs only a spread, so the clock may stand in.
+  // Seeded by the kernel, not std::random_device (its cpuid costs a virtual machine microseconds); a clock will do.
   std::uint32_t seed;
   if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != sizeof seed) {
     struct timespec now;
@@ -295,7 +281,6 @@ int CreateTemporaryBeside(const std::string& target, int folder, const std::stri
     }
     return name;
   };
-  // Makes a new file of a fresh name, set in `name`.
   const auto create = [&](std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       name = random_name();
@@ -327,8 +312,7 @@ int CreateTemporaryBeside(const std::string& target, int folder, const std::stri
   return fd.Release();
 }
 
-// Whether the open file `fd` lies on a file system whose files the kernel
-// makes up as they are read (/proc, /sys...): their size and times say nothing.
+// Whether the kernel makes up the files of `fd`'s file system as they are read (/proc, /sys...): sizes say nothing.
 bool SizeMeansNothing(int fd) {
   static constexpr unsigned long kMadeUpAsRead[] = {
       PROC_SUPER_MAGIC, SYSFS_MAGIC,        DEBUGFS_MAGIC,       TRACEFS_MAGIC,
@@ -339,14 +323,15 @@ bool SizeMeansNothing(int fd) {
                                                static_cast<unsigned long>(fs.f_type)) != std::end(kMadeUpAsRead);
 }
 
-// The temporary file being written, for the signal handler to remove.
-std::atomic<int> pending_folder{-1};
-char pending_name[256];
+// The temporary file a signal that would end the process removes first.
+struct PendingTemporary {
+  int folder;
+  const char* name;
+};
+std::atomic<const PendingTemporary*> pending_temporary{nullptr};
 
 extern "C" void RemovePendingTemporaryAndEnd(int signal_number) {
-  const int folder = pending_folder.load();
-  if (folder >= 0) ::unlinkat(folder, pending_name, 0);
-  // Ends the process by the same signal once the handler returns.
+  if (const PendingTemporary* file = pending_temporary.load()) ::unlinkat(file->folder, file->name, 0);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -367,15 +352,11 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// From the first save on, a signal that would end the process first removes
-// the temporary file being written, if any; the handlers, set once, stay.
-void WatchTemporary(int folder, const std::string& name) {
-  const std::size_t length = std::min(name.size(), sizeof pending_name - 1);
-  std::memcpy(pending_name, name.data(), length);
-  pending_name[length] = '\0';
-  pending_folder.store(folder);
+// Makes `file` the one a signal removes and returns the one it was; the
+// handlers, set at the first save, stay.
+const PendingTemporary* WatchTemporary(const PendingTemporary* file) {
+  const PendingTemporary* was = pending_temporary.exchange(file);
   [[maybe_unused]] static const bool handlers_set = [] {
-    // Held back meanwhile, a signal finds the caller's own handling in place.
     const SignalsHeld held;
     struct sigaction removal = {};
     removal.sa_handler = RemovePendingTemporaryAndEnd;
@@ -390,27 +371,21 @@ void WatchTemporary(int folder, const std::string& name) {
           ::sigaction(signal_number, &removal, &old) != 0) {
         continue;
       }
-      // A signal the caller ignores (nohup, a background job) stays ignored;
-      // one the caller handles (a sanitizer, say) stays theirs.
+      // One the caller ignores (nohup) or handles (a sanitizer) stays theirs.
       if (old.sa_handler != SIG_DFL) ::sigaction(signal_number, &old, nullptr);
     }
     return true;
   }();
+  return was;
 }
-
-// The temporary file is gone (renamed or removed): nothing left to remove.
-void ForgetTemporary() { pending_folder.store(-1); }
 
 // POSIX ACLs as extended attributes: copied whole or three entries read (no library).
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 constexpr char kDefaultAcl[] = "system.posix_acl_default";
 
-// The mode a new file made with 0666 gets in `folder`, as by `touch`: 0666
-// less what the folder's default ACL denies its owner, group (or mask) and
-// others, or where it has none, less the umask.
+// The mode a new file made with 0666 gets in `folder`, as by `touch`: less what its default ACL denies, or the umask.
 mode_t NewFileMode(const std::string& folder) {
-  // The kernel's form: a 4-byte version, then entries of a 2-byte tag, a
-  // 2-byte permission and a 4-byte id, in the machine's order.
+  // A 4-byte version, then entries of a 2-byte tag, a 2-byte permission and a 4-byte id, in the machine's order.
   constexpr std::uint16_t kOwner = 0x01, kGroup = 0x04, kMask = 0x10, kOthers = 0x20;
   unsigned char acl[4 + 8 * 64];
   const ssize_t size = ::getxattr(folder.c_str(), kDefaultAcl, acl, sizeof acl);
@@ -435,42 +410,41 @@ mode_t NewFileMode(const std::string& folder) {
   return 0666 & ~mask;
 }
 
-// Reads the extended attribute `name` of `path` into `value`: its size, or -1.
-ssize_t GetAttribute(const std::string& path, const char* name, std::string& value) {
-  ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+// Fills `value` by `get(buffer, size)`, asked its size first (getxattr, listxattr): the size, or -1.
+template <typename Get>
+ssize_t GetSized(std::string& value, Get get) {
+  ssize_t size = get(nullptr, 0);
   if (size > 0) {
     value.resize(static_cast<std::size_t>(size));
-    size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    size = get(value.data(), value.size());
   }
   if (size >= 0) value.resize(static_cast<std::size_t>(size));
   return size;
 }
 
-// Gives the open file `to` the POSIX ACL of `from`, or none: one inherited
-// from the folder could let in users the old file kept out, and without the
-// old one the group bits would open it to the group. Throws where it fails.
+// Reads the extended attribute `name` of `path` into `value`: its size, or -1.
+ssize_t GetAttribute(const std::string& path, const char* name, std::string& value) {
+  return GetSized(value, [&](char* into, std::size_t room) { return ::getxattr(path.c_str(), name, into, room); });
+}
+
+// Gives the open file `to` the POSIX ACL of `from`, or none: one inherited from the folder could let in users the
+// old file kept out, and without the old one the group bits would open it to the group.
 void CopyAccessControl(const std::string& from, int to, const std::string& path) {
   std::string acl;
   const ssize_t size = GetAttribute(from, kAccessAcl, acl);
-  // No ACL, or none on this file system: the mode says it all. No file any
-  // more: nothing to keep, and the rename will not find it either.
-  const bool none = size == 0 || (size < 0 && (errno == ENODATA || errno == ENOTSUP || errno == ENOENT || errno == ENOTDIR));
-  if (none ? ::fremovexattr(to, kAccessAcl) == 0 || errno == ENODATA || errno == ENOTSUP
+  // No ACL, none on this file system, or no file any more (the rename will not find it either).
+  const bool none = size == 0 || (size < 0 && FailedFor({ENODATA, ENOTSUP, ENOENT, ENOTDIR}));
+  if (none ? ::fremovexattr(to, kAccessAcl) == 0 || FailedFor({ENODATA, ENOTSUP})
            : size > 0 && ::fsetxattr(to, kAccessAcl, acl.data(), acl.size(), 0) == 0) {
     return;
   }
   throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kAccessControlNotKept, SystemReason(errno));
 }
 
-// Copies the other extended attributes of `from` onto the open file `to` as
-// far as allowed, as `sed -i` does (an SELinux label, say); one not kept is said.
+// Copies the other extended attributes of `from` onto the open file `to` as far as allowed, as `sed -i` does.
 void CopyExtendedAttributes(const std::string& from, int to, const std::string& path) {
-  const ssize_t list_size = ::listxattr(from.c_str(), nullptr, 0);
-  if (list_size <= 0) return;
-  std::string names(static_cast<std::size_t>(list_size), '\0');
-  const ssize_t listed = ::listxattr(from.c_str(), names.data(), names.size());
-  if (listed <= 0) return;
-  names.resize(static_cast<std::size_t>(listed));
+  std::string names;
+  if (GetSized(names, [&](char* into, std::size_t room) { return ::listxattr(from.c_str(), into, room); }) <= 0) return;
   std::string value;
   std::string present;
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
@@ -489,9 +463,8 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
   }
 }
 
-// Gives the open file `fd` the owner and the group of `old`, each on its own
-// as `sed -i` does; whether both were kept. Throws "Cannot create file <path>
-// (<reason>)" where neither is kept and the mode shares the file.
+// Gives the open file `fd` the owner and the group of `old`, each on its own as `sed -i` does; whether both were
+// kept. Refuses the save where neither is kept and the mode shares the file.
 bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) {
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
   int refusal = errno;
@@ -506,10 +479,8 @@ bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) 
   return now.st_uid == old.st_uid && now.st_gid == old.st_gid;
 }
 
-// Swaps the new file at `temp_path` (`written`) with `target` where the file
-// system can (else false, nothing done), and removes what came out if it is
-// `expected`, the file before the caller's last check; if not (an editor's
-// save came between), swaps back and throws "File <path> changed...".
+// Swaps the new file at `temp_path` (`written`) with `target` where the file system can (else false), and removes
+// what came out if it is `expected`; if not (an editor saved meanwhile), swaps back and throws kChanged.
 bool ExchangeInto(const std::string& temp_path, const std::string& target, const struct stat& written,
                   const struct stat& expected, const std::string& path) {
   // No signal may remove the temporary name while it holds the old file.
@@ -530,8 +501,7 @@ bool ExchangeInto(const std::string& temp_path, const std::string& target, const
   throw ScriptError(ScriptError::kChanged, path);
 }
 
-// An open script: a regular file read from its start each time; a FIFO or
-// device read once, or whole at the opening to be read again.
+// An open script: a FIFO or device is read once, or whole at the opening to be read again.
 class PosixScriptFile : public ScriptFile {
  public:
   PosixScriptFile(std::string path, int fd, const struct stat& opened, std::optional<std::string> whole)
@@ -547,8 +517,7 @@ class PosixScriptFile : public ScriptFile {
       const bool size_known = opened_.st_size > 0;
       FileSource source(fd_.get(), true, size_known ? static_cast<std::size_t>(opened_.st_size) : SIZE_MAX);
       read(source, static_cast<std::size_t>(opened_.st_size));
-      // Another program may write the file meanwhile (an editor saving in
-      // place): what was read may then mix two versions.
+      // An editor saving in place meanwhile would have mixed two versions.
       struct stat now;
       if (::fstat(fd_.get(), &now) != 0 || !SameVersion(now, opened_) ||
           (size_known && source.bytes_read() != static_cast<std::size_t>(opened_.st_size))) {
@@ -558,8 +527,7 @@ class PosixScriptFile : public ScriptFile {
       TextSource source(*whole_);
       read(source, whole_->size());
     } else {
-      // A file of /proc or /sys is read to its end, by offset so that it can
-      // be read again; a pipe only once: what it gave is gone.
+      // A file of /proc or /sys is read to its end by offset, to be read again; a pipe only once.
       if (!regular && read_already_) throw ScriptError(ScriptError::kCannotOpen, path_, ScriptError::Reason::kReadableOnce);
       read_already_ = true;
       FileSource source(fd_.get(), regular, SIZE_MAX);
@@ -583,36 +551,32 @@ class PosixScriptFile : public ScriptFile {
   bool read_already_ = false;
 };
 
-// A file written in place of another (see ReplacementFile): through one of
-// this process's descriptors, into a device or FIFO, or into a temporary file.
+// Whose owner, group, mode, ACL and other attributes a new file gets: the
+// file it replaces, or for a backup's copy the original, times too.
+struct Rights {
+  std::string from;
+  struct stat file;
+  bool with_times;
+};
+
+// Written directly into `fd` (closed at the end when `owned`), or into the temporary file `temp_name` of `folder`,
+// to be renamed over `target`.
 class PosixReplacementFile : public ReplacementFile {
  public:
-  // Written directly into `fd`, closed at the end when `owned`.
-  PosixReplacementFile(std::string path, int fd, bool owned)
-      : path_(std::move(path)), owned_(owned ? fd : -1), sink_(fd) {}
-  // Written into the temporary file `temp_name`, open at `fd`, in `folder`.
-  PosixReplacementFile(std::string path, std::string target, int folder, std::string temp_name, int fd,
-                       const struct stat* old_file)
+  PosixReplacementFile(std::string path, int fd, bool owned, std::string target = {}, int folder = -1,
+                       std::string temp_name = {}, std::optional<Rights> rights = {})
       : path_(std::move(path)), target_(std::move(target)), folder_(folder), temp_name_(std::move(temp_name)),
-        owned_(fd), sink_(fd), replaces_file_(old_file != nullptr) {
-    if (old_file != nullptr) old_file_ = *old_file;
-    WatchTemporary(folder_.get(), temp_name_);
+        owned_(owned ? fd : -1), sink_(fd), rights_(std::move(rights)), pending_{folder, temp_name_.c_str()} {
+    if (!temp_name_.empty()) outer_pending_ = WatchTemporary(&pending_);
   }
   ~PosixReplacementFile() override {
-    if (!committed_ && !temp_name_.empty()) RemoveTemporary(folder_.get(), DirectoryOf(target_), temp_name_);
-    ForgetTemporary();
+    if (temp_name_.empty()) return;
+    if (!committed_) RemoveTemporary(folder_.get(), DirectoryOf(target_), temp_name_);
+    pending_temporary.store(outer_pending_);
   }
 
   void Commit(const std::string& backup = {}) override;
   bool WritesDirectly() const override { return temp_name_.empty(); }
-  // The new file is to get the rights and times of `original` (as
-  // `original_file`) rather than of what it replaces: a backup's copy.
-  void TakeRightsOf(const std::string& original, const struct stat& original_file) {
-    if (temp_name_.empty()) return;
-    replaces_file_ = true;
-    old_file_ = original_file;
-    rights_from_ = original;
-  }
 
  private:
   void WriteAll(const char* data, std::size_t size) override { sink_.Write(data, size); }
@@ -622,13 +586,13 @@ class PosixReplacementFile : public ReplacementFile {
 
   std::string path_;    // as given, for the messages
   std::string target_;  // the file replaced, links followed
-  FileDescriptor folder_{-1};
+  FileDescriptor folder_;
   std::string temp_name_;  // in folder_; empty when written directly
   FileDescriptor owned_;
   FileSink sink_;
-  bool replaces_file_ = false;
-  std::string rights_from_;  // a backup's original, whose ACL, attributes and times it gets
-  struct stat old_file_ = {};
+  std::optional<Rights> rights_;  // none for a new file
+  PendingTemporary pending_;
+  const PendingTemporary* outer_pending_ = nullptr;  // a backup's copy is made while the original's is pending
   struct stat written_ = {};   // the new file, once closed
   struct stat expected_ = {};  // the file it replaces, as it was then
   bool expected_known_ = false;
@@ -636,20 +600,18 @@ class PosixReplacementFile : public ReplacementFile {
   bool committed_ = false;
 };
 
-std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& path, Replacing what) {
+std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& path, Replacing what,
+                                                          std::optional<Rights> rights = {}) {
   if (path.empty()) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ENOENT));
-  // The file the links lead to, as the one look at it before the temporary
-  // file is made (a device's is checked again once it is open, below).
+  // The one look at the file before the temporary file is made (a device's is checked again once open).
   struct stat old_file;
   const bool replaces_file = ::stat(path.c_str(), &old_file) == 0;
-  // A loop of links, or a chain longer than the system follows, leads to no
-  // file: none is made at the end of it.
+  // A loop of links leads to no file: none is made at the end of it.
   if (!replaces_file && errno == ELOOP) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ELOOP));
   const LinkEnd followed = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
   const std::string& target = followed.path;
   if (const int fd = followed.descriptor; fd >= 0) {
-    // Written through as it stands, at its offset; read-only, it fails as a
-    // write to it would.
+    // Written through as it stands, at its offset; read-only, it fails as a write to it would.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
       throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(flags < 0 ? errno : EBADF));
@@ -658,8 +620,7 @@ std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& pat
   }
   if (replaces_file && !S_ISREG(old_file.st_mode)) {
     if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(EISDIR));
-    // A device or FIFO cannot be renamed over: it is written directly. One
-    // made a regular file since it was looked at is not written in place.
+    // A device or FIFO cannot be renamed over; one made a regular file since the look is not written in place.
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid() || ::fstat(fd.get(), &old_file) != 0) {
       throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
@@ -667,61 +628,55 @@ std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& pat
     if (S_ISREG(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path);
     return std::make_unique<PosixReplacementFile>(path, fd.Release(), true);
   }
-  // Replacing goes by the folder's rights, writing by the file's: a file its
-  // user may not write (root may) is not replaced behind their back either.
+  // Replacing goes by the folder's rights: a file its user may not write (root may) is not replaced either.
   if (replaces_file && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(errno));
   }
 
-  // The temporary file is made and removed through its folder, even one moved
-  // meanwhile (or one that may be written but not listed); the rename goes by
-  // path: a target whose folder moved is no longer there to replace.
+  // The temporary file is made and removed through its folder, even one moved meanwhile; the rename goes by path:
+  // a target whose folder moved is no longer there to replace.
   const std::string folder_path = DirectoryOf(target);
   const int listable = ::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   FileDescriptor folder(listable >= 0 ? listable : ::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   std::string temp_name;
   FileDescriptor fd(CreateTemporaryBeside(target, folder.get(), path, &temp_name));
-  return std::make_unique<PosixReplacementFile>(path, target, folder.Release(), temp_name, fd.Release(),
-                                                replaces_file ? &old_file : nullptr);
+  if (!rights && replaces_file) rights = Rights{target, old_file, false};
+  return std::make_unique<PosixReplacementFile>(path, fd.Release(), true, target, folder.Release(), temp_name,
+                                                std::move(rights));
 }
 
 void PosixReplacementFile::CloseFile() {
   if (temp_name_.empty()) {
-    // A device is closed, its failure reported; a descriptor of this process
-    // stays open as it was.
+    // A device is closed, its failure reported; a descriptor of this process stays open as it was.
     if (owned_.valid() && !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
     return;
   }
-  // With the text complete, the file gets its rights: owner and group first,
-  // as changing them clears set-id bits, which fchmod restores only on a file
-  // of the old owner and group (set-user-id would run it as the converting user).
-  if (replaces_file_) {
-    mode_t mode = old_file_.st_mode & 07777;
-    if (!KeepOwnerAndGroup(owned_.get(), old_file_, path_) && (mode & (S_ISUID | S_ISGID)) != 0) {
+  // Owner and group first, as changing them clears set-id bits, which are restored only on a file of the old
+  // owner and group (set-user-id would run it as the converting user).
+  if (rights_) {
+    mode_t mode = rights_->file.st_mode & 07777;
+    if (!KeepOwnerAndGroup(owned_.get(), rights_->file, path_) && (mode & (S_ISUID | S_ISGID)) != 0) {
       mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
       WarnAboutSave({SaveWarning::kSetIdDropped, path_, {}, {}});
     }
     ::fchmod(owned_.get(), mode);
-    const std::string& rights_from = rights_from_.empty() ? target_ : rights_from_;
-    CopyAccessControl(rights_from, owned_.get(), path_);
-    CopyExtendedAttributes(rights_from, owned_.get(), path_);
-    if (!rights_from_.empty()) {
-      const struct timespec times[2] = {old_file_.st_atim, old_file_.st_mtim};
+    CopyAccessControl(rights_->from, owned_.get(), path_);
+    CopyExtendedAttributes(rights_->from, owned_.get(), path_);
+    if (rights_->with_times) {
+      const struct timespec times[2] = {rights_->file.st_atim, rights_->file.st_mtim};
       ::futimens(owned_.get(), times);
     }
   } else {
     ::fchmod(owned_.get(), NewFileMode(DirectoryOf(target_)));
   }
-  // A crash must never leave an empty or partial file where a script was: the
-  // data goes to disk before the rename, but for a replaced file on ext4 in its
-  // usual modes, which writes it first (a new file's script may be deleted next).
-  flush_ = !(replaces_file_ && FileSystemOrdersDataBeforeRename(owned_.get()));
+  // A crash must never leave an empty or partial file where a script was: the data goes to disk before the
+  // rename, unless ext4 writes it first for a replaced file (a new file's script may be deleted next).
+  flush_ = !(rights_ && FileSystemOrdersDataBeforeRename(owned_.get()));
   if (flush_ && ::fsync(owned_.get()) != 0) throw ScriptError(ScriptError::kWriteFailed);
   // ext4 starts that write at a rename over a file, not at an exchange.
   if (!flush_) ::sync_file_range(owned_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::fstat(owned_.get(), &written_) != 0 || !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
-  // The file to be replaced, as it is before the caller's last check.
-  expected_known_ = replaces_file_ && ::stat(target_.c_str(), &expected_) == 0;
+  expected_known_ = rights_ && ::stat(target_.c_str(), &expected_) == 0;
 }
 
 void PosixReplacementFile::Commit(const std::string& backup) {
@@ -731,14 +686,14 @@ void PosixReplacementFile::Commit(const std::string& backup) {
     committed_ = true;
     return;
   }
-  if (!backup.empty() && replaces_file_) KeepBackup(backup);
+  if (!backup.empty() && rights_) KeepBackup(backup);
   const std::string temp_path = DirectoryOf(target_) + "/" + temp_name_;
   if (!(expected_known_ && ExchangeInto(temp_path, target_, written_, expected_, path_)) &&
       ::rename(temp_path.c_str(), target_.c_str()) != 0) {
     throw ScriptError(ScriptError::kCannotCreate, path_, SystemReason(errno));
   }
   committed_ = true;
-  ForgetTemporary();
+  pending_temporary.store(outer_pending_);
   if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
 }
 
@@ -746,8 +701,7 @@ void PosixReplacementFile::Commit(const std::string& backup) {
 void PosixReplacementFile::KeepBackup(const std::string& backup) {
   if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, backup.c_str(), 0) == 0) return;
   if (errno == EEXIST) {
-    // A link cannot be made over a name, and the old backup must not be gone
-    // before the new one is there: it is made beside it, then renamed over it.
+    // The old backup must not be gone before the new one is there: a link beside it is renamed over it.
     std::string base = BaseNameOf(backup);
     base.resize(std::min<std::size_t>(base.size(), 200));
     const std::string folder = DirectoryOf(backup);
@@ -765,16 +719,12 @@ void PosixReplacementFile::KeepBackup(const std::string& backup) {
       return;
     }
   }
-  // Another file system, or one without hard links (or with no more for
-  // this file): a copy.
-  if (errno == EXDEV || errno == EPERM || errno == EMLINK || errno == ENOTSUP || errno == EOPNOTSUPP) {
-    return CopyAsBackup(backup);
-  }
+  // Another file system, or one without hard links (or with no more for this file).
+  if (FailedFor({EXDEV, EPERM, EMLINK, ENOTSUP, EOPNOTSUPP})) return CopyAsBackup(backup);
   throw ScriptError::BackupFailed(backup, path_, SystemReason(errno));
 }
 
-// Copies the file about to be replaced to `backup` through a replacement of
-// its own, with the original's rights and times.
+// Copies the file about to be replaced to `backup` through a replacement of its own, with its rights and times.
 void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
   try {
     const FileDescriptor in(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -782,26 +732,17 @@ void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
     if (!in.valid() || ::fstat(in.get(), &original) != 0) {
       throw ScriptError(ScriptError::kCannotCreate, backup, SystemReason(errno));
     }
-    const std::unique_ptr<PosixReplacementFile> copy = OpenReplacementFile(backup, Replacing::kOutput);
-    copy->TakeRightsOf(target_, original);
-    std::vector<char> block(std::size_t{1} << 16);
-    for (;;) {
-      const ssize_t got = ::read(in.get(), block.data(), block.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw ScriptError(ScriptError::kCannotCreate, backup, SystemReason(errno));
-      if (got == 0) break;
-      copy->Write(block.data(), static_cast<std::size_t>(got));
+    const std::unique_ptr<PosixReplacementFile> copy =
+        OpenReplacementFile(backup, Replacing::kOutput, Rights{target_, original, true});
+    if (!ReadEach(in.get(), [&](const char* data, std::size_t size) { copy->Write(data, size); })) {
+      throw ScriptError(ScriptError::kCannotCreate, backup, SystemReason(errno));
     }
     copy->Commit();
   } catch (const ScriptError& error) {
-    // The copy's own temporary file was watched in place of this one's.
-    WatchTemporary(folder_.get(), temp_name_);
     throw ScriptError::BackupFailed(backup, path_, error);
   }
-  WatchTemporary(folder_.get(), temp_name_);
 }
 
-// The system's file system on Linux.
 class PosixFileSystem final : public FileSystem {
  public:
   PathKind KindOfPath(const std::string& path) override {
@@ -813,9 +754,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads) override {
-    // Opening /dev/stdin anew would read what a descriptor given for writing
-    // only names: a standard input that was closed and holds the null device
-    // would read as an empty script. It reads as the descriptor would.
+    // Refused as a read of the descriptor would be: opened anew, a write-only standard input could read as empty.
     if (const int own = FollowLinks(path).descriptor; own >= 0) {
       if (const int flags = ::fcntl(own, F_GETFL); flags >= 0 && (flags & O_ACCMODE) == O_WRONLY) {
         throw ScriptError(ScriptError::kCannotOpen, path, SystemReason(EBADF));
@@ -843,14 +782,12 @@ class PosixFileSystem final : public FileSystem {
   OutputOfScript OutputOf(const std::string& output, const std::string& script) override {
     OutputOfScript seen;
     const LinkEnd output_end = FollowLinks(output);
-    // A name of a descriptor of this process is never another name's entry:
-    // the script's links need no following then.
+    // A name of a descriptor of this process is never another name's entry.
     LinkEnd script_end = output_end;
     if (output != script && output_end.descriptor < 0) script_end = FollowLinks(script);
     const bool named_alike = output == script || (output_end.descriptor < 0 && script_end.descriptor < 0 &&
                                                   BaseNameOf(output_end.path) == BaseNameOf(script_end.path));
-    // The script is looked at only where an answer turns on it: most outputs
-    // are neither named as the script nor one of this process's descriptors.
+    // Most outputs are neither named as the script nor a descriptor: the script is not looked at then.
     if (!named_alike && output_end.descriptor < 0) return seen;
     struct stat script_file, output_file, output_folder, script_folder;
     const bool found = ::stat(script.c_str(), &script_file) == 0;

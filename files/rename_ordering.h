@@ -7,11 +7,8 @@
 
 namespace ibconv {
 
-/// Whether the mount table `mountinfo` (in the form of /proc/self/mountinfo)
-/// shows the file system on device `major`:`minor` to be ext4 in a mode that
-/// writes the data of a file renamed over another before the rename itself
-/// is committed: data=ordered or data=journal, with auto_da_alloc (all three
-/// the defaults).
+/// Whether the mount table `mountinfo` (as /proc/self/mountinfo) shows device `major`:`minor` to be ext4 in a
+/// mode that writes such a file's data first: data=ordered or data=journal, with auto_da_alloc (the defaults).
 bool OrdersDataBeforeReplacingRename(std::string_view mountinfo, unsigned major, unsigned minor);
 
 }  // namespace ibconv

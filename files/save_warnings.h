@@ -24,8 +24,7 @@ struct SaveWarning {
 /// Takes one warning.
 using SaveWarningReport = std::function<void(const SaveWarning& warning)>;
 
-/// Makes `report` take every save's warnings from now on; until it is set,
-/// they are said nowhere.
+/// Makes `report` take every save's warnings from now on; until it is set, they are said nowhere.
 void ReportSaveWarningsTo(SaveWarningReport report);
 
 /// Hands `warning` to the report set, if any.

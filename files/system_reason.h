@@ -6,8 +6,7 @@
 
 namespace ibconv {
 
-/// The system's text for error `code`: errno's on POSIX (strerror), a Win32
-/// error's on Windows (FormatMessage, without the closing period).
+/// The system's text for error `code`: strerror on POSIX, FormatMessage without the closing period on Windows.
 std::string SystemReason(unsigned long code);
 
 }  // namespace ibconv
