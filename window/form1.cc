@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "window/form_layout.h"
@@ -159,9 +160,8 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent),
-      OpenDialog(new QFileDialog(this)),
+TForm1::TForm1(WindowWords words, const std::optional<FailedRun>& failed_run, std::string_view startup_message)
+    : OpenDialog(new QFileDialog(this)),
       btnStart(new QPushButton(QStringLiteral("Start"), this)),
       Edit1(new QLineEdit(this)),
       Button1(new QPushButton(QStringLiteral("..."), this)),
@@ -169,7 +169,7 @@ TForm1::TForm1(QWidget* parent)
       btnEnd(new QPushButton(QStringLiteral("Save"), this)),
       PB(new ProgressBar(this)),
       chkSql(new QCheckBox(QString::fromUtf8(kChkSqlCaption), this)),
-      logic_(*this) {
+      logic_(*this, std::move(words)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(kWindowCaption));
   setWindowIcon(ProgramIcon());
@@ -234,13 +234,10 @@ TForm1::TForm1(QWidget* parent)
   connect(btnEnd, &QPushButton::clicked, this, [this] { logic_.btnEndClick(); });
   // Every change, by the mouse, by Space or by code, reaches the behaviour.
   connect(chkSql, &QCheckBox::toggled, this, [this] { logic_.chkSqlClick(); });
+  logic_.FormCreate(failed_run, startup_message);
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::FormCreate(const std::optional<FailedRun>& failed_run, std::string_view startup_message) {
-  logic_.FormCreate(failed_run, startup_message);
-}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   logic_.FormClose();

@@ -46,10 +46,6 @@ struct WindowWords {
   std::string unexpected_error;
 };
 
-/// The words every window shows, which the run lends (assigns here) before
-/// it opens one.
-WindowWords& LentWords();
-
 /// How a run starts the window.
 struct WindowLaunch {
   int argc = 0;  // Qt's arguments

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "conversion/shape_scanner.h"
 #include "files/convert_file.h"
@@ -18,11 +19,6 @@ class DiscardingSink : public ByteSink {
 };
 
 }  // namespace
-
-WindowWords& LentWords() {
-  static WindowWords words;
-  return words;
-}
 
 std::string ErrorBoxText(std::string_view message) {
   std::string text(message);
@@ -61,7 +57,8 @@ std::string FindingsBox::CopyText(const std::vector<std::size_t>& selected, std:
   return text;
 }
 
-WindowLogic::WindowLogic(WindowView& view, FileSystem& files) : view_(view), files_(files) {}
+WindowLogic::WindowLogic(WindowView& view, WindowWords words, FileSystem& files)
+    : view_(view), words_(std::move(words)), files_(files) {}
 
 void WindowLogic::FormCreate(const std::optional<FailedRun>& failed_run, std::string_view startup_message) {
   script_.reset();
@@ -105,13 +102,13 @@ void WindowLogic::Run(const std::function<void()>& action) {
   try {
     action();
   } catch (const ScriptError& error) {
-    Report(LentWords().failure(error));
+    Report(words_.failure(error));
   } catch (const std::bad_alloc&) {
-    Report(LentWords().out_of_memory);
+    Report(words_.out_of_memory);
   } catch (const std::exception& error) {
     Report(error.what());  // the window's own failures
   } catch (...) {
-    Report(LentWords().unexpected_error);
+    Report(words_.unexpected_error);
   }
 }
 
@@ -168,7 +165,7 @@ void WindowLogic::Convert() {
   converted_rule_ = rule;
   view_.EnableSave(true);
   view_.EnableStart(false);
-  if (scanner.findings().count() > 0) view_.ShowFindings(FindingsBox(scanner.findings()));
+  if (scanner.findings().count() > 0) view_.ShowFindings(FindingsBox(scanner.findings(), words_));
 }
 
 void WindowLogic::Save() {

@@ -40,7 +40,7 @@ inline constexpr std::size_t kWindowFindingsKept = 1000;
 /// many more; the rows in `words`.
 class FindingsBox {
  public:
-  explicit FindingsBox(const FindingList& findings, const WindowWords& words = LentWords());
+  FindingsBox(const FindingList& findings, const WindowWords& words);
 
   const std::string& heading() const { return heading_; }
   const std::vector<std::string>& rows() const { return rows_; }
@@ -62,8 +62,8 @@ class FindingsBox {
 /// shows in the error box.
 class WindowLogic {
  public:
-  /// `view` and `files` must outlive it.
-  explicit WindowLogic(WindowView& view, FileSystem& files = SystemFileSystem());
+  /// `view` and `files` must outlive it; its messages are in `words`.
+  WindowLogic(WindowView& view, WindowWords words, FileSystem& files = SystemFileSystem());
 
   /// Sets up a new window, Empty, showing `startup_message` when there is
   /// one. A `failed_run`'s message is shown and the window carries on by its
@@ -115,6 +115,7 @@ class WindowLogic {
   void MoveProgress(std::size_t position);
 
   WindowView& view_;
+  const WindowWords words_;
   FileSystem& files_;
   // Kept open: Start and Save read it again whatever becomes of its name.
   std::unique_ptr<ScriptFile> script_;

@@ -62,13 +62,11 @@ extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v9(cons
     // The window's saves say what they went on without where a console sees
     // it, through the run's own messages, as its words are the run's.
     ibconv::ReportSaveWarningsTo(launch.say_save_warning);
-    ibconv::LentWords() = launch.words;
     // A process that runs Qt already (a test) keeps its own application.
     std::unique_ptr<QApplication> application;
     if (QApplication::instance() == nullptr) application = StartApplication(launch);
 
-    ibconv::TForm1 form;
-    form.FormCreate(launch.failed_run, launch.startup_message);
+    ibconv::TForm1 form(launch.words, launch.failed_run, launch.startup_message);
     form.show();
     QEventLoop until_closed;
     QObject::connect(&form, &ibconv::TForm1::closed, &until_closed, &QEventLoop::quit);
