@@ -100,7 +100,7 @@ class FindingsDialog : public QDialog {
     auto* icon = new QLabel(this);
     const int icon_size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this).pixmap(icon_size));
-    auto* heading = new QLabel(QString::fromUtf8(box.heading()), this);
+    auto* heading = new QLabel(QString::fromUtf8(kFindingsBoxHeading), this);
     heading->setObjectName(QStringLiteral("FindingsHeading"));
     heading->setTextFormat(Qt::PlainText);
     auto* top = new QHBoxLayout;

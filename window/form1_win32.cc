@@ -226,7 +226,7 @@ class FindingsWindow {
     // In their tab order: the list, Copy, Close; 11 pixels from the box's edges.
     const Control controls[] = {
         {kFindingsIcon, L"STATIC", L"", SS_ICON, 0, {11, 11, 32, 32}},
-        {kFindingsHeading, L"STATIC", Wide(box_.heading()), SS_LEFT | SS_NOPREFIX, 0, {51, 20, 498, 16}},
+        {kFindingsHeading, L"STATIC", Wide(kFindingsBoxHeading), SS_LEFT | SS_NOPREFIX, 0, {51, 20, 498, 16}},
         {kFindingsList, L"LISTBOX", L"",
          WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
          WS_EX_CLIENTEDGE, {11, 51, 538, 222}},
@@ -327,7 +327,7 @@ std::optional<std::string> FirstDroppedFile(HDROP drop) {
 
 std::string FindingsBoxText(const FindingList& findings, const WindowWords& words) {
   const FindingsBox box(findings, words);
-  std::string text = box.heading();
+  std::string text = kFindingsBoxHeading;
   text += '\n';
   for (std::size_t row = 0; row < box.rows().size(); ++row) {
     text += row < box.finding_rows() ? "\n" : "\n\n";

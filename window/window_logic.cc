@@ -7,7 +7,6 @@
 
 #include "conversion/shape_scanner.h"
 #include "files/convert_file.h"
-#include "window/window_texts.h"
 
 namespace ibconv {
 namespace {
@@ -33,7 +32,7 @@ std::size_t BarFill(std::size_t position, std::size_t maximum, std::size_t width
   return static_cast<std::size_t>(fill);
 }
 
-FindingsBox::FindingsBox(const FindingList& findings, const WindowWords& words) : heading_(kFindingsBoxHeading) {
+FindingsBox::FindingsBox(const FindingList& findings, const WindowWords& words) {
   rows_.reserve(findings.shown().size() + 1);
   for (const Finding& finding : findings.shown()) {
     rows_.push_back(words.finding_row(finding));

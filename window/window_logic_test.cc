@@ -552,7 +552,6 @@ TEST_F(WindowLogicTest, StartListsTheLinesThatNeedALookInOneBox) {
     expected.push_back("line " + std::to_string(line) + ": " + std::string(FindingText(FindingKind::kRestrictLeft)));
   }
   const FindingsBox& box = view_.findings_boxes[0];
-  EXPECT_EQ(box.heading(), "Lines that need a look:");
   EXPECT_EQ(box.rows(), expected);  // past the command line's 20, no "more" row
   EXPECT_EQ(box.finding_rows(), expected.size());
   EXPECT_TRUE(view_.errors.empty());
