@@ -41,8 +41,7 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
     }
     messages.Say(no_window.empty() ? TextOf(Text::kOpeningTheWindow, {said}) : said);
   }
-  if (!no_window.empty()) return launch.cannot_open(no_window);
-  return ShowWindow(launch);
+  return no_window.empty() ? ShowWindow(launch) : launch.cannot_open(no_window);
 }
 
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,

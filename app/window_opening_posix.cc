@@ -1,6 +1,5 @@
-// The window on Linux, ibconv's half: ibconv, linked statically, becomes
-// ibconv-window (execv) to show it, so that a batch run loads no shared
-// library at all; ibconv-window loads the Qt module (window_opening_module.cc).
+// The window on Linux, ibconv's half: ibconv, linked statically so that a
+// batch run loads no shared library, becomes ibconv-window (execv) to show it.
 #include <errno.h>
 #include <unistd.h>
 
