@@ -36,7 +36,6 @@ class TForm1 : public QWidget, private WindowView {
   /// yet, and sets it up as WindowLogic::FormCreate does.
   explicit TForm1(WindowWords words, const std::optional<FailedRun>& failed_run = std::nullopt,
                   std::string_view startup_message = {});
-  ~TForm1() override;
 
   // The components, owned by the window.
   QFileDialog* OpenDialog;
