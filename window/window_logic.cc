@@ -66,8 +66,7 @@ void WindowLogic::FormCreate(const std::optional<FailedRun>& failed_run, std::st
   if (!failed_run) return;
   SourceFileName = failed_run->source;
   Report(failed_run->message);
-  // Its Start, and any script picked after a failed load, convert as the
-  // command line would.
+  // Start converts by the run's rule, its script or one picked after it.
   if (failed_run->mends_sql) view_.SetMendsSql(true);
   if (failed_run->step != FailedRun::kSave) return;
   view_.ShowSourcePath(SourceFileName);
@@ -171,18 +170,16 @@ void WindowLogic::Save() {
   std::optional<std::string> chosen = view_.AskTargetPath(SourceFileName);
   if (!chosen || !script_) return;
   std::unique_ptr<ReplacementFile> out = files_.OpenReplacement(*chosen);
-  // A script picked after a conversion is saved as it is, only with CR LF
-  // line ends.
+  // A script picked after a conversion is saved as it is, with CR LF line ends.
   ConvertScript(*script_, SourceFileName, *out, {}, nullptr, converted_rule_.value_or(LineRule::kNone));
   out->Close();
   if (*chosen != SourceFileName) {
     out->Commit();
     return;
   }
-  // Saved over itself, the script is let go for the rename, as Windows
-  // replaces no open file, and held again after it: the saved file, which
-  // converts to itself, so a second Save writes the same text; or, the
-  // rename failed, the old file.
+  // Saved over itself, the script is let go for the rename (Windows replaces
+  // no open file), then held again: the saved file, which converts to itself,
+  // or the old one when the rename failed.
   script_.reset();
   std::exception_ptr save_error;
   try {

@@ -33,9 +33,8 @@ std::size_t BarFill(std::size_t position, std::size_t maximum, std::size_t width
 /// in bounded memory.
 inline constexpr std::size_t kWindowFindingsKept = 1000;
 
-/// The rows of the box of the lines that need a look (under its heading,
-/// kFindingsBoxHeading): one a finding kept and, when some were only counted,
-/// one that says how many more.
+/// The rows of the box of the lines that need a look: one a finding kept and,
+/// when some were only counted, one that says how many more.
 class FindingsBox {
  public:
   FindingsBox(const FindingList& findings, const WindowWords& words);
