@@ -203,8 +203,6 @@ TForm1::TForm1(WindowWords words, const std::optional<FailedRun>& failed_run, st
   setAcceptDrops(true);
 
   Edit1->setReadOnly(true);
-  btnStart->setEnabled(false);
-  btnEnd->setEnabled(false);
   PB->setRange(0, 100);
   PB->setValue(0);
   PB->setTextVisible(false);
