@@ -49,9 +49,7 @@ std::string FindingsBox::CopyText(const std::vector<std::size_t>& selected, std:
   }
   std::string text;
   for (std::size_t row = 0; row < rows_.size(); ++row) {
-    if (!wanted[row]) continue;
-    text += rows_[row];
-    text += line_end;
+    if (wanted[row]) text.append(rows_[row]).append(line_end);
   }
   return text;
 }
@@ -60,7 +58,6 @@ WindowLogic::WindowLogic(WindowView& view, WindowWords words, FileSystem& files)
     : view_(view), words_(std::move(words)), files_(files) {}
 
 void WindowLogic::FormCreate(const std::optional<FailedRun>& failed_run, std::string_view startup_message) {
-  script_.reset();
   EnableButtons(false, false);
   if (!startup_message.empty()) Report(startup_message);
   if (!failed_run) return;
