@@ -28,8 +28,7 @@ std::string WhyNoDisplay(const EnvironmentReader& getenv) {
     if (x11 || wayland) return {};
     return TextOf(Text::kNoDisplay);
   }
-  // A list such as "wayland;xcb", tried in order; each entry may carry
-  // options after a colon.
+  // A list such as "wayland;xcb", tried in order; an entry may carry options after ':'.
   std::string_view rest(platforms);
   while (!rest.empty()) {
     const std::string_view entry = rest.substr(0, rest.find(';'));
