@@ -41,8 +41,7 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
     }
     messages.Say(no_window.empty() ? TextOf(Text::kOpeningTheWindow, {said}) : said);
   }
-  if (!no_window.empty()) return launch.cannot_open(no_window);
-  return ShowWindow(launch);
+  return no_window.empty() ? ShowWindow(launch) : launch.cannot_open(no_window);
 }
 
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
@@ -63,13 +62,11 @@ int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, Outp
   }
   if (message.empty()) {
     ReportFindings(plan.source, findings, messages);
-    // Files dropped on ibconv.exe get a console that goes with the run: the
-    // lines to check by hand are shown as the window shows them.
+    // Files dropped on ibconv.exe get a console that goes with the run.
     ShowFindingsWhereNoConsole(findings);
     return 0;
   }
-  // A pipe's run has no window to carry on in, and its script cannot be read
-  // again. Without a display, the failure said is all there is to say.
+  // A pipe's script cannot be read again; without a display, the failure said is all.
   if (plan.source == kStandardStream || plan.target == kStandardStream || !WhyNoWindow().empty()) return 1;
   return ShowWindow(
       LaunchOfWindow(argc, argv, messages, FailedRun{step, plan.source, message, plan.rule == LineRule::kSql}));

@@ -1,11 +1,8 @@
-// The window opened from the command line, in one place: whether a run needs
-// it, what the run says, the words it lends the window (which makes no
-// message itself), what it hands the window and what status it ends with, the
-// same on every system (window_opening.cc). How the window is shown is the
-// system's: on Linux ibconv, linked statically, becomes a program of its own,
-// ibconv-window (window_opening_posix.cc), which loads the Qt module
-// (window_opening_module.cc); on Windows the Win32 window is built into
-// ibconv.exe (window_opening_win32.cc).
+// The window opened from the command line: when a run opens it, what it
+// says, hands the window and ends with (window_opening.cc). On Linux ibconv
+// becomes ibconv-window (window_opening_posix.cc), which loads the Qt module
+// (window_opening_module.cc); ibconv.exe has the Win32 window built in
+// (window_opening_win32.cc).
 #ifndef IBCONV_APP_WINDOW_OPENING_H_
 #define IBCONV_APP_WINDOW_OPENING_H_
 
@@ -23,37 +20,29 @@
 namespace ibconv {
 
 /// Runs the window until it closes and returns the exit status. A first
-/// argument that named no script is said first, and where the window shows,
-/// in its error box too. Where no window can be shown, says why with the
-/// usage and returns 2.
+/// argument that named no script is said, and shown in the window's error
+/// box. Where no window can be shown, says why with the usage and returns 2.
 int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages);
 
-/// Runs the batch conversion `plan` asks for and returns the exit status. When
-/// it fails, "ibconv: <message>" is said and, where a window can be shown,
-/// the window carries on from the failure; the status is then 1 once the user
-/// has closed it. A run on standard input or output never opens the window.
+/// Runs the batch conversion `plan` asks for and returns the exit status. A
+/// failure is said and, where a window can be shown and no standard stream
+/// was named, the window carries on from it; the status is then 1.
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
                              Messages& messages);
 
-/// Shows `text` in an error box where the user has no console to read it on
-/// (ibconv.exe started by a double click, or with files dropped on it);
-/// elsewhere does nothing.
+/// Where the user has no console to read on (ibconv.exe started by a double
+/// click, or with files dropped on it), shows `text` in an error box, or
+/// `findings` in an information box as the window lists them; elsewhere
+/// does nothing.
 void ShowWhereNoConsole(const std::string& text);
-
-/// Lists `findings`, the lines of a converted script that need a look, in
-/// an information box as the window lists them, where the user has no
-/// console to read them on; elsewhere does nothing.
 void ShowFindingsWhereNoConsole(const FindingList& findings);
 
-/// A launch of the window, with the run's words, whose `cannot_open` says
-/// after the reason the usage and returns 2, or, carrying on from
-/// `failed_run`, a newline and returns 1, in one write; its saves' warnings
-/// are said among `messages`.
+/// A launch of the window that says its saves' warnings among `messages`;
+/// its `cannot_open` says the reason followed by the usage and returns 2,
+/// or, carrying on from `failed_run`, returns 1.
 WindowLaunch LaunchOfWindow(int argc, char** argv, Messages& messages, std::optional<FailedRun> failed_run);
 
-/// The words the run lends the window as it opens it: its failures and rows
-/// of lines that need a look, names as they are, as the window's boxes show
-/// them.
+/// The run's words for the window's boxes, names as they are.
 const WindowWords& AppWindowWords();
 
 // Each system's half.
@@ -61,28 +50,24 @@ const WindowWords& AppWindowWords();
 /// Why no window can be shown here, or empty when one can.
 std::string WhyNoWindow();
 
-/// Shows the window for `launch` until the user closes it and returns the
-/// exit status; where it cannot open after all, says so (`cannot_open`).
+/// Shows the window for `launch` until it is closed and returns the exit
+/// status; where it cannot open after all, `cannot_open` says why.
 int ShowWindow(const WindowLaunch& launch);
 
 #ifndef _WIN32
 /// Reads an environment variable; null when it is not set.
 using EnvironmentReader = std::function<const char*(const char* name)>;
 
-/// Why no window can be shown in the environment `getenv` reads, or empty when
-/// one can: a window needs DISPLAY or WAYLAND_DISPLAY, unless QT_QPA_PLATFORM
-/// names a platform that draws without either (vnc, eglfs...). Qt takes the
-/// first platform of that list it can start; one that shows nothing
-/// (offscreen, minimal) counts as no display.
+/// WhyNoWindow in the environment `getenv` reads: DISPLAY or WAYLAND_DISPLAY
+/// is needed, unless the first platform in QT_QPA_PLATFORM that Qt can start
+/// draws without either (vnc, eglfs...); offscreen and minimal show nothing.
 std::string WhyNoDisplay(const EnvironmentReader& getenv);
 
 /// The folder holding the running executable; empty when it cannot be told.
 std::string ExecutableFolder();
 
-/// ibconv-window's command line, which ibconv alone writes and hands over by
-/// execv, each a word of its own (no shell: any bytes pass, newlines and
-/// leading dashes too): the program, kWindowProgramMark, then one word each
-/// for what the window opens with, then Qt's arguments (ibconv's own argv).
+/// ibconv-window's command line, which only ibconv writes (by execv, so any
+/// bytes pass): one word each, then Qt's arguments (ibconv's own argv).
 inline constexpr char kWindowProgramFileName[] = "ibconv-window";
 inline constexpr char kWindowProgramMark[] = "--started-by-ibconv-1";
 enum WindowProgramArgument : int {
@@ -95,19 +80,16 @@ enum WindowProgramArgument : int {
   kQtArguments,             // the first of Qt's, argv[0] first
 };
 
-/// Where ibconv-window is looked for, in order, by an executable in
-/// `executable_folder`: beside it (the build tree), then the install's library
-/// folder relative to it, then that folder's installed absolute path. The Qt
-/// module is installed beside it.
+/// Where ibconv-window is looked for, in order, from `executable_folder`:
+/// beside it (the build tree), the install's library folder relative to it,
+/// then that folder's installed path.
 std::vector<std::string> WindowProgramCandidates(const std::string& executable_folder);
 
-/// ibconv-window's whole run on its command line (above): loads the Qt module
-/// beside it and shows the window; started otherwise, says so on `errors` and
-/// returns 2.
+/// ibconv-window's run: loads the Qt module beside it and shows the window;
+/// started otherwise than by ibconv, says so on `errors` and returns 2.
 int RunWindowProgram(int argc, char** argv, OutputStream& errors);
 
-/// Why the window module would not load, as `loader_error` (dlerror) says it,
-/// with what to install where it is a Qt library that is missing.
+/// `loader_error` (dlerror), with what to install where a Qt library is missing.
 std::string ModuleLoadFailure(const std::string& loader_error);
 #endif
 

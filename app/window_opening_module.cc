@@ -1,7 +1,6 @@
-// The window on Linux, ibconv-window's half: the program that ibconv becomes
-// to show the window. It takes what ibconv hands it on its command line
-// (window_opening.h), loads the Qt module beside it, and runs the window; Qt
-// cannot be unloaded safely, so the module stays loaded for good.
+// The window on Linux, ibconv-window's half: what ibconv hands it on its
+// command line (window_opening.h) goes to the Qt module, loaded beside it.
+// Qt cannot be unloaded safely, so the module stays loaded for good.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -16,30 +15,23 @@
 namespace ibconv {
 namespace {
 
-// Loads the window module beside this program and returns its entry point,
-// or sets `reason`.
-WindowEntry LoadWindowModule(std::string& reason) {
+// Loads the window module beside this program and runs its entry point.
+int RunWindowModule(const WindowLaunch& launch) {
   const std::string folder = ExecutableFolder();
   const std::string module = folder + '/' + kWindowModuleFileName;
   if (::access(module.c_str(), F_OK) != 0) {
-    reason = TextOf(Text::kModuleNotFound, {kWindowModuleFileName, folder});
-    return nullptr;
+    return launch.cannot_open(TextOf(Text::kModuleNotFound, {kWindowModuleFileName, folder}));
   }
   void* loaded = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (loaded == nullptr) {
-    reason = ModuleLoadFailure(::dlerror());
-    return nullptr;
-  }
-  if (void* entry = ::dlsym(loaded, kWindowEntryName)) return reinterpret_cast<WindowEntry>(entry);
-  reason = TextOf(Text::kModuleOfAnotherVersion, {module});
-  return nullptr;
+  if (loaded == nullptr) return launch.cannot_open(ModuleLoadFailure(::dlerror()));
+  void* entry = ::dlsym(loaded, kWindowEntryName);
+  if (entry == nullptr) return launch.cannot_open(TextOf(Text::kModuleOfAnotherVersion, {module}));
+  return reinterpret_cast<WindowEntry>(entry)(launch);
 }
 
-bool IsOneOf(const char* word, std::initializer_list<std::string_view> allowed) {
-  for (const std::string_view one : allowed) {
-    if (word == one) return true;
-  }
-  return false;
+// Whether `word` is one character of `allowed`.
+bool IsOneOf(const char* word, std::string_view allowed) {
+  return std::strlen(word) == 1 && allowed.find(*word) != std::string_view::npos;
 }
 
 }  // namespace
@@ -54,7 +46,7 @@ std::string ModuleLoadFailure(const std::string& loader_error) {
 int RunWindowProgram(int argc, char** argv, OutputStream& errors) {
   Messages messages(errors);
   if (argc < kQtArguments || std::strcmp(argv[kMarkArgument], kWindowProgramMark) != 0 ||
-      !IsOneOf(argv[kFailedStepArgument], {"0", "1", "2"}) || !IsOneOf(argv[kFailedMendsSqlArgument], {"0", "1"})) {
+      !IsOneOf(argv[kFailedStepArgument], "012") || !IsOneOf(argv[kFailedMendsSqlArgument], "01")) {
     messages.Say(TextOf(Text::kWindowProgramByHand));
     return 2;
   }
@@ -65,9 +57,7 @@ int RunWindowProgram(int argc, char** argv, OutputStream& errors) {
   }
   WindowLaunch launch = LaunchOfWindow(argc - kQtArguments, argv + kQtArguments, messages, std::move(failed));
   launch.startup_message = argv[kStartupMessageArgument];
-  std::string reason;
-  const WindowEntry entry = LoadWindowModule(reason);
-  return entry != nullptr ? entry(launch) : launch.cannot_open(reason);
+  return RunWindowModule(launch);
 }
 
 }  // namespace ibconv

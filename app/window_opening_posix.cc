@@ -1,6 +1,5 @@
-// The window on Linux, ibconv's half: ibconv, linked statically, becomes
-// ibconv-window (execv) to show it, so that a batch run loads no shared
-// library at all; ibconv-window loads the Qt module (window_opening_module.cc).
+// The window on Linux, ibconv's half: ibconv, linked statically so that a
+// batch run loads no shared library, becomes ibconv-window (execv) to show it.
 #include <errno.h>
 #include <unistd.h>
 
@@ -29,8 +28,7 @@ std::string WhyNoDisplay(const EnvironmentReader& getenv) {
     if (x11 || wayland) return {};
     return TextOf(Text::kNoDisplay);
   }
-  // A list such as "wayland;xcb", tried in order; each entry may carry
-  // options after a colon.
+  // A list such as "wayland;xcb", tried in order; an entry may carry options after ':'.
   std::string_view rest(platforms);
   while (!rest.empty()) {
     const std::string_view entry = rest.substr(0, rest.find(';'));

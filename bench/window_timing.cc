@@ -107,8 +107,7 @@ int main(int argc, char** argv) {
   const QString script = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   const QString output = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
 
-  ibconv::TForm1 form;
-  form.FormCreate();
+  ibconv::TForm1 form(ibconv::WindowWords{});
   form.show();
   QApplication::processEvents();
 

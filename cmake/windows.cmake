@@ -132,14 +132,13 @@ if(BUILD_TESTING)
   add_executable(window_logic_tests
     window/window_logic_test.cc
     window/window_logic_win32_test.cc
-    tests/app_words_for_window.cc
   )
   target_compile_options(window_logic_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
   target_link_libraries(window_logic_tests PRIVATE ibconv_window_logic ibconv_launcher gtest_main)
   gtest_discover_tests(window_logic_tests ${IBCONV_DISCOVERY})
 
   # The Win32 window's handling of what Windows sends it.
-  add_executable(form1_win32_tests window/form1_win32_test.cc tests/app_words_for_window.cc)
+  add_executable(form1_win32_tests window/form1_win32_test.cc)
   target_compile_options(form1_win32_tests PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/mkdtemp_for_windows.h)
   target_link_libraries(form1_win32_tests PRIVATE ibconv_window_form ibconv_launcher gtest_main)
   gtest_discover_tests(form1_win32_tests ${IBCONV_DISCOVERY})

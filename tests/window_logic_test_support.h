@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_opening.h"
 #include "tests/test_support.h"
 #include "tests/sample_script.h"
 #include "window/window_logic.h"
@@ -99,7 +100,7 @@ class WindowLogicTest : public testing::Test {
   fs::path folder_ = temp_.path();
   std::string script_;
   FakeView view_;
-  WindowLogic logic_{view_};
+  WindowLogic logic_{view_, AppWindowWords()};
 };
 
 }  // namespace ibconv

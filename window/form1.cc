@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "window/form_layout.h"
@@ -37,9 +38,6 @@ namespace ibconv {
 namespace {
 
 using namespace form_layout;
-
-// A control's box as Qt takes it.
-QRect Rect(const Box& box) { return QRect(box.left, box.top, box.width, box.height); }
 
 // A progress bar that draws an empty range as an empty bar; Qt's own would
 // draw it as "busy", which an empty script is not.
@@ -64,8 +62,7 @@ QString Decoded(const std::string& bytes) {
   return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
 
-// The first path a dialog chose, as the file system's bytes; nothing when the
-// user cancelled.
+// The first path a dialog chose, as the file system's bytes, if any.
 std::optional<std::string> ChosenPath(QFileDialog* dialog, const std::string& proposed) {
   if (!proposed.empty()) dialog->selectFile(Decoded(proposed));
   if (dialog->exec() != QDialog::Accepted) return std::nullopt;
@@ -86,8 +83,7 @@ std::optional<std::string> DraggedFile(const QMimeData* data) {
 
 // The box of the lines that need a look (WindowView::ShowFindings): the
 // heading beside the information icon, the rows in a list that scrolls both
-// ways (a long row scrolls sideways, the box never grows), Copy and Close.
-// Ctrl+C copies as Copy does; Esc and Enter close it.
+// ways (the box never grows), Copy (or Ctrl+C) and Close (or Esc, Enter).
 class FindingsDialog : public QDialog {
  public:
   FindingsDialog(const FindingsBox& box, QWidget* parent) : QDialog(parent), box_(box) {
@@ -99,7 +95,7 @@ class FindingsDialog : public QDialog {
     auto* icon = new QLabel(this);
     const int icon_size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this).pixmap(icon_size));
-    auto* heading = new QLabel(QString::fromUtf8(box.heading()), this);
+    auto* heading = new QLabel(QString::fromUtf8(kFindingsBoxHeading), this);
     heading->setObjectName(QStringLiteral("FindingsHeading"));
     heading->setTextFormat(Qt::PlainText);
     auto* top = new QHBoxLayout;
@@ -121,8 +117,7 @@ class FindingsDialog : public QDialog {
     close->setObjectName(QStringLiteral("Close"));
     close->setDefault(true);
     connect(copy, &QPushButton::clicked, this, &FindingsDialog::Copy);
-    // Wherever the focus is, and in the list not only its current row, as
-    // the list itself would copy.
+    // Wherever the focus is; in the list, all its selection, not its current row.
     connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this, &FindingsDialog::Copy);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -159,9 +154,8 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent),
-      OpenDialog(new QFileDialog(this)),
+TForm1::TForm1(WindowWords words, const std::optional<FailedRun>& failed_run, std::string_view startup_message)
+    : OpenDialog(new QFileDialog(this)),
       btnStart(new QPushButton(QStringLiteral("Start"), this)),
       Edit1(new QLineEdit(this)),
       Button1(new QPushButton(QStringLiteral("..."), this)),
@@ -169,12 +163,11 @@ TForm1::TForm1(QWidget* parent)
       btnEnd(new QPushButton(QStringLiteral("Save"), this)),
       PB(new ProgressBar(this)),
       chkSql(new QCheckBox(QString::fromUtf8(kChkSqlCaption), this)),
-      logic_(*this) {
+      logic_(*this, std::move(words)) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf8(kWindowCaption));
   setWindowIcon(ProgramIcon());
-  // Where the font is missing, as on Linux, the style hint picks the
-  // desktop's sans-serif at the same size.
+  // Where the font is missing, as on Linux, the desktop's sans-serif stands in.
   QFont font(QStringLiteral("MS Sans Serif"), 8);
   font.setStyleHint(QFont::SansSerif);
   setFont(font);
@@ -185,19 +178,19 @@ TForm1::TForm1(QWidget* parent)
   struct Placement {
     QWidget* control;
     const char* name;
-    QRect geometry;
+    Box box;
   };
   const Placement placements[] = {
-      {Edit1, "Edit1", Rect(kEdit1Box)},
-      {Button1, "Button1", Rect(kButton1Box)},
-      {btnStart, "btnStart", Rect(kBtnStartBox)},
-      {btnEnd, "btnEnd", Rect(kBtnEndBox)},
-      {PB, "PB", Rect(kPBBox)},
-      {chkSql, "chkSql", Rect(kChkSqlBox)},
+      {Edit1, "Edit1", kEdit1Box},
+      {Button1, "Button1", kButton1Box},
+      {btnStart, "btnStart", kBtnStartBox},
+      {btnEnd, "btnEnd", kBtnEndBox},
+      {PB, "PB", kPBBox},
+      {chkSql, "chkSql", kChkSqlBox},
   };
-  for (const Placement& placement : placements) {
-    placement.control->setObjectName(QString::fromLatin1(placement.name));
-    placement.control->setGeometry(placement.geometry);
+  for (const auto& [control, name, box] : placements) {
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(box.left, box.top, box.width, box.height);
   }
   setTabOrder(btnStart, Edit1);
   setTabOrder(Edit1, Button1);
@@ -210,8 +203,6 @@ TForm1::TForm1(QWidget* parent)
   setAcceptDrops(true);
 
   Edit1->setReadOnly(true);
-  btnStart->setEnabled(false);
-  btnEnd->setEnabled(false);
   PB->setRange(0, 100);
   PB->setValue(0);
   PB->setTextVisible(false);
@@ -234,11 +225,6 @@ TForm1::TForm1(QWidget* parent)
   connect(btnEnd, &QPushButton::clicked, this, [this] { logic_.btnEndClick(); });
   // Every change, by the mouse, by Space or by code, reaches the behaviour.
   connect(chkSql, &QCheckBox::toggled, this, [this] { logic_.chkSqlClick(); });
-}
-
-TForm1::~TForm1() = default;
-
-void TForm1::FormCreate(const std::optional<FailedRun>& failed_run, std::string_view startup_message) {
   logic_.FormCreate(failed_run, startup_message);
 }
 
@@ -256,8 +242,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   const std::optional<std::string> path = DraggedFile(event->mimeData());
   if (!path) return;
   event->acceptProposedAction();
-  // Picked once the drop is done: the file manager is not kept waiting
-  // through the loading, or an error box.
+  // Picked once the drop is done, so the file manager does not wait on an error box.
   QMetaObject::invokeMethod(
       this, [this, picked = *path] { logic_.FileDropped(picked); }, Qt::QueuedConnection);
 }
@@ -284,8 +269,7 @@ void TForm1::SetProgressMaximum(std::size_t maximum) {
 }
 
 void TForm1::SetProgressPosition(std::size_t position) {
-  // QProgressBar repaints at once when the drawn bar changes, so the bar
-  // moves while a pass keeps the event loop waiting.
+  // Repainted at once when the drawn bar changes: a pass keeps the event loop waiting.
   PB->setValue(BarUnits(position));
 }
 

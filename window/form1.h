@@ -32,12 +32,10 @@ class TForm1 : public QWidget, private WindowView {
   Q_OBJECT
 
  public:
-  /// Builds the window with its controls at their designed places; not shown yet.
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
-
-  /// WindowLogic::FormCreate; call once, before showing the window.
-  void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt, std::string_view startup_message = {});
+  /// Builds the window with its controls at their designed places, not shown
+  /// yet, and sets it up as WindowLogic::FormCreate does.
+  explicit TForm1(WindowWords words, const std::optional<FailedRun>& failed_run = std::nullopt,
+                  std::string_view startup_message = {});
 
   // The components, owned by the window.
   QFileDialog* OpenDialog;

@@ -324,8 +324,7 @@ void Form1Test::init() {
   script_ = Path(QStringLiteral("заказы.sql"));
   WriteFile(script_, kScript);
   driver_ = std::make_unique<ModalDriver>();
-  form_ = std::make_unique<TForm1>();
-  form_->FormCreate();
+  form_ = std::make_unique<TForm1>(AppWindowWords());
   form_->show();
   QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
 }
@@ -484,8 +483,7 @@ void Form1Test::checkBoxLetsGoOfAConversionByTheOtherRule() {
   }
 
   form_->chkSql->setChecked(true);
-  TForm1 another;
-  another.FormCreate();
+  TForm1 another(AppWindowWords());
   QVERIFY(!another.chkSql->isChecked());
 }
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "files/utf16_win32.h"
@@ -225,7 +226,7 @@ class FindingsWindow {
     // In their tab order: the list, Copy, Close; 11 pixels from the box's edges.
     const Control controls[] = {
         {kFindingsIcon, L"STATIC", L"", SS_ICON, 0, {11, 11, 32, 32}},
-        {kFindingsHeading, L"STATIC", Wide(box_.heading()), SS_LEFT | SS_NOPREFIX, 0, {51, 20, 498, 16}},
+        {kFindingsHeading, L"STATIC", Wide(kFindingsBoxHeading), SS_LEFT | SS_NOPREFIX, 0, {51, 20, 498, 16}},
         {kFindingsList, L"LISTBOX", L"",
          WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
          WS_EX_CLIENTEDGE, {11, 51, 538, 222}},
@@ -326,7 +327,7 @@ std::optional<std::string> FirstDroppedFile(HDROP drop) {
 
 std::string FindingsBoxText(const FindingList& findings, const WindowWords& words) {
   const FindingsBox box(findings, words);
-  std::string text = box.heading();
+  std::string text = kFindingsBoxHeading;
   text += '\n';
   for (std::size_t row = 0; row < box.rows().size(); ++row) {
     text += row < box.finding_rows() ? "\n" : "\n\n";
@@ -335,7 +336,8 @@ std::string FindingsBoxText(const FindingList& findings, const WindowWords& word
   return text;
 }
 
-TForm1::TForm1() : logic_(*this) {
+TForm1::TForm1(WindowWords words, const std::optional<FailedRun>& failed_run, std::string_view startup_message)
+    : logic_(*this, std::move(words)) {
   const INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
   ::InitCommonControlsEx(&classes);
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -401,15 +403,12 @@ TForm1::TForm1() : logic_(*this) {
   ::SetWindowPos(Form1, nullptr, ::MulDiv(kLeft, dpi, kDesignDpi), ::MulDiv(kTop, dpi, kDesignDpi), outer.cx, outer.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   Layout(dpi);
+  logic_.FormCreate(failed_run, startup_message);
 }
 
 TForm1::~TForm1() {
   if (Form1 != nullptr) ::DestroyWindow(Form1);
   if (font_ != nullptr) ::DeleteObject(font_);
-}
-
-void TForm1::FormCreate(const std::optional<FailedRun>& failed_run, std::string_view startup_message) {
-  logic_.FormCreate(failed_run, startup_message);
 }
 
 void TForm1::ShowUntilClosed() {
@@ -591,9 +590,7 @@ void TForm1::ShowFindings(const FindingsBox& box) {
 }
 
 int RunWindow(const WindowLaunch& launch) {
-  LentWords() = launch.words;
-  TForm1 form;
-  form.FormCreate(launch.failed_run, launch.startup_message);
+  TForm1 form(launch.words, launch.failed_run, launch.startup_message);
   form.ShowUntilClosed();
   return launch.failed_run ? 1 : 0;
 }

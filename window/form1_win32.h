@@ -28,7 +28,7 @@ enum FindingsControl : int { kFindingsIcon = 200, kFindingsHeading, kFindingsLis
 
 /// The box of the lines that need a look as one text, for a plain message
 /// box: the heading, the findings' rows, then the "more" row after a blank line.
-std::string FindingsBoxText(const FindingList& findings, const WindowWords& words = LentWords());
+std::string FindingsBoxText(const FindingList& findings, const WindowWords& words);
 
 /// The main window, Form1: a read-only path box with "..." to pick a script,
 /// Start to convert it with a progress bar, Save to write the result, and a
@@ -36,17 +36,13 @@ std::string FindingsBoxText(const FindingList& findings, const WindowWords& word
 class TForm1 : private WindowView {
  public:
   /// Creates the window, hidden, with its controls at their designed places
-  /// scaled to its monitor's DPI. Throws std::runtime_error when Windows
-  /// gives no window.
-  TForm1();
+  /// scaled to its monitor's DPI, and sets it up as WindowLogic::FormCreate
+  /// does. Throws std::runtime_error when Windows gives no window.
+  explicit TForm1(WindowWords words, const std::optional<FailedRun>& failed_run = std::nullopt,
+                  std::string_view startup_message = {});
   ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
-
-  /// Sets the window up, with `startup_message` and carrying on from
-  /// `failed_run` when given (see WindowLogic::FormCreate). Call once, before
-  /// Show.
-  void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt, std::string_view startup_message = {});
 
   /// Shows the window and runs its messages until it is closed.
   void ShowUntilClosed();

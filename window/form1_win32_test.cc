@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/message_table.h"
+#include "app/window_opening.h"
 #include "tests/sample_script.h"
 #include "tests/test_support.h"
 
@@ -65,8 +66,7 @@ TEST(Form1Win32Test, DroppedFileIsPickedAsTheOpenDialogPicksIt) {
   std::ofstream(other, std::ios::binary) << "a\n";
 
   {
-  TForm1 form;
-  form.FormCreate();
+  TForm1 form(AppWindowWords());
   const HWND path_box = ::GetDlgItem(form.handle(), kEdit1);
   const HWND start = ::GetDlgItem(form.handle(), kBtnStart);
   const HWND bar = ::GetDlgItem(form.handle(), kPB);
@@ -106,8 +106,7 @@ RECT PlaceOf(HWND control) {
 // The check box "Mend the SQL": an auto check box in the row under the
 // buttons, cleared, last in the tab order, wide enough for its caption.
 TEST(Form1Win32Test, CheckBoxAsDesigned) {
-  TForm1 form;
-  form.FormCreate();
+  TForm1 form(AppWindowWords());
   const HWND box = ::GetDlgItem(form.handle(), kChkSql);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(TextOf(box), L"Mend the SQL for IB 5.11");
@@ -159,8 +158,7 @@ TEST(Form1Win32Test, CheckBoxChangedAfterStartEnablesStartAndDisablesSave) {
   const fs::path script = fs::absolute(fs::u8path(folder / "orders.sql"));
   std::ofstream(script, std::ios::binary) << sample::kScript;
   {
-    TForm1 form;
-    form.FormCreate();
+    TForm1 form(AppWindowWords());
     const HWND box = ::GetDlgItem(form.handle(), kChkSql);
     const HWND start = ::GetDlgItem(form.handle(), kBtnStart);
     const HWND save = ::GetDlgItem(form.handle(), kBtnEnd);
@@ -308,8 +306,7 @@ TEST(Form1Win32Test, FindingsBoxListsCopiesAndCloses) {
     for (int i = 1; i < 500; ++i) out << "alter table T add B integer references P (ID) on delete restrict;\n";
   }
   {
-    TForm1 form;
-    form.FormCreate();
+    TForm1 form(AppWindowWords());
     ASSERT_TRUE(::PostMessageW(form.handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({script.wstring()})), 0));
     HandleWaitingMessages();
     FindingsSeen seen;
@@ -353,12 +350,12 @@ TEST(Form1Win32Test, FindingsBoxListsCopiesAndCloses) {
 TEST(FindingsBoxTextTest, HeadingRowsThenMore) {
   FindingList findings(2);
   findings.Add({3, FindingKind::kNearMiss});
-  EXPECT_EQ(FindingsBoxText(findings),
+  EXPECT_EQ(FindingsBoxText(findings, AppWindowWords()),
             "Lines that need a look:\n\nline 3: " + std::string(FindingText(FindingKind::kNearMiss)));
   findings.Add({7, FindingKind::kRestrictLeft});
   findings.Add({9, FindingKind::kRestrictLeft});
   findings.Add({11, FindingKind::kRestrictLeft});
-  EXPECT_EQ(FindingsBoxText(findings), "Lines that need a look:\n\nline 3: " +
+  EXPECT_EQ(FindingsBoxText(findings, AppWindowWords()), "Lines that need a look:\n\nline 3: " +
                                            std::string(FindingText(FindingKind::kNearMiss)) + "\nline 7: " +
                                            std::string(FindingText(FindingKind::kRestrictLeft)) +
                                            "\n\n2 more lines need a look");

@@ -31,8 +31,7 @@ inline constexpr Box kPBBox = {184, 40, 345, 25};
 /// wider stand-in font.
 inline constexpr Box kChkSqlBox = {8, 72, 165, 17};
 
-/// The client area of the box of the lines that need a look, of a fixed
-/// size whatever its rows.
+/// The box of the lines that need a look's client area, fixed whatever its rows.
 inline constexpr int kFindingsClientWidth = 560;
 inline constexpr int kFindingsClientHeight = 320;
 

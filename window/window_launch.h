@@ -1,7 +1,5 @@
-// What ibconv hands its window. On Linux the window is a module that
-// ibconv-window loads when it shows it, built with it from the same sources
-// and sharing its C++ runtime; Windows builds the window in and hands it the
-// same.
+// What ibconv hands its window, built into ibconv.exe on Windows; on Linux a
+// module that ibconv-window loads, built with it and sharing its C++ runtime.
 #ifndef IBCONV_WINDOW_WINDOW_LAUNCH_H_
 #define IBCONV_WINDOW_WINDOW_LAUNCH_H_
 
@@ -16,8 +14,7 @@
 
 namespace ibconv {
 
-/// A command-line conversion that stopped with an error, which the window
-/// carries on from.
+/// A command-line conversion that failed, which the window carries on from.
 struct FailedRun {
   /// Where it stopped: reading the script, or writing its conversion.
   enum Step : int { kLoad = 1, kSave = 2 };
@@ -30,12 +27,12 @@ struct FailedRun {
 /// The module's file name, looked for beside ibconv-window.
 inline constexpr char kWindowModuleFileName[] = "libibconv-window.so";
 
-/// The entry point's symbol. Its name carries the version of WindowLaunch, so
-/// a module built against another layout is refused rather than misread.
+/// The entry point's symbol, versioned: a module built against another
+/// WindowLaunch is refused rather than misread.
 inline constexpr char kWindowEntryName[] = "ibconv_window_main_v9";
 
-/// The words the window shows that are the run's own: the window makes no
-/// message of its own but its fixed words (window_texts.h).
+/// The run's words the window shows: it makes none but its fixed ones
+/// (window_texts.h).
 struct WindowWords {
   std::function<std::string(const ScriptError&)> failure;
   /// One row of the box of lines that need a look.
@@ -46,10 +43,6 @@ struct WindowWords {
   std::string unexpected_error;
 };
 
-/// The words every window shows, which the run lends (assigns here) before
-/// it opens one.
-WindowWords& LentWords();
-
 /// How a run starts the window.
 struct WindowLaunch {
   int argc = 0;  // Qt's arguments
@@ -58,14 +51,14 @@ struct WindowLaunch {
   std::string startup_message;          // shown in the error box as the window comes up, unless empty
   /// How the module's saves say their warnings among the run's messages.
   std::function<void(const SaveWarning&)> say_save_warning;
-  /// Says among the run's messages that the window could not open after all,
-  /// and why; returns the status the run then ends with.
+  /// Says that the window could not open after all, and why; returns the
+  /// run's status.
   std::function<int(const std::string& reason)> cannot_open;
   WindowWords words;
 };
 
-/// Shows the window until the user closes it; returns the exit status: 1 when
-/// it carried on from a failed run, else 0. No exception leaves it.
+/// Shows the window until it is closed; returns 1 after a failed run, else 0.
+/// No exception leaves it.
 using WindowEntry = int (*)(const WindowLaunch& launch);
 
 }  // namespace ibconv

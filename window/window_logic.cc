@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "conversion/shape_scanner.h"
 #include "files/convert_file.h"
-#include "window/window_texts.h"
 
 namespace ibconv {
 namespace {
@@ -18,11 +18,6 @@ class DiscardingSink : public ByteSink {
 };
 
 }  // namespace
-
-WindowWords& LentWords() {
-  static WindowWords words;
-  return words;
-}
 
 std::string ErrorBoxText(std::string_view message) {
   std::string text(message);
@@ -37,7 +32,7 @@ std::size_t BarFill(std::size_t position, std::size_t maximum, std::size_t width
   return static_cast<std::size_t>(fill);
 }
 
-FindingsBox::FindingsBox(const FindingList& findings, const WindowWords& words) : heading_(kFindingsBoxHeading) {
+FindingsBox::FindingsBox(const FindingList& findings, const WindowWords& words) {
   rows_.reserve(findings.shown().size() + 1);
   for (const Finding& finding : findings.shown()) {
     rows_.push_back(words.finding_row(finding));
@@ -54,24 +49,21 @@ std::string FindingsBox::CopyText(const std::vector<std::size_t>& selected, std:
   }
   std::string text;
   for (std::size_t row = 0; row < rows_.size(); ++row) {
-    if (!wanted[row]) continue;
-    text += rows_[row];
-    text += line_end;
+    if (wanted[row]) text.append(rows_[row]).append(line_end);
   }
   return text;
 }
 
-WindowLogic::WindowLogic(WindowView& view, FileSystem& files) : view_(view), files_(files) {}
+WindowLogic::WindowLogic(WindowView& view, WindowWords words, FileSystem& files)
+    : view_(view), words_(std::move(words)), files_(files) {}
 
 void WindowLogic::FormCreate(const std::optional<FailedRun>& failed_run, std::string_view startup_message) {
-  script_.reset();
   EnableButtons(false, false);
   if (!startup_message.empty()) Report(startup_message);
   if (!failed_run) return;
   SourceFileName = failed_run->source;
   Report(failed_run->message);
-  // Its Start, and any script picked after a failed load, convert as the
-  // command line would.
+  // Start converts by the run's rule, its script or one picked after it.
   if (failed_run->mends_sql) view_.SetMendsSql(true);
   if (failed_run->step != FailedRun::kSave) return;
   view_.ShowSourcePath(SourceFileName);
@@ -105,13 +97,13 @@ void WindowLogic::Run(const std::function<void()>& action) {
   try {
     action();
   } catch (const ScriptError& error) {
-    Report(LentWords().failure(error));
+    Report(words_.failure(error));
   } catch (const std::bad_alloc&) {
-    Report(LentWords().out_of_memory);
+    Report(words_.out_of_memory);
   } catch (const std::exception& error) {
     Report(error.what());  // the window's own failures
   } catch (...) {
-    Report(LentWords().unexpected_error);
+    Report(words_.unexpected_error);
   }
 }
 
@@ -168,25 +160,23 @@ void WindowLogic::Convert() {
   converted_rule_ = rule;
   view_.EnableSave(true);
   view_.EnableStart(false);
-  if (scanner.findings().count() > 0) view_.ShowFindings(FindingsBox(scanner.findings()));
+  if (scanner.findings().count() > 0) view_.ShowFindings(FindingsBox(scanner.findings(), words_));
 }
 
 void WindowLogic::Save() {
   std::optional<std::string> chosen = view_.AskTargetPath(SourceFileName);
   if (!chosen || !script_) return;
   std::unique_ptr<ReplacementFile> out = files_.OpenReplacement(*chosen);
-  // A script picked after a conversion is saved as it is, only with CR LF
-  // line ends.
+  // A script picked after a conversion is saved as it is, with CR LF line ends.
   ConvertScript(*script_, SourceFileName, *out, {}, nullptr, converted_rule_.value_or(LineRule::kNone));
   out->Close();
   if (*chosen != SourceFileName) {
     out->Commit();
     return;
   }
-  // Saved over itself, the script is let go for the rename, as Windows
-  // replaces no open file, and held again after it: the saved file, which
-  // converts to itself, so a second Save writes the same text; or, the
-  // rename failed, the old file.
+  // Saved over itself, the script is let go for the rename (Windows replaces
+  // no open file), then held again: the saved file, which converts to itself,
+  // or the old one when the rename failed.
   script_.reset();
   std::exception_ptr save_error;
   try {

@@ -54,7 +54,7 @@ TEST_F(WindowLogicTest, TheKeptScriptIsSavedEvenReplacedButNotChangedInPlace) {
   };
   for (const Case& c : cases) {
     FakeView view;
-    WindowLogic logic(view);
+    WindowLogic logic(view, AppWindowWords());
     logic.FormCreate();
     WriteBytes(script_, kScript);
     view.source_answers.push_back(script_);

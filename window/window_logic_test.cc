@@ -288,7 +288,7 @@ TEST(WindowLogicFaultTest, AFaultWhileSavingShowsItsErrorAndChangesNothing) {
       files.AddFile("/work/out.sql", "an older output\r\n");
       const std::map<std::string, std::string> before = files.Tree();
       FakeView view;
-      WindowLogic logic(view, files);
+      WindowLogic logic(view, AppWindowWords(), files);
       logic.FormCreate();
       view.source_answers.push_back(script);
       logic.Button1Click();
@@ -345,7 +345,7 @@ TEST(WindowLogicFaultTest, AFaultWhileReadingTheScriptShowsItsErrorAndWritesNoth
     files.AddFile(script, kScript);
     files.AddFile("/work/out.sql", "an older output\r\n");
     FakeView view;
-    WindowLogic logic(view, files);
+    WindowLogic logic(view, AppWindowWords(), files);
     logic.FormCreate();
     if (c.step == Step::kPick) files.faults = {c.fault};
     view.source_answers.push_back(script);
@@ -440,7 +440,7 @@ TEST_F(WindowLogicTest, NoErrorEscapesAHandler) {
 
 TEST_F(WindowLogicTest, AStartupMessageShowsInTheErrorBoxOfAnEmptyWindow) {
   FakeView view;
-  WindowLogic logic(view);
+  WindowLogic logic(view, AppWindowWords());
   logic.FormCreate(std::nullopt, "ordrs.sql: no such file; opening the window");
   EXPECT_EQ(view.errors, std::vector<std::string>{"ordrs.sql: no such file; opening the window."});
   EXPECT_FALSE(view.start);
@@ -462,7 +462,7 @@ TEST_F(WindowLogicTest, FailedBatchRunCarriesOnInTheStateOfItsStep) {
   };
   for (const Case& c : cases) {
     FakeView view;
-    WindowLogic logic(view);
+    WindowLogic logic(view, AppWindowWords());
     const FailedRun run{c.step, script_.c_str(), c.message};
     logic.FormCreate(run);
     SCOPED_TRACE(static_cast<int>(c.step));
@@ -510,7 +510,7 @@ TEST_F(WindowLogicTest, AFailedRunCarriesOnByItsRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "step " << c.step << ", mends_sql " << c.mends_sql);
     FakeView view;
-    WindowLogic logic(view);
+    WindowLogic logic(view, AppWindowWords());
     const FailedRun run{c.step, script.c_str(), "Cannot create file /nowhere/out.sql", c.mends_sql};
     logic.FormCreate(run);
     EXPECT_EQ(view.mends_sql, c.ticked);
@@ -531,7 +531,7 @@ TEST_F(WindowLogicTest, AFailedRunCarriesOnByItsRule) {
   }
   // Opened any other way, the window starts with the box off.
   FakeView view;
-  WindowLogic logic(view);
+  WindowLogic logic(view, AppWindowWords());
   logic.FormCreate(std::nullopt, "ordrs.sql: no such file; opening the window");
   EXPECT_FALSE(view.mends_sql);
 }
@@ -552,7 +552,6 @@ TEST_F(WindowLogicTest, StartListsTheLinesThatNeedALookInOneBox) {
     expected.push_back("line " + std::to_string(line) + ": " + std::string(FindingText(FindingKind::kRestrictLeft)));
   }
   const FindingsBox& box = view_.findings_boxes[0];
-  EXPECT_EQ(box.heading(), "Lines that need a look:");
   EXPECT_EQ(box.rows(), expected);  // past the command line's 20, no "more" row
   EXPECT_EQ(box.finding_rows(), expected.size());
   EXPECT_TRUE(view_.errors.empty());
@@ -600,7 +599,7 @@ TEST_F(WindowLogicTest, TheBoxListsTheFindingsKeptThenHowManyMore) {
     SCOPED_TRACE(c.findings);
     WriteBytes(path, ScriptOfFindings(c.findings));
     FakeView view;
-    WindowLogic logic(view);
+    WindowLogic logic(view, AppWindowWords());
     logic.FormCreate();
     view.source_answers.push_back(path);
     logic.Button1Click();
@@ -633,7 +632,7 @@ TEST_F(WindowLogicTest, TheBoxListsTheFindingsKeptThenHowManyMore) {
 TEST(FindingsBoxTest, CopyTextOfASelection) {
   FindingList findings(3);
   for (const std::size_t line : {2, 4, 8, 16, 32}) findings.Add({line, FindingKind::kRestrictLeft});
-  const FindingsBox box(findings);
+  const FindingsBox box(findings, AppWindowWords());
   const std::string text(FindingText(FindingKind::kRestrictLeft));
   const std::string row2 = "line 2: " + text, row4 = "line 4: " + text, row8 = "line 8: " + text;
   const std::string more = "2 more lines need a look";
@@ -688,7 +687,7 @@ TEST_F(WindowLogicTest, TheCheckBoxLetsGoOfAConversionByTheOtherRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeView view;
-    WindowLogic logic(view);
+    WindowLogic logic(view, AppWindowWords());
     logic.FormCreate();
     for (const Step step : c.steps) {
       switch (step) {

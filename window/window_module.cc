@@ -18,9 +18,8 @@ namespace {
 const ibconv::WindowLaunch* starting_launch = nullptr;
 QtMessageHandler previous_handler = nullptr;
 
-// Qt ends the process with a fatal message when it cannot reach the display;
-// while the application starts, that is said the way ibconv says it, and the
-// process ends with ibconv's status for it.
+// Qt ends the process with a fatal message when it cannot reach the display:
+// while the application starts, ibconv says that its own way, with its status.
 void HandleStartupMessage(QtMsgType type, const QMessageLogContext& context,
                           const QString& message) {
   if (type == QtFatalMsg && starting_launch != nullptr) {
@@ -59,16 +58,13 @@ std::unique_ptr<QApplication> StartApplication(const ibconv::WindowLaunch& launc
 extern "C" __attribute__((visibility("default"))) int ibconv_window_main_v9(const ibconv::WindowLaunch& launch) {
   static_assert(std::is_same_v<decltype(&ibconv_window_main_v9), ibconv::WindowEntry>);
   try {
-    // The window's saves say what they went on without where a console sees
-    // it, through the run's own messages, as its words are the run's.
+    // The window's saves say their warnings among the run's messages.
     ibconv::ReportSaveWarningsTo(launch.say_save_warning);
-    ibconv::LentWords() = launch.words;
     // A process that runs Qt already (a test) keeps its own application.
     std::unique_ptr<QApplication> application;
     if (QApplication::instance() == nullptr) application = StartApplication(launch);
 
-    ibconv::TForm1 form;
-    form.FormCreate(launch.failed_run, launch.startup_message);
+    ibconv::TForm1 form(launch.words, launch.failed_run, launch.startup_message);
     form.show();
     QEventLoop until_closed;
     QObject::connect(&form, &ibconv::TForm1::closed, &until_closed, &QEventLoop::quit);

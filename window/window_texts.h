@@ -17,8 +17,7 @@ inline constexpr char kChkSqlCaption[] = "Mend the SQL for IB 5.11";
 /// The open dialog's title.
 inline constexpr char kOpenDialogTitle[] = "Файл для конвертации";
 
-/// The first line of the box that lists the lines that need a look; the rows
-/// under it are the run's words (WindowWords).
+/// The heading of the box of the lines that need a look, over the run's rows.
 inline constexpr char kFindingsBoxHeading[] = "Lines that need a look:";
 
 }  // namespace ibconv

@@ -1,4 +1,4 @@
-// What the window's behaviour needs from a toolkit's controls and dialogs.
+// The window as its behaviour (WindowLogic) sees it, whatever the toolkit.
 #ifndef IBCONV_WINDOW_WINDOW_VIEW_H_
 #define IBCONV_WINDOW_WINDOW_VIEW_H_
 
@@ -10,8 +10,8 @@ namespace ibconv {
 
 class FindingsBox;
 
-/// The window as its behaviour (WindowLogic) sees it. Paths are bytes, as the
-/// file system takes them.
+/// A toolkit's controls and dialogs. Paths are bytes, as the file system
+/// takes them.
 class WindowView {
  public:
   virtual ~WindowView() = default;
@@ -45,9 +45,8 @@ class WindowView {
   /// Shows `text` in the modal error box; returns once the user has closed it.
   virtual void ShowError(const std::string& text) = 0;
 
-  /// Shows `box` in a modal box of a fixed size, captioned with the
-  /// application title: its heading over a list of its rows that scrolls,
-  /// whose rows can be selected and copied; returns once it is closed.
+  /// Shows `box` in a modal box of a fixed size, captioned with the application
+  /// title: its heading over its rows, which scroll and can be selected and copied.
   virtual void ShowFindings(const FindingsBox& box) = 0;
 };
 
