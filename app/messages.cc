@@ -199,7 +199,18 @@ void Messages::Say(std::string_view message) { Write(MessageLine(message)); }
 
 void Messages::Say(const ScriptError& error) { Say(FailureText(error, NameForTerminal)); }
 
-void Messages::Say(const SaveWarning& warning) { Say(SaveWarningText(warning, NameForTerminal)); }
+void Messages::Say(const SaveWarning& warning) {
+  const std::string path = NameForTerminal(warning.path);
+  switch (warning.kind) {
+    case SaveWarning::kAttributeNotKept:
+      return Say(TextOf(Text::kAttributeNotKept, {path, NameForTerminal(warning.attribute), warning.system_reason}));
+    case SaveWarning::kTemporaryLeft:
+      return Say(TextOf(Text::kTemporaryLeft, {path, warning.system_reason}));
+    case SaveWarning::kSetIdDropped:
+      return Say(TextOf(Text::kSetIdDropped, {path}));
+  }
+  Say(TextOf(Text::kUnexpectedError));
+}
 
 void Messages::Write(const std::string& text) { errors_.write(text.data(), text.size()).flush(); }
 
