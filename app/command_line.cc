@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/message_table.h"
 #include "app/messages.h"
 
 namespace ibconv {

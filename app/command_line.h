@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/message_table.h"
 #include "conversion/line_walk.h"
 #include "files/file_system.h"
 

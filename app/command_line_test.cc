@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "app/message_table.h"
 #include "tests/memory_file_system.h"
 
 namespace ibconv {
