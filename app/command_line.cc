@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/message_table.h"
 #include "app/messages.h"
 
 namespace ibconv {
@@ -24,11 +25,11 @@ constexpr Spelling kOptions[] = {
 #endif
 };
 
-LaunchPlan Refused(Text refusal, std::vector<std::string> refused = {}) {
+// A refusal saying `said`, then `after`: the short usage where it helps.
+LaunchPlan Refused(std::string_view said, const std::string& after = ShortUsageText()) {
   LaunchPlan plan;
   plan.action = LaunchPlan::Action::kRefuse;
-  plan.refusal = refusal;
-  plan.refused = std::move(refused);
+  plan.refusal = MessageLine(said) + after;
   return plan;
 }
 
@@ -71,7 +72,7 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
     if (spelled == std::end(kOptions)) {
       // The suffix is part of the option, as sed takes it.
       if (!argument.starts_with("-i") && !argument.starts_with("--in-place=")) {
-        return Refused(Text::kUnknownOption, {argument});
+        return Refused(TextOf(Text::kUnknownOption, {NameForTerminal(argument)}));
       }
       in_place = true;
       plan.backup_suffix = argument.substr(argument[1] == 'i' ? 2 : 11);
@@ -87,26 +88,31 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
   }
 
   const bool standard_input = std::find(names.begin(), names.end(), kStandardStream) != names.end();
-  if (diff && in_place) return Refused(Text::kDiffAndInPlace);
+  if (diff && in_place) return Refused(TextOf(Text::kDiffAndInPlace));
   if (diff) {
-    if (names.empty()) return Refused(Text::kDiffNeedsScript);
-    if (names.size() > 1) return Refused(Text::kDiffTakesOneScript, names);
+    if (names.empty()) return Refused(TextOf(Text::kDiffNeedsScript));
+    if (names.size() > 1) {
+      return Refused(TextOf(Text::kDiffTakesOneScript, {std::to_string(names.size()), Joined(names, NameForTerminal)}));
+    }
     plan.action = LaunchPlan::Action::kDiff;
     plan.source = names[0];
     return plan;
   }
   if (in_place) {
-    if (names.empty()) return Refused(Text::kInPlaceNeedsScript);
-    if (standard_input) return Refused(Text::kStandardInputInPlace);
+    if (names.empty()) return Refused(TextOf(Text::kInPlaceNeedsScript));
+    if (standard_input) return Refused(TextOf(Text::kStandardInputInPlace), "");
     plan.action = LaunchPlan::Action::kConvertEach;
     plan.scripts = names;
     return plan;
   }
   // --sql asks for a script's conversion: with none it has nothing to mend.
-  if (names.empty()) return plan.rule == LineRule::kSql ? Refused(Text::kSqlNeedsScript) : plan;
+  if (names.empty()) return plan.rule == LineRule::kSql ? Refused(TextOf(Text::kSqlNeedsScript)) : plan;
   // `ibconv *.sql` would write the first script's conversion over the second.
-  if (names.size() > 2) return Refused(Text::kTooManyArguments, names);
-  if (names.size() == 1 && names[0] == kStandardStream) return Refused(Text::kStandardInputInPlace);
+  if (names.size() > 2) {
+    return Refused(TextOf(Text::kTooManyArguments, {std::to_string(names.size())}),
+                   MessageLine(TextOf(Text::kConvertEachInstead, {ConvertEachCommand(names)})));
+  }
+  if (names.size() == 1 && names[0] == kStandardStream) return Refused(TextOf(Text::kStandardInputInPlace), "");
   const PathKind kind = files.KindOfPath(names[0]);
   // A run on standard input or output is a pipe's: it never opens the window.
   if (kind == PathKind::kFile || names[0] == kStandardStream || names.back() == kStandardStream) {
@@ -139,22 +145,6 @@ std::string BackupPathFor(const std::string& script, const std::string& suffix) 
     }
   }
   return backup;
-}
-
-std::string RefusalText(const LaunchPlan& plan, NameShown shown) {
-  const std::vector<std::string>& given = plan.refused;
-  switch (plan.refusal) {
-    case Text::kTooManyArguments:
-      return MessageLine(TextOf(Text::kTooManyArguments, {std::to_string(given.size())})) +
-             MessageLine(TextOf(Text::kConvertEachInstead, {ConvertEachCommand(given)}));
-    case Text::kStandardInputInPlace:
-      return MessageLine(TextOf(Text::kStandardInputInPlace));
-    case Text::kUnknownOption:
-      return MessageLine(TextOf(Text::kUnknownOption, {shown(given.at(0))})) + ShortUsageText();
-    default:  // the others name nothing but --diff's names, after their count
-      return MessageLine(TextOf(plan.refusal, {std::to_string(given.size()), Joined(given, shown)})) +
-             ShortUsageText();
-  }
 }
 
 std::string ShortUsageText() {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/message_table.h"
 #include "conversion/line_walk.h"
 #include "files/file_system.h"
 
@@ -23,9 +22,7 @@ struct LaunchPlan {
   // kOpenWindow: the first argument, when it named no script, and what it names.
   std::string ignored_argument;
   PathKind ignored_argument_kind = PathKind::kMissing;
-  // kRefuse: why, and the arguments that tell it (the option, or the names).
-  Text refusal = Text::kUnknownOption;
-  std::vector<std::string> refused;
+  std::string refusal;  // kRefuse: what it says, names shown by NameForTerminal
 };
 
 /// Decides from the arguments (program name excluded). An argument that
@@ -39,10 +36,6 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
 /// script's name and the suffix, or the suffix with each '*' standing for the
 /// script's base name, in the script's folder. Empty where none is kept.
 std::string BackupPathFor(const std::string& script, const std::string& suffix);
-
-/// What a refused `plan` says, then the short usage where it helps; names
-/// shown with `shown`.
-std::string RefusalText(const LaunchPlan& plan, NameShown shown);
 
 /// The usage text, ending in a newline: what --help prints.
 std::string UsageText();

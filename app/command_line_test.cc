@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "app/message_table.h"
 #include "tests/memory_file_system.h"
 
 namespace ibconv {
@@ -199,39 +200,37 @@ TEST(PlanLaunchTest, AnOptionIsAnOptionEvenWhereAFileHasItsName) {
 TEST(PlanLaunchTest, RefusesWhatCannotBeMeantSafely) {
   struct Case {
     std::vector<std::string> arguments;
-    Text refusal;
-    std::vector<std::string> refused;
+    std::string said;  // the refusal's first line, after "ibconv: "
   };
   const Case cases[] = {
-      {{"-x"}, Text::kUnknownOption, {"-x"}},
-      {{"a.sql", "--in-place-yes"}, Text::kUnknownOption, {"--in-place-yes"}},
-      {{"-iV"}, Text::kInPlaceNeedsScript, {}},  // -i with the suffix V, and no script
-      {{"-x", "--help"}, Text::kUnknownOption, {"-x"}},
-      {{"a.sql", "b.sql", "c.sql"}, Text::kTooManyArguments, {"a.sql", "b.sql", "c.sql"}},
-      {{"--", "a.sql", "-x.sql", "c.sql", "d.sql"}, Text::kTooManyArguments, {"a.sql", "-x.sql", "c.sql", "d.sql"}},
-      {{"--diff"}, Text::kDiffNeedsScript, {}},
-      {{"--diff", "a.sql", "b.sql"}, Text::kDiffTakesOneScript, {"a.sql", "b.sql"}},
-      {{"-i"}, Text::kInPlaceNeedsScript, {}},
-      {{"-i", "--diff", "a.sql"}, Text::kDiffAndInPlace, {}},
-      {{"-"}, Text::kStandardInputInPlace, {}},
-      {{"-i", "a.sql", "-"}, Text::kStandardInputInPlace, {}},
+      {{"-x"}, TextOf(Text::kUnknownOption, {"-x"})},
+      {{"a.sql", "--in-place-yes"}, TextOf(Text::kUnknownOption, {"--in-place-yes"})},
+      {{"-iV"}, TextOf(Text::kInPlaceNeedsScript)},  // -i with the suffix V, and no script
+      {{"-x", "--help"}, TextOf(Text::kUnknownOption, {"-x"})},
+      {{"a.sql", "b.sql", "c.sql"}, TextOf(Text::kTooManyArguments, {"3"})},
+      {{"--", "a.sql", "-x.sql", "c.sql", "d.sql"}, TextOf(Text::kTooManyArguments, {"4"})},
+      {{"--diff"}, TextOf(Text::kDiffNeedsScript)},
+      {{"--diff", "a.sql", "b.sql"}, TextOf(Text::kDiffTakesOneScript, {"2", "a.sql b.sql"})},
+      {{"-i"}, TextOf(Text::kInPlaceNeedsScript)},
+      {{"-i", "--diff", "a.sql"}, TextOf(Text::kDiffAndInPlace)},
+      {{"-"}, TextOf(Text::kStandardInputInPlace)},
+      {{"-i", "a.sql", "-"}, TextOf(Text::kStandardInputInPlace)},
       // --sql changes no refusal, and has one of its own: no script to mend.
-      {{"--sql"}, Text::kSqlNeedsScript, {}},
-      {{"--sql", "--"}, Text::kSqlNeedsScript, {}},
-      {{"--sql", "--sql"}, Text::kSqlNeedsScript, {}},
-      {{"--sql", "-"}, Text::kStandardInputInPlace, {}},
-      {{"--sql", "--diff"}, Text::kDiffNeedsScript, {}},
-      {{"-i", "--sql"}, Text::kInPlaceNeedsScript, {}},
-      {{"--sql", "-i", "--diff", "a.sql"}, Text::kDiffAndInPlace, {}},
-      {{"--sql", "a.sql", "b.sql", "c.sql"}, Text::kTooManyArguments, {"a.sql", "b.sql", "c.sql"}},
-      {{"--sql=yes", "a.sql"}, Text::kUnknownOption, {"--sql=yes"}},
+      {{"--sql"}, TextOf(Text::kSqlNeedsScript)},
+      {{"--sql", "--"}, TextOf(Text::kSqlNeedsScript)},
+      {{"--sql", "--sql"}, TextOf(Text::kSqlNeedsScript)},
+      {{"--sql", "-"}, TextOf(Text::kStandardInputInPlace)},
+      {{"--sql", "--diff"}, TextOf(Text::kDiffNeedsScript)},
+      {{"-i", "--sql"}, TextOf(Text::kInPlaceNeedsScript)},
+      {{"--sql", "-i", "--diff", "a.sql"}, TextOf(Text::kDiffAndInPlace)},
+      {{"--sql", "a.sql", "b.sql", "c.sql"}, TextOf(Text::kTooManyArguments, {"3"})},
+      {{"--sql=yes", "a.sql"}, TextOf(Text::kUnknownOption, {"--sql=yes"})},
   };
   for (const Case& c : cases) {
     LaunchPlan plan = PlanLaunch(c.arguments, the_disk);
     std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(plan.action, Action::kRefuse) << shown;
-    EXPECT_EQ(plan.refusal, c.refusal) << shown;
-    EXPECT_EQ(plan.refused, c.refused) << shown;
+    EXPECT_EQ(plan.refusal.substr(0, plan.refusal.find('\n')), "ibconv: " + c.said) << shown;
   }
   // "/?" asks Windows programs for their help; on Linux it is a path.
   const LaunchPlan question = PlanLaunch({"/?"}, the_disk);
@@ -243,7 +242,7 @@ TEST(PlanLaunchTest, RefusesWhatCannotBeMeantSafely) {
 #endif
 }
 
-TEST(RefusalTextTest, SaysWhatWasGivenAndWhatToWriteInstead) {
+TEST(PlanLaunchTest, ARefusalSaysWhatWasGivenAndWhatToWriteInstead) {
   struct Case {
     std::vector<std::string> arguments;
     std::string text;  // the lines before the usage, if any
@@ -265,6 +264,9 @@ TEST(RefusalTextTest, SaysWhatWasGivenAndWhatToWriteInstead) {
 #endif
       {{"--diff"}, "ibconv: --diff needs a SCRIPT\n", true},
       {{"--diff", "a.sql", "b.sql"}, "ibconv: --diff takes one SCRIPT; 2 given: a.sql b.sql\n", true},
+      // Names the terminal would act on are quoted.
+      {{"-\x1b[2J"}, "ibconv: unknown option '-'$'\\033''[2J'\n", true},
+      {{"--diff", "a\nb", "c"}, "ibconv: --diff takes one SCRIPT; 2 given: 'a'$'\\n''b' c\n", true},
       {{"-i"}, "ibconv: -i needs a SCRIPT\n", true},
       {{"-i", "--diff", "a.sql"}, "ibconv: --diff and -i cannot be used together\n", true},
       {{"--sql"}, "ibconv: --sql needs a SCRIPT\n", true},
@@ -273,14 +275,9 @@ TEST(RefusalTextTest, SaysWhatWasGivenAndWhatToWriteInstead) {
        false},
   };
   for (const Case& c : cases) {
-    const std::string text = RefusalText(PlanLaunch(c.arguments, the_disk), NameAsItIs);
-    EXPECT_EQ(text, c.text + (c.usage ? ShortUsageText() : "")) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(PlanLaunch(c.arguments, the_disk).refusal, c.text + (c.usage ? ShortUsageText() : ""))
+        << testing::PrintToString(c.arguments);
   }
-  // Names go through the function given, for a terminal say.
-  const std::string shown = RefusalText(PlanLaunch({"-\x1b[2J"}, the_disk), [](std::string_view name) {
-    return std::string{'<', name[1], '>'};
-  });
-  EXPECT_EQ(shown.substr(0, shown.find('\n')), "ibconv: unknown option <\x1b>");
 }
 
 TEST(KindOfPathTest, TellsFilesFoldersAndMissingPathsApart) {

@@ -74,18 +74,6 @@ std::string FailureText(const ScriptError& error, NameShown shown) {
   return message;
 }
 
-std::string SaveWarningText(const SaveWarning& warning, NameShown shown) {
-  switch (warning.kind) {
-    case SaveWarning::kAttributeNotKept:
-      return TextOf(Text::kAttributeNotKept, {shown(warning.path), shown(warning.attribute), warning.system_reason});
-    case SaveWarning::kTemporaryLeft:
-      return TextOf(Text::kTemporaryLeft, {shown(warning.path), warning.system_reason});
-    case SaveWarning::kSetIdDropped:
-      return TextOf(Text::kSetIdDropped, {shown(warning.path)});
-  }
-  return TextOf(Text::kUnexpectedError);
-}
-
 std::string_view FindingText(FindingKind kind) {
   return FormOf(static_cast<Text>(static_cast<int>(Text::kFindingParenthesisBeforeKey) + static_cast<int>(kind)));
 }

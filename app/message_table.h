@@ -1,5 +1,5 @@
-// Every message of the run in one table, and the words it makes of a failure,
-// a save's warning, a finding. Lent to the window (app/window_opening.h).
+// Every message of the run in one table, and the words it makes of a failure
+// and a finding. Lent to the window (app/window_opening.h).
 #ifndef IBCONV_APP_MESSAGE_TABLE_H_
 #define IBCONV_APP_MESSAGE_TABLE_H_
 
@@ -9,7 +9,6 @@
 
 #include "conversion/finding.h"
 #include "conversion/script_error.h"
-#include "files/save_warnings.h"
 
 namespace ibconv {
 
@@ -116,8 +115,6 @@ std::string NameAsItIs(std::string_view name);
 /// The text of `error`: its kind's message, with the reason in parentheses
 /// where the message holds no place for it.
 std::string FailureText(const ScriptError& error, NameShown shown = NameAsItIs);
-
-std::string SaveWarningText(const SaveWarning& warning, NameShown shown = NameAsItIs);
 
 /// The fixed text of `kind`: what is wrong and what to write by hand.
 std::string_view FindingText(FindingKind kind);

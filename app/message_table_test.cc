@@ -140,42 +140,41 @@ TEST(FailureTextTest, TheWindowShowsAFailureInTheRunsWords) {
   }
 }
 
-// What a save of the window says of `warning` among the run's messages.
-std::string SaidByTheWindow(const SaveWarning& warning) {
+// What `warning` makes among the run's messages, said by the run or by a save of the window.
+std::string Said(const SaveWarning& warning, bool by_the_window) {
 #ifdef _WIN32
   std::ostringstream errors;
 #else
   StringOutput errors;
 #endif
   Messages messages(errors);
-  LaunchOfWindow(0, nullptr, messages, std::nullopt).say_save_warning(warning);
+  if (by_the_window) {
+    LaunchOfWindow(0, nullptr, messages, std::nullopt).say_save_warning(warning);
+  } else {
+    messages.Say(warning);
+  }
   return errors.str();
 }
 
-TEST(SaveWarningTextTest, EachWarningNamesItsFileAndWhy) {
+TEST(SaveWarningTest, EachWarningNamesItsFileAndWhyQuotedForTheTerminal) {
   struct Case {
     SaveWarning warning;
     std::string text;
-    std::string quoted;
   };
   const Case cases[] = {
       {{SaveWarning::kAttributeNotKept, "x.sql", "user.tag", "Operation not supported"},
-       "x.sql: extended attribute user.tag not kept (Operation not supported)",
        "x.sql: extended attribute user.tag not kept (Operation not supported)"},
       {{SaveWarning::kAttributeNotKept, kOdd, "user.\x1b", "Operation not supported"},
-       kOdd + ": extended attribute user.\x1b not kept (Operation not supported)",
        kOddQuoted + ": extended attribute 'user.'$'\\033' not kept (Operation not supported)"},
       {{SaveWarning::kTemporaryLeft, kOdd, {}, "Permission denied"},
-       kOdd + ": temporary file left behind (it cannot be removed: Permission denied)",
        kOddQuoted + ": temporary file left behind (it cannot be removed: Permission denied)"},
       {{SaveWarning::kSetIdDropped, "/s.sql", {}, {}},
-       "/s.sql: set-user-id and set-group-id bits dropped (the new file has another owner or group)",
        "/s.sql: set-user-id and set-group-id bits dropped (the new file has another owner or group)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SaveWarningText(c.warning), c.text);
-    EXPECT_EQ(SaveWarningText(c.warning, NameForTerminal), c.quoted);
-    EXPECT_EQ(SaidByTheWindow(c.warning), MessageLine(c.quoted)) << "as the window's saves say it";
+    for (const bool by_the_window : {false, true}) {
+      EXPECT_EQ(Said(c.warning, by_the_window), MessageLine(c.text)) << (by_the_window ? "by the window" : "by the run");
+    }
   }
 }
 

@@ -81,8 +81,7 @@ bool NeedsShellQuoting(std::string_view name) {
 
 std::string Quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
 
-}  // namespace
-
+// Whether `name` holds what a terminal may act on rather than show.
 bool HoldsControlCharacters(std::string_view name) {
   for (std::size_t at = 0; at < name.size();) {
     const Character character = CharacterAt(name.substr(at));
@@ -95,10 +94,11 @@ bool HoldsControlCharacters(std::string_view name) {
   return false;
 }
 
-// A port of gnulib's quotearg for shell_escape_always_quoting_style in a
-// UTF-8 locale, down to its two passes: a name with a single quote is read
-// once to see whether double quotes would do, then written again with what
-// the first pass left open ($'...' at its end opens the second with '').
+// `name` quoted as coreutils' "shell-escape" style always quotes it: gnulib's
+// quotearg for shell_escape_always_quoting_style in a UTF-8 locale, down to
+// its two passes: a name with a single quote is read once to see whether
+// double quotes would do, then written again with what the first pass left
+// open ($'...' at its end opens the second with '').
 std::string ShellEscapeQuoted(std::string_view name) {
   bool in_dollar_quote = false;  // inside $'...', which the next plain character closes
   bool single_quote_met = false;
@@ -151,6 +151,8 @@ std::string ShellEscapeQuoted(std::string_view name) {
   }
 }
 
+}  // namespace
+
 std::string NameForTerminal(std::string_view name) {
   return HoldsControlCharacters(name) ? ShellEscapeQuoted(name) : std::string(name);
 }
@@ -197,7 +199,18 @@ void Messages::Say(std::string_view message) { Write(MessageLine(message)); }
 
 void Messages::Say(const ScriptError& error) { Say(FailureText(error, NameForTerminal)); }
 
-void Messages::Say(const SaveWarning& warning) { Say(SaveWarningText(warning, NameForTerminal)); }
+void Messages::Say(const SaveWarning& warning) {
+  const std::string path = NameForTerminal(warning.path);
+  switch (warning.kind) {
+    case SaveWarning::kAttributeNotKept:
+      return Say(TextOf(Text::kAttributeNotKept, {path, NameForTerminal(warning.attribute), warning.system_reason}));
+    case SaveWarning::kTemporaryLeft:
+      return Say(TextOf(Text::kTemporaryLeft, {path, warning.system_reason}));
+    case SaveWarning::kSetIdDropped:
+      return Say(TextOf(Text::kSetIdDropped, {path}));
+  }
+  Say(TextOf(Text::kUnexpectedError));
+}
 
 void Messages::Write(const std::string& text) { errors_.write(text.data(), text.size()).flush(); }
 

@@ -15,15 +15,10 @@ namespace ibconv {
 
 // Names are bytes; what is valid UTF-8 in them counts as characters.
 
-/// Whether `name` holds what a terminal may act on rather than show: a C0 or
-/// C1 control (as UTF-8 or a lone byte), DEL, or U+2028 or U+2029.
-bool HoldsControlCharacters(std::string_view name);
-
-/// `name` quoted as coreutils' "shell-escape" style always quotes it.
-std::string ShellEscapeQuoted(std::string_view name);
-
-/// `name` for standard error, which a terminal shows sooner or later:
-/// ShellEscapeQuoted when it holds control characters, else as it is.
+/// `name` for standard error, which a terminal shows sooner or later: quoted
+/// as coreutils' "shell-escape" style quotes it when it holds what a terminal
+/// may act on (a C0 or C1 control as UTF-8 or a lone byte, DEL, U+2028 or
+/// U+2029), else as it is.
 std::string NameForTerminal(std::string_view name);
 
 /// `name` for a command line to type: quoted where the shell (cmd on

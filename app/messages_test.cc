@@ -56,26 +56,7 @@ TEST(NameForTerminalTest, QuotesNamesWithControlCharactersAsCoreutilsDoes) {
       {"\033a'b\033", "'\\033''a'\\''b'$'\\033'"},
       {"a'b\033/x", "'a'\\''b'$'\\033''/x'"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(NameForTerminal(c.name), c.shown) << testing::PrintToString(c.name);
-    EXPECT_EQ(HoldsControlCharacters(c.name), c.shown != c.name) << testing::PrintToString(c.name);
-  }
-}
-
-TEST(ShellEscapeQuotedTest, QuotesAnyNameAsCoreutilsShellEscapeStyle) {
-  const Case cases[] = {
-      {"", "''"},
-      {"a b", "'a b'"},
-      {"it's", "\"it's\""},
-      {"a'b c", "\"a'b c\""},
-      {"a'b$c", "'a'\\''b$c'"},
-      {"a\"b'c", "'a\"b'\\''c'"},
-      {"a\\b'c", "'a\\b'\\''c'"},
-      {"a`b'c", "'a`b'\\''c'"},
-      {"caf\xE9", "'caf'$'\\351'"},
-      {"nx\xD0", "'nx'$'\\320'"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ShellEscapeQuoted(c.name), c.shown) << testing::PrintToString(c.name);
+  for (const Case& c : cases) EXPECT_EQ(NameForTerminal(c.name), c.shown) << testing::PrintToString(c.name);
 }
 
 TEST(NameForCommandLineTest, QuotesOnlyWhatTheShellWouldRead) {
@@ -118,6 +99,14 @@ TEST(NameForCommandLineTest, QuotesOnlyWhatTheShellWouldRead) {
       {"x\xE9", "'x'$'\\351'"},
       {"a\nb", "'a'$'\\n''b'"},
       {"", "''"},
+      // With a single quote: double quotes where they do, else two passes.
+      {"a'b c", "\"a'b c\""},
+      {"a'b$c", "'a'\\''b$c'"},
+      {"a\"b'c", "'a\"b'\\''c'"},
+      {"a\\b'c", "'a\\b'\\''c'"},
+      {"a`b'c", "'a`b'\\''c'"},
+      {"caf\xE9", "'caf'$'\\351'"},
+      {"nx\xD0", "'nx'$'\\320'"},
   };
 #endif
   for (const Case& c : cases) EXPECT_EQ(NameForCommandLine(c.name), c.shown) << testing::PrintToString(c.name);

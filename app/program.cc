@@ -24,14 +24,6 @@ int Print(const std::string& text, OutputStream& out, Messages& messages) {
   return 2;
 }
 
-// Says why `plan` is refused, also to a user who has no console.
-int Refuse(const LaunchPlan& plan, Messages& messages) {
-  const std::string text = RefusalText(plan, NameForTerminal);
-  messages.Write(text);
-  ShowWhereNoConsole(text);
-  return 2;
-}
-
 // Converts each script in place, backed up as BackupPathFor says; one that
 // fails is said, and the next still converted. 1 when any failed, else 0.
 int ConvertEach(const LaunchPlan& plan, Messages& messages) {
@@ -117,7 +109,9 @@ int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv,
     case LaunchPlan::Action::kOpenWindow:
       return OpenWindow(plan, argc, argv, messages);
     case LaunchPlan::Action::kRefuse:
-      return Refuse(plan, messages);
+      messages.Write(plan.refusal);
+      ShowWhereNoConsole(plan.refusal);  // also to a user who has no console
+      return 2;
   }
   return 1;
 }
