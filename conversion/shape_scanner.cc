@@ -199,8 +199,8 @@ void ShapeScanner::Answered(std::size_t first, std::size_t end) {
 }
 
 void ShapeScanner::Finish(std::size_t /*lines*/) {
-  if (has_pending_) findings_.Add(pending_);
-  has_pending_ = false;
+  if (pending_.line != 0) findings_.Add(pending_);
+  pending_ = {};
 }
 
 void ShapeScanner::Begin(const MaskedText& text) {
@@ -370,13 +370,12 @@ void ShapeScanner::Note(FindingKind kind, std::size_t line) {
   // Lines are noted in order: the ranges before this one are done with.
   while (!answered_.empty() && answered_.front().end <= line) answered_.pop_front();
   if (!answered_.empty() && answered_.front().first <= line) return;
-  if (has_pending_ && pending_.line == line) {
+  if (pending_.line == line) {
     pending_.kind = std::min(pending_.kind, kind);
     return;
   }
-  if (has_pending_) findings_.Add(pending_);
+  if (pending_.line != 0) findings_.Add(pending_);
   pending_ = {line, kind};
-  has_pending_ = true;
 }
 
 }  // namespace ibconv

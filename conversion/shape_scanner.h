@@ -111,8 +111,7 @@ class ShapeScanner : public LineVisitor {
   std::deque<Lines> answered_;
   bool rule_looked_ = true;  // by the line at hand, if handed to Ruled
 
-  bool has_pending_ = false;  // the finding of the latest line, kept until a later line has one
-  Finding pending_;
+  Finding pending_;  // the finding of the latest line (0: none), kept until a later line has one
   FindingList findings_;
 };
 
