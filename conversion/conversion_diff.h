@@ -33,13 +33,12 @@ struct ConversionSummary {
 /// the lines that need a look are named only when there are some.
 std::string SummaryLine(const ConversionSummary& summary);
 
-/// Writes what converting a script would change as `diff -u` of the script
-/// and its conversion shows it (three lines of context, `name` in headers
-/// written only when some text changes), then SummaryLine. Each line keeps
-/// its own line end, the new ones CR LF, so that `patch` applies the diff;
-/// other line ends are only counted. Holds a few lines, not the script: a
-/// run of changes past about a megabyte of diff is cut into hunks, and a
-/// long line is written or held where it was read (LineKeeper::Keep).
+/// Writes what converting a script would change as `diff -u` shows it (three
+/// lines of context, headers naming `name` only when some text changes), then
+/// SummaryLine. Each line keeps its own line end, the new ones CR LF, so that
+/// `patch` applies it; other line ends are only counted. Holds a few lines,
+/// not the script: a run of changes past about a megabyte of diff is cut into
+/// hunks, and a long line is written or held where it was read.
 class ConversionDiff : public LineVisitor {
  public:
   /// Writes into `out`, with `name` in the headers, and counts `findings` in
