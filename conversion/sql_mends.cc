@@ -98,12 +98,6 @@ class Tokens {
   const char* const ceiling_;
 };
 
-/// Whether the whole word `small` stands in code at `p`, in [floor, ceiling).
-bool WordAt(const Tokens& tokens, const char* p, std::string_view small) {
-  const Token token = tokens.After(p);
-  return token.begin == p && token.Is(small);
-}
-
 /// `token` and the blanks after it on its line: what goes when a word goes.
 SqlEdit Removal(const Token& token, const char* ceiling) {
   const char* end = token.end;
@@ -126,11 +120,13 @@ class StatementMender {
     const bool alter = table && first.Is("alter");
     if (table) table_name_ = tokens_.After(second.end);
     for (const char* word = NextWord(start_); word != nullptr; word = NextWord(word + 1)) {
-      if (word > start_ && IsWordByte(word[-1])) continue;
-      const bool restrict = (*word | 0x20) == 'r' && WordAt(tokens_, word, "restrict");
-      const bool foreign = !restrict && (*word | 0x20) == 'f' && WordAt(tokens_, word, "foreign");
+      // "key" matters only after "foreign", which looks for it.
+      if ((word > start_ && IsWordByte(word[-1])) || (*word | 0x20) == 'k') continue;
+      const Token token = tokens_.After(word);
+      const bool restrict = token.Is("restrict");
+      const bool foreign = token.Is("foreign");
       if (!restrict && !foreign) continue;
-      if ((!create_ && !alter) || (restrict && !Action(word)) || (foreign && !Clause(word))) {
+      if ((!create_ && !alter) || (restrict && !Action(word)) || (foreign && !Clause(token))) {
         edits.resize(first_edit);
         return false;
       }
@@ -154,9 +150,8 @@ class StatementMender {
     return nullptr;
   }
 
-  /// The clause whose "foreign" stands at `foreign`.
-  bool Clause(const char* foreign) {
-    const Token foreign_word = tokens_.After(foreign);
+  /// The clause whose "foreign" is `foreign_word`.
+  bool Clause(const Token& foreign_word) {
     bool commented = false;
     const Token key = tokens_.After(foreign_word.end, &commented);
     if (!key.Is("key")) return true;  // "foreign" as a name: no clause
