@@ -89,13 +89,11 @@ class ConversionDiff : public LineVisitor {
   bool hunk_open_ = false;
   std::size_t hunk_first_ = 0;  // the number, from 1, of the hunk's first line
   std::size_t hunk_lines_ = 0;  // lines the hunk spans
-  std::size_t trailing_ = 0;    // unchanged lines after its last change, in it
-  std::size_t gap_ = 0;         // unchanged lines after those, remembered
+  std::size_t trailing_ = 0;    // unchanged lines after its last change, in it; the next are remembered
   std::vector<Piece> hunk_{1};  // marked as diff prints them; a kept line is marked as it is written
   std::size_t hunk_size_ = 0;
   std::string removed_;  // the old and the new text of the changed lines
   std::string added_;    // since the last unchanged one
-  bool headers_written_ = false;
   std::string text_;  // output not yet written
 };
 
