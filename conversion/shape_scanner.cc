@@ -225,7 +225,7 @@ void ShapeScanner::Begin(const MaskedText& text) {
 }
 
 void ShapeScanner::End() {
-  ReadHead();
+  KindNow();  // head_ reads on while the run is in memory
   // The code at the end, for a clause at the start of the next run.
   const Floor floor = CodeFloor();
   const char* last = stop_;
@@ -325,7 +325,7 @@ void ShapeScanner::ForeignAt(const char* after, std::size_t line) {
   if (p > after && !one_blank && WordAtIn(p, p, stop_, "key")) Note(FindingKind::kNearMiss, line);
 }
 
-void ShapeScanner::ReadHead() {
+StatementKind ShapeScanner::KindNow() {
   if (statement_start_ != head_start_) {
     head_.Restart();
     head_start_ = statement_start_;
@@ -335,10 +335,6 @@ void ShapeScanner::ReadHead() {
     head_from_ = first_word_ != nullptr && not_after(statement_start_, first_word_) ? first_word_ : statement_start_;
   }
   if (!head_.decided()) head_from_ = head_.Read(head_from_, stop_, terminator_);
-}
-
-StatementKind ShapeScanner::KindNow() {
-  ReadHead();
   return head_.decided() ? head_.kind() : StatementKind::kOther;
 }
 

@@ -68,8 +68,7 @@ class ShapeScanner : public LineVisitor {
   void WordAt(const MaskedText& text, const char* at, bool in_code, bool ruled);
   void KeyAt(const char* p, bool in_code);
   void ForeignAt(const char* after, std::size_t line);
-  /// head_ read as far as it needs, from the start of the statement at hand.
-  void ReadHead();
+  /// The kind of the statement at hand, head_ read from its start as far as it needs.
   StatementKind KindNow();
   Floor CodeFloor() const;
   /// The tokens before `p`, nearest first, the `wanted` first of them read.
