@@ -199,8 +199,7 @@ void ConversionDiff::AddToHunk(std::string& lines) {
   hunk_.emplace_back();  // the piece short lines go on in
 }
 
-// Writes the open hunk out; with
-// `last_line`, changed by `last_edit`, last, written from where it lies.
+// Writes the open hunk out; with `last_line`, changed by `last_edit`, last, written from where it lies.
 void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_edit) {
   if (last_edit == nullptr) TakeChanges();
   // Both sides span the same lines; diff leaves out a length of 1.
