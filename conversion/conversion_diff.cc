@@ -129,10 +129,10 @@ void ConversionDiff::Unchanged(std::string_view line) {
     ++trailing_;
     return;
   }
-  Remember(line);
   // More unchanged lines than the context after one change and before
   // the next: the hunk ends, and the next one starts afresh.
-  if (hunk_open_ && ++gap_ > kContext) CloseHunk();
+  if (hunk_open_ && before_count_ == kContext) CloseHunk();
+  Remember(line);
 }
 
 // Line `number` (from 0), `line` with its line end, changes by `edit`.
@@ -144,9 +144,9 @@ void ConversionDiff::Changed(std::size_t number, std::string_view line, const Li
   }
   TakeRemembered();
   ++hunk_lines_;
-  ++summary_.lines_changed;
+  // The headers, before the first hunk.
+  if (summary_.lines_changed++ == 0) text_.append("--- ").append(name_).append("\n+++ ").append(name_).append("\n");
   trailing_ = 0;
-  gap_ = 0;
   if (line.size() >= kLargestHunk) {
     CloseHunk(line, &edit);
     return;
@@ -199,14 +199,9 @@ void ConversionDiff::AddToHunk(std::string& lines) {
   hunk_.emplace_back();  // the piece short lines go on in
 }
 
-// Writes the open hunk out, after the headers the first time; with
-// `last_line`, changed by `last_edit`, last, written from where it lies.
+// Writes the open hunk out; with `last_line`, changed by `last_edit`, last, written from where it lies.
 void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_edit) {
   if (last_edit == nullptr) TakeChanges();
-  if (!headers_written_) {
-    text_.append("--- ").append(name_).append("\n+++ ").append(name_).append("\n");
-    headers_written_ = true;
-  }
   // Both sides span the same lines; diff leaves out a length of 1.
   std::string range = std::to_string(hunk_first_);
   if (hunk_lines_ != 1) range.append(",").append(std::to_string(hunk_lines_));
@@ -235,7 +230,6 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
   hunk_size_ = 0;
   hunk_open_ = false;
   trailing_ = 0;
-  gap_ = 0;
   if (text_.size() >= kOutputBlock) Flush();
 }
 

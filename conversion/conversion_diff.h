@@ -33,13 +33,12 @@ struct ConversionSummary {
 /// the lines that need a look are named only when there are some.
 std::string SummaryLine(const ConversionSummary& summary);
 
-/// Writes what converting a script would change as `diff -u` of the script
-/// and its conversion shows it (three lines of context, `name` in headers
-/// written only when some text changes), then SummaryLine. Each line keeps
-/// its own line end, the new ones CR LF, so that `patch` applies the diff;
-/// other line ends are only counted. Holds a few lines, not the script: a
-/// run of changes past about a megabyte of diff is cut into hunks, and a
-/// long line is written or held where it was read (LineKeeper::Keep).
+/// Writes what converting a script would change as `diff -u` shows it (three
+/// lines of context, headers naming `name` only when some text changes), then
+/// SummaryLine. Each line keeps its own line end, the new ones CR LF, so that
+/// `patch` applies it; other line ends are only counted. Holds a few lines,
+/// not the script: a run of changes past about a megabyte of diff is cut into
+/// hunks, and a long line is written or held where it was read.
 class ConversionDiff : public LineVisitor {
  public:
   /// Writes into `out`, with `name` in the headers, and counts `findings` in
@@ -90,13 +89,11 @@ class ConversionDiff : public LineVisitor {
   bool hunk_open_ = false;
   std::size_t hunk_first_ = 0;  // the number, from 1, of the hunk's first line
   std::size_t hunk_lines_ = 0;  // lines the hunk spans
-  std::size_t trailing_ = 0;    // unchanged lines after its last change, in it
-  std::size_t gap_ = 0;         // unchanged lines after those, remembered
+  std::size_t trailing_ = 0;    // unchanged lines after its last change, in it; the next are remembered
   std::vector<Piece> hunk_{1};  // marked as diff prints them; a kept line is marked as it is written
   std::size_t hunk_size_ = 0;
   std::string removed_;  // the old and the new text of the changed lines
   std::string added_;    // since the last unchanged one
-  bool headers_written_ = false;
   std::string text_;  // output not yet written
 };
 

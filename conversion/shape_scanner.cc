@@ -199,8 +199,8 @@ void ShapeScanner::Answered(std::size_t first, std::size_t end) {
 }
 
 void ShapeScanner::Finish(std::size_t /*lines*/) {
-  if (has_pending_) findings_.Add(pending_);
-  has_pending_ = false;
+  if (pending_.line != 0) findings_.Add(pending_);
+  pending_ = {};
 }
 
 void ShapeScanner::Begin(const MaskedText& text) {
@@ -225,7 +225,7 @@ void ShapeScanner::Begin(const MaskedText& text) {
 }
 
 void ShapeScanner::End() {
-  ReadHead();
+  KindNow();  // head_ reads on while the run is in memory
   // The code at the end, for a clause at the start of the next run.
   const Floor floor = CodeFloor();
   const char* last = stop_;
@@ -325,7 +325,7 @@ void ShapeScanner::ForeignAt(const char* after, std::size_t line) {
   if (p > after && !one_blank && WordAtIn(p, p, stop_, "key")) Note(FindingKind::kNearMiss, line);
 }
 
-void ShapeScanner::ReadHead() {
+StatementKind ShapeScanner::KindNow() {
   if (statement_start_ != head_start_) {
     head_.Restart();
     head_start_ = statement_start_;
@@ -335,10 +335,6 @@ void ShapeScanner::ReadHead() {
     head_from_ = first_word_ != nullptr && not_after(statement_start_, first_word_) ? first_word_ : statement_start_;
   }
   if (!head_.decided()) head_from_ = head_.Read(head_from_, stop_, terminator_);
-}
-
-StatementKind ShapeScanner::KindNow() {
-  ReadHead();
   return head_.decided() ? head_.kind() : StatementKind::kOther;
 }
 
@@ -370,13 +366,12 @@ void ShapeScanner::Note(FindingKind kind, std::size_t line) {
   // Lines are noted in order: the ranges before this one are done with.
   while (!answered_.empty() && answered_.front().end <= line) answered_.pop_front();
   if (!answered_.empty() && answered_.front().first <= line) return;
-  if (has_pending_ && pending_.line == line) {
+  if (pending_.line == line) {
     pending_.kind = std::min(pending_.kind, kind);
     return;
   }
-  if (has_pending_) findings_.Add(pending_);
+  if (pending_.line != 0) findings_.Add(pending_);
   pending_ = {line, kind};
-  has_pending_ = true;
 }
 
 }  // namespace ibconv

@@ -1,6 +1,5 @@
-// Lines that need a look, found beside the conversion: a reader of the
-// script's SQL shape, from the SQL reader's masks, that sees every byte of
-// the one pass and never changes what the rule writes.
+// Lines that need a look, found from the SQL reader's masks as every byte of
+// the one pass goes by, beside the conversion, which it never changes.
 #ifndef IBCONV_CONVERSION_SHAPE_SCANNER_H_
 #define IBCONV_CONVERSION_SHAPE_SCANNER_H_
 
@@ -39,8 +38,7 @@ class ShapeScanner : public LineVisitor {
   enum class Token : unsigned char { kNone, kUnknown, kAdd, kConstraint, kWord, kMark };
   using Tokens = std::array<Token, 4>;
 
-  /// The last code before a run's end, for the tokens before a clause at
-  /// the next run's start.
+  /// The last code of a run, for the tokens before a clause at the next run's start.
   struct Tail {
     static constexpr std::size_t kSize = 64;
     char bytes[kSize];
@@ -68,8 +66,7 @@ class ShapeScanner : public LineVisitor {
   void WordAt(const MaskedText& text, const char* at, bool in_code, bool ruled);
   void KeyAt(const char* p, bool in_code);
   void ForeignAt(const char* after, std::size_t line);
-  /// head_ read as far as it needs, from the start of the statement at hand.
-  void ReadHead();
+  /// The kind of the statement at hand, head_ read from its start as far as it needs.
   StatementKind KindNow();
   Floor CodeFloor() const;
   /// The tokens before `p`, nearest first, the `wanted` first of them read.
@@ -102,8 +99,7 @@ class ShapeScanner : public LineVisitor {
   bool first_key_in_code_ = false;
   int restricts_seen_ = 0;
 
-  // With --sql: the lines, from 1, [first, end) of each range whose findings
-  // the mends answered, from the last line noted on.
+  // With --sql: the lines [first, end), from 1, whose findings the mends answered, from the last noted on.
   struct Lines {
     std::size_t first;
     std::size_t end;
@@ -111,8 +107,7 @@ class ShapeScanner : public LineVisitor {
   std::deque<Lines> answered_;
   bool rule_looked_ = true;  // by the line at hand, if handed to Ruled
 
-  bool has_pending_ = false;  // the finding of the latest line, kept until a later line has one
-  Finding pending_;
+  Finding pending_;  // the finding of the latest line (0: none), kept until a later line has one
   FindingList findings_;
 };
 

@@ -98,12 +98,6 @@ class Tokens {
   const char* const ceiling_;
 };
 
-/// Whether the whole word `small` stands in code at `p`, in [floor, ceiling).
-bool WordAt(const Tokens& tokens, const char* p, std::string_view small) {
-  const Token token = tokens.After(p);
-  return token.begin == p && token.Is(small);
-}
-
 /// `token` and the blanks after it on its line: what goes when a word goes.
 SqlEdit Removal(const Token& token, const char* ceiling) {
   const char* end = token.end;
@@ -126,11 +120,13 @@ class StatementMender {
     const bool alter = table && first.Is("alter");
     if (table) table_name_ = tokens_.After(second.end);
     for (const char* word = NextWord(start_); word != nullptr; word = NextWord(word + 1)) {
-      if (word > start_ && IsWordByte(word[-1])) continue;
-      const bool restrict = (*word | 0x20) == 'r' && WordAt(tokens_, word, "restrict");
-      const bool foreign = !restrict && (*word | 0x20) == 'f' && WordAt(tokens_, word, "foreign");
+      // "key" matters only after "foreign", which looks for it.
+      if ((word > start_ && IsWordByte(word[-1])) || (*word | 0x20) == 'k') continue;
+      const Token token = tokens_.After(word);
+      const bool restrict = token.Is("restrict");
+      const bool foreign = token.Is("foreign");
       if (!restrict && !foreign) continue;
-      if ((!create_ && !alter) || (restrict && !Action(word)) || (foreign && !Clause(word))) {
+      if ((!create_ && !alter) || (restrict && !Action(word)) || (foreign && !Clause(token))) {
         edits.resize(first_edit);
         return false;
       }
@@ -154,9 +150,8 @@ class StatementMender {
     return nullptr;
   }
 
-  /// The clause whose "foreign" stands at `foreign`.
-  bool Clause(const char* foreign) {
-    const Token foreign_word = tokens_.After(foreign);
+  /// The clause whose "foreign" is `foreign_word`.
+  bool Clause(const Token& foreign_word) {
     bool commented = false;
     const Token key = tokens_.After(foreign_word.end, &commented);
     if (!key.Is("key")) return true;  // "foreign" as a name: no clause
@@ -172,9 +167,8 @@ class StatementMender {
   bool OldClause(const Token& foreign, const Token& key, const Token& parenthesis) {
     const Token before = tokens_.Before(foreign.begin);
     if (before.Is("constraint") || (before.IsName() && tokens_.Before(before.begin).Is("constraint"))) return false;
-    const int adds = AddsBefore(before);
+    const int adds = TakeAdds(before, foreign);
     if (adds < 0) return false;
-    if (adds > AddsTaken()) edits_->push_back(Removal(before, foreign.begin));
     // No ADD of its own in CREATE TABLE, nor after the author's, which stands once.
     const std::string_view words = create_ || adds > 0 ? kConstraint : kAddConstraint;
     // The words become the new ones as if one blank stood between them; a
@@ -199,27 +193,28 @@ class StatementMender {
       first = tokens_.Before(before.begin);
       before = tokens_.Before(first.begin);
     }
-    const int adds = AddsBefore(before);
+    const int adds = TakeAdds(before, first);
     if (adds < 0) return false;
-    if (adds > AddsTaken()) {
-      edits_->push_back(Removal(before, first.begin));  // in ALTER TABLE "ADD Add Constraint": the one the rule wrote goes
-    } else if (adds < AddsTaken()) {
-      edits_->push_back({first.begin, 0, kAdd});
-    }
+    if (adds < AddsTaken()) edits_->push_back({first.begin, 0, kAdd});
     return true;
   }
 
   /// How many ADD a clause takes: one in ALTER TABLE, none in CREATE TABLE.
   int AddsTaken() const { return create_ ? 0 : 1; }
 
-  /// How many ADD stand back from `before`, what stands before a clause's first
-  /// word; -1 for two past AddsTaken (one goes), or after no place for a clause.
-  int AddsBefore(Token before) const {
+  /// How many ADD stand back from `before`, what stands before the clause's
+  /// first word `first`, the one past AddsTaken removed (in ALTER TABLE "ADD
+  /// Add Constraint", the one the rule wrote); -1 for more, or after no place
+  /// for a clause.
+  int TakeAdds(const Token& before, const Token& first) {
     int adds = 0;
-    for (; before.Is("add"); before = tokens_.Before(before.begin)) {
+    Token lead = before;
+    for (; lead.Is("add"); lead = tokens_.Before(lead.begin)) {
       if (++adds > AddsTaken() + 1) return -1;
     }
-    return Leads(before) ? adds : -1;
+    if (!Leads(lead)) return -1;
+    if (adds > AddsTaken()) edits_->push_back(Removal(before, first.begin));
+    return adds;
   }
 
   /// Whether a clause may follow `lead`, what stands before its ADD or before it:
