@@ -14,14 +14,14 @@ namespace ibconv {
 struct LaunchPlan {
   enum class Action { kConvert, kConvertEach, kDiff, kShowHelp, kShowVersion, kOpenWindow, kRefuse };
   Action action = Action::kOpenWindow;
-  std::string source;  // kConvert, kDiff: the script to convert (or "-")
-  std::string target;  // kConvert: where the conversion goes (the source itself by default, or "-")
-  std::vector<std::string> scripts;  // kConvertEach: the scripts to convert in place, in order
+  // The names given, "-" a standard stream. kConvert: the script, then where
+  // its conversion goes, when that is not the script itself; kDiff: the
+  // script; kConvertEach: the scripts, in order; kOpenWindow: the first named
+  // no script (`first_kind` says what it names), or none was given.
+  std::vector<std::string> names;
+  PathKind first_kind = PathKind::kMissing;
   std::string backup_suffix;  // kConvertEach: -iSUFFIX's (BackupPathFor); empty, no backup
   LineRule rule = LineRule::kForeignKeys;  // kSql with --sql
-  // kOpenWindow: the first argument, when it named no script, and what it names.
-  std::string ignored_argument;
-  PathKind ignored_argument_kind = PathKind::kMissing;
   std::string refusal;  // kRefuse: what it says, names shown by NameForTerminal
 };
 

@@ -28,7 +28,7 @@ int Print(const std::string& text, OutputStream& out, Messages& messages) {
 // fails is said, and the next still converted. 1 when any failed, else 0.
 int ConvertEach(const LaunchPlan& plan, Messages& messages) {
   int status = 0;
-  for (const std::string& script : plan.scripts) {
+  for (const std::string& script : plan.names) {
     try {
       // No script here is "-": standard streams are never converted in place.
       const std::string backup = BackupPathFor(script, plan.backup_suffix);
@@ -101,7 +101,7 @@ int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv,
     case LaunchPlan::Action::kConvertEach:
       return ConvertEach(plan, messages);
     case LaunchPlan::Action::kDiff:
-      return RunDiff(plan.source, out, messages, plan.rule);
+      return RunDiff(plan.names[0], out, messages, plan.rule);
     case LaunchPlan::Action::kShowHelp:
       return Print(UsageText(), out, messages);
     case LaunchPlan::Action::kShowVersion:
