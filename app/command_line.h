@@ -32,15 +32,13 @@ struct LaunchPlan {
 /// sed, -i.orig keeps each original ("-i .orig" is -i and a name).
 LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& files = SystemFileSystem());
 
-/// Where `script`'s original is kept for `suffix`, as GNU sed names it: the
-/// script's name and the suffix, or the suffix with each '*' standing for the
-/// script's base name, in the script's folder. Empty where none is kept.
+/// Where `script`'s original is kept for `suffix`, as GNU sed names it: its
+/// name and the suffix, or, in its folder, the suffix with each '*' its base
+/// name. Empty where none is kept.
 std::string BackupPathFor(const std::string& script, const std::string& suffix);
 
-/// The usage text, ending in a newline: what --help prints.
+/// What --help prints; what follows a refusal: the usage in a line, and where the rest is.
 std::string UsageText();
-
-/// What follows a refusal: the usage in one line, and where the rest is.
 std::string ShortUsageText();
 
 }  // namespace ibconv
