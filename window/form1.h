@@ -36,7 +36,7 @@ class TForm1 : public QWidget, private WindowView {
   explicit TForm1(WindowWords words, const std::optional<FailedRun>& failed_run = std::nullopt,
                   std::string_view startup_message = {});
 
-  // The components, owned by the window.
+  // The components, owned by the window; the controls in their tab order.
   QFileDialog* OpenDialog;
   QPushButton* btnStart;
   QLineEdit* Edit1;
