@@ -86,6 +86,7 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
       case Option::kSql: plan.rule = LineRule::kSql; break;
     }
   }
+  plan.names = names;
 
   const bool standard_input = std::find(names.begin(), names.end(), kStandardStream) != names.end();
   if (diff && in_place) return Refused(TextOf(Text::kDiffAndInPlace));
@@ -95,14 +96,12 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
       return Refused(TextOf(Text::kDiffTakesOneScript, {std::to_string(names.size()), Joined(names, NameForTerminal)}));
     }
     plan.action = LaunchPlan::Action::kDiff;
-    plan.source = names[0];
     return plan;
   }
   if (in_place) {
     if (names.empty()) return Refused(TextOf(Text::kInPlaceNeedsScript));
     if (standard_input) return Refused(TextOf(Text::kStandardInputInPlace), "");
     plan.action = LaunchPlan::Action::kConvertEach;
-    plan.scripts = names;
     return plan;
   }
   // --sql asks for a script's conversion: with none it has nothing to mend.
@@ -113,16 +112,11 @@ LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& fil
                    MessageLine(TextOf(Text::kConvertEachInstead, {ConvertEachCommand(names)})));
   }
   if (names.size() == 1 && names[0] == kStandardStream) return Refused(TextOf(Text::kStandardInputInPlace), "");
-  const PathKind kind = files.KindOfPath(names[0]);
+  plan.first_kind = files.KindOfPath(names[0]);
   // A run on standard input or output is a pipe's: it never opens the window.
-  if (kind == PathKind::kFile || names[0] == kStandardStream || names.back() == kStandardStream) {
+  if (plan.first_kind == PathKind::kFile || names[0] == kStandardStream || names.back() == kStandardStream) {
     plan.action = LaunchPlan::Action::kConvert;
-    plan.source = names[0];
-    plan.target = names.back();
-    return plan;
   }
-  plan.ignored_argument = names[0];
-  plan.ignored_argument_kind = kind;
   return plan;
 }
 

@@ -14,14 +14,14 @@ namespace ibconv {
 struct LaunchPlan {
   enum class Action { kConvert, kConvertEach, kDiff, kShowHelp, kShowVersion, kOpenWindow, kRefuse };
   Action action = Action::kOpenWindow;
-  std::string source;  // kConvert, kDiff: the script to convert (or "-")
-  std::string target;  // kConvert: where the conversion goes (the source itself by default, or "-")
-  std::vector<std::string> scripts;  // kConvertEach: the scripts to convert in place, in order
+  // The names given, "-" a standard stream. kConvert: the script, then where
+  // its conversion goes, when that is not the script itself; kDiff: the
+  // script; kConvertEach: the scripts, in order; kOpenWindow: the first named
+  // no script (`first_kind` says what it names), or none was given.
+  std::vector<std::string> names;
+  PathKind first_kind = PathKind::kMissing;
   std::string backup_suffix;  // kConvertEach: -iSUFFIX's (BackupPathFor); empty, no backup
   LineRule rule = LineRule::kForeignKeys;  // kSql with --sql
-  // kOpenWindow: the first argument, when it named no script, and what it names.
-  std::string ignored_argument;
-  PathKind ignored_argument_kind = PathKind::kMissing;
   std::string refusal;  // kRefuse: what it says, names shown by NameForTerminal
 };
 
@@ -32,15 +32,13 @@ struct LaunchPlan {
 /// sed, -i.orig keeps each original ("-i .orig" is -i and a name).
 LaunchPlan PlanLaunch(const std::vector<std::string>& arguments, FileSystem& files = SystemFileSystem());
 
-/// Where `script`'s original is kept for `suffix`, as GNU sed names it: the
-/// script's name and the suffix, or the suffix with each '*' standing for the
-/// script's base name, in the script's folder. Empty where none is kept.
+/// Where `script`'s original is kept for `suffix`, as GNU sed names it: its
+/// name and the suffix, or, in its folder, the suffix with each '*' its base
+/// name. Empty where none is kept.
 std::string BackupPathFor(const std::string& script, const std::string& suffix);
 
-/// The usage text, ending in a newline: what --help prints.
+/// What --help prints; what follows a refusal: the usage in a line, and where the rest is.
 std::string UsageText();
-
-/// What follows a refusal: the usage in one line, and where the rest is.
 std::string ShortUsageText();
 
 }  // namespace ibconv

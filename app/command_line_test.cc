@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "app/message_table.h"
@@ -28,46 +29,47 @@ TEST(PlanLaunchTest, ChoosesTheModeFromTheArguments) {
   struct Case {
     std::vector<std::string> arguments;
     Action action;
-    std::string source, target, ignored;
+    std::vector<std::string> names;
   };
   const Case cases[] = {
-      {{}, Action::kOpenWindow, "", "", ""},
-      {{"--"}, Action::kOpenWindow, "", "", ""},
-      {{"a.sql"}, Action::kConvert, "a.sql", "a.sql", ""},
-      {{"a.sql", "out.sql"}, Action::kConvert, "a.sql", "out.sql", ""},
-      {{"missing.sql"}, Action::kOpenWindow, "", "", "missing.sql"},
-      {{"missing.sql", "out.sql"}, Action::kOpenWindow, "", "", "missing.sql"},
-      {{"dir", "out.sql"}, Action::kOpenWindow, "", "", "dir"},
-      {{"--diff", "a.sql"}, Action::kDiff, "a.sql", "", ""},
-      {{"a.sql", "--diff"}, Action::kDiff, "a.sql", "", ""},  // an option wherever it stands
-      {{"--diff", "missing.sql"}, Action::kDiff, "missing.sql", "", ""},
-      {{"--diff", "-"}, Action::kDiff, "-", "", ""},
-      {{"--help"}, Action::kShowHelp, "", "", ""},
-      {{"-h"}, Action::kShowHelp, "", "", ""},
-      {{"a.sql", "b.sql", "c.sql", "--help"}, Action::kShowHelp, "", "", ""},
-      {{"--version", "x"}, Action::kShowVersion, "", "", ""},
-      {{"-V"}, Action::kShowVersion, "", "", ""},
+      {{}, Action::kOpenWindow, {}},
+      {{"--"}, Action::kOpenWindow, {}},
+      {{"a.sql"}, Action::kConvert, {"a.sql"}},
+      {{"a.sql", "out.sql"}, Action::kConvert, {"a.sql", "out.sql"}},
+      {{"missing.sql"}, Action::kOpenWindow, {"missing.sql"}},
+      {{"missing.sql", "out.sql"}, Action::kOpenWindow, {"missing.sql", "out.sql"}},
+      {{"dir", "out.sql"}, Action::kOpenWindow, {"dir", "out.sql"}},
+      {{"--diff", "a.sql"}, Action::kDiff, {"a.sql"}},
+      {{"a.sql", "--diff"}, Action::kDiff, {"a.sql"}},  // an option wherever it stands
+      {{"--diff", "missing.sql"}, Action::kDiff, {"missing.sql"}},
+      {{"--diff", "-"}, Action::kDiff, {"-"}},
+      {{"--help"}, Action::kShowHelp, {}},
+      {{"-h"}, Action::kShowHelp, {}},
+      {{"a.sql", "b.sql", "c.sql", "--help"}, Action::kShowHelp, {}},
+      {{"--version", "x"}, Action::kShowVersion, {}},
+      {{"-V"}, Action::kShowVersion, {}},
       // Files named like options, reached past "--" or by a path.
-      {{"--", "--diff"}, Action::kConvert, "--diff", "--diff", ""},
-      {{"./--diff", "a.sql"}, Action::kConvert, "./--diff", "a.sql", ""},
-      {{"--", "-x.sql", "--help"}, Action::kConvert, "-x.sql", "--help", ""},
-      {{"--", "-i"}, Action::kConvert, "-i", "-i", ""},
-      {{"--diff", "--", "--version"}, Action::kDiff, "--version", "", ""},
-      {{"a.sql", "--", "--"}, Action::kConvert, "a.sql", "--", ""},
+      {{"--", "--diff"}, Action::kConvert, {"--diff"}},
+      {{"./--diff", "a.sql"}, Action::kConvert, {"./--diff", "a.sql"}},
+      {{"--", "-x.sql", "--help"}, Action::kConvert, {"-x.sql", "--help"}},
+      {{"--", "-i"}, Action::kConvert, {"-i"}},
+      {{"--diff", "--", "--version"}, Action::kDiff, {"--version"}},
+      {{"a.sql", "--", "--"}, Action::kConvert, {"a.sql", "--"}},
       // Standard input and output; a pipe's run never opens the window.
-      {{"-", "-"}, Action::kConvert, "-", "-", ""},
-      {{"-", "out.sql"}, Action::kConvert, "-", "out.sql", ""},
-      {{"a.sql", "-"}, Action::kConvert, "a.sql", "-", ""},
-      {{"missing.sql", "-"}, Action::kConvert, "missing.sql", "-", ""},
+      {{"-", "-"}, Action::kConvert, {"-", "-"}},
+      {{"-", "out.sql"}, Action::kConvert, {"-", "out.sql"}},
+      {{"a.sql", "-"}, Action::kConvert, {"a.sql", "-"}},
+      {{"missing.sql", "-"}, Action::kConvert, {"missing.sql", "-"}},
   };
   for (const Case& c : cases) {
     LaunchPlan plan = PlanLaunch(c.arguments, the_disk);
     std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(plan.action, c.action) << shown;
-    EXPECT_EQ(plan.source, c.source) << shown;
-    EXPECT_EQ(plan.target, c.target) << shown;
-    EXPECT_EQ(plan.ignored_argument, c.ignored) << shown;
+    EXPECT_EQ(plan.names, c.names) << shown;
   }
+  // The window is told what the name it was given names.
+  EXPECT_EQ(PlanLaunch({"missing.sql"}, the_disk).first_kind, PathKind::kMissing);
+  EXPECT_EQ(PlanLaunch({"dir", "out.sql"}, the_disk).first_kind, PathKind::kFolder);
 }
 
 TEST(PlanLaunchTest, InPlaceTakesEveryName) {
@@ -93,7 +95,7 @@ TEST(PlanLaunchTest, InPlaceTakesEveryName) {
   for (const Case& c : cases) {
     LaunchPlan plan = PlanLaunch(c.arguments, the_disk);
     EXPECT_EQ(plan.action, Action::kConvertEach) << testing::PrintToString(c.arguments);
-    EXPECT_EQ(plan.scripts, c.scripts) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(plan.names, c.scripts) << testing::PrintToString(c.arguments);
     EXPECT_EQ(plan.backup_suffix, c.backup_suffix) << testing::PrintToString(c.arguments);
   }
 }
@@ -120,33 +122,30 @@ TEST(PlanLaunchTest, SqlChoosesTheRuleOfEveryFaceWhereverItStands) {
   struct Case {
     std::vector<std::string> arguments;
     Action action;
-    std::string source, target;
-    std::vector<std::string> scripts;
+    std::vector<std::string> names;
   };
   const Case cases[] = {
-      {{"--sql", "a.sql"}, Action::kConvert, "a.sql", "a.sql", {}},
-      {{"a.sql", "--sql"}, Action::kConvert, "a.sql", "a.sql", {}},
-      {{"--sql", "a.sql", "out.sql"}, Action::kConvert, "a.sql", "out.sql", {}},
-      {{"a.sql", "--sql", "out.sql"}, Action::kConvert, "a.sql", "out.sql", {}},
-      {{"--sql", "--sql", "a.sql"}, Action::kConvert, "a.sql", "a.sql", {}},
-      {{"--sql", "-", "-"}, Action::kConvert, "-", "-", {}},
-      {{"-", "--sql", "out.sql"}, Action::kConvert, "-", "out.sql", {}},
-      {{"--sql", "--", "--diff"}, Action::kConvert, "--diff", "--diff", {}},
-      {{"--sql", "--diff", "a.sql"}, Action::kDiff, "a.sql", "", {}},
-      {{"--diff", "--sql", "a.sql"}, Action::kDiff, "a.sql", "", {}},
-      {{"--diff", "a.sql", "--sql"}, Action::kDiff, "a.sql", "", {}},
-      {{"--sql", "--diff", "-"}, Action::kDiff, "-", "", {}},
-      {{"-i", "--sql", "a.sql", "b.sql"}, Action::kConvertEach, "", "", {"a.sql", "b.sql"}},
-      {{"--sql", "a.sql", "--in-place", "b.sql"}, Action::kConvertEach, "", "", {"a.sql", "b.sql"}},
+      {{"--sql", "a.sql"}, Action::kConvert, {"a.sql"}},
+      {{"a.sql", "--sql"}, Action::kConvert, {"a.sql"}},
+      {{"--sql", "a.sql", "out.sql"}, Action::kConvert, {"a.sql", "out.sql"}},
+      {{"a.sql", "--sql", "out.sql"}, Action::kConvert, {"a.sql", "out.sql"}},
+      {{"--sql", "--sql", "a.sql"}, Action::kConvert, {"a.sql"}},
+      {{"--sql", "-", "-"}, Action::kConvert, {"-", "-"}},
+      {{"-", "--sql", "out.sql"}, Action::kConvert, {"-", "out.sql"}},
+      {{"--sql", "--", "--diff"}, Action::kConvert, {"--diff"}},
+      {{"--sql", "--diff", "a.sql"}, Action::kDiff, {"a.sql"}},
+      {{"--diff", "--sql", "a.sql"}, Action::kDiff, {"a.sql"}},
+      {{"--diff", "a.sql", "--sql"}, Action::kDiff, {"a.sql"}},
+      {{"--sql", "--diff", "-"}, Action::kDiff, {"-"}},
+      {{"-i", "--sql", "a.sql", "b.sql"}, Action::kConvertEach, {"a.sql", "b.sql"}},
+      {{"--sql", "a.sql", "--in-place", "b.sql"}, Action::kConvertEach, {"a.sql", "b.sql"}},
   };
   for (const Case& c : cases) {
     const LaunchPlan plan = PlanLaunch(c.arguments, the_disk);
     const std::string shown = testing::PrintToString(c.arguments);
     EXPECT_EQ(plan.action, c.action) << shown;
     EXPECT_EQ(plan.rule, LineRule::kSql) << shown;
-    EXPECT_EQ(plan.source, c.source) << shown;
-    EXPECT_EQ(plan.target, c.target) << shown;
-    EXPECT_EQ(plan.scripts, c.scripts) << shown;
+    EXPECT_EQ(plan.names, c.names) << shown;
     // The same run without --sql keeps the line rule and does the same.
     std::vector<std::string> without;
     bool ended = false;
@@ -157,14 +156,13 @@ TEST(PlanLaunchTest, SqlChoosesTheRuleOfEveryFaceWhereverItStands) {
     const LaunchPlan plain = PlanLaunch(without, the_disk);
     EXPECT_EQ(plain.rule, LineRule::kForeignKeys) << shown;
     EXPECT_EQ(plain.action, c.action) << shown;
-    EXPECT_EQ(plain.source, c.source) << shown;
-    EXPECT_EQ(plain.scripts, c.scripts) << shown;
+    EXPECT_EQ(plain.names, c.names) << shown;
   }
   // Past "--" it is a name like any other.
   MemoryFileSystem named_on_disk = DiskWith({"--sql", "out.sql"});
   const LaunchPlan named = PlanLaunch({"--", "--sql", "out.sql"}, named_on_disk);
   EXPECT_EQ(named.action, Action::kConvert);
-  EXPECT_EQ(named.source, "--sql");
+  EXPECT_EQ(named.names, (std::vector<std::string>{"--sql", "out.sql"}));
   EXPECT_EQ(named.rule, LineRule::kForeignKeys);
   // Help and version take it as they take any other option.
   EXPECT_EQ(PlanLaunch({"--sql", "--help"}, the_disk).action, Action::kShowHelp);
@@ -172,7 +170,7 @@ TEST(PlanLaunchTest, SqlChoosesTheRuleOfEveryFaceWhereverItStands) {
   // A name that is no script opens the window, as it does without --sql.
   const LaunchPlan missing = PlanLaunch({"--sql", "missing.sql"}, the_disk);
   EXPECT_EQ(missing.action, Action::kOpenWindow);
-  EXPECT_EQ(missing.ignored_argument, "missing.sql");
+  EXPECT_EQ(missing.names, std::vector<std::string>{"missing.sql"});
 }
 
 TEST(PlanLaunchTest, AnOptionIsAnOptionEvenWhereAFileHasItsName) {
@@ -192,8 +190,8 @@ TEST(PlanLaunchTest, AnOptionIsAnOptionEvenWhereAFileHasItsName) {
   for (const Case& c : cases) {
     LaunchPlan plan = PlanLaunch(c.arguments, everything_exists);
     EXPECT_EQ(plan.action, c.action) << testing::PrintToString(c.arguments);
-    EXPECT_NE(plan.source, c.arguments[0]);
-    EXPECT_NE(plan.target, "a.sql");
+    // The option is never among the names, as a script or as an output.
+    EXPECT_EQ(std::find(plan.names.begin(), plan.names.end(), c.arguments[0]), plan.names.end());
   }
 }
 
@@ -238,7 +236,7 @@ TEST(PlanLaunchTest, RefusesWhatCannotBeMeantSafely) {
   EXPECT_EQ(question.action, Action::kShowHelp);
 #else
   EXPECT_EQ(question.action, Action::kOpenWindow);
-  EXPECT_EQ(question.ignored_argument, "/?");
+  EXPECT_EQ(question.names, std::vector<std::string>{"/?"});
 #endif
 }
 

@@ -106,10 +106,9 @@ enum class Text {
 /// The text of `message`, each %s in it filled by the next of `values`.
 std::string TextOf(Text message, std::initializer_list<std::string_view> values = {});
 
-/// How a text shows a file's name: NameAsItIs, or quoted (NameForTerminal).
+/// How a text shows a file's name: as it is, for the window's boxes, which no
+/// terminal reads, or quoted (NameForTerminal).
 using NameShown = std::string (*)(std::string_view name);
-
-/// `name` as it is: the window's boxes, which no terminal reads.
 std::string NameAsItIs(std::string_view name);
 
 /// The text of `error`: its kind's message, with the reason in parentheses

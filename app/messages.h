@@ -15,10 +15,9 @@ namespace ibconv {
 
 // Names are bytes; what is valid UTF-8 in them counts as characters.
 
-/// `name` for standard error, which a terminal shows sooner or later: quoted
-/// as coreutils' "shell-escape" style quotes it when it holds what a terminal
-/// may act on (a C0 or C1 control as UTF-8 or a lone byte, DEL, U+2028 or
-/// U+2029), else as it is.
+/// `name` for standard error, which a terminal shows: quoted in coreutils'
+/// "shell-escape" style where it holds what a terminal may act on (a C0 or C1
+/// control as UTF-8 or a lone byte, DEL, U+2028, U+2029), else as it is.
 std::string NameForTerminal(std::string_view name);
 
 /// `name` for a command line to type: quoted where the shell (cmd on
@@ -29,10 +28,8 @@ std::string NameForCommandLine(std::string_view name);
 /// blank, '"', '\\' or a control byte or one past ASCII, in double quotes with C escapes.
 std::string NameForDiffHeader(std::string_view name);
 
-/// "ibconv: " and `text`.
+/// "ibconv: " and `text`; MessageLine ends it with a newline.
 std::string MessageStart(std::string_view text);
-
-/// MessageStart(text) and a newline.
 std::string MessageLine(std::string_view text);
 
 /// Where a run says what went wrong: a MessageLine each, names shown by
@@ -46,7 +43,7 @@ class Messages {
   void Say(const ScriptError& error);
   void Say(const SaveWarning& warning);
 
-  /// Writes `text` as it is, at once: Qt and the window write there too.
+  /// Writes `text` as it is, at once (Qt and the window write there too).
   void Write(const std::string& text);
 
  private:

@@ -9,7 +9,6 @@
 #else
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 namespace ibconv {
 
@@ -22,7 +21,6 @@ class OutputStream {
   virtual ~OutputStream() = default;
 
   OutputStream& write(const char* data, std::size_t size);
-  OutputStream& operator<<(std::string_view text) { return write(text.data(), text.size()); }
   OutputStream& flush();
 
   /// Whether every byte so far went out, or sits in the buffer.

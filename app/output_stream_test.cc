@@ -55,7 +55,7 @@ TEST(OutputStreamTest, BytesGoOutInOrderWhateverTheWriteSizes) {
     for (const std::size_t size : c.writes) {
       std::string text;
       for (std::size_t i = 0; i < size; ++i) text += next++;
-      out << text;
+      out.write(text.data(), text.size());
       expected += text;
     }
     EXPECT_TRUE(out.flush()) << c.name;
@@ -72,7 +72,7 @@ TEST(OutputStreamTest, AnUnbufferedStreamWritesEachTextWholeAtOnce) {
   // Standard error: each message is one write, so that messages of runs
   // side by side on one terminal do not interleave within a line.
   RecordingOutput errors(0);
-  errors << "ibconv: one\n";
+  errors.write("ibconv: one\n", 12);
   ASSERT_EQ(errors.blocks, std::vector<std::string>{"ibconv: one\n"});
   errors.write("ibconv: two\n", 12);
   EXPECT_EQ(errors.blocks, (std::vector<std::string>{"ibconv: one\n", "ibconv: two\n"}));
@@ -80,7 +80,7 @@ TEST(OutputStreamTest, AnUnbufferedStreamWritesEachTextWholeAtOnce) {
 
 TEST(OutputStreamTest, ABufferedStreamHoldsBytesUntilFlushedOrFull) {
   RecordingOutput out(16);
-  out << "abc";
+  out.write("abc", 3);
   EXPECT_TRUE(out.blocks.empty());
   out.flush();
   EXPECT_EQ(out.blocks, std::vector<std::string>{"abc"});
@@ -89,10 +89,10 @@ TEST(OutputStreamTest, ABufferedStreamHoldsBytesUntilFlushedOrFull) {
 TEST(OutputStreamTest, AfterAFailedWriteTheStreamFailsAndWritesNoMore) {
   for (const std::size_t buffer : {std::size_t{0}, std::size_t{4}}) {
     RecordingOutput out(buffer, 1);
-    out << "first" << "second";
+    out.write("first", 5).write("second", 6);
     EXPECT_FALSE(out) << buffer;
     EXPECT_TRUE(!out) << buffer;
-    out << "third";
+    out.write("third", 5);
     out.flush();
     EXPECT_FALSE(out.flush()) << buffer;
     EXPECT_EQ(out.blocks, std::vector<std::string>{"first"}) << buffer;
@@ -101,7 +101,7 @@ TEST(OutputStreamTest, AfterAFailedWriteTheStreamFailsAndWritesNoMore) {
 
 TEST(OutputStreamTest, StringOutputKeepsEverything) {
   StringOutput out;
-  out << "ibconv: " << std::string("x.sql") << "\n";
+  out.write("ibconv: ", 8).write("x.sql\n", 6);
   EXPECT_EQ(out.str(), "ibconv: x.sql\n");
 }
 

@@ -24,11 +24,11 @@ int Print(const std::string& text, OutputStream& out, Messages& messages) {
   return 2;
 }
 
-// Converts each script in place, backed up as BackupPathFor says; one that
-// fails is said, and the next still converted. 1 when any failed, else 0.
+// Converts each script in place, backed up as BackupPathFor says; one that fails
+// is said and the next still converted. 1 when any failed, else 0.
 int ConvertEach(const LaunchPlan& plan, Messages& messages) {
   int status = 0;
-  for (const std::string& script : plan.scripts) {
+  for (const std::string& script : plan.names) {
     try {
       // No script here is "-": standard streams are never converted in place.
       const std::string backup = BackupPathFor(script, plan.backup_suffix);
@@ -47,8 +47,7 @@ int ConvertEach(const LaunchPlan& plan, Messages& messages) {
   return status;
 }
 
-// Prints on `out` what converting `script` ("-" for standard input) would
-// change and returns diff's exit status: 0 for no change, 1 for some, 2 on trouble.
+// Prints what converting `script` ("-": standard input) would change; 0 as diff says none, 1 some, 2 trouble.
 int RunDiff(const std::string& script, OutputStream& out, Messages& messages, LineRule rule) {
   FileSystem& files = SystemFileSystem();
   try {
@@ -101,7 +100,7 @@ int RunProgram(const std::vector<std::string>& arguments, int argc, char** argv,
     case LaunchPlan::Action::kConvertEach:
       return ConvertEach(plan, messages);
     case LaunchPlan::Action::kDiff:
-      return RunDiff(plan.source, out, messages, plan.rule);
+      return RunDiff(plan.names[0], out, messages, plan.rule);
     case LaunchPlan::Action::kShowHelp:
       return Print(UsageText(), out, messages);
     case LaunchPlan::Action::kShowVersion:

@@ -32,12 +32,12 @@ WindowLaunch LaunchOfWindow(int argc, char** argv, Messages& messages, std::opti
 int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages) {
   WindowLaunch launch = LaunchOfWindow(argc, argv, messages, std::nullopt);
   const std::string no_window = WhyNoWindow();
-  if (!plan.ignored_argument.empty()) {
-    const Text ignored = plan.ignored_argument_kind == PathKind::kFolder ? Text::kIsAFolder : Text::kNoSuchFile;
-    const std::string said = TextOf(ignored, {NameForTerminal(plan.ignored_argument)});
+  if (!plan.names.empty()) {
+    const Text ignored = plan.first_kind == PathKind::kFolder ? Text::kIsAFolder : Text::kNoSuchFile;
+    const std::string said = TextOf(ignored, {NameForTerminal(plan.names[0])});
     // The person at the window should know why it is empty: a mistyped name.
     if (no_window.empty()) {
-      launch.startup_message = TextOf(Text::kOpeningTheWindow, {TextOf(ignored, {plan.ignored_argument})});
+      launch.startup_message = TextOf(Text::kOpeningTheWindow, {TextOf(ignored, {plan.names[0]})});
     }
     messages.Say(no_window.empty() ? TextOf(Text::kOpeningTheWindow, {said}) : said);
   }
@@ -46,12 +46,14 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
 
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
                              Messages& messages) {
+  const std::string& source = plan.names.front();
+  const std::string& target = plan.names.back();
   FindingList findings;
   std::string message;  // why it failed, names as they are, for the window
   FailedRun::Step step = FailedRun::kLoad;
   try {
     StreamSink standard_output(out);
-    findings = ConvertNamingStandardStreams(plan.source, plan.target, SystemFileSystem(), standard_output, plan.rule);
+    findings = ConvertNamingStandardStreams(source, target, SystemFileSystem(), standard_output, plan.rule);
   } catch (const ScriptError& error) {
     message = FailureText(error);
     if (error.about_output()) step = FailedRun::kSave;
@@ -61,15 +63,15 @@ int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, Outp
     messages.Say(message);
   }
   if (message.empty()) {
-    ReportFindings(plan.source, findings, messages);
+    ReportFindings(source, findings, messages);
     // Files dropped on ibconv.exe get a console that goes with the run.
     ShowFindingsWhereNoConsole(findings);
     return 0;
   }
   // A pipe's script cannot be read again; without a display, the failure said is all.
-  if (plan.source == kStandardStream || plan.target == kStandardStream || !WhyNoWindow().empty()) return 1;
+  if (source == kStandardStream || target == kStandardStream || !WhyNoWindow().empty()) return 1;
   return ShowWindow(
-      LaunchOfWindow(argc, argv, messages, FailedRun{step, plan.source, message, plan.rule == LineRule::kSql}));
+      LaunchOfWindow(argc, argv, messages, FailedRun{step, source, message, plan.rule == LineRule::kSql}));
 }
 
 const WindowWords& AppWindowWords() {

@@ -1,8 +1,6 @@
-// The window opened from the command line: when a run opens it, what it
-// says, hands the window and ends with (window_opening.cc). On Linux ibconv
-// becomes ibconv-window (window_opening_posix.cc), which loads the Qt module
-// (window_opening_module.cc); ibconv.exe has the Win32 window built in
-// (window_opening_win32.cc).
+// The window opened from the command line (window_opening.cc). On Linux
+// ibconv becomes ibconv-window (_posix.cc), which loads the Qt module
+// (_module.cc); ibconv.exe has the Win32 window built in (_win32.cc).
 #ifndef IBCONV_APP_WINDOW_OPENING_H_
 #define IBCONV_APP_WINDOW_OPENING_H_
 
@@ -19,9 +17,9 @@
 
 namespace ibconv {
 
-/// Runs the window until it closes and returns the exit status. A first
-/// argument that named no script is said, and shown in the window's error
-/// box. Where no window can be shown, says why with the usage and returns 2.
+/// Runs the window until it closes and returns the exit status; a name given
+/// that is no script is said, and shown in its error box. Where no window
+/// can be shown, says why with the usage and returns 2.
 int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages);
 
 /// Runs the batch conversion `plan` asks for and returns the exit status. A
@@ -30,16 +28,14 @@ int OpenWindow(const LaunchPlan& plan, int argc, char** argv, Messages& messages
 int ConvertOrCarryOnInWindow(const LaunchPlan& plan, int argc, char** argv, OutputStream& out,
                              Messages& messages);
 
-/// Where the user has no console to read on (ibconv.exe started by a double
-/// click, or with files dropped on it), shows `text` in an error box, or
-/// `findings` in an information box as the window lists them; elsewhere
-/// does nothing.
+/// Where the user has no console (ibconv.exe started by a double click, or
+/// with files dropped on it), shows `text` in an error box, or `findings` as
+/// the window lists them; elsewhere does nothing.
 void ShowWhereNoConsole(const std::string& text);
 void ShowFindingsWhereNoConsole(const FindingList& findings);
 
-/// A launch of the window that says its saves' warnings among `messages`;
-/// its `cannot_open` says the reason followed by the usage and returns 2,
-/// or, carrying on from `failed_run`, returns 1.
+/// A launch whose saves' warnings are said among `messages`; `cannot_open`
+/// says the reason, then the usage and returns 2, or 1 after `failed_run`.
 WindowLaunch LaunchOfWindow(int argc, char** argv, Messages& messages, std::optional<FailedRun> failed_run);
 
 /// The run's words for the window's boxes, names as they are.
@@ -58,9 +54,9 @@ int ShowWindow(const WindowLaunch& launch);
 /// Reads an environment variable; null when it is not set.
 using EnvironmentReader = std::function<const char*(const char* name)>;
 
-/// WhyNoWindow in the environment `getenv` reads: DISPLAY or WAYLAND_DISPLAY
-/// is needed, unless the first platform in QT_QPA_PLATFORM that Qt can start
-/// draws without either (vnc, eglfs...); offscreen and minimal show nothing.
+/// WhyNoWindow in the environment `getenv` reads: DISPLAY or WAYLAND_DISPLAY,
+/// unless QT_QPA_PLATFORM's first platform Qt can start needs neither (vnc,
+/// eglfs...); offscreen and minimal show nothing.
 std::string WhyNoDisplay(const EnvironmentReader& getenv);
 
 /// The folder holding the running executable; empty when it cannot be told.
@@ -80,9 +76,8 @@ enum WindowProgramArgument : int {
   kQtArguments,             // the first of Qt's, argv[0] first
 };
 
-/// Where ibconv-window is looked for, in order, from `executable_folder`:
-/// beside it (the build tree), the install's library folder relative to it,
-/// then that folder's installed path.
+/// Where ibconv-window is looked for, in order: beside `executable_folder`
+/// (the build tree), the library folder relative to it, its installed path.
 std::vector<std::string> WindowProgramCandidates(const std::string& executable_folder);
 
 /// ibconv-window's run: loads the Qt module beside it and shows the window;

@@ -192,10 +192,7 @@ TForm1::TForm1(WindowWords words, const std::optional<FailedRun>& failed_run, st
     control->setObjectName(QString::fromLatin1(name));
     control->setGeometry(box.left, box.top, box.width, box.height);
   }
-  setTabOrder(btnStart, Edit1);
-  setTabOrder(Edit1, Button1);
-  setTabOrder(Button1, btnEnd);
-  setTabOrder(btnEnd, chkSql);
+  // The tab order is the order they are made in, that of form1.h's members.
 
   // Enter presses the focused button, as Space does and as on Windows.
   for (QPushButton* button : {btnStart, Button1, btnEnd}) button->setAutoDefault(true);
@@ -203,13 +200,11 @@ TForm1::TForm1(WindowWords words, const std::optional<FailedRun>& failed_run, st
   setAcceptDrops(true);
 
   Edit1->setReadOnly(true);
-  PB->setRange(0, 100);
-  PB->setValue(0);
+  PB->setValue(0);  // in Qt's range of 0 to 100, as the logic starts
   PB->setTextVisible(false);
 
   OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
   OpenDialog->setWindowTitle(QString::fromUtf8(kOpenDialogTitle));
-  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
   OpenDialog->setFileMode(QFileDialog::AnyFile);  // a missing file fails at loading
   OpenDialog->setDefaultSuffix(QStringLiteral("sql"));
   OpenDialog->setNameFilter(QStringLiteral("sql (*)"));
@@ -217,7 +212,6 @@ TForm1::TForm1(WindowWords words, const std::optional<FailedRun>& failed_run, st
 
   SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
   SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog->setFileMode(QFileDialog::AnyFile);
   SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
 
   connect(Button1, &QPushButton::clicked, this, [this] { logic_.Button1Click(); });
@@ -287,8 +281,7 @@ void TForm1::ShowError(const std::string& text) {
 }
 
 void TForm1::ShowFindings(const FindingsBox& box) {
-  FindingsDialog dialog(box, isVisible() ? this : nullptr);
-  dialog.exec();
+  FindingsDialog(box, isVisible() ? this : nullptr).exec();
 }
 
 }  // namespace ibconv

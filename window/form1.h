@@ -32,12 +32,11 @@ class TForm1 : public QWidget, private WindowView {
   Q_OBJECT
 
  public:
-  /// Builds the window with its controls at their designed places, not shown
-  /// yet, and sets it up as WindowLogic::FormCreate does.
+  /// The window, not shown yet, set up as WindowLogic::FormCreate does.
   explicit TForm1(WindowWords words, const std::optional<FailedRun>& failed_run = std::nullopt,
                   std::string_view startup_message = {});
 
-  // The components, owned by the window.
+  // The components, owned by the window; the controls in their tab order.
   QFileDialog* OpenDialog;
   QPushButton* btnStart;
   QLineEdit* Edit1;
@@ -52,12 +51,9 @@ class TForm1 : public QWidget, private WindowView {
   void closed();
 
  protected:
-  /// Releases the script, then lets the window close.
-  void closeEvent(QCloseEvent* event) override;
-  /// Takes a drag that carries a local file.
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  /// Picks the dropped file as "..." would.
-  void dropEvent(QDropEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;  // releases the script first
+  void dragEnterEvent(QDragEnterEvent* event) override;  // takes a local file's
+  void dropEvent(QDropEvent* event) override;  // picks the file as "..." would
 
  private:
   std::optional<std::string> AskSourcePath(const std::string& proposed) override;

@@ -377,10 +377,10 @@ TForm1::TForm1(WindowWords words, const std::optional<FailedRun>& failed_run, st
     DWORD ex_style;
   };
   const Control controls[] = {
-      {&btnStart, kBtnStart, L"BUTTON", L"Start", WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0},
+      {&btnStart, kBtnStart, L"BUTTON", L"Start", WS_TABSTOP | BS_PUSHBUTTON, 0},
       {&Edit1, kEdit1, L"EDIT", L"", WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE},
       {&Button1, kButton1, L"BUTTON", L"...", WS_TABSTOP | BS_PUSHBUTTON, 0},
-      {&btnEnd, kBtnEnd, L"BUTTON", L"Save", WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, 0},
+      {&btnEnd, kBtnEnd, L"BUTTON", L"Save", WS_TABSTOP | BS_PUSHBUTTON, 0},
       {&PB, kPB, PROGRESS_CLASSW, L"", 0, 0},
       {&chkSql, kChkSql, L"BUTTON", kChkSqlText.c_str(), WS_TABSTOP | BS_AUTOCHECKBOX, 0},
   };

@@ -35,10 +35,8 @@ inline constexpr char kWindowEntryName[] = "ibconv_window_main_v9";
 /// (window_texts.h).
 struct WindowWords {
   std::function<std::string(const ScriptError&)> failure;
-  /// One row of the box of lines that need a look.
-  std::function<std::string(const Finding&)> finding_row;
-  /// The box's last row: how many more lines need a look.
-  std::function<std::string(std::size_t count)> more_findings;
+  std::function<std::string(const Finding&)> finding_row;  // a row of the findings box
+  std::function<std::string(std::size_t count)> more_findings;  // its last: how many more
   std::string out_of_memory;
   std::string unexpected_error;
 };
@@ -49,10 +47,8 @@ struct WindowLaunch {
   char** argv = nullptr;
   std::optional<FailedRun> failed_run;  // the run the window carries on from
   std::string startup_message;          // shown in the error box as the window comes up, unless empty
-  /// How the module's saves say their warnings among the run's messages.
-  std::function<void(const SaveWarning&)> say_save_warning;
-  /// Says that the window could not open after all, and why; returns the
-  /// run's status.
+  std::function<void(const SaveWarning&)> say_save_warning;  // among the run's messages
+  /// Says that the window could not open after all, and why; returns the run's status.
   std::function<int(const std::string& reason)> cannot_open;
   WindowWords words;
 };

@@ -137,8 +137,7 @@ void WindowLogic::OpenSource() {
 
 void WindowLogic::Convert() {
   if (!script_) return;
-  // A pass over a large script reports far more lines than the bar has
-  // pixels: only a report that changes the fill is drawn.
+  // A large script has far more lines than the bar pixels: only a change of fill is drawn.
   const std::size_t width = view_.ProgressWidth();
   std::size_t drawn_fill = BarFill(progress_position_, progress_maximum_, width);
   std::optional<std::size_t> last_rewritten;

@@ -33,8 +33,7 @@ std::size_t BarFill(std::size_t position, std::size_t maximum, std::size_t width
 /// in bounded memory.
 inline constexpr std::size_t kWindowFindingsKept = 1000;
 
-/// The rows of the box of the lines that need a look: one a finding kept and,
-/// when some were only counted, one that says how many more.
+/// The rows of the findings box: one a finding kept, then how many more, if any.
 class FindingsBox {
  public:
   FindingsBox(const FindingList& findings, const WindowWords& words);
@@ -43,9 +42,8 @@ class FindingsBox {
   /// How many of the rows are findings (the rest is the "more" row).
   std::size_t finding_rows() const { return finding_rows_; }
 
-  /// What Copy puts on the clipboard: the rows numbered `selected` (from 0,
-  /// in any order; others ignored), or all rows when none is, in the list's
-  /// order, each ended by `line_end`.
+  /// What Copy puts on the clipboard: the rows numbered `selected` (from 0, in
+  /// any order, others ignored), or all, in order, each ended by `line_end`.
   std::string CopyText(const std::vector<std::size_t>& selected, std::string_view line_end) const;
 
  private:
@@ -60,9 +58,9 @@ class WindowLogic {
   /// `view` and `files` must outlive it; its messages are in `words`.
   WindowLogic(WindowView& view, WindowWords words, FileSystem& files = SystemFileSystem());
 
-  /// Sets up a new window, Empty, showing `startup_message` if any. A
-  /// `failed_run`'s message is shown and the window carries on by its rule:
-  /// after a failed save, with the script converted again, ready to be saved.
+  /// Sets up a new window, Empty, showing `startup_message` if any, then
+  /// `failed_run`'s message, carrying on by its rule: after a failed save,
+  /// with the script converted again, ready to be saved.
   void FormCreate(const std::optional<FailedRun>& failed_run = std::nullopt, std::string_view startup_message = {});
 
   /// "...": asks for a script and opens it in place of the one held.
@@ -71,8 +69,8 @@ class WindowLogic {
   /// A file dropped on the window: opened as if chosen with "...".
   void FileDropped(const std::string& path);
 
-  /// Start: converts by the check box's rule, moving the bar to each
-  /// foreign-key line, then lists the lines that need a look, if any.
+  /// Start: converts by the check box's rule, the bar at each foreign-key
+  /// line, then lists the lines that need a look, if any.
   void btnStartClick();
 
   /// The check box changed: a conversion since the pick is let go (a script
@@ -80,7 +78,7 @@ class WindowLogic {
   void chkSqlClick();
 
   /// Save: asks where to, proposing the source's path, and writes there the
-  /// conversion of the open script, read once more.
+  /// open script's conversion, read again.
   void btnEndClick();
 
   void FormClose();
@@ -89,22 +87,20 @@ class WindowLogic {
   std::optional<LineRule> converted_rule() const { return converted_rule_; }
 
  private:
-  /// Runs `action`, showing any error it raises.
-  void Run(const std::function<void()>& action);
+  void Run(const std::function<void()>& action);  // shows any error it raises
   void Report(std::string_view message);
 
   /// Takes `path` as the script, as a pick does: may throw.
   void PickPath(const std::string& path);
-  /// Opens SourceFileName, the bar's range its lines; on failure holds no
-  /// script, with Start and Save disabled.
+  /// Opens SourceFileName, the bar's range its lines; a failure leaves no
+  /// script, Start and Save disabled.
   void OpenSource();
   /// The handlers' work: may throw.
   void Convert();
   void Save();
 
   void EnableButtons(bool start, bool save);
-  /// Moves the bar to `position` unless it is there already.
-  void MoveProgress(std::size_t position);
+  void MoveProgress(std::size_t position);  // unless the bar is there already
 
   WindowView& view_;
   const WindowWords words_;

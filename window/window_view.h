@@ -27,19 +27,15 @@ class WindowView {
   virtual void EnableStart(bool enabled) = 0;
   virtual void EnableSave(bool enabled) = 0;
 
-  /// Sets the progress bar's maximum (its minimum stays 0).
+  /// The progress bar: its maximum (its minimum stays 0), its position,
+  /// shown at once while a pass runs, and how many pixels wide its fill is.
   virtual void SetProgressMaximum(std::size_t maximum) = 0;
-
-  /// Moves the progress bar and, while a pass runs, shows the move at once.
   virtual void SetProgressPosition(std::size_t position) = 0;
-
-  /// How many pixels wide the progress bar draws its fill.
   virtual std::size_t ProgressWidth() const = 0;
 
-  /// Whether the check box asks for the SQL to be mended, as it stands now.
+  /// Whether the check box asks for the SQL to be mended; ticks or clears it
+  /// as the user would.
   virtual bool MendsSql() const = 0;
-
-  /// Ticks or clears the check box, as the user would.
   virtual void SetMendsSql(bool mends) = 0;
 
   /// Shows `text` in the modal error box; returns once the user has closed it.
