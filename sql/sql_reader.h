@@ -28,6 +28,12 @@ struct SqlWindow {
   std::uint64_t not_code() const { return comments | strings | quoted_names; }
 };
 
+/// The instructions a faster body may use, past the x86-64 baseline.
+enum class ProcessorFeature : unsigned char { kAvx2, kPclmul, kPopcnt };
+
+/// Whether this processor runs `feature` (and the system keeps its registers).
+bool ProcessorHas(ProcessorFeature feature);
+
 /// Where a byte stands, as the reader leaves it after what it has read.
 enum class SqlLex : unsigned char { kCode, kString, kQuotedName, kBlockComment, kLineComment };
 
