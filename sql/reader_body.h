@@ -295,7 +295,7 @@ template <class Block>
   }
   s.offset = offset;
   s.carry.start_pending = c.start_pending;
-  ReadStatementsSlowly(s, p, n, readable, firsts, code, heads, m.esses & valid, w.statement_ends, w.statement_starts);
+  ReadStatementsSlowly(s, p, n, readable, firsts, heads, m.esses & valid, w);
   c.start_pending = s.carry.start_pending;
   c.plain_statements = PlainStatements(s);
   splats.first = Block::Splat(s.terminator[0]);

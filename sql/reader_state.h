@@ -38,14 +38,13 @@ struct ReaderState {
   StatementHead head;
 };
 
-/// A window's statement ends and starts where the plain rule does not do: a
-/// terminator of more than one byte or carried over from the window before,
-/// or a statement that starts with "set", which may change the terminator.
-/// `firsts` marks the terminator's first byte in `code`, `heads` the bytes a
-/// statement may start at, `esses` each s in any case.
+/// A window's statement ends and starts, into `w`, where the plain rule does
+/// not do: a terminator of more than one byte or carried over from the window
+/// before, or a statement that starts with "set", which may change the
+/// terminator. `firsts` marks the terminator's first byte in code, `heads` the
+/// bytes a statement may start at, `esses` each s in any case.
 void ReadStatementsSlowly(ReaderState& state, const char* p, int n, const char* readable, std::uint64_t firsts,
-                          std::uint64_t code, std::uint64_t heads, std::uint64_t esses, std::uint64_t& ends,
-                          std::uint64_t& starts);
+                          std::uint64_t heads, std::uint64_t esses, SqlWindow& w);
 
 /// Reads on with an undecided head, at the start of a Read.
 void ReadHeadOn(ReaderState& state, const char* text, const char* readable);

@@ -50,7 +50,6 @@ bool TerminatorAt(const ReaderState& s, const char* at, const char* readable) {
 bool EndStatement(ReaderState& s, std::uint64_t end) {
   if (!s.head_active) return false;
   s.head_active = false;
-  // A head that read past the statement's end is not this statement's.
   if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_read_to > end + 1) return false;
   const std::string_view terminator = s.head.new_terminator();
   std::memcpy(s.terminator, terminator.data(), terminator.size());
@@ -59,12 +58,12 @@ bool EndStatement(ReaderState& s, std::uint64_t end) {
 }
 
 /// The terminator's first byte in code, among bits `from` to n - 1.
-std::uint64_t Firsts(const ReaderState& s, const char* p, int from, int n, std::uint64_t code) {
+std::uint64_t Firsts(const ReaderState& s, const char* p, int from, int n, const SqlWindow& w) {
   std::uint64_t firsts = 0;
   for (int i = from; i < n; ++i) {
     if (p[i] == s.terminator[0]) firsts |= std::uint64_t{1} << i;
   }
-  return firsts & code;
+  return firsts & ~w.not_code();
 }
 
 }  // namespace
@@ -81,10 +80,9 @@ void ReadHeadOn(ReaderState& s, const char* text, const char* readable) {
 }
 
 void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* readable, std::uint64_t firsts,
-                          std::uint64_t code, std::uint64_t heads, std::uint64_t esses, std::uint64_t& ends,
-                          std::uint64_t& starts) {
-  ends = 0;
-  starts = 0;
+                          std::uint64_t heads, std::uint64_t esses, SqlWindow& w) {
+  w.statement_ends = 0;
+  w.statement_starts = 0;
   int b = 0;  // bits below b are done with
   if (s.terminator_rest > 0) {
     if (s.terminator_rest > n) {
@@ -93,15 +91,15 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
     }
     b = s.terminator_rest;
     s.terminator_rest = 0;
-    ends |= std::uint64_t{1} << (b - 1);
-    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(b - 1))) firsts = Firsts(s, p, b, n, code);
+    w.statement_ends |= std::uint64_t{1} << (b - 1);
+    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(b - 1))) firsts = Firsts(s, p, b, n, w);
   }
   while (b < n) {
     if (s.carry.start_pending) {
       const std::uint64_t next = heads & ~Below(b);
       if (next == 0) return;
       b = std::countr_zero(next);
-      starts |= std::uint64_t{1} << b;
+      w.statement_starts |= std::uint64_t{1} << b;
       s.carry.start_pending = false;
       // "set" in any case: a statement that may be SET TERM.
       if ((esses >> b & 1) != 0 && readable - (p + b) >= 3 && MatchesNoCase(p + b, "set")) {
@@ -123,9 +121,9 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
       s.terminator_rest = static_cast<unsigned char>(last - n + 1);
       return;
     }
-    ends |= std::uint64_t{1} << last;
+    w.statement_ends |= std::uint64_t{1} << last;
     b = last + 1;
-    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(last))) firsts = Firsts(s, p, b, n, code);
+    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(last))) firsts = Firsts(s, p, b, n, w);
   }
 }
 
@@ -143,8 +141,7 @@ SqlReader::Body& DefaultSlot() {
 
 bool SqlReader::Runs(Body body) {
 #if defined(IBCONV_SQL_AVX2)
-  // Not on Windows, where GCC does not keep the stack aligned for 32-byte
-  // registers. It counts quotes by carry-less multiply.
+  // It counts quotes by carry-less multiply.
   static const bool avx2 = ProcessorHas(ProcessorFeature::kAvx2) && ProcessorHas(ProcessorFeature::kPclmul);
   if (body == Body::kAvx2) return avx2;
 #endif
