@@ -20,17 +20,6 @@
 namespace ibconv::sql_reading {
 namespace {
 
-/// PrefixXor by shifts: six of them, for any processor.
-inline std::uint64_t PrefixXorByShifts(std::uint64_t m) {
-  m ^= m << 1;
-  m ^= m << 2;
-  m ^= m << 4;
-  m ^= m << 8;
-  m ^= m << 16;
-  m ^= m << 32;
-  return m;
-}
-
 /// Eight bytes in a 64-bit word, for any processor: byte i in bits 8i to
 /// 8i + 7, a comparison's result in each byte's top bit.
 struct PlainBlock {
@@ -59,7 +48,16 @@ struct PlainBlock {
   static Bytes AtMost(Bytes a, Bytes b) { return ~(((a & kLow7) + (kLow7 - b)) | a) & kTop; }
   // Byte i's top bit to bit i: each lands in the top byte of the product, on a bit of its own.
   static std::uint64_t Bits(Bytes a) { return ((a >> 7) * 0x0102040810204080u) >> 56; }
-  static std::uint64_t PrefixXor(std::uint64_t m) { return PrefixXorByShifts(m); }
+  // By six shifts, for any processor.
+  static std::uint64_t PrefixXor(std::uint64_t m) {
+    m ^= m << 1;
+    m ^= m << 2;
+    m ^= m << 4;
+    m ^= m << 8;
+    m ^= m << 16;
+    m ^= m << 32;
+    return m;
+  }
 };
 
 #if defined(__SSE2__)
@@ -92,7 +90,7 @@ struct VectorBlock {
         _mm_cvtsi128_si64(_mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(m)), _mm_set1_epi8(-1), 0)));
   }
 #else
-  static std::uint64_t PrefixXor(std::uint64_t m) { return PrefixXorByShifts(m); }
+  static std::uint64_t PrefixXor(std::uint64_t m) { return PlainBlock::PrefixXor(m); }
 #endif
 };
 
