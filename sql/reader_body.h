@@ -106,12 +106,6 @@ inline std::uint64_t Below(int k) { return k >= 64 ? ~std::uint64_t{0} : (std::u
 /// Bits a to e - 1.
 inline std::uint64_t Span(int a, int e) { return Below(e) & ~Below(a); }
 
-struct Lexed {
-  std::uint64_t comments = 0;
-  std::uint64_t strings = 0;
-  std::uint64_t names = 0;
-};
-
 /// The carry, and whether the plain rule of statements holds: a terminator
 /// of one byte, none half read, no head to read.
 struct Carry : WindowCarry {
@@ -124,7 +118,7 @@ inline bool PlainStatements(const ReaderState& s) {
 
 /// The window's delimiters, walked in order: LexWindow where more than '
 /// quotes stand in its code. Bits below `b` are known.
-[[gnu::noinline]] Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, int b, Lexed out) {
+[[gnu::noinline]] void LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, int b, SqlWindow& w) {
   const std::uint64_t quotes = m.quotes & valid;
   const std::uint64_t double_quotes = m.double_quotes & valid;
   const std::uint64_t line_opens = Followed(m.dashes, m.dashes, m.after == '-');
@@ -142,7 +136,7 @@ inline bool PlainStatements(const ReaderState& s) {
         const std::uint64_t next = opens & ~Below(b);
         if (next == 0) {
           c.lex = SqlLex::kCode;
-          return out;
+          return;
         }
         from = std::countr_zero(next);
         const std::uint64_t bit = std::uint64_t{1} << from;
@@ -159,10 +153,10 @@ inline bool PlainStatements(const ReaderState& s) {
         const bool string = lex == SqlLex::kString;
         const std::uint64_t close = (string ? quotes : double_quotes) & ~Below(b);
         const int end = close == 0 ? n : std::countr_zero(close) + 1;
-        (string ? out.strings : out.names) |= Span(from, end) & valid;
+        (string ? w.strings : w.quoted_names) |= Span(from, end) & valid;
         if (close == 0) {
           c.lex = lex;
-          return out;
+          return;
         }
         lex = SqlLex::kCode;
         b = end;
@@ -171,17 +165,17 @@ inline bool PlainStatements(const ReaderState& s) {
       case SqlLex::kBlockComment: {
         const std::uint64_t close = block_closes & valid & ~Below(close_from);
         if (close == 0) {
-          out.comments |= Span(from, 64) & valid;
+          w.comments |= Span(from, 64) & valid;
           c.lex = lex;
           c.close_guard = close_from > n;
-          return out;
+          return;
         }
         const int at = std::countr_zero(close);
-        out.comments |= Span(from, at + 2) & valid;
+        w.comments |= Span(from, at + 2) & valid;
         if (at + 1 == n) {  // its "/" is the next window's first byte
           c.comment_tail = true;
           c.lex = SqlLex::kCode;
-          return out;
+          return;
         }
         lex = SqlLex::kCode;
         b = at + 2;
@@ -190,12 +184,12 @@ inline bool PlainStatements(const ReaderState& s) {
       case SqlLex::kLineComment: {
         const std::uint64_t close = breaks & ~Below(b);
         if (close == 0) {
-          out.comments |= Span(from, 64) & valid;
+          w.comments |= Span(from, 64) & valid;
           c.lex = lex;
-          return out;
+          return;
         }
         const int at = std::countr_zero(close);
-        out.comments |= Span(from, at);  // the line end is code
+        w.comments |= Span(from, at);  // the line end is code
         lex = SqlLex::kCode;
         b = at;
         break;
@@ -205,13 +199,15 @@ inline bool PlainStatements(const ReaderState& s) {
 }
 
 /// Where the window's `n` bytes (the bits of `valid`) stand, from where the
-/// last window left off; leaves in `c` where the next one starts.
+/// last window left off, into `w`; leaves in `c` where the next one starts.
 template <class Block>
-[[gnu::always_inline]] inline Lexed LexWindow(Carry& c, const ByteMasks& m, std::uint64_t valid, int n) {
-  Lexed out;
+[[gnu::always_inline]] inline void LexWindow(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, SqlWindow& w) {
+  w.comments = 0;
+  w.strings = 0;
+  w.quoted_names = 0;
   int b = 0;
   if (c.comment_tail) {
-    out.comments = 1;
+    w.comments = 1;
     b = 1;
     c.comment_tail = false;
   } else if (c.lex == SqlLex::kCode || c.lex == SqlLex::kString) {
@@ -225,22 +221,22 @@ template <class Block>
         ((m.double_quotes | Followed(m.dashes, m.dashes, m.after == '-') |
           Followed(m.slashes, m.stars, m.after == '*')) &
          code) == 0) {
-      out.strings = strings;
+      w.strings = strings;
       c.lex = (inside >> (n - 1) & 1) != 0 ? SqlLex::kString : SqlLex::kCode;
-      return out;
+      return;
     }
   } else if (c.lex == SqlLex::kBlockComment) {
     if ((m.stars & valid) == 0 ||
         (Followed(m.stars, m.slashes, m.after == '/') & valid & ~std::uint64_t{c.close_guard}) == 0) {
-      out.comments = valid;
+      w.comments = valid;
       c.close_guard = false;
-      return out;
+      return;
     }
   } else if (c.lex == SqlLex::kLineComment && ((m.crs | m.lfs) & valid) == 0) {
-    out.comments = valid;
-    return out;
+    w.comments = valid;
+    return;
   }
-  return LexByWalking(c, m, valid, n, b, out);
+  LexByWalking(c, m, valid, n, b, w);
 }
 
 /// The first byte of `heads` at or after each bit of `after` (`rest` if one
@@ -273,13 +269,10 @@ template <class Block>
     c.crlf_split = (crlfs >> (n - 1) & 1) != 0;
   }
 
-  const Lexed lexed = LexWindow<Block>(c, m, valid, n);
-  w.comments = lexed.comments;
-  w.strings = lexed.strings;
-  w.quoted_names = lexed.names;
-  const std::uint64_t code = valid & ~(lexed.comments | lexed.strings | lexed.names);
+  LexWindow<Block>(c, m, valid, n, w);
+  const std::uint64_t code = valid & ~w.not_code();
   const std::uint64_t firsts = m.firsts & code;
-  const std::uint64_t heads = valid & ~m.spaces & ~lexed.comments;
+  const std::uint64_t heads = valid & ~m.spaces & ~w.comments;
   w.words = m.words & valid;
 
   if (c.plain_statements) {
