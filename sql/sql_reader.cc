@@ -45,25 +45,22 @@ bool TerminatorAt(const ReaderState& s, const char* at, const char* readable) {
   return !((last == '-' && next == '-') || (last == '/' && next == '*'));
 }
 
-/// The statement whose last byte is at script offset `end` ends: a SET TERM
-/// head sets the terminator from the next byte on. Returns whether it did.
-bool EndStatement(ReaderState& s, std::uint64_t end) {
-  if (!s.head_active) return false;
+/// The statement whose last byte is bit `last` of the window `w` ends: a SET
+/// TERM head sets the terminator from the next byte on, and `firsts` anew.
+void EndStatement(ReaderState& s, const char* p, int last, int n, SqlWindow& w, std::uint64_t& firsts) {
+  w.statement_ends |= std::uint64_t{1} << last;
+  if (!s.head_active) return;
   s.head_active = false;
-  if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_read_to > end + 1) return false;
+  const std::uint64_t end = s.offset + static_cast<std::uint64_t>(last);
+  if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_read_to > end + 1) return;
   const std::string_view terminator = s.head.new_terminator();
   std::memcpy(s.terminator, terminator.data(), terminator.size());
   s.terminator_size = static_cast<unsigned char>(terminator.size());
-  return true;
-}
-
-/// The terminator's first byte in code, among bits `from` to n - 1.
-std::uint64_t Firsts(const ReaderState& s, const char* p, int from, int n, const SqlWindow& w) {
-  std::uint64_t firsts = 0;
-  for (int i = from; i < n; ++i) {
+  firsts = 0;
+  for (int i = last + 1; i < n; ++i) {
     if (p[i] == s.terminator[0]) firsts |= std::uint64_t{1} << i;
   }
-  return firsts & ~w.not_code();
+  firsts &= ~w.not_code();
 }
 
 }  // namespace
@@ -91,8 +88,7 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
     }
     b = s.terminator_rest;
     s.terminator_rest = 0;
-    w.statement_ends |= std::uint64_t{1} << (b - 1);
-    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(b - 1))) firsts = Firsts(s, p, b, n, w);
+    EndStatement(s, p, b - 1, n, w, firsts);
   }
   while (b < n) {
     if (s.carry.start_pending) {
@@ -121,9 +117,8 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
       s.terminator_rest = static_cast<unsigned char>(last - n + 1);
       return;
     }
-    w.statement_ends |= std::uint64_t{1} << last;
+    EndStatement(s, p, last, n, w, firsts);
     b = last + 1;
-    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(last))) firsts = Firsts(s, p, b, n, w);
   }
 }
 
