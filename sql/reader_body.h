@@ -11,10 +11,26 @@
 #include <cstring>
 
 #include "sql/byte_blocks.h"
-#include "sql/reader_state.h"
 #include "sql/sql_reader.h"
 
 namespace ibconv::sql_reading {
+
+// The body's functions outside it, in sql_reader.cc and sql_reader_avx2.cc.
+
+/// A window's statement ends and starts, into `w`, where the plain rule does
+/// not do: a terminator of more than one byte or carried over from the window
+/// before, or a statement that starts with "set", which may change the
+/// terminator. `firsts` marks the terminator's first byte in code, `heads` the
+/// bytes a statement may start at, `esses` each s in any case.
+void ReadStatementsSlowly(ReaderState& state, const char* p, int n, const char* readable, std::uint64_t firsts,
+                          std::uint64_t heads, std::uint64_t esses, SqlWindow& w);
+
+/// Reads on with an undecided head, at the start of a Read.
+void ReadHeadOn(ReaderState& state, const char* text, const char* readable);
+
+/// Read with 32-byte AVX2 vectors (sql_reader_avx2.cc, built for AVX2 alone).
+void ReadWindowsAvx2(ReaderState& state, const char* text, std::size_t size, const char* readable, SqlWindow* windows);
+
 namespace {
 
 /// Bytes a window's masks are made from: its 64 and the 3 after, for "fore"
