@@ -93,11 +93,6 @@ struct VectorBlock {
   static std::uint64_t PrefixXor(std::uint64_t m) { return PlainBlock::PrefixXor(m); }
 #endif
 };
-
-using Sse2Block = VectorBlock<16>;
-#endif
-#if defined(__AVX2__)
-using Avx2Block = VectorBlock<32>;
 #endif
 
 }  // namespace

@@ -70,8 +70,7 @@ void ReadHeadOn(ReaderState& s, const char* text, const char* readable) {
   const std::uint64_t readable_to = s.offset + static_cast<std::uint64_t>(readable - text);
   if (s.head_read_to >= readable_to) return;
   const char* const from = text + (s.head_read_to - s.offset);
-  const std::string_view terminator(s.terminator, s.terminator_size);
-  const char* const stop = s.head.Read(from, readable, terminator);
+  const char* const stop = s.head.Read(from, readable, {s.terminator, s.terminator_size});
   s.head_read_to += static_cast<std::uint64_t>(stop - from);
   if (s.head.decided() && s.head.kind() != StatementKind::kSetTerm) s.head_active = false;
 }
@@ -160,7 +159,7 @@ void SqlReader::Read(const char* text, std::size_t size, const char* readable, S
 #endif
 #if defined(__SSE2__)
   if (body_ == Body::kSse2)
-    return sql_reading::ReadWindows<sql_reading::Sse2Block>(state_, text, size, readable, windows);
+    return sql_reading::ReadWindows<sql_reading::VectorBlock<16>>(state_, text, size, readable, windows);
 #endif
   sql_reading::ReadWindows<sql_reading::PlainBlock>(state_, text, size, readable, windows);
 }
