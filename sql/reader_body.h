@@ -18,10 +18,9 @@ namespace ibconv::sql_reading {
 // The body's functions outside it, in sql_reader.cc and sql_reader_avx2.cc.
 
 /// A window's statement ends and starts, into `w`, where the plain rule does
-/// not do: a terminator of more than one byte or carried over from the window
-/// before, or a statement that starts with "set", which may change the
-/// terminator. `firsts` marks the terminator's first byte in code, `heads` the
-/// bytes a statement may start at, `esses` each s in any case.
+/// not do: a longer or half-read terminator, or a statement that starts with
+/// "set". `firsts`: the terminator's first bytes in code; `heads`: where a
+/// statement may start; `esses`: each s in any case.
 void ReadStatementsSlowly(ReaderState& state, const char* p, int n, const char* readable, std::uint64_t firsts,
                           std::uint64_t heads, std::uint64_t esses, SqlWindow& w);
 
