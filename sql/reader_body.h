@@ -15,8 +15,6 @@
 
 namespace ibconv::sql_reading {
 
-// The body's functions outside it, in sql_reader.cc and sql_reader_avx2.cc.
-
 /// A window's statement ends and starts, into `w`, where the plain rule does
 /// not do: a longer or half-read terminator, or a statement that starts with
 /// "set". `firsts`: the terminator's first bytes in code; `heads`: where a
@@ -254,15 +252,6 @@ template <class Block>
   LexByWalking(c, m, valid, n, b, w);
 }
 
-/// The first byte of `heads` at or after each bit of `after` (`rest` if one
-/// finds none): a bit added to a gap carries up to the head above it.
-[[gnu::always_inline]] inline std::uint64_t FirstHeads(std::uint64_t after, std::uint64_t heads, bool& rest) {
-  const std::uint64_t gaps = ~heads;
-  const std::uint64_t sum = gaps + (after & gaps);
-  rest = sum < gaps;
-  return (after | sum) & heads;
-}
-
 /// One window: the `n` bytes at `p` (the bits of `valid`), whose masks are
 /// made from `source`, `offset` bytes into the script.
 template <class Block>
@@ -291,13 +280,16 @@ template <class Block>
   w.words = m.words & valid;
 
   if (c.plain_statements) {
-    // Each statement starts at the first head after the end before it.
-    bool rest = false;
-    const std::uint64_t starts = FirstHeads((firsts << 1) | std::uint64_t{c.start_pending}, heads, rest);
+    // Each statement starts at the first head after the end before it: a bit
+    // added to a gap between heads carries up to the head above it.
+    const std::uint64_t after_ends = (firsts << 1) | std::uint64_t{c.start_pending};
+    const std::uint64_t gaps = ~heads;
+    const std::uint64_t sum = gaps + (after_ends & gaps);
+    const std::uint64_t starts = (after_ends | sum) & heads;
     if ((starts & m.esses) == 0) {
       w.statement_ends = firsts;
       w.statement_starts = starts;
-      c.start_pending = rest || (firsts >> 63) != 0;
+      c.start_pending = sum < gaps || (firsts >> 63) != 0;  // a carry out: no head after the last end
       return;
     }
   }
