@@ -123,15 +123,11 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
 
 }  // namespace sql_reading
 
-namespace {
-
-SqlReader::Body& DefaultSlot() {
-  using enum SqlReader::Body;
-  static SqlReader::Body body = SqlReader::Runs(kAvx2) ? kAvx2 : SqlReader::Runs(kSse2) ? kSse2 : kPlain;
+SqlReader::Body& SqlReader::DefaultSlot() {
+  using enum Body;
+  static Body body = Runs(kAvx2) ? kAvx2 : Runs(kSse2) ? kSse2 : kPlain;
   return body;
 }
-
-}  // namespace
 
 bool SqlReader::Runs(Body body) {
 #if defined(IBCONV_SQL_AVX2)

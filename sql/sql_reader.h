@@ -102,6 +102,8 @@ class SqlReader {
   SqlLex lex() const;
 
  private:
+  static Body& DefaultSlot();  // chosen at first use, which a run without SQL never reaches
+
   Body body_;
   sql_reading::ReaderState state_;
 };
