@@ -141,8 +141,6 @@ bool SqlReader::Runs(Body body) {
   return body == Body::kPlain;
 }
 
-SqlReader::Body SqlReader::DefaultBody() { return DefaultSlot(); }
-
 void SqlReader::UseBody(Body body) {
   if (Runs(body)) DefaultSlot() = body;
 }
@@ -159,9 +157,5 @@ void SqlReader::Read(const char* text, std::size_t size, const char* readable, S
 #endif
   sql_reading::ReadWindows<sql_reading::PlainBlock>(state_, text, size, readable, windows);
 }
-
-std::string_view SqlReader::terminator() const { return {state_.terminator, state_.terminator_size}; }
-
-SqlLex SqlReader::lex() const { return state_.carry.comment_tail ? SqlLex::kBlockComment : state_.carry.lex; }
 
 }  // namespace ibconv

@@ -79,7 +79,7 @@ class SqlReader {
   enum class Body : unsigned char { kPlain, kSse2, kAvx2 };
 
   /// The widest body the processor runs, or the one the tests chose with UseBody.
-  static Body DefaultBody();
+  static Body DefaultBody() { return DefaultSlot(); }
   /// Makes `body` the default if this processor runs it: the tests run each.
   static void UseBody(Body body);
   static bool Runs(Body body);
@@ -97,9 +97,9 @@ class SqlReader {
   void Read(const char* text, std::size_t size, const char* readable, SqlWindow* windows);
 
   /// The terminator in force after what was read: ";" until a SET TERM.
-  std::string_view terminator() const;
+  std::string_view terminator() const { return {state_.terminator, state_.terminator_size}; }
   /// Where what was read leaves off.
-  SqlLex lex() const;
+  SqlLex lex() const { return state_.carry.comment_tail ? SqlLex::kBlockComment : state_.carry.lex; }
 
  private:
   static Body& DefaultSlot();  // chosen at first use, which a run without SQL never reaches
