@@ -1,11 +1,10 @@
 // The blocks of bytes the reader's one body (reader_body.h) is written over:
-// each loads kWidth bytes (Load, unaligned), compares them a byte at a time
-// (Eq, AtMost: unsigned, against bytes below 0x80; Splat, And, Or, Add) and
-// gives a bit a byte (Bits). A comparison's byte is all ones or zero in the
-// vector blocks, its top bit in the plain one. PrefixXor(m) sets bit i where
-// an odd number of bits 0 to i of m are.
-// Private to sql/, with internal linkage: the AVX2 file is compiled for AVX2,
-// and none of its code may stand in for the others'.
+// kWidth bytes a Load (unaligned), compared a byte at a time (Eq; AtMost,
+// unsigned, against bytes below 0x80), a bit a byte from Bits. A comparison's
+// byte is all ones or zero in the vector blocks, its top bit in the plain one.
+// PrefixXor(m) sets bit i where an odd number of bits 0 to i of m are. Private
+// to sql/, with internal linkage: the AVX2 file is compiled for AVX2, and none
+// of its code may stand in for the others'.
 #ifndef IBCONV_SQL_BYTE_BLOCKS_H_
 #define IBCONV_SQL_BYTE_BLOCKS_H_
 
