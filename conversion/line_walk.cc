@@ -6,7 +6,6 @@
 
 #include "conversion/byte_scan.h"
 #include "conversion/sql_mends.h"
-#include "sql/processor.h"
 #include "sql/statement_head.h"
 
 namespace ibconv {

@@ -1,11 +1,10 @@
 // The blocks of bytes the reader's one body (reader_body.h) is written over:
-// each loads kWidth bytes (Load, unaligned), compares them a byte at a time
-// (Eq, AtMost: unsigned, against bytes below 0x80; Splat, And, Or, Add) and
-// gives a bit a byte (Bits). A comparison's byte is all ones or zero in the
-// vector blocks, its top bit in the plain one. PrefixXor(m) sets bit i where
-// an odd number of bits 0 to i of m are.
-// Private to sql/, with internal linkage: the AVX2 file is compiled for AVX2,
-// and none of its code may stand in for the others'.
+// kWidth bytes a Load (unaligned), compared a byte at a time (Eq; AtMost,
+// unsigned, against bytes below 0x80), a bit a byte from Bits. A comparison's
+// byte is all ones or zero in the vector blocks, its top bit in the plain one.
+// PrefixXor(m) sets bit i where an odd number of bits 0 to i of m are. Private
+// to sql/, with internal linkage: the AVX2 file is compiled for AVX2, and none
+// of its code may stand in for the others'.
 #ifndef IBCONV_SQL_BYTE_BLOCKS_H_
 #define IBCONV_SQL_BYTE_BLOCKS_H_
 
@@ -19,17 +18,6 @@
 
 namespace ibconv::sql_reading {
 namespace {
-
-/// PrefixXor by shifts: six of them, for any processor.
-inline std::uint64_t PrefixXorByShifts(std::uint64_t m) {
-  m ^= m << 1;
-  m ^= m << 2;
-  m ^= m << 4;
-  m ^= m << 8;
-  m ^= m << 16;
-  m ^= m << 32;
-  return m;
-}
 
 /// Eight bytes in a 64-bit word, for any processor: byte i in bits 8i to
 /// 8i + 7, a comparison's result in each byte's top bit.
@@ -59,7 +47,16 @@ struct PlainBlock {
   static Bytes AtMost(Bytes a, Bytes b) { return ~(((a & kLow7) + (kLow7 - b)) | a) & kTop; }
   // Byte i's top bit to bit i: each lands in the top byte of the product, on a bit of its own.
   static std::uint64_t Bits(Bytes a) { return ((a >> 7) * 0x0102040810204080u) >> 56; }
-  static std::uint64_t PrefixXor(std::uint64_t m) { return PrefixXorByShifts(m); }
+  // By six shifts, for any processor.
+  static std::uint64_t PrefixXor(std::uint64_t m) {
+    m ^= m << 1;
+    m ^= m << 2;
+    m ^= m << 4;
+    m ^= m << 8;
+    m ^= m << 16;
+    m ^= m << 32;
+    return m;
+  }
 };
 
 #if defined(__SSE2__)
@@ -92,14 +89,9 @@ struct VectorBlock {
         _mm_cvtsi128_si64(_mm_clmulepi64_si128(_mm_set_epi64x(0, static_cast<long long>(m)), _mm_set1_epi8(-1), 0)));
   }
 #else
-  static std::uint64_t PrefixXor(std::uint64_t m) { return PrefixXorByShifts(m); }
+  static std::uint64_t PrefixXor(std::uint64_t m) { return PlainBlock::PrefixXor(m); }
 #endif
 };
-
-using Sse2Block = VectorBlock<16>;
-#endif
-#if defined(__AVX2__)
-using Avx2Block = VectorBlock<32>;
 #endif
 
 }  // namespace

@@ -11,10 +11,23 @@
 #include <cstring>
 
 #include "sql/byte_blocks.h"
-#include "sql/reader_state.h"
 #include "sql/sql_reader.h"
 
 namespace ibconv::sql_reading {
+
+/// A window's statement ends and starts, into `w`, where the plain rule does
+/// not do: a longer or half-read terminator, or a statement that starts with
+/// "set". `firsts`: the terminator's first bytes in code; `heads`: where a
+/// statement may start; `esses`: each s in any case.
+void ReadStatementsSlowly(ReaderState& state, const char* p, int n, const char* readable, std::uint64_t firsts,
+                          std::uint64_t heads, std::uint64_t esses, SqlWindow& w);
+
+/// Reads on with an undecided head, at the start of a Read.
+void ReadHeadOn(ReaderState& state, const char* text, const char* readable);
+
+/// Read with 32-byte AVX2 vectors (sql_reader_avx2.cc, built for AVX2 alone).
+void ReadWindowsAvx2(ReaderState& state, const char* text, std::size_t size, const char* readable, SqlWindow* windows);
+
 namespace {
 
 /// Bytes a window's masks are made from: its 64 and the 3 after, for "fore"
@@ -106,12 +119,6 @@ inline std::uint64_t Below(int k) { return k >= 64 ? ~std::uint64_t{0} : (std::u
 /// Bits a to e - 1.
 inline std::uint64_t Span(int a, int e) { return Below(e) & ~Below(a); }
 
-struct Lexed {
-  std::uint64_t comments = 0;
-  std::uint64_t strings = 0;
-  std::uint64_t names = 0;
-};
-
 /// The carry, and whether the plain rule of statements holds: a terminator
 /// of one byte, none half read, no head to read.
 struct Carry : WindowCarry {
@@ -124,7 +131,7 @@ inline bool PlainStatements(const ReaderState& s) {
 
 /// The window's delimiters, walked in order: LexWindow where more than '
 /// quotes stand in its code. Bits below `b` are known.
-[[gnu::noinline]] Lexed LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, int b, Lexed out) {
+[[gnu::noinline]] void LexByWalking(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, int b, SqlWindow& w) {
   const std::uint64_t quotes = m.quotes & valid;
   const std::uint64_t double_quotes = m.double_quotes & valid;
   const std::uint64_t line_opens = Followed(m.dashes, m.dashes, m.after == '-');
@@ -142,7 +149,7 @@ inline bool PlainStatements(const ReaderState& s) {
         const std::uint64_t next = opens & ~Below(b);
         if (next == 0) {
           c.lex = SqlLex::kCode;
-          return out;
+          return;
         }
         from = std::countr_zero(next);
         const std::uint64_t bit = std::uint64_t{1} << from;
@@ -159,10 +166,10 @@ inline bool PlainStatements(const ReaderState& s) {
         const bool string = lex == SqlLex::kString;
         const std::uint64_t close = (string ? quotes : double_quotes) & ~Below(b);
         const int end = close == 0 ? n : std::countr_zero(close) + 1;
-        (string ? out.strings : out.names) |= Span(from, end) & valid;
+        (string ? w.strings : w.quoted_names) |= Span(from, end) & valid;
         if (close == 0) {
           c.lex = lex;
-          return out;
+          return;
         }
         lex = SqlLex::kCode;
         b = end;
@@ -171,17 +178,17 @@ inline bool PlainStatements(const ReaderState& s) {
       case SqlLex::kBlockComment: {
         const std::uint64_t close = block_closes & valid & ~Below(close_from);
         if (close == 0) {
-          out.comments |= Span(from, 64) & valid;
+          w.comments |= Span(from, 64) & valid;
           c.lex = lex;
           c.close_guard = close_from > n;
-          return out;
+          return;
         }
         const int at = std::countr_zero(close);
-        out.comments |= Span(from, at + 2) & valid;
+        w.comments |= Span(from, at + 2) & valid;
         if (at + 1 == n) {  // its "/" is the next window's first byte
           c.comment_tail = true;
           c.lex = SqlLex::kCode;
-          return out;
+          return;
         }
         lex = SqlLex::kCode;
         b = at + 2;
@@ -190,12 +197,12 @@ inline bool PlainStatements(const ReaderState& s) {
       case SqlLex::kLineComment: {
         const std::uint64_t close = breaks & ~Below(b);
         if (close == 0) {
-          out.comments |= Span(from, 64) & valid;
+          w.comments |= Span(from, 64) & valid;
           c.lex = lex;
-          return out;
+          return;
         }
         const int at = std::countr_zero(close);
-        out.comments |= Span(from, at);  // the line end is code
+        w.comments |= Span(from, at);  // the line end is code
         lex = SqlLex::kCode;
         b = at;
         break;
@@ -205,13 +212,15 @@ inline bool PlainStatements(const ReaderState& s) {
 }
 
 /// Where the window's `n` bytes (the bits of `valid`) stand, from where the
-/// last window left off; leaves in `c` where the next one starts.
+/// last window left off, into `w`; leaves in `c` where the next one starts.
 template <class Block>
-[[gnu::always_inline]] inline Lexed LexWindow(Carry& c, const ByteMasks& m, std::uint64_t valid, int n) {
-  Lexed out;
+[[gnu::always_inline]] inline void LexWindow(Carry& c, const ByteMasks& m, std::uint64_t valid, int n, SqlWindow& w) {
+  w.comments = 0;
+  w.strings = 0;
+  w.quoted_names = 0;
   int b = 0;
   if (c.comment_tail) {
-    out.comments = 1;
+    w.comments = 1;
     b = 1;
     c.comment_tail = false;
   } else if (c.lex == SqlLex::kCode || c.lex == SqlLex::kString) {
@@ -225,31 +234,22 @@ template <class Block>
         ((m.double_quotes | Followed(m.dashes, m.dashes, m.after == '-') |
           Followed(m.slashes, m.stars, m.after == '*')) &
          code) == 0) {
-      out.strings = strings;
+      w.strings = strings;
       c.lex = (inside >> (n - 1) & 1) != 0 ? SqlLex::kString : SqlLex::kCode;
-      return out;
+      return;
     }
   } else if (c.lex == SqlLex::kBlockComment) {
     if ((m.stars & valid) == 0 ||
         (Followed(m.stars, m.slashes, m.after == '/') & valid & ~std::uint64_t{c.close_guard}) == 0) {
-      out.comments = valid;
+      w.comments = valid;
       c.close_guard = false;
-      return out;
+      return;
     }
   } else if (c.lex == SqlLex::kLineComment && ((m.crs | m.lfs) & valid) == 0) {
-    out.comments = valid;
-    return out;
+    w.comments = valid;
+    return;
   }
-  return LexByWalking(c, m, valid, n, b, out);
-}
-
-/// The first byte of `heads` at or after each bit of `after` (`rest` if one
-/// finds none): a bit added to a gap carries up to the head above it.
-[[gnu::always_inline]] inline std::uint64_t FirstHeads(std::uint64_t after, std::uint64_t heads, bool& rest) {
-  const std::uint64_t gaps = ~heads;
-  const std::uint64_t sum = gaps + (after & gaps);
-  rest = sum < gaps;
-  return (after | sum) & heads;
+  LexByWalking(c, m, valid, n, b, w);
 }
 
 /// One window: the `n` bytes at `p` (the bits of `valid`), whose masks are
@@ -273,29 +273,29 @@ template <class Block>
     c.crlf_split = (crlfs >> (n - 1) & 1) != 0;
   }
 
-  const Lexed lexed = LexWindow<Block>(c, m, valid, n);
-  w.comments = lexed.comments;
-  w.strings = lexed.strings;
-  w.quoted_names = lexed.names;
-  const std::uint64_t code = valid & ~(lexed.comments | lexed.strings | lexed.names);
+  LexWindow<Block>(c, m, valid, n, w);
+  const std::uint64_t code = valid & ~w.not_code();
   const std::uint64_t firsts = m.firsts & code;
-  const std::uint64_t heads = valid & ~m.spaces & ~lexed.comments;
+  const std::uint64_t heads = valid & ~m.spaces & ~w.comments;
   w.words = m.words & valid;
 
   if (c.plain_statements) {
-    // Each statement starts at the first head after the end before it.
-    bool rest = false;
-    const std::uint64_t starts = FirstHeads((firsts << 1) | std::uint64_t{c.start_pending}, heads, rest);
+    // Each statement starts at the first head after the end before it: a bit
+    // added to a gap between heads carries up to the head above it.
+    const std::uint64_t after_ends = (firsts << 1) | std::uint64_t{c.start_pending};
+    const std::uint64_t gaps = ~heads;
+    const std::uint64_t sum = gaps + (after_ends & gaps);
+    const std::uint64_t starts = (after_ends | sum) & heads;
     if ((starts & m.esses) == 0) {
       w.statement_ends = firsts;
       w.statement_starts = starts;
-      c.start_pending = rest || (firsts >> 63) != 0;
+      c.start_pending = sum < gaps || (firsts >> 63) != 0;  // a carry out: no head after the last end
       return;
     }
   }
   s.offset = offset;
   s.carry.start_pending = c.start_pending;
-  ReadStatementsSlowly(s, p, n, readable, firsts, code, heads, m.esses & valid, w.statement_ends, w.statement_starts);
+  ReadStatementsSlowly(s, p, n, readable, firsts, heads, m.esses & valid, w);
   c.start_pending = s.carry.start_pending;
   c.plain_statements = PlainStatements(s);
   splats.first = Block::Splat(s.terminator[0]);

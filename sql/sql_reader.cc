@@ -3,10 +3,35 @@
 #include <bit>
 #include <cstring>
 
-#include "sql/processor.h"
 #include "sql/reader_body.h"
 
+// glibc answers from what it read of the processor at start. GCC's builtins
+// link in a constructor that asks a dozen questions in every run, each a trap
+// into a virtual machine's host: a tenth of a small script's run there.
+#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header is C's, with C's _Bool, which clang does not take in C++.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#define IBCONV_GLIBC_PROCESSOR 1
+#endif
+
 namespace ibconv {
+
+bool ProcessorHas(ProcessorFeature feature) {
+  // In the order of ProcessorFeature.
+#if defined(IBCONV_GLIBC_PROCESSOR)
+  const bool has[] = {CPU_FEATURE_ACTIVE(AVX2), CPU_FEATURE_ACTIVE(PCLMULQDQ), CPU_FEATURE_ACTIVE(POPCNT)};
+#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  __builtin_cpu_init();
+  const bool has[] = {__builtin_cpu_supports("avx2") != 0, __builtin_cpu_supports("pclmul") != 0,
+                      __builtin_cpu_supports("popcnt") != 0};
+#else
+  const bool has[] = {false, false, false};
+#endif
+  return has[static_cast<int>(feature)];
+}
+
 namespace sql_reading {
 namespace {
 
@@ -20,26 +45,22 @@ bool TerminatorAt(const ReaderState& s, const char* at, const char* readable) {
   return !((last == '-' && next == '-') || (last == '/' && next == '*'));
 }
 
-/// The statement whose last byte is at script offset `end` ends: a SET TERM
-/// head sets the terminator from the next byte on. Returns whether it did.
-bool EndStatement(ReaderState& s, std::uint64_t end) {
-  if (!s.head_active) return false;
+/// The statement whose last byte is bit `last` of the window `w` ends: a SET
+/// TERM head sets the terminator from the next byte on, and `firsts` anew.
+void EndStatement(ReaderState& s, const char* p, int last, int n, SqlWindow& w, std::uint64_t& firsts) {
+  w.statement_ends |= std::uint64_t{1} << last;
+  if (!s.head_active) return;
   s.head_active = false;
-  // A head that read past the statement's end is not this statement's.
-  if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_read_to > end + 1) return false;
+  const std::uint64_t end = s.offset + static_cast<std::uint64_t>(last);
+  if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_read_to > end + 1) return;
   const std::string_view terminator = s.head.new_terminator();
   std::memcpy(s.terminator, terminator.data(), terminator.size());
   s.terminator_size = static_cast<unsigned char>(terminator.size());
-  return true;
-}
-
-/// The terminator's first byte in code, among bits `from` to n - 1.
-std::uint64_t Firsts(const ReaderState& s, const char* p, int from, int n, std::uint64_t code) {
-  std::uint64_t firsts = 0;
-  for (int i = from; i < n; ++i) {
+  firsts = 0;
+  for (int i = last + 1; i < n; ++i) {
     if (p[i] == s.terminator[0]) firsts |= std::uint64_t{1} << i;
   }
-  return firsts & code;
+  firsts &= ~w.not_code();
 }
 
 }  // namespace
@@ -49,17 +70,15 @@ void ReadHeadOn(ReaderState& s, const char* text, const char* readable) {
   const std::uint64_t readable_to = s.offset + static_cast<std::uint64_t>(readable - text);
   if (s.head_read_to >= readable_to) return;
   const char* const from = text + (s.head_read_to - s.offset);
-  const std::string_view terminator(s.terminator, s.terminator_size);
-  const char* const stop = s.head.Read(from, readable, terminator);
+  const char* const stop = s.head.Read(from, readable, {s.terminator, s.terminator_size});
   s.head_read_to += static_cast<std::uint64_t>(stop - from);
   if (s.head.decided() && s.head.kind() != StatementKind::kSetTerm) s.head_active = false;
 }
 
 void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* readable, std::uint64_t firsts,
-                          std::uint64_t code, std::uint64_t heads, std::uint64_t esses, std::uint64_t& ends,
-                          std::uint64_t& starts) {
-  ends = 0;
-  starts = 0;
+                          std::uint64_t heads, std::uint64_t esses, SqlWindow& w) {
+  w.statement_ends = 0;
+  w.statement_starts = 0;
   int b = 0;  // bits below b are done with
   if (s.terminator_rest > 0) {
     if (s.terminator_rest > n) {
@@ -68,15 +87,14 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
     }
     b = s.terminator_rest;
     s.terminator_rest = 0;
-    ends |= std::uint64_t{1} << (b - 1);
-    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(b - 1))) firsts = Firsts(s, p, b, n, code);
+    EndStatement(s, p, b - 1, n, w, firsts);
   }
   while (b < n) {
     if (s.carry.start_pending) {
       const std::uint64_t next = heads & ~Below(b);
       if (next == 0) return;
       b = std::countr_zero(next);
-      starts |= std::uint64_t{1} << b;
+      w.statement_starts |= std::uint64_t{1} << b;
       s.carry.start_pending = false;
       // "set" in any case: a statement that may be SET TERM.
       if ((esses >> b & 1) != 0 && readable - (p + b) >= 3 && MatchesNoCase(p + b, "set")) {
@@ -98,28 +116,22 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
       s.terminator_rest = static_cast<unsigned char>(last - n + 1);
       return;
     }
-    ends |= std::uint64_t{1} << last;
+    EndStatement(s, p, last, n, w, firsts);
     b = last + 1;
-    if (EndStatement(s, s.offset + static_cast<std::uint64_t>(last))) firsts = Firsts(s, p, b, n, code);
   }
 }
 
 }  // namespace sql_reading
 
-namespace {
-
-SqlReader::Body& DefaultSlot() {
-  using enum SqlReader::Body;
-  static SqlReader::Body body = SqlReader::Runs(kAvx2) ? kAvx2 : SqlReader::Runs(kSse2) ? kSse2 : kPlain;
+SqlReader::Body& SqlReader::DefaultSlot() {
+  using enum Body;
+  static Body body = Runs(kAvx2) ? kAvx2 : Runs(kSse2) ? kSse2 : kPlain;
   return body;
 }
 
-}  // namespace
-
 bool SqlReader::Runs(Body body) {
 #if defined(IBCONV_SQL_AVX2)
-  // Not on Windows, where GCC does not keep the stack aligned for 32-byte
-  // registers. It counts quotes by carry-less multiply.
+  // It counts quotes by carry-less multiply.
   static const bool avx2 = ProcessorHas(ProcessorFeature::kAvx2) && ProcessorHas(ProcessorFeature::kPclmul);
   if (body == Body::kAvx2) return avx2;
 #endif
@@ -128,8 +140,6 @@ bool SqlReader::Runs(Body body) {
 #endif
   return body == Body::kPlain;
 }
-
-SqlReader::Body SqlReader::DefaultBody() { return DefaultSlot(); }
 
 void SqlReader::UseBody(Body body) {
   if (Runs(body)) DefaultSlot() = body;
@@ -143,13 +153,9 @@ void SqlReader::Read(const char* text, std::size_t size, const char* readable, S
 #endif
 #if defined(__SSE2__)
   if (body_ == Body::kSse2)
-    return sql_reading::ReadWindows<sql_reading::Sse2Block>(state_, text, size, readable, windows);
+    return sql_reading::ReadWindows<sql_reading::VectorBlock<16>>(state_, text, size, readable, windows);
 #endif
   sql_reading::ReadWindows<sql_reading::PlainBlock>(state_, text, size, readable, windows);
 }
-
-std::string_view SqlReader::terminator() const { return {state_.terminator, state_.terminator_size}; }
-
-SqlLex SqlReader::lex() const { return state_.carry.comment_tail ? SqlLex::kBlockComment : state_.carry.lex; }
 
 }  // namespace ibconv

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sql/reader_state.h"
+#include "sql/statement_head.h"
 
 namespace ibconv {
 
@@ -28,8 +28,42 @@ struct SqlWindow {
   std::uint64_t not_code() const { return comments | strings | quoted_names; }
 };
 
+/// The instructions a faster body may use, past the x86-64 baseline.
+enum class ProcessorFeature : unsigned char { kAvx2, kPclmul, kPopcnt };
+
+/// Whether this processor runs `feature` (and the system keeps its registers).
+bool ProcessorHas(ProcessorFeature feature);
+
 /// Where a byte stands, as the reader leaves it after what it has read.
 enum class SqlLex : unsigned char { kCode, kString, kQuotedName, kBlockComment, kLineComment };
+
+namespace sql_reading {
+
+/// What crosses from one window to the next, held in registers over a Read.
+struct WindowCarry {
+  SqlLex lex{};               // where the next byte stands (but see comment_tail)
+  bool comment_tail = false;  // the last byte read is the "*" of a "*/": the next, its "/", is comment too
+  bool close_guard = false;   // the last byte read is the "/" of a "/*": no "*/" starts at the next
+  bool crlf_split = false;    // the last byte read is a CR, and an LF follows it
+  bool start_pending = true;  // no statement's first byte seen since the last end
+};
+
+/// What a reader carries from one window and one Read to the next. Private to sql/.
+struct ReaderState {
+  std::uint64_t offset = 0;  // bytes read so far: where the next byte stands in the script
+  WindowCarry carry;
+  unsigned char terminator_rest = 0;  // bytes of a terminator still to read, its end at the last of them
+  unsigned char terminator_size = 1;
+  char terminator[StatementHead::kLongestTerminator] = {';'};
+
+  // The head of a statement that starts with "set", read ahead as far as Read
+  // may look; active until its statement ends or it decides other than SET TERM.
+  bool head_active = false;
+  std::uint64_t head_read_to = 0;  // where in the script the head reads on, or decided
+  StatementHead head;
+};
+
+}  // namespace sql_reading
 
 /// Reads a script's text in pieces, in order, carrying from one piece to the
 /// next an open comment, string or name, the terminator, a statement not
@@ -45,7 +79,7 @@ class SqlReader {
   enum class Body : unsigned char { kPlain, kSse2, kAvx2 };
 
   /// The widest body the processor runs, or the one the tests chose with UseBody.
-  static Body DefaultBody();
+  static Body DefaultBody() { return DefaultSlot(); }
   /// Makes `body` the default if this processor runs it: the tests run each.
   static void UseBody(Body body);
   static bool Runs(Body body);
@@ -63,11 +97,13 @@ class SqlReader {
   void Read(const char* text, std::size_t size, const char* readable, SqlWindow* windows);
 
   /// The terminator in force after what was read: ";" until a SET TERM.
-  std::string_view terminator() const;
+  std::string_view terminator() const { return {state_.terminator, state_.terminator_size}; }
   /// Where what was read leaves off.
-  SqlLex lex() const;
+  SqlLex lex() const { return state_.carry.comment_tail ? SqlLex::kBlockComment : state_.carry.lex; }
 
  private:
+  static Body& DefaultSlot();  // chosen at first use, which a run without SQL never reaches
+
   Body body_;
   sql_reading::ReaderState state_;
 };

@@ -5,7 +5,7 @@
 namespace ibconv::sql_reading {
 
 void ReadWindowsAvx2(ReaderState& state, const char* text, std::size_t size, const char* readable, SqlWindow* windows) {
-  ReadWindows<Avx2Block>(state, text, size, readable, windows);
+  ReadWindows<VectorBlock<32>>(state, text, size, readable, windows);
 }
 
 }  // namespace ibconv::sql_reading

@@ -37,23 +37,21 @@ inline bool IsSpaceByte(char c) { return kByteClasses[static_cast<unsigned char>
 /// set in each, which makes capitals small (and NUL a blank).
 inline bool MatchesNoCase(const char* p, std::string_view small) {
   const std::size_t size = small.size();
-  // `blanks` is 0x20 in each byte of a Word, eight or four of them.
-  auto same = [&]<typename Word>(std::size_t at, Word blanks) {
+  // The Word at `at`, eight or four bytes, with 0x20 set in each.
+  auto same = [&]<typename Word>(std::size_t at, Word) {
     Word have;
     Word want;
     std::memcpy(&have, p + at, sizeof have);
     std::memcpy(&want, small.data() + at, sizeof want);
-    return (have | blanks) == want;
+    return (have | static_cast<Word>(0x2020202020202020u)) == want;
   };
-  constexpr std::uint64_t kBlanks8 = 0x2020202020202020u;
-  constexpr std::uint32_t kBlanks4 = 0x20202020u;
   if (size >= 8) {
     for (std::size_t i = 0; size - i > 8; i += 8) {
-      if (!same(i, kBlanks8)) return false;
+      if (!same(i, std::uint64_t{})) return false;
     }
-    return same(size - 8, kBlanks8);
+    return same(size - 8, std::uint64_t{});
   }
-  if (size >= 4) return same(0, kBlanks4) && same(size - 4, kBlanks4);
+  if (size >= 4) return same(0, std::uint32_t{}) && same(size - 4, std::uint32_t{});
   for (std::size_t i = 0; i < size; ++i) {
     if (static_cast<char>(p[i] | 0x20) != small[i]) return false;
   }
