@@ -251,8 +251,9 @@ class Walk {
     const char* const line_end = FindLineEnd(p, run_stop_);
     const char* const next = SkipLineEnd(line_end, run_stop_);
     const std::string_view text(p, static_cast<std::size_t>(line_end - p));
-    const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
-                         RuleFor(text, previous_)};
+    RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
+                   RuleFor(text, previous_)};
+    line.rule = &line.edit;
     for (LineVisitor* visitor : visitors_) visitor->Ruled(line, *keeper_);
     for (const char* from = p; from < next;) {
       if (from == batch_end_) ReadBatch();

@@ -90,12 +90,9 @@ struct RuledLine {
   std::string_view text;
   std::string_view line_end;
   LineEdit edit;
-  const LineEdit* rule = nullptr;  // with --sql: the line rule's edit, if not `edit`
+  const LineEdit* rule = nullptr;  // what the line rule does to it: `edit` but with --sql
   bool rule_looked = true;         // false only with --sql, for a line the mends touched alone
   bool mended = false;             // with --sql: written otherwise than the line rule would
-
-  /// What the line rule does to the line.
-  const LineEdit& rule_edit() const { return rule != nullptr ? *rule : edit; }
 };
 
 /// What receives a script from WalkLines, in order.

@@ -96,6 +96,7 @@ inline void WalkLinesByHand(std::string_view text, LineVisitor& visitor,
       hand_untouched(i);
       RuledLine ruled{i, std::string_view(run + (line.begin - begin), before.size()),
                       std::string_view(run + (line.end - begin), line.next - line.end), RuleFor(before, previous)};
+      ruled.rule = &ruled.edit;
       visitor.Ruled(ruled, keeper);
       hand(line.begin - begin, line.next - begin, true);
       previous = ruled.edit.next();
