@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -19,8 +18,6 @@ inline constexpr std::size_t kStreamBlockSize = std::size_t{1} << 20;
 class KeptText {
  public:
   KeptText() = default;
-  /// A copy of `text`.
-  explicit KeptText(std::string_view text);
   /// `text`, which lies in what `holder` holds.
   KeptText(std::shared_ptr<const void> holder, std::string_view text) : holder_(std::move(holder)), text_(text) {}
   std::string_view text() const { return text_; }

@@ -48,7 +48,10 @@ inline void WalkLinesByHand(std::string_view text, LineVisitor& visitor,
   };
   class CopyKeeper final : public LineKeeper {
    public:
-    KeptText Keep(std::string_view kept) const override { return KeptText(kept); }
+    KeptText Keep(std::string_view kept) const override {
+      auto copy = std::make_shared<const std::string>(kept);
+      return KeptText(copy, *copy);
+    }
   } keeper;
   SqlReader reader;
   Follows previous = Follows::kNothing;
