@@ -20,8 +20,6 @@ class ConvertedOutput : public LineVisitor {
  public:
   /// For a script of `expected_size` bytes.
   ConvertedOutput(ByteSink& sink, std::size_t expected_size, const ProgressReport& progress = {});
-  ConvertedOutput(const ConvertedOutput&) = delete;
-  ConvertedOutput& operator=(const ConvertedOutput&) = delete;
   void Read(const MaskedText& text) override;
   void Ruled(const RuledLine& line, const LineKeeper& keeper) override;
   void Finish(std::size_t lines) override;
