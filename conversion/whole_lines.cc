@@ -14,8 +14,8 @@
 namespace ibconv {
 namespace {
 
-/// The end of the last whole line in [begin, end) (a CR last may be half a CR
-/// LF), else `begin`; `end` when `at_end`. [begin, from) holds no line end.
+/// The end of the last whole line in [begin, end) (a CR last may be half a CR LF), else `begin`; `end` when
+/// `at_end`. [begin, from) holds no line end.
 const char* EndOfWholeLines(const char* begin, const char* from, const char* end, bool at_end) {
   if (at_end) return end;
   const char* p = end;
