@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::size_t kMinBlockSize = 4 << 10;
 constexpr std::size_t kMaxBlockSize = 256 << 10;
-// Room past a block's end: a window of 64 bytes grows to at most 128, and a
-// stretch between two line ends is copied 64 bytes at a time, past its end.
+// Room past a block's end: a window of 64 bytes grows to at most 128, and a stretch between two line ends is
+// copied 64 bytes at a time, past its end.
 constexpr std::size_t kWindowRoom = 128 + 64;
 
 }  // namespace

@@ -1,5 +1,4 @@
-// The conversion: a script rewritten as it streams by, a block at a time,
-// never held whole in memory.
+// The conversion: a script rewritten as it streams by, a block at a time, never held whole in memory.
 #ifndef IBCONV_CONVERSION_STREAM_REWRITE_H_
 #define IBCONV_CONVERSION_STREAM_REWRITE_H_
 
@@ -13,9 +12,8 @@
 
 namespace ibconv {
 
-/// Writes the converted script into a sink in large blocks (a script of short
-/// lines costs few writes), every line ended by CR LF, and reports the index
-/// of each line holding the key to `progress`, when given.
+/// Writes the converted script into a sink in large blocks (a script of short lines costs few writes), every
+/// line ended by CR LF, and reports the index of each line holding the key to `progress`, when given.
 class ConvertedOutput : public LineVisitor {
  public:
   /// For a script of `expected_size` bytes.
@@ -37,9 +35,8 @@ class ConvertedOutput : public LineVisitor {
   bool open_line_ = false;  // the last byte written ended no line
 };
 
-/// Writes into `out` the script read from `in` (of about `expected_size`
-/// bytes) converted: each line ruled by RuleFor in order (kSql: the SQL
-/// mended where the rule is wrong) and ended by CR LF. Throws at a NUL byte
+/// Writes into `out` the script read from `in` (of about `expected_size` bytes) converted: each line ruled by
+/// RuleFor in order (kSql: the SQL mended where the rule is wrong) and ended by CR LF. Throws at a NUL byte
 /// (see WholeLinesReader::Next), having written a part that must not be used.
 void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize,
                    LineRule rule = LineRule::kForeignKeys);
