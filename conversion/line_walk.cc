@@ -120,7 +120,11 @@ class Walk {
         while (next_unread_ < unread_.size() && unread_[next_unread_] <= p) ++next_unread_;
       }
       if (at != nullptr && p == at->begin && at->mended && counts_lines_) {
-        const MaskedText lines{.base = run_begin_, .windows = run_windows_.data(), .from = at->begin, .to = at->end};
+        MaskedText lines;
+        lines.base = run_begin_;
+        lines.windows = run_windows_.data();
+        lines.from = at->begin;
+        lines.to = at->end;
         const std::size_t count = CountLineEnds(lines) + (at->end == limit && !EndsLineAt(limit - 1, limit));
         for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + count);
       }
