@@ -245,9 +245,9 @@ class Walk {
     const char* const line_end = FindLineEnd(p, run_stop_);
     const char* const next = SkipLineEnd(line_end, run_stop_);
     const std::string_view text(p, static_cast<std::size_t>(line_end - p));
-    RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
-                   RuleFor(text, previous_)};
-    line.rule = &line.edit;
+    const LineEdit edit = RuleFor(text, previous_);
+    const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)), edit,
+                         edit};
     for (LineVisitor* visitor : visitors_) visitor->Ruled(line, *keeper_);
     for (const char* from = p; from < next;) {
       if (from == batch_end_) ReadBatch();
@@ -415,7 +415,7 @@ class Walk {
     // A statement the mends cannot read is the line rule's; no other line has its edits.
     const LineEdit edit = group == nullptr ? LineEdit() : group->mended ? SqlEditOf(p, line_end) : rule;
     const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
-                         edit, &rule, looked, !edit.SameSplices(rule)};
+                         edit, rule, looked, !edit.SameSplices(rule)};
     if (line.mended && (group == nullptr || !group->mended)) {
       for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + 1);
     }

@@ -86,10 +86,10 @@ struct RuledLine {
   std::size_t number = 0;
   std::string_view text;
   std::string_view line_end;
-  LineEdit edit;
-  const LineEdit* rule = nullptr;  // what the line rule does to it: `edit` but with --sql
-  bool rule_looked = true;         // false only with --sql, for a line the mends touched alone
-  bool mended = false;             // with --sql: written otherwise than the line rule would
+  const LineEdit& edit;
+  const LineEdit& rule;     // what the line rule does to it: `edit` but with --sql
+  bool rule_looked = true;  // false only with --sql, for a line the mends touched alone
+  bool mended = false;      // with --sql: written otherwise than the line rule would
 };
 
 /// What receives a script from WalkLines, in order.

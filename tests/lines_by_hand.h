@@ -97,9 +97,9 @@ inline void WalkLinesByHand(std::string_view text, LineVisitor& visitor,
       const std::string_view before = text.substr(line.begin, line.end - line.begin);
       if (previous == Follows::kNothing && ForeignKeyNeedle().FindIn(before) == std::string_view::npos) continue;
       hand_untouched(i);
-      RuledLine ruled{i, std::string_view(run + (line.begin - begin), before.size()),
-                      std::string_view(run + (line.end - begin), line.next - line.end), RuleFor(before, previous)};
-      ruled.rule = &ruled.edit;
+      const LineEdit edit = RuleFor(before, previous);
+      const RuledLine ruled{i, std::string_view(run + (line.begin - begin), before.size()),
+                            std::string_view(run + (line.end - begin), line.next - line.end), edit, edit};
       visitor.Ruled(ruled, keeper);
       hand(line.begin - begin, line.next - begin, true);
       previous = ruled.edit.next();
