@@ -485,8 +485,7 @@ void WalkLines(ByteSource& in, std::size_t expected_size, std::initializer_list<
 }
 
 std::size_t CountLines(ByteSource& in, std::size_t expected_size, std::size_t block_size) {
-  class LineCount final : public LineVisitor {
-   public:
+  struct LineCount final : LineVisitor {
     void Ruled(const RuledLine& /*line*/, const LineKeeper& /*keeper*/) override {}
     void Finish(std::size_t lines) override { lines_ = lines; }
     std::size_t lines_ = 0;
