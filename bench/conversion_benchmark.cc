@@ -29,6 +29,7 @@
 #include "files/convert_file.h"
 #include "files/files.h"
 #include "tests/reference_conversion.h"
+#include "tests/test_support.h"
 #include "tests/write_conversion_diff.h"
 
 namespace ibconv::bench {

@@ -88,9 +88,4 @@ void ConvertedOutput::Flush() {
   used_ = 0;
 }
 
-void RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, const ProgressReport& progress, std::size_t block_size, LineRule rule) {
-  ConvertedOutput output(sink, expected_size, progress);
-  WalkLines(in, expected_size, {&output}, block_size, rule);
-}
-
 }  // namespace ibconv

@@ -35,12 +35,6 @@ class ConvertedOutput : public LineVisitor {
   bool open_line_ = false;  // the last byte written ended no line
 };
 
-/// Writes into `out` the script read from `in` (of about `expected_size` bytes) converted: each line ruled by
-/// RuleFor in order (kSql: the SQL mended where the rule is wrong) and ended by CR LF. Throws at a NUL byte
-/// (see WholeLinesReader::Next), having written a part that must not be used.
-void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize,
-                   LineRule rule = LineRule::kForeignKeys);
-
 }  // namespace ibconv
 
 #endif  // IBCONV_CONVERSION_STREAM_REWRITE_H_
