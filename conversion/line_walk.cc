@@ -410,10 +410,10 @@ class Walk {
     const char* const next = SkipLineEnd(line_end, limit);
     const std::string_view text(p, static_cast<std::size_t>(line_end - p));
     const bool looked = previous_ != Follows::kNothing || NextKeyFrom(p, limit) == p;
-    LineEdit rule;
-    if (looked) rule = RuleFor(text, previous_);
+    const LineEdit rule = looked ? RuleFor(text, previous_) : LineEdit();
+    const LineEdit mends = group != nullptr && group->mended ? SqlEditOf(p, line_end) : LineEdit();
     // A statement the mends cannot read is the line rule's; no other line has its edits.
-    const LineEdit edit = group == nullptr ? LineEdit() : group->mended ? SqlEditOf(p, line_end) : rule;
+    const LineEdit& edit = group != nullptr && !group->mended ? rule : mends;
     const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
                          edit, rule, looked, !edit.SameSplices(rule)};
     if (line.mended && (group == nullptr || !group->mended)) {
