@@ -18,6 +18,7 @@
 
 #include "bench/script_generator.h"
 #include "conversion/byte_scan.h"
+#include "conversion/byte_stream.h"
 #include "conversion/case_fold.h"
 #include "conversion/conversion_diff.h"
 #include "conversion/foreign_key_rewrite.h"
@@ -28,6 +29,7 @@
 #include "files/convert_file.h"
 #include "files/files.h"
 #include "tests/reference_conversion.h"
+#include "tests/test_support.h"
 #include "tests/write_conversion_diff.h"
 
 namespace ibconv::bench {
@@ -92,21 +94,6 @@ class UnsyncedFileSink : public ByteSink {
 
  private:
   int fd_;
-};
-
-/// Hands out a text a block at a time, as a file read would.
-class TextSource : public ByteSource {
- public:
-  explicit TextSource(std::string_view text) : rest_(text) {}
-  std::size_t Read(char* into, std::size_t room) override {
-    const std::size_t size = std::min(room, rest_.size());
-    std::memcpy(into, rest_.data(), size);
-    rest_.remove_prefix(size);
-    return size;
-  }
-
- private:
-  std::string_view rest_;
 };
 
 /// Counts the bytes of the script as processed by each iteration.

@@ -1,6 +1,5 @@
-// Scanning script text sixteen bytes at a time: the end of a line the rule
-// looks at, and the case-ignoring search for the rule's words in it. The SQL
-// reader's masks tell the pass where everything else is.
+// Scanning script text sixteen bytes at a time: the end of a line the rule looks at, and the case-ignoring
+// search for the rule's words in it. The SQL reader's masks tell the pass where everything else is.
 #ifndef IBCONV_CONVERSION_BYTE_SCAN_H_
 #define IBCONV_CONVERSION_BYTE_SCAN_H_
 
@@ -26,8 +25,7 @@ class BytePair {
       : a_(a), b_(b) {}
 #endif
 
-  /// A mask with bit i set where byte i of the kScanWidth at `p` (which may
-  /// be unaligned) is one of the two.
+  /// A mask with bit i set where byte i of the kScanWidth at `p` (which may be unaligned) is one of the two.
   unsigned Match(const char* p) const {
 #if defined(__SSE2__)
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -60,8 +58,7 @@ inline const char* FindLineEnd(const char* p, const char* end) {
   return p;
 }
 
-/// Where the next line starts, given `line_end`, the end of a line in
-/// [.., end): past a CR, LF or CR LF; `end` itself stays.
+/// Where the next line starts, given `line_end`, the end of a line in [.., end): past a CR, LF or CR LF; `end` stays.
 inline const char* SkipLineEnd(const char* line_end, const char* end) {
   if (line_end == end) return end;
   if (*line_end++ == '\r' && line_end != end && *line_end == '\n') ++line_end;

@@ -9,8 +9,7 @@
 
 namespace ibconv {
 
-/// `text` with every byte replaced by its capital under Windows-1251 (bytes
-/// without one stay); the length never changes.
+/// `text` with every byte replaced by its capital under Windows-1251 (bytes without one stay), of the same length.
 std::string Fold(std::string_view text);
 
 /// A pattern prepared for repeated case-insensitive searches.
@@ -20,16 +19,15 @@ class NoCaseNeedle {
 
   std::size_t size() const { return folded_.size(); }
 
-  /// The first place at or after `from` in `haystack` that holds the pattern;
-  /// npos when there is none or the pattern is empty.
+  /// The first place at or after `from` in `haystack` that holds the pattern; npos if none or the pattern is empty.
   std::size_t FindIn(std::string_view haystack, std::size_t from = 0) const;
 
  private:
   bool MatchesAt(const char* p) const;
 
   std::string folded_;
-  // The bytes that fold to the pattern's first and last (one twice, if alone):
-  // tested at sixteen places at once, the whole compared where both agree.
+  // The bytes that fold to the pattern's first and last (one twice, if alone): tested at sixteen places at
+  // once, the whole compared where both agree.
   char first_[2] = {0, 0};
   char last_[2] = {0, 0};
 };

@@ -69,11 +69,10 @@ struct LineEdit {
 };
 
 /// The rule for `line`, after what `previous` says:
-/// - after a key line, its first two "restrict" (any case) become "No Action"
-///   (after one kept in the IB 5.11 form, as many as make two with its "No
-///   Action", so that converting the output again changes nothing);
-/// - then its ForeignKeyText becomes "Add Constraint " and its first "(" " Foreign
-///   Key (", unless blanks alone lie between the key and a "(": the IB 5.11 form, kept.
+/// - after a key line, its first two "restrict" (any case) become "No Action" (after one kept in the IB 5.11
+///   form, as many as make two with its "No Action", so that converting the output again changes nothing);
+/// - then its ForeignKeyText becomes "Add Constraint " and its first "(" " Foreign Key (", unless blanks alone
+///   lie between the key and a "(": the IB 5.11 form, kept.
 LineEdit RuleFor(std::string_view line, Follows previous);
 
 /// Calls `piece` with each piece of `line` with `edit` done, in order.

@@ -35,8 +35,7 @@ std::size_t CountLineEnds(const MaskedText& text) {
 }
 
 #if defined(__x86_64__) && !defined(__POPCNT__) && defined(__GLIBC__)
-// For the findings' line numbers: popcnt takes one step where the count in
-// the register takes twelve.
+// For the findings' line numbers: popcnt takes one step where the count in the register takes twelve.
 __attribute__((target("popcnt"))) std::size_t CountLineEndsWithPopcnt(const MaskedText& text) {
   std::size_t ends = 0;
   text.ForEachWindow([&](std::size_t k, std::uint64_t valid) {
@@ -80,8 +79,7 @@ class Walk {
     }
   }
 
-  /// --sql: takes the lines of [begin, stop), the run masked whole first; returns
-  /// the start of the lines handed back (the statement open at its end), else null.
+  /// --sql: takes the lines of [begin, stop), masked whole first; returns where the lines handed back start, else null.
   const char* SqlLines(const char* begin, const char* stop, const LineKeeper& keeper, bool last) {
     keeper_ = &keeper;
     ReadRun(begin, stop);
@@ -194,8 +192,7 @@ class Walk {
     if (counts_lines_) number_ += count_line_ends_(text);
   }
 
-  /// The start of the next line from `p` on that holds the key, or the run's
-  /// stop, every byte before it handed on.
+  /// The start of the next line from `p` that holds the key, else the run's stop; the bytes before it handed on.
   template <bool kMarks>
   const char* NextKeyLine(const char* p) {
     for (;;) {
@@ -211,10 +208,8 @@ class Walk {
     }
   }
 
-  /// The start of the line holding the first key whose word mark is in [p,
-  /// limit), in the masks `windows` from `base`; else null. `kMarks`: the
-  /// windows read that hold words in code are marked in code_word_windows_,
-  /// which spares the findings reading those words again.
+  /// The start of the line holding the first key marked in [p, limit) of `windows` from `base`, else null.
+  /// kMarks: the windows read with words in code are marked in code_word_windows_, for the findings to skip the rest.
   template <bool kMarks>
   const char* FirstKeyLine(const char* base, const SqlWindow* windows, const char* p, const char* limit) {
     const auto first = static_cast<std::size_t>(p - base);
@@ -232,8 +227,7 @@ class Walk {
     return nullptr;
   }
 
-  /// The start of the line holding the first key in [p, batch end) or in the
-  /// line the batch ends inside; else null.
+  /// The start of the line holding the first key in [p, batch end) or the line the batch ends inside, else null.
   template <bool kMarks>
   const char* KeyLineIn(const char* p) {
     if (const char* found = FirstKeyLine<kMarks>(batch_begin_, windows_.data(), p, batch_end_)) return found;
@@ -250,8 +244,9 @@ class Walk {
     const char* const line_end = FindLineEnd(p, run_stop_);
     const char* const next = SkipLineEnd(line_end, run_stop_);
     const std::string_view text(p, static_cast<std::size_t>(line_end - p));
-    const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
-                         RuleFor(text, previous_)};
+    const LineEdit edit = RuleFor(text, previous_);
+    const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)), edit,
+                         edit};
     for (LineVisitor* visitor : visitors_) visitor->Ruled(line, *keeper_);
     for (const char* from = p; from < next;) {
       if (from == batch_end_) ReadBatch();
@@ -287,8 +282,7 @@ class Walk {
     before_batch_.push_back(reader_);
   }
 
-  /// The start of the statement at `p` in the run's masks from `begin`; null
-  /// if it started before the run.
+  /// The start of the statement at `p` in the run's masks from `begin`; null if it started before the run.
   const char* StatementStart(const char* begin, const char* p) const {
     const auto at = static_cast<std::size_t>(p - begin);
     const char* start = nullptr;
@@ -415,12 +409,12 @@ class Walk {
     const char* const next = SkipLineEnd(line_end, limit);
     const std::string_view text(p, static_cast<std::size_t>(line_end - p));
     const bool looked = previous_ != Follows::kNothing || NextKeyFrom(p, limit) == p;
-    LineEdit rule;
-    if (looked) rule = RuleFor(text, previous_);
+    const LineEdit rule = looked ? RuleFor(text, previous_) : LineEdit();
+    const LineEdit mends = group != nullptr && group->mended ? SqlEditOf(p, line_end) : LineEdit();
     // A statement the mends cannot read is the line rule's; no other line has its edits.
-    const LineEdit edit = group == nullptr ? LineEdit() : group->mended ? SqlEditOf(p, line_end) : rule;
+    const LineEdit& edit = group != nullptr && !group->mended ? rule : mends;
     const RuledLine line{number_, text, std::string_view(line_end, static_cast<std::size_t>(next - line_end)),
-                         edit, &rule, looked, !edit.SameSplices(rule)};
+                         edit, rule, looked, !edit.SameSplices(rule)};
     if (line.mended && (group == nullptr || !group->mended)) {
       for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + 1);
     }
@@ -490,8 +484,7 @@ void WalkLines(ByteSource& in, std::size_t expected_size, std::initializer_list<
 }
 
 std::size_t CountLines(ByteSource& in, std::size_t expected_size, std::size_t block_size) {
-  class LineCount final : public LineVisitor {
-   public:
+  struct LineCount final : LineVisitor {
     void Ruled(const RuledLine& /*line*/, const LineKeeper& /*keeper*/) override {}
     void Finish(std::size_t lines) override { lines_ = lines; }
     std::size_t lines_ = 0;

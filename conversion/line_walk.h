@@ -17,8 +17,7 @@
 
 namespace ibconv {
 
-/// The set bits of `mask`, counted in the register: without popcnt, GCC's
-/// std::popcount is a call into the runtime library.
+/// The set bits of `mask`, counted in the register: without popcnt, GCC's std::popcount is a library call.
 inline int CountBits(std::uint64_t mask) {
 #if defined(__POPCNT__) || !defined(__x86_64__)
   return std::popcount(mask);
@@ -42,8 +41,7 @@ struct MaskedText {
   std::size_t line = 0;  // the number, from 0, of the line `from` is in
   bool ruled = false;    // bytes of the line last handed to Ruled (its line end included)
   std::string_view terminator;  // the statement terminator in force at `to`
-  /// Bit k clear: window k holds no word in code among [from, to), as the
-  /// search for the key found; all set where it did not look.
+  /// Bit k clear: window k holds no word in code among [from, to), as the key's search found; all set if unsearched.
   std::uint64_t code_word_windows = ~std::uint64_t{0};
 
   std::size_t first_window() const { return static_cast<std::size_t>(from - base) / 64; }
@@ -82,20 +80,16 @@ struct MaskedText {
   }
 };
 
-/// A line the rule looked at (it holds the key, or follows one that does),
-/// or one --sql's mends touch, with its line end ("" at the very end), which
-/// follows the text in memory, and the edits written.
+/// A line the rule looked at (it holds the key, or follows one that does), or one --sql's mends touch, with its
+/// line end ("" at the very end), which follows the text in memory, and the edits written.
 struct RuledLine {
   std::size_t number = 0;
   std::string_view text;
   std::string_view line_end;
-  LineEdit edit;
-  const LineEdit* rule = nullptr;  // with --sql: the line rule's edit, if not `edit`
-  bool rule_looked = true;         // false only with --sql, for a line the mends touched alone
-  bool mended = false;             // with --sql: written otherwise than the line rule would
-
-  /// What the line rule does to the line.
-  const LineEdit& rule_edit() const { return rule != nullptr ? *rule : edit; }
+  const LineEdit& edit;
+  const LineEdit& rule;     // what the line rule does to it: `edit` but with --sql
+  bool rule_looked = true;  // false only with --sql, for a line the mends touched alone
+  bool mended = false;      // with --sql: written otherwise than the line rule would
 };
 
 /// What receives a script from WalkLines, in order.
@@ -117,8 +111,7 @@ class LineVisitor {
   /// is wrong (whole statements, or lines written otherwise than it would).
   virtual void Answered(std::size_t /*first*/, std::size_t /*end*/) {}
 
-  /// With --sql: the next statement, its clause on line `line`, is one the
-  /// mends cannot read, left to the line rule.
+  /// With --sql: the next statement, its clause on line `line`, is one the mends cannot read, left to the line rule.
   virtual void NotMended(std::size_t /*line*/) {}
 
   virtual void Finish(std::size_t /*lines*/) {}
@@ -129,13 +122,11 @@ class LineVisitor {
   virtual bool WantsCodeWordWindows() const { return false; }
 };
 
-/// What the pass does to the lines: the line rule; nothing; or the rule where
-/// it is right and the SQL mended where it is not (--sql).
+/// What the pass does to the lines: the line rule; nothing; or the rule where right, the SQL mended elsewhere (--sql).
 enum class LineRule : unsigned char { kForeignKeys, kNone, kSql };
 
-/// Reads a script of about `expected_size` bytes from `in` a block at a time
-/// and hands all of it to each of `visitors` in turn (every line numbered 0
-/// where none wants numbers). Throws as WholeLinesReader::Next and the visitors.
+/// Reads a script of about `expected_size` bytes from `in` a block at a time and hands all of it to each of
+/// `visitors` in turn (every line numbered 0 where none wants numbers). Throws as WholeLinesReader::Next and they do.
 void WalkLines(ByteSource& in, std::size_t expected_size, std::initializer_list<LineVisitor*> visitors, std::size_t block_size = kStreamBlockSize,
                LineRule rule = LineRule::kForeignKeys);
 

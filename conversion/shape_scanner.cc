@@ -168,7 +168,7 @@ void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
   rule_looked_ = line.rule_looked;
   if (!rule_looked_) return;
   line_ = line.number + 1;
-  const LineEdit& edit = line.rule_edit();
+  const LineEdit& edit = line.rule;
   holds_key_ = edit.holds_key;
   key_rewritten_ = edit.key_rewritten;
   restricts_ = edit.restricts;

@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::size_t kMinBlockSize = 4 << 10;
 constexpr std::size_t kMaxBlockSize = 256 << 10;
-// Room past a block's end: a window of 64 bytes grows to at most 128, and a
-// stretch between two line ends is copied 64 bytes at a time, past its end.
+// Room past a block's end: a window of 64 bytes grows to at most 128, and a stretch between two line ends is
+// copied 64 bytes at a time, past its end.
 constexpr std::size_t kWindowRoom = 128 + 64;
 
 }  // namespace
@@ -86,11 +86,6 @@ void ConvertedOutput::Flush() {
   if (used_ == 0) return;
   sink_.Write(block_.get(), used_);
   used_ = 0;
-}
-
-void RewriteStream(ByteSource& in, ByteSink& sink, std::size_t expected_size, const ProgressReport& progress, std::size_t block_size, LineRule rule) {
-  ConvertedOutput output(sink, expected_size, progress);
-  WalkLines(in, expected_size, {&output}, block_size, rule);
 }
 
 }  // namespace ibconv

@@ -1,5 +1,4 @@
-// The conversion: a script rewritten as it streams by, a block at a time,
-// never held whole in memory.
+// The conversion: a script rewritten as it streams by, a block at a time, never held whole in memory.
 #ifndef IBCONV_CONVERSION_STREAM_REWRITE_H_
 #define IBCONV_CONVERSION_STREAM_REWRITE_H_
 
@@ -13,15 +12,12 @@
 
 namespace ibconv {
 
-/// Writes the converted script into a sink in large blocks (a script of short
-/// lines costs few writes), every line ended by CR LF, and reports the index
-/// of each line holding the key to `progress`, when given.
+/// Writes the converted script into a sink in large blocks (a script of short lines costs few writes), every
+/// line ended by CR LF, and reports the index of each line holding the key to `progress`, when given.
 class ConvertedOutput : public LineVisitor {
  public:
   /// For a script of `expected_size` bytes.
   ConvertedOutput(ByteSink& sink, std::size_t expected_size, const ProgressReport& progress = {});
-  ConvertedOutput(const ConvertedOutput&) = delete;
-  ConvertedOutput& operator=(const ConvertedOutput&) = delete;
   void Read(const MaskedText& text) override;
   void Ruled(const RuledLine& line, const LineKeeper& keeper) override;
   void Finish(std::size_t lines) override;
@@ -38,13 +34,6 @@ class ConvertedOutput : public LineVisitor {
   std::size_t used_ = 0;
   bool open_line_ = false;  // the last byte written ended no line
 };
-
-/// Writes into `out` the script read from `in` (of about `expected_size`
-/// bytes) converted: each line ruled by RuleFor in order (kSql: the SQL
-/// mended where the rule is wrong) and ended by CR LF. Throws at a NUL byte
-/// (see WholeLinesReader::Next), having written a part that must not be used.
-void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const ProgressReport& progress = {}, std::size_t block_size = kStreamBlockSize,
-                   LineRule rule = LineRule::kForeignKeys);
 
 }  // namespace ibconv
 

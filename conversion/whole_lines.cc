@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "conversion/byte_scan.h"
 #include "conversion/script_error.h"
@@ -13,8 +14,8 @@
 namespace ibconv {
 namespace {
 
-/// The end of the last whole line in [begin, end) (a CR last may be half a CR
-/// LF), else `begin`; `end` when `at_end`. [begin, from) holds no line end.
+/// The end of the last whole line in [begin, end) (a CR last may be half a CR LF), else `begin`; `end` when
+/// `at_end`. [begin, from) holds no line end.
 const char* EndOfWholeLines(const char* begin, const char* from, const char* end, bool at_end) {
   if (at_end) return end;
   const char* p = end;
@@ -51,12 +52,6 @@ class LineRoom {
   std::size_t capacity_ = 0;
 };
 
-KeptText::KeptText(std::string_view text) {
-  auto copy = std::make_shared<const std::string>(text);
-  text_ = *copy;
-  holder_ = std::move(copy);
-}
-
 WholeLinesReader::WholeLinesReader(ByteSource& in, std::size_t expected_size, std::size_t block_size)
     : in_(in),
       // A small script needs no more room than its size (and a line end past it).
@@ -67,7 +62,10 @@ KeptText WholeLinesReader::Keep(std::string_view text) const {
   const std::less_equal<const char*> not_after;
   const bool in_room = not_after(room_->data(), text.data()) &&
                        not_after(text.data() + text.size(), room_->data() + room_->capacity());
-  if (text.size() <= block_ || !in_room) return KeptText(text);
+  if (text.size() <= block_ || !in_room) {
+    auto copy = std::make_shared<const std::string>(text);
+    return KeptText(copy, *copy);
+  }
   return KeptText(std::shared_ptr<const void>(room_, text.data()), text);
 }
 

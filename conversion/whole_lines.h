@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -19,8 +18,6 @@ inline constexpr std::size_t kStreamBlockSize = std::size_t{1} << 20;
 class KeptText {
  public:
   KeptText() = default;
-  /// A copy of `text`.
-  explicit KeptText(std::string_view text);
   /// `text`, which lies in what `holder` holds.
   KeptText(std::shared_ptr<const void> holder, std::string_view text) : holder_(std::move(holder)), text_(text) {}
   std::string_view text() const { return text_; }
@@ -35,8 +32,8 @@ class KeptText {
 /// Keeps text of the run of whole lines at hand past that run.
 class LineKeeper {
  public:
-  /// `text`, of the run at hand: copied, or, longer than a block, kept in its
-  /// room (a copy would hold a long line twice) while reading goes on in fresh room.
+  /// `text`, of the run at hand: copied, or, longer than a block, kept in its room (a copy would hold a long
+  /// line twice) while reading goes on in fresh room.
   virtual KeptText Keep(std::string_view text) const = 0;
 
  protected:
@@ -45,17 +42,16 @@ class LineKeeper {
 
 class LineRoom;
 
-/// Reads a script into a block of `block_size` bytes (less for a smaller
-/// script) and hands it out as runs of whole lines; a CR LF is never cut.
+/// Reads a script into a block of `block_size` bytes (less for a smaller script) and hands it out as runs of
+/// whole lines; a CR LF is never cut.
 class WholeLinesReader final : private LineKeeper {
  public:
   WholeLinesReader(ByteSource& in, std::size_t expected_size, std::size_t block_size);
   WholeLinesReader(const WholeLinesReader&) = delete;
   WholeLinesReader& operator=(const WholeLinesReader&) = delete;
 
-  /// Reads the next run: the whole lines of [begin(), stop()), then the start
-  /// of the next line, [stop(), end()), handed out again next; false at the
-  /// end. At a NUL byte, which no script holds, throws ScriptError::NulByte
+  /// Reads the next run: the whole lines of [begin(), stop()), then the start of the next line, [stop(), end()),
+  /// handed out again next; false at the end. At a NUL byte, which no script holds, throws ScriptError::NulByte
   /// with its offset before any line of its block is handed out.
   bool Next();
   const char* begin() const { return begin_; }

@@ -13,8 +13,8 @@ void ConvertScript(ScriptFile& script, const std::string& path, ByteSink& out, c
                    LineVisitor* beside, LineRule rule) {
   NamingTheScript(path, [&] {
     script.Read([&](ByteSource& in, std::size_t size) {
-      if (beside == nullptr) return RewriteStream(in, out, size, progress, kStreamBlockSize, rule);
       ConvertedOutput output(out, size, progress);
+      if (beside == nullptr) return WalkLines(in, size, {&output}, kStreamBlockSize, rule);
       WalkLines(in, size, {&output, beside}, kStreamBlockSize, rule);
     });
   });

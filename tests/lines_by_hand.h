@@ -48,7 +48,10 @@ inline void WalkLinesByHand(std::string_view text, LineVisitor& visitor,
   };
   class CopyKeeper final : public LineKeeper {
    public:
-    KeptText Keep(std::string_view kept) const override { return KeptText(kept); }
+    KeptText Keep(std::string_view kept) const override {
+      auto copy = std::make_shared<const std::string>(kept);
+      return KeptText(copy, *copy);
+    }
   } keeper;
   SqlReader reader;
   Follows previous = Follows::kNothing;
@@ -94,8 +97,9 @@ inline void WalkLinesByHand(std::string_view text, LineVisitor& visitor,
       const std::string_view before = text.substr(line.begin, line.end - line.begin);
       if (previous == Follows::kNothing && ForeignKeyNeedle().FindIn(before) == std::string_view::npos) continue;
       hand_untouched(i);
-      RuledLine ruled{i, std::string_view(run + (line.begin - begin), before.size()),
-                      std::string_view(run + (line.end - begin), line.next - line.end), RuleFor(before, previous)};
+      const LineEdit edit = RuleFor(before, previous);
+      const RuledLine ruled{i, std::string_view(run + (line.begin - begin), before.size()),
+                            std::string_view(run + (line.end - begin), line.next - line.end), edit, edit};
       visitor.Ruled(ruled, keeper);
       hand(line.begin - begin, line.next - begin, true);
       previous = ruled.edit.next();

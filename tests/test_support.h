@@ -132,6 +132,14 @@ inline std::string Repeated(const std::string& text, std::size_t count) {
   return all;
 }
 
+/// Writes into `out` the script read from `in` (of about `expected_size` bytes) converted, as the program
+/// does; throws at a NUL byte, having written a part that must not be used.
+inline void RewriteStream(ByteSource& in, ByteSink& out, std::size_t expected_size, const ProgressReport& progress = {},
+                          std::size_t block_size = kStreamBlockSize, LineRule rule = LineRule::kForeignKeys) {
+  ConvertedOutput output(out, expected_size, progress);
+  WalkLines(in, expected_size, {&output}, block_size, rule);
+}
+
 /// What converting a script holding `text` writes, with the reports of the
 /// foreign-key lines in `progress` when given. Empty for a text holding a NUL.
 inline std::string ConvertedText(const std::string& text, std::vector<std::size_t>* progress = nullptr) {
