@@ -5,7 +5,6 @@
 #include "app/command_line.h"
 #include "app/message_table.h"
 #include "app/messages.h"
-#include "app/output_stream.h"
 #include "app/window_opening.h"
 #include "conversion/conversion_diff.h"
 #include "conversion/script_error.h"

@@ -1,12 +1,9 @@
 #include "app/window_opening.h"
 
 #include <new>
-#include <optional>
-#include <string>
 #include <utility>
 
 #include "app/message_table.h"
-#include "app/messages.h"
 #include "files/convert_file.h"
 
 namespace ibconv {

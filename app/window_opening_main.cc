@@ -1,7 +1,6 @@
 // ibconv-window: the window on Linux, which ibconv alone starts (window_opening.h).
 #include <unistd.h>
 
-#include "app/output_stream.h"
 #include "app/window_opening.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -15,7 +14,6 @@
 namespace ibconv {
 namespace {
 
-// Loads the window module beside this program and runs its entry point.
 int RunWindowModule(const WindowLaunch& launch) {
   const std::string folder = ExecutableFolder();
   const std::string module = folder + '/' + kWindowModuleFileName;
