@@ -10,7 +10,6 @@
 
 namespace ibconv {
 
-/// The decision for one run.
 struct LaunchPlan {
   enum class Action { kConvert, kConvertEach, kDiff, kShowHelp, kShowVersion, kOpenWindow, kRefuse };
   Action action = Action::kOpenWindow;

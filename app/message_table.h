@@ -96,7 +96,6 @@ namespace ibconv {
   X(kFindingShapeNotMended, \
     "a statement --sql cannot read: it is written as the line rule writes it; check its foreign keys by hand")
 
-/// A message, by what it says (IBCONV_MESSAGES).
 enum class Text {
 #define IBCONV_MESSAGE_NAME(name, form) name,
   IBCONV_MESSAGES(IBCONV_MESSAGE_NAME)

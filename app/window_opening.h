@@ -46,12 +46,10 @@ const WindowWords& AppWindowWords();
 /// Why no window can be shown here, or empty when one can.
 std::string WhyNoWindow();
 
-/// Shows the window for `launch` until it is closed and returns the exit
-/// status; where it cannot open after all, `cannot_open` says why.
+/// Shows the window for `launch` until it is closed; returns the exit status.
 int ShowWindow(const WindowLaunch& launch);
 
 #ifndef _WIN32
-/// Reads an environment variable; null when it is not set.
 using EnvironmentReader = std::function<const char*(const char* name)>;
 
 /// WhyNoWindow in the environment `getenv` reads: DISPLAY or WAYLAND_DISPLAY,

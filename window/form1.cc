@@ -81,9 +81,7 @@ std::optional<std::string> DraggedFile(const QMimeData* data) {
   return std::nullopt;
 }
 
-// The box of the lines that need a look (WindowView::ShowFindings): the
-// heading beside the information icon, the rows in a list that scrolls both
-// ways (the box never grows), Copy (or Ctrl+C) and Close (or Esc, Enter).
+// The box of the lines that need a look (WindowView::ShowFindings).
 class FindingsDialog : public QDialog {
  public:
   FindingsDialog(const FindingsBox& box, QWidget* parent) : QDialog(parent), box_(box) {
@@ -192,7 +190,6 @@ TForm1::TForm1(WindowWords words, const std::optional<FailedRun>& failed_run, st
     control->setObjectName(QString::fromLatin1(name));
     control->setGeometry(box.left, box.top, box.width, box.height);
   }
-  // The tab order is the order they are made in, that of form1.h's members.
 
   // Enter presses the focused button, as Space does and as on Windows.
   for (QPushButton* button : {btnStart, Button1, btnEnd}) button->setAutoDefault(true);

@@ -31,8 +31,7 @@ inline constexpr char kWindowModuleFileName[] = "libibconv-window.so";
 /// WindowLaunch is refused rather than misread.
 inline constexpr char kWindowEntryName[] = "ibconv_window_main_v9";
 
-/// The run's words the window shows: it makes none but its fixed ones
-/// (window_texts.h).
+/// The run's words the window shows; its fixed ones are in window_texts.h.
 struct WindowWords {
   std::function<std::string(const ScriptError&)> failure;
   std::function<std::string(const Finding&)> finding_row;  // a row of the findings box
@@ -41,7 +40,6 @@ struct WindowWords {
   std::string unexpected_error;
 };
 
-/// How a run starts the window.
 struct WindowLaunch {
   int argc = 0;  // Qt's arguments
   char** argv = nullptr;

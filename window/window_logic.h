@@ -92,8 +92,7 @@ class WindowLogic {
 
   /// Takes `path` as the script, as a pick does: may throw.
   void PickPath(const std::string& path);
-  /// Opens SourceFileName, the bar's range its lines; a failure leaves no
-  /// script, Start and Save disabled.
+  /// Opens SourceFileName, the bar's range its lines.
   void OpenSource();
   /// The handlers' work: may throw.
   void Convert();
@@ -107,7 +106,6 @@ class WindowLogic {
   FileSystem& files_;
   // Kept open: Start and Save read it again whatever becomes of its name.
   std::unique_ptr<ScriptFile> script_;
-  // Start has run since the pick, by this rule: Save writes its conversion.
   std::optional<LineRule> converted_rule_;
   std::string SourceFileName;  // the script being converted
   std::string last_picked_;    // what the open dialog proposes next

@@ -30,7 +30,6 @@ void HandleStartupMessage(QtMsgType type, const QMessageLogContext& context,
   if (previous_handler != nullptr) previous_handler(type, context, message);
 }
 
-// Creates the application for `launch`, set up as ibconv's.
 std::unique_ptr<QApplication> StartApplication(const ibconv::WindowLaunch& launch) {
   starting_launch = &launch;
   previous_handler = qInstallMessageHandler(HandleStartupMessage);

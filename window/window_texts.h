@@ -11,13 +11,10 @@ inline constexpr char kApplicationTitle[] = "Конвертер скриптов
 /// The main window's caption: the same title in English.
 inline constexpr char kWindowCaption[] = "IB 4 to IB 5.11 script converter";
 
-/// The caption of the check box that has Start mend the SQL too.
 inline constexpr char kChkSqlCaption[] = "Mend the SQL for IB 5.11";
 
-/// The open dialog's title.
 inline constexpr char kOpenDialogTitle[] = "Файл для конвертации";
 
-/// The heading of the box of the lines that need a look, over the run's rows.
 inline constexpr char kFindingsBoxHeading[] = "Lines that need a look:";
 
 }  // namespace ibconv

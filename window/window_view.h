@@ -21,7 +21,6 @@ class WindowView {
   virtual std::optional<std::string> AskSourcePath(const std::string& proposed) = 0;
   virtual std::optional<std::string> AskTargetPath(const std::string& proposed) = 0;
 
-  /// Shows `path` in the read-only path box.
   virtual void ShowSourcePath(const std::string& path) = 0;
 
   virtual void EnableStart(bool enabled) = 0;
