@@ -121,18 +121,16 @@ void WindowLogic::OpenSource() {
   // A failed opening leaves no script, the old one let go first.
   script_.reset();
   converted_rule_.reset();
-  std::size_t lines = 0;
   try {
     std::unique_ptr<ScriptFile> script = files_.OpenScript(SourceFileName, ScriptReads::kAgain);
-    lines = CountScriptLines(*script, SourceFileName);
+    progress_maximum_ = CountScriptLines(*script, SourceFileName);
     script_ = std::move(script);
   } catch (...) {
     EnableButtons(false, false);
     throw;
   }
-  progress_maximum_ = lines;
-  progress_position_ = std::min(progress_position_, lines);
-  view_.SetProgressMaximum(lines);
+  progress_position_ = std::min(progress_position_, progress_maximum_);
+  view_.SetProgressMaximum(progress_maximum_);
 }
 
 void WindowLogic::Convert() {
