@@ -11,18 +11,14 @@
 #include "files/system_reason.h"
 
 namespace ibconv {
-namespace {
-
-bool IsSet(const EnvironmentReader& getenv, const char* name) {
-  const char* value = getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-}  // namespace
 
 std::string WhyNoDisplay(const EnvironmentReader& getenv) {
-  const bool x11 = IsSet(getenv, "DISPLAY");
-  const bool wayland = IsSet(getenv, "WAYLAND_DISPLAY");
+  const auto is_set = [&getenv](const char* name) {
+    const char* value = getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  const bool x11 = is_set("DISPLAY");
+  const bool wayland = is_set("WAYLAND_DISPLAY");
   const char* platforms = getenv("QT_QPA_PLATFORM");
   if (platforms == nullptr || *platforms == '\0') {
     if (x11 || wayland) return {};
