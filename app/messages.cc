@@ -94,11 +94,10 @@ bool HoldsControlCharacters(std::string_view name) {
   return false;
 }
 
-// `name` quoted as coreutils' "shell-escape" style always quotes it: gnulib's
-// quotearg for shell_escape_always_quoting_style in a UTF-8 locale, down to
-// its two passes: a name with a single quote is read once to see whether
-// double quotes would do, then written again with what the first pass left
-// open ($'...' at its end opens the second with '').
+// `name` always quoted in coreutils' "shell-escape" style: gnulib's quotearg for
+// shell_escape_always_quoting_style in a UTF-8 locale. A name with a single quote
+// takes two passes: the first sees whether double quotes would do; the second
+// starts with what the first left open ($'...' at its end: '').
 std::string ShellEscapeQuoted(std::string_view name) {
   bool in_dollar_quote = false;  // inside $'...', which the next plain character closes
   bool single_quote_met = false;

@@ -1,6 +1,5 @@
-// The window on Linux, ibconv-window's half: what ibconv hands it on its
-// command line (window_opening.h) goes to the Qt module, loaded beside it.
-// Qt cannot be unloaded safely, so the module stays loaded for good.
+// The window on Linux, ibconv-window's half (window_opening.h). Qt cannot be
+// unloaded safely, so the module stays loaded for good.
 #include <dlfcn.h>
 #include <unistd.h>
 
