@@ -188,7 +188,6 @@ TEST(FindingTextTest, EachTextSaysWhatToWriteInstead) {
 
 TEST(MessagesTest, EveryLineBeginsWithTheProgramsName) {
   EXPECT_EQ(MessageLine("Out of memory"), "ibconv: Out of memory\n");
-  EXPECT_EQ(MessageStart("cannot open the window: "), "ibconv: cannot open the window: ");
 }
 
 }  // namespace

@@ -190,9 +190,7 @@ std::string NameForDiffHeader(std::string_view name) {
   return quoted ? Quoted(escaped) : escaped;
 }
 
-std::string MessageStart(std::string_view text) { return "ibconv: " + std::string(text); }
-
-std::string MessageLine(std::string_view text) { return MessageStart(text) + "\n"; }
+std::string MessageLine(std::string_view text) { return "ibconv: " + std::string(text) + "\n"; }
 
 void Messages::Say(std::string_view message) { Write(MessageLine(message)); }
 

@@ -28,8 +28,7 @@ std::string NameForCommandLine(std::string_view name);
 /// blank, '"', '\\' or a control byte or one past ASCII, in double quotes with C escapes.
 std::string NameForDiffHeader(std::string_view name);
 
-/// "ibconv: " and `text`; MessageLine ends it with a newline.
-std::string MessageStart(std::string_view text);
+/// "ibconv: ", `text` and a newline.
 std::string MessageLine(std::string_view text);
 
 /// Where a run says what went wrong: a MessageLine each, names shown by

@@ -10,8 +10,7 @@ namespace ibconv {
 
 WindowLaunch LaunchOfWindow(int argc, char** argv, Messages& messages, std::optional<FailedRun> failed_run) {
   // The usage follows where the window was asked for; a failed run's message was said.
-  std::string after_reason(1, '\n');
-  if (!failed_run) after_reason += UsageText();  // (not "\n" + UsageText(): GCC 12 warns of a false overlap)
+  const std::string usage = failed_run ? std::string() : UsageText();
   const int status = failed_run ? 1 : 2;
   return {.argc = argc,
           .argv = argv,
@@ -19,8 +18,8 @@ WindowLaunch LaunchOfWindow(int argc, char** argv, Messages& messages, std::opti
           .startup_message = {},
           .say_save_warning = [&messages](const SaveWarning& warning) { messages.Say(warning); },
           .cannot_open =
-              [&messages, after_reason, status](const std::string& reason) {
-                messages.Write(MessageStart(TextOf(Text::kCannotOpenWindow)) + reason + after_reason);
+              [&messages, usage, status](const std::string& reason) {
+                messages.Write(MessageLine(TextOf(Text::kCannotOpenWindow, {reason})) + usage);
                 return status;
               },
           .words = AppWindowWords()};
