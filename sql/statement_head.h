@@ -14,7 +14,6 @@ namespace ibconv {
 /// Which statement a line belongs to, as far as foreign-key clauses care.
 enum class StatementKind : unsigned char { kOther, kCreateTable, kAlterTable, kSetTerm };
 
-/// For each byte: 1 where IsWordByte, 2 where IsSpaceByte, else 0.
 inline constexpr auto kByteClasses = [] {
   std::array<unsigned char, 256> of{};
   for (int c = 0; c < 256; ++c) {
@@ -37,7 +36,6 @@ inline bool IsSpaceByte(char c) { return kByteClasses[static_cast<unsigned char>
 /// set in each, which makes capitals small (and NUL a blank).
 inline bool MatchesNoCase(const char* p, std::string_view small) {
   const std::size_t size = small.size();
-  // The Word at `at`, eight or four bytes, with 0x20 set in each.
   auto same = [&]<typename Word>(std::size_t at, Word) {
     Word have;
     Word want;
