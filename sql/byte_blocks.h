@@ -1,7 +1,8 @@
 // The blocks of bytes the reader's one body (reader_body.h) is written over:
 // kWidth bytes a Load (unaligned), compared a byte at a time (Eq; AtMost,
-// unsigned, against bytes below 0x80), a bit a byte from Bits. A comparison's
-// byte is all ones or zero in the vector blocks, its top bit in the plain one.
+// unsigned, against bytes below 0x80), a bit a byte from Bits, and & and | as
+// the type's own. A comparison's byte is all ones or zero in the vector
+// blocks, its top bit in the plain one.
 // PrefixXor(m) sets bit i where an odd number of bits 0 to i of m are. Private
 // to sql/, with internal linkage: the AVX2 file is compiled for AVX2, and none
 // of its code may stand in for the others'.
@@ -40,14 +41,11 @@ struct PlainBlock {
     const Bytes x = a ^ b;
     return ~(((x & kLow7) + kLow7) | x) & kTop;
   }
-  static Bytes And(Bytes a, Bytes b) { return a & b; }
-  static Bytes Or(Bytes a, Bytes b) { return a | b; }
   static Bytes Add(Bytes a, Bytes b) { return ((a & kLow7) + (b & kLow7)) ^ ((a ^ b) & kTop); }
   // a <= b for b below 0x80: a's top bit clear, and its low bits plus 0x7F - b not past 0x7F.
   static Bytes AtMost(Bytes a, Bytes b) { return ~(((a & kLow7) + (kLow7 - b)) | a) & kTop; }
   // Byte i's top bit to bit i: each lands in the top byte of the product, on a bit of its own.
   static std::uint64_t Bits(Bytes a) { return ((a >> 7) * 0x0102040810204080u) >> 56; }
-  // By six shifts, for any processor.
   static std::uint64_t PrefixXor(std::uint64_t m) {
     m ^= m << 1;
     m ^= m << 2;
@@ -72,8 +70,6 @@ struct VectorBlock {
   static Bytes Load(const char* p) { return *reinterpret_cast<const Unaligned*>(p); }
   static Bytes Splat(char c) { return Bytes{} + static_cast<signed char>(c); }
   static Bytes Eq(Bytes a, Bytes b) { return a == b; }
-  static Bytes And(Bytes a, Bytes b) { return a & b; }
-  static Bytes Or(Bytes a, Bytes b) { return a | b; }
   static Bytes Add(Bytes a, Bytes b) { return Bytes(Unsigned(a) + Unsigned(b)); }  // wraps, as paddb does
   static Bytes AtMost(Bytes a, Bytes b) { return Unsigned(a) <= Unsigned(b); }
   static std::uint64_t Bits(Bytes a) {
