@@ -82,10 +82,9 @@ template <class Block>
     const Bytes l2 = Block::Load(p + at + 2) | k.blank;
     const Bytes l3 = Block::Load(p + at + 3) | k.blank;
     auto bits = [at](Bytes bytes) { return Block::Bits(bytes) << at; };
-    const Bytes e1 = Block::Eq(l1, k.e);
     const Bytes fore = Block::Eq(l0, k.f) & Block::Eq(l1, k.o) & Block::Eq(l2, k.r) & Block::Eq(l3, k.e);
-    const Bytes key = Block::Eq(l0, k.k) & e1 & Block::Eq(l2, k.y);
-    const Bytes rest = Block::Eq(l0, k.r) & e1 & Block::Eq(l2, k.s) & Block::Eq(l3, k.t);
+    const Bytes key = Block::Eq(l0, k.k) & Block::Eq(l1, k.e) & Block::Eq(l2, k.y);
+    const Bytes rest = Block::Eq(l0, k.r) & Block::Eq(l1, k.e) & Block::Eq(l2, k.s) & Block::Eq(l3, k.t);
     // Blank, or tab to carriage return (9 to 13): c - 9 at most 4.
     const Bytes space = Block::Eq(c0, k.blank) | Block::AtMost(Block::Add(c0, k.minus_tab), k.four);
 
@@ -294,11 +293,9 @@ inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, cons
   if (s.head_active && !s.head.decided()) ReadHeadOn(s, text, readable);
   Splats<Block> splats;
   splats.first = Block::Splat(s.terminator[0]);
-#if defined(__GNUC__)
   // GCC would make each again where it is used, two instructions more a
   // comparison: hidden from it, they are read from memory instead.
   asm("" : "+m"(splats));
-#endif
   char pad[128];
   Carry c{s.carry, PlainStatements(s)};
   const std::uint64_t offset = s.offset;

@@ -22,7 +22,7 @@ bool ProcessorHas(ProcessorFeature feature) {
   // In the order of ProcessorFeature.
 #if defined(IBCONV_GLIBC_PROCESSOR)
   const bool has[] = {CPU_FEATURE_ACTIVE(AVX2), CPU_FEATURE_ACTIVE(PCLMULQDQ), CPU_FEATURE_ACTIVE(POPCNT)};
-#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#elif defined(__x86_64__)
   __builtin_cpu_init();
   const bool has[] = {__builtin_cpu_supports("avx2") != 0, __builtin_cpu_supports("pclmul") != 0,
                       __builtin_cpu_supports("popcnt") != 0};

@@ -90,7 +90,7 @@ const char* StatementHead::ReadNewTerminator(const char* p, const char* end, std
   p = skip_blanks(p);
   const char* const token = p;
   while (p < end && !IsSpaceByte(*p) && !std::string_view(p, end).starts_with(terminator)) ++p;
-  const std::string_view set(token, static_cast<std::size_t>(p - token));
+  const std::string_view set(token, p);
   p = skip_blanks(p);
   // A terminator that holds a quote, or opens a comment, would make the
   // rest of the script unreadable; isql users do not write one.
