@@ -103,13 +103,11 @@ void ReadStatementsSlowly(ReaderState& s, bool& start_pending, const char* p, in
         ReadHeadOn(s, p, readable);
       }
     }
-    int first = -1;
-    for (std::uint64_t candidates = firsts & ~Below(b); candidates != 0 && first < 0; candidates &= candidates - 1) {
-      const int c = std::countr_zero(candidates);
-      if (s.terminator_size == 1 || TerminatorAt(s, p + c, readable)) first = c;
-    }
-    if (first < 0) return;
-    const int last = first + s.terminator_size - 1;
+    std::uint64_t tries = firsts & ~Below(b);  // the terminator's first bytes still to try
+    while (tries != 0 && s.terminator_size > 1 && !TerminatorAt(s, p + std::countr_zero(tries), readable))
+      tries &= tries - 1;
+    if (tries == 0) return;
+    const int last = std::countr_zero(tries) + s.terminator_size - 1;
     start_pending = true;
     if (last >= n) {  // ends in a window still to come
       s.terminator_rest = static_cast<unsigned char>(last - n + 1);

@@ -97,7 +97,8 @@ const char* StatementHead::ReadNewTerminator(const char* p, const char* end, std
   const bool usable = !set.empty() && set.size() <= kLongestTerminator &&
                       set.find_first_of("'\"") == std::string_view::npos && set.find("--") == std::string_view::npos &&
                       set.find("/*") == std::string_view::npos;
-  if (!usable || terminator.empty() || !std::string_view(p, end).starts_with(terminator)) return Decide(StatementKind::kOther, p);
+  if (!usable || terminator.empty() || !std::string_view(p, end).starts_with(terminator))
+    return Decide(StatementKind::kOther, p);
   std::memcpy(new_terminator_, set.data(), set.size());
   new_terminator_size_ = static_cast<unsigned char>(set.size());
   return Decide(StatementKind::kSetTerm, p + terminator.size());

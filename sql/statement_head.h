@@ -60,7 +60,6 @@ inline bool MatchesNoCase(const char* p, std::string_view small) {
 /// its first words, and decides its kind there.
 class StatementHead {
  public:
-  /// The longest terminator SET TERM may set.
   static constexpr std::size_t kLongestTerminator = 16;
 
   /// Reads on from `p` in [p, end), which ends at a line end or the text's
