@@ -96,7 +96,6 @@ class SqlReader {
 
   /// The terminator in force after what was read: ";" until a SET TERM.
   std::string_view terminator() const { return {state_.terminator, state_.terminator_size}; }
-  /// Where what was read leaves off.
   SqlLex lex() const { return state_.carry.comment_tail ? SqlLex::kBlockComment : state_.carry.lex; }
 
  private:

@@ -36,12 +36,6 @@ StatementHead::Word StatementHead::TakeWord(const char*& p, const char* end) {
   return Word::kOther;
 }
 
-const char* StatementHead::Decide(StatementKind kind, const char* at) {
-  kind_ = kind;
-  phase_ = Phase::kDecided;
-  return at;
-}
-
 const char* StatementHead::Read(const char* p, const char* end, std::string_view terminator) {
   // The heads the scanner reads are nearly all a CREATE or ALTER TABLE from
   // its first word: matched whole in a few comparisons, not a byte a step.

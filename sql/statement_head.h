@@ -24,11 +24,9 @@ inline constexpr auto kByteClasses = [] {
   return of;
 }();
 
-/// Whether `c` may be part of a word (a name or a keyword): a letter, a
-/// digit, "_", "$", or any byte above ASCII (letters of the code page).
+/// Whether `c` may be part of a name or a keyword: bytes above ASCII are letters of the code page.
 inline bool IsWordByte(char c) { return kByteClasses[static_cast<unsigned char>(c)] == 1; }
 
-/// Whether `c` is white space between words: blank, tab, line end, form feed.
 inline bool IsSpaceByte(char c) { return kByteClasses[static_cast<unsigned char>(c)] == 2; }
 
 /// Whether the bytes at `p` (at least small.size() of them) are `small`, in
@@ -86,7 +84,11 @@ class StatementHead {
 
   /// The word that starts at `p`, in [p, end), and `p` moved past it.
   static Word TakeWord(const char*& p, const char* end);
-  const char* Decide(StatementKind kind, const char* at);
+  const char* Decide(StatementKind kind, const char* at) {
+    kind_ = kind;
+    phase_ = Phase::kDecided;
+    return at;
+  }
   /// After SET TERM: the new terminator, then the one in force, on this line.
   const char* ReadNewTerminator(const char* p, const char* end, std::string_view terminator);
 
