@@ -1,8 +1,7 @@
 // The blocks of bytes the reader's one body (reader_body.h) is written over:
 // kWidth bytes a Load (unaligned), compared a byte at a time (Eq; AtMost,
-// unsigned, against bytes below 0x80), a bit a byte from Bits, and & and | as
-// the type's own. A comparison's byte is all ones or zero in the vector
-// blocks, its top bit in the plain one.
+// unsigned, against bytes below 0x80), a bit a byte from Bits. A comparison's
+// byte is all ones or zero in the vector blocks, its top bit in the plain one.
 // PrefixXor(m) sets bit i where an odd number of bits 0 to i of m are. Private
 // to sql/, with internal linkage: the AVX2 file is compiled for AVX2, and none
 // of its code may stand in for the others'.
