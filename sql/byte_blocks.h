@@ -40,14 +40,11 @@ struct PlainBlock {
     const Bytes x = a ^ b;
     return ~(((x & kLow7) + kLow7) | x) & kTop;
   }
-  static Bytes And(Bytes a, Bytes b) { return a & b; }
-  static Bytes Or(Bytes a, Bytes b) { return a | b; }
   static Bytes Add(Bytes a, Bytes b) { return ((a & kLow7) + (b & kLow7)) ^ ((a ^ b) & kTop); }
   // a <= b for b below 0x80: a's top bit clear, and its low bits plus 0x7F - b not past 0x7F.
   static Bytes AtMost(Bytes a, Bytes b) { return ~(((a & kLow7) + (kLow7 - b)) | a) & kTop; }
   // Byte i's top bit to bit i: each lands in the top byte of the product, on a bit of its own.
   static std::uint64_t Bits(Bytes a) { return ((a >> 7) * 0x0102040810204080u) >> 56; }
-  // By six shifts, for any processor.
   static std::uint64_t PrefixXor(std::uint64_t m) {
     m ^= m << 1;
     m ^= m << 2;
@@ -72,8 +69,6 @@ struct VectorBlock {
   static Bytes Load(const char* p) { return *reinterpret_cast<const Unaligned*>(p); }
   static Bytes Splat(char c) { return Bytes{} + static_cast<signed char>(c); }
   static Bytes Eq(Bytes a, Bytes b) { return a == b; }
-  static Bytes And(Bytes a, Bytes b) { return a & b; }
-  static Bytes Or(Bytes a, Bytes b) { return a | b; }
   static Bytes Add(Bytes a, Bytes b) { return Bytes(Unsigned(a) + Unsigned(b)); }  // wraps, as paddb does
   static Bytes AtMost(Bytes a, Bytes b) { return Unsigned(a) <= Unsigned(b); }
   static std::uint64_t Bits(Bytes a) {

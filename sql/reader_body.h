@@ -19,8 +19,8 @@ namespace ibconv::sql_reading {
 /// not do: a longer or half-read terminator, or a statement that starts with
 /// "set". `firsts`: the terminator's first bytes in code; `heads`: where a
 /// statement may start; `esses`: each s in any case.
-void ReadStatementsSlowly(ReaderState& state, const char* p, int n, const char* readable, std::uint64_t firsts,
-                          std::uint64_t heads, std::uint64_t esses, SqlWindow& w);
+void ReadStatementsSlowly(ReaderState& state, bool& start_pending, const char* p, int n, const char* readable,
+                          std::uint64_t firsts, std::uint64_t heads, std::uint64_t esses, SqlWindow& w);
 
 /// Reads on with an undecided head, at the start of a Read.
 void ReadHeadOn(ReaderState& state, const char* text, const char* readable);
@@ -77,19 +77,16 @@ template <class Block>
   for (int at = 0; at < 64; at += Block::kWidth) {
     const Bytes c0 = Block::Load(p + at);
     // Small letters, for the words: capitals made small, and nothing else made a letter.
-    const Bytes l0 = Block::Or(c0, k.blank);
-    const Bytes l1 = Block::Or(Block::Load(p + at + 1), k.blank);
-    const Bytes l2 = Block::Or(Block::Load(p + at + 2), k.blank);
-    const Bytes l3 = Block::Or(Block::Load(p + at + 3), k.blank);
+    const Bytes l0 = c0 | k.blank;
+    const Bytes l1 = Block::Load(p + at + 1) | k.blank;
+    const Bytes l2 = Block::Load(p + at + 2) | k.blank;
+    const Bytes l3 = Block::Load(p + at + 3) | k.blank;
     auto bits = [at](Bytes bytes) { return Block::Bits(bytes) << at; };
-    const Bytes e1 = Block::Eq(l1, k.e);
-    const Bytes fore = Block::And(Block::And(Block::Eq(l0, k.f), Block::Eq(l1, k.o)),
-                                  Block::And(Block::Eq(l2, k.r), Block::Eq(l3, k.e)));
-    const Bytes key = Block::And(Block::And(Block::Eq(l0, k.k), e1), Block::Eq(l2, k.y));
-    const Bytes rest =
-        Block::And(Block::And(Block::Eq(l0, k.r), e1), Block::And(Block::Eq(l2, k.s), Block::Eq(l3, k.t)));
+    const Bytes fore = Block::Eq(l0, k.f) & Block::Eq(l1, k.o) & Block::Eq(l2, k.r) & Block::Eq(l3, k.e);
+    const Bytes key = Block::Eq(l0, k.k) & Block::Eq(l1, k.e) & Block::Eq(l2, k.y);
+    const Bytes rest = Block::Eq(l0, k.r) & Block::Eq(l1, k.e) & Block::Eq(l2, k.s) & Block::Eq(l3, k.t);
     // Blank, or tab to carriage return (9 to 13): c - 9 at most 4.
-    const Bytes space = Block::Or(Block::Eq(c0, k.blank), Block::AtMost(Block::Add(c0, k.minus_tab), k.four));
+    const Bytes space = Block::Eq(c0, k.blank) | Block::AtMost(Block::Add(c0, k.minus_tab), k.four);
 
     m.quotes |= bits(Block::Eq(c0, k.quote));
     m.double_quotes |= bits(Block::Eq(c0, k.double_quote));
@@ -100,7 +97,7 @@ template <class Block>
     m.lfs |= bits(Block::Eq(c0, k.lf));
     m.firsts |= bits(Block::Eq(c0, k.first));
     m.spaces |= bits(space);
-    m.words |= bits(Block::Or(Block::Or(fore, key), rest));
+    m.words |= bits(fore | key | rest);
     m.esses |= bits(Block::Eq(l0, k.s));
   }
   m.after = p[64];
@@ -139,7 +136,7 @@ inline bool PlainStatements(const ReaderState& s) {
   const std::uint64_t block_closes = Followed(m.stars, m.slashes, m.after == '/');
   const std::uint64_t opens = (quotes | m.double_quotes | line_opens | block_opens) & valid;
   const std::uint64_t breaks = (m.crs | m.lfs) & valid;
-  SqlLex lex = c.lex;
+  SqlLex& lex = c.lex;
   int from = b;                                                            // where the region at hand began
   int close_from = lex == SqlLex::kBlockComment && c.close_guard ? 1 : 0;  // no "*/" before
   c.close_guard = false;
@@ -147,10 +144,7 @@ inline bool PlainStatements(const ReaderState& s) {
     switch (lex) {
       case SqlLex::kCode: {
         const std::uint64_t next = opens & ~Below(b);
-        if (next == 0) {
-          c.lex = SqlLex::kCode;
-          return;
-        }
+        if (next == 0) return;
         from = std::countr_zero(next);
         const std::uint64_t bit = std::uint64_t{1} << from;
         lex = (quotes & bit) != 0          ? SqlLex::kString
@@ -167,10 +161,7 @@ inline bool PlainStatements(const ReaderState& s) {
         const std::uint64_t close = (string ? quotes : double_quotes) & ~Below(b);
         const int end = close == 0 ? n : std::countr_zero(close) + 1;
         (string ? w.strings : w.quoted_names) |= Span(from, end) & valid;
-        if (close == 0) {
-          c.lex = lex;
-          return;
-        }
+        if (close == 0) return;
         lex = SqlLex::kCode;
         b = end;
         break;
@@ -179,18 +170,16 @@ inline bool PlainStatements(const ReaderState& s) {
         const std::uint64_t close = block_closes & valid & ~Below(close_from);
         if (close == 0) {
           w.comments |= Span(from, 64) & valid;
-          c.lex = lex;
           c.close_guard = close_from > n;
           return;
         }
         const int at = std::countr_zero(close);
         w.comments |= Span(from, at + 2) & valid;
+        lex = SqlLex::kCode;
         if (at + 1 == n) {  // its "/" is the next window's first byte
           c.comment_tail = true;
-          c.lex = SqlLex::kCode;
           return;
         }
-        lex = SqlLex::kCode;
         b = at + 2;
         break;
       }
@@ -198,7 +187,6 @@ inline bool PlainStatements(const ReaderState& s) {
         const std::uint64_t close = breaks & ~Below(b);
         if (close == 0) {
           w.comments |= Span(from, 64) & valid;
-          c.lex = lex;
           return;
         }
         const int at = std::countr_zero(close);
@@ -294,9 +282,7 @@ template <class Block>
     }
   }
   s.offset = offset;
-  s.carry.start_pending = c.start_pending;
-  ReadStatementsSlowly(s, p, n, readable, firsts, heads, m.esses & valid, w);
-  c.start_pending = s.carry.start_pending;
+  ReadStatementsSlowly(s, c.start_pending, p, n, readable, firsts, heads, m.esses & valid, w);
   c.plain_statements = PlainStatements(s);
   splats.first = Block::Splat(s.terminator[0]);
 }
@@ -307,11 +293,9 @@ inline void ReadWindows(ReaderState& s, const char* text, std::size_t size, cons
   if (s.head_active && !s.head.decided()) ReadHeadOn(s, text, readable);
   Splats<Block> splats;
   splats.first = Block::Splat(s.terminator[0]);
-#if defined(__GNUC__)
   // GCC would make each again where it is used, two instructions more a
   // comparison: hidden from it, they are read from memory instead.
   asm("" : "+m"(splats));
-#endif
   char pad[128];
   Carry c{s.carry, PlainStatements(s)};
   const std::uint64_t offset = s.offset;

@@ -22,7 +22,7 @@ bool ProcessorHas(ProcessorFeature feature) {
   // In the order of ProcessorFeature.
 #if defined(IBCONV_GLIBC_PROCESSOR)
   const bool has[] = {CPU_FEATURE_ACTIVE(AVX2), CPU_FEATURE_ACTIVE(PCLMULQDQ), CPU_FEATURE_ACTIVE(POPCNT)};
-#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#elif defined(__x86_64__)
   __builtin_cpu_init();
   const bool has[] = {__builtin_cpu_supports("avx2") != 0, __builtin_cpu_supports("pclmul") != 0,
                       __builtin_cpu_supports("popcnt") != 0};
@@ -38,11 +38,10 @@ namespace {
 /// Whether the terminator stands at `at` all in code, its first byte being
 /// code: holding no quote, "--" or "/*", only its last byte can open a comment.
 bool TerminatorAt(const ReaderState& s, const char* at, const char* readable) {
-  const std::size_t size = s.terminator_size;
-  if (static_cast<std::size_t>(readable - at) < size || std::memcmp(at, s.terminator, size) != 0) return false;
-  const char last = at[size - 1];
-  const char next = static_cast<std::size_t>(readable - at) > size ? at[size] : '\0';
-  return !((last == '-' && next == '-') || (last == '/' && next == '*'));
+  const std::string_view rest(at, readable);
+  if (!rest.starts_with({s.terminator, s.terminator_size})) return false;
+  const std::string_view last_and_next = rest.substr(s.terminator_size - 1, 2);
+  return last_and_next != "--" && last_and_next != "/*";
 }
 
 /// The statement whose last byte is bit `last` of the window `w` ends: a SET
@@ -75,8 +74,8 @@ void ReadHeadOn(ReaderState& s, const char* text, const char* readable) {
   if (s.head.decided() && s.head.kind() != StatementKind::kSetTerm) s.head_active = false;
 }
 
-void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* readable, std::uint64_t firsts,
-                          std::uint64_t heads, std::uint64_t esses, SqlWindow& w) {
+void ReadStatementsSlowly(ReaderState& s, bool& start_pending, const char* p, int n, const char* readable,
+                          std::uint64_t firsts, std::uint64_t heads, std::uint64_t esses, SqlWindow& w) {
   w.statement_ends = 0;
   w.statement_starts = 0;
   int b = 0;  // bits below b are done with
@@ -90,12 +89,12 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
     EndStatement(s, p, b - 1, n, w, firsts);
   }
   while (b < n) {
-    if (s.carry.start_pending) {
+    if (start_pending) {
       const std::uint64_t next = heads & ~Below(b);
       if (next == 0) return;
       b = std::countr_zero(next);
       w.statement_starts |= std::uint64_t{1} << b;
-      s.carry.start_pending = false;
+      start_pending = false;
       // "set" in any case: a statement that may be SET TERM.
       if ((esses >> b & 1) != 0 && readable - (p + b) >= 3 && MatchesNoCase(p + b, "set")) {
         s.head.Restart();
@@ -104,14 +103,12 @@ void ReadStatementsSlowly(ReaderState& s, const char* p, int n, const char* read
         ReadHeadOn(s, p, readable);
       }
     }
-    int first = -1;
-    for (std::uint64_t candidates = firsts & ~Below(b); candidates != 0 && first < 0; candidates &= candidates - 1) {
-      const int c = std::countr_zero(candidates);
-      if (s.terminator_size == 1 || TerminatorAt(s, p + c, readable)) first = c;
-    }
-    if (first < 0) return;
-    const int last = first + s.terminator_size - 1;
-    s.carry.start_pending = true;
+    std::uint64_t tries = firsts & ~Below(b);  // the terminator's first bytes still to try
+    while (tries != 0 && s.terminator_size > 1 && !TerminatorAt(s, p + std::countr_zero(tries), readable))
+      tries &= tries - 1;
+    if (tries == 0) return;
+    const int last = std::countr_zero(tries) + s.terminator_size - 1;
+    start_pending = true;
     if (last >= n) {  // ends in a window still to come
       s.terminator_rest = static_cast<unsigned char>(last - n + 1);
       return;

@@ -24,7 +24,6 @@ struct SqlWindow {
   std::uint64_t statement_starts = 0;  // each statement's first byte that is neither white space nor comment
   std::uint64_t words = 0;             // where "fore", "key" or "rest" starts, in any ASCII case, anywhere
 
-  /// The bytes that are not code: comments, strings and names.
   std::uint64_t not_code() const { return comments | strings | quoted_names; }
 };
 
@@ -87,7 +86,6 @@ class SqlReader {
   /// With DefaultBody() if this processor does not run `body`.
   explicit SqlReader(Body body = DefaultBody());
 
-  /// The number of windows the masks of `size` bytes take.
   static constexpr std::size_t WindowsFor(std::size_t size) { return (size + 63) / 64; }
 
   /// Reads the `size` bytes at `text`, which follow what was read before, into
@@ -98,7 +96,6 @@ class SqlReader {
 
   /// The terminator in force after what was read: ";" until a SET TERM.
   std::string_view terminator() const { return {state_.terminator, state_.terminator_size}; }
-  /// Where what was read leaves off.
   SqlLex lex() const { return state_.carry.comment_tail ? SqlLex::kBlockComment : state_.carry.lex; }
 
  private:

@@ -1,5 +1,4 @@
-// The reader's body with AVX2, thirty-two bytes a compare. This file alone
-// is compiled for AVX2 (-mavx2), and only called where the processor has it.
+// The reader's body for AVX2, the one file built with -mavx2: called only where the processor has it.
 #include "sql/reader_body.h"
 
 namespace ibconv::sql_reading {

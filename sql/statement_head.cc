@@ -6,10 +6,6 @@
 namespace ibconv {
 namespace {
 
-bool StartsWith(const char* p, const char* end, std::string_view text) {
-  return static_cast<std::size_t>(end - p) >= text.size() && std::memcmp(p, text.data(), text.size()) == 0;
-}
-
 /// Where "CREATE TABLE" or "ALTER TABLE", its words apart by white space
 /// alone, ends if it stands at `p` in [p, end), its kind in `kind`; else null.
 const char* TableHeadEnd(const char* p, const char* end, StatementKind& kind) {
@@ -38,12 +34,6 @@ StatementHead::Word StatementHead::TakeWord(const char*& p, const char* end) {
     if (static_cast<std::size_t>(p - start) == small.size() && MatchesNoCase(start, small)) return word;
   }
   return Word::kOther;
-}
-
-const char* StatementHead::Decide(StatementKind kind, const char* at) {
-  kind_ = kind;
-  phase_ = Phase::kDecided;
-  return at;
 }
 
 const char* StatementHead::Read(const char* p, const char* end, std::string_view terminator) {
@@ -79,10 +69,8 @@ const char* StatementHead::Read(const char* p, const char* end, std::string_view
       phase_ = Phase::kSecondWord;
       continue;
     }
-    if (first_ == Word::kSet) {
-      return word == Word::kTerm ? ReadNewTerminator(p, end, terminator) : Decide(StatementKind::kOther, p);
-    }
-    if (word != Word::kTable) return Decide(StatementKind::kOther, p);
+    if (first_ == Word::kSet && word == Word::kTerm) return ReadNewTerminator(p, end, terminator);
+    if (first_ == Word::kSet || word != Word::kTable) return Decide(StatementKind::kOther, p);
     return Decide(first_ == Word::kCreate ? StatementKind::kCreateTable : StatementKind::kAlterTable, p);
   }
   return p;
@@ -95,15 +83,16 @@ const char* StatementHead::ReadNewTerminator(const char* p, const char* end, std
   };
   p = skip_blanks(p);
   const char* const token = p;
-  while (p < end && !IsSpaceByte(*p) && !StartsWith(p, end, terminator)) ++p;
-  const std::string_view set(token, static_cast<std::size_t>(p - token));
+  while (p < end && !IsSpaceByte(*p) && !std::string_view(p, end).starts_with(terminator)) ++p;
+  const std::string_view set(token, p);
   p = skip_blanks(p);
   // A terminator that holds a quote, or opens a comment, would make the
   // rest of the script unreadable; isql users do not write one.
   const bool usable = !set.empty() && set.size() <= kLongestTerminator &&
                       set.find_first_of("'\"") == std::string_view::npos && set.find("--") == std::string_view::npos &&
                       set.find("/*") == std::string_view::npos;
-  if (!usable || terminator.empty() || !StartsWith(p, end, terminator)) return Decide(StatementKind::kOther, p);
+  if (!usable || terminator.empty() || !std::string_view(p, end).starts_with(terminator))
+    return Decide(StatementKind::kOther, p);
   std::memcpy(new_terminator_, set.data(), set.size());
   new_terminator_size_ = static_cast<unsigned char>(set.size());
   return Decide(StatementKind::kSetTerm, p + terminator.size());

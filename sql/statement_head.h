@@ -14,7 +14,6 @@ namespace ibconv {
 /// Which statement a line belongs to, as far as foreign-key clauses care.
 enum class StatementKind : unsigned char { kOther, kCreateTable, kAlterTable, kSetTerm };
 
-/// For each byte: 1 where IsWordByte, 2 where IsSpaceByte, else 0.
 inline constexpr auto kByteClasses = [] {
   std::array<unsigned char, 256> of{};
   for (int c = 0; c < 256; ++c) {
@@ -25,11 +24,9 @@ inline constexpr auto kByteClasses = [] {
   return of;
 }();
 
-/// Whether `c` may be part of a word (a name or a keyword): a letter, a
-/// digit, "_", "$", or any byte above ASCII (letters of the code page).
+/// Whether `c` may be part of a name or a keyword: bytes above ASCII are letters of the code page.
 inline bool IsWordByte(char c) { return kByteClasses[static_cast<unsigned char>(c)] == 1; }
 
-/// Whether `c` is white space between words: blank, tab, line end, form feed.
 inline bool IsSpaceByte(char c) { return kByteClasses[static_cast<unsigned char>(c)] == 2; }
 
 /// Whether the bytes at `p` (at least small.size() of them) are `small`, in
@@ -37,7 +34,6 @@ inline bool IsSpaceByte(char c) { return kByteClasses[static_cast<unsigned char>
 /// set in each, which makes capitals small (and NUL a blank).
 inline bool MatchesNoCase(const char* p, std::string_view small) {
   const std::size_t size = small.size();
-  // The Word at `at`, eight or four bytes, with 0x20 set in each.
   auto same = [&]<typename Word>(std::size_t at, Word) {
     Word have;
     Word want;
@@ -62,7 +58,6 @@ inline bool MatchesNoCase(const char* p, std::string_view small) {
 /// its first words, and decides its kind there.
 class StatementHead {
  public:
-  /// The longest terminator SET TERM may set.
   static constexpr std::size_t kLongestTerminator = 16;
 
   /// Reads on from `p` in [p, end), which ends at a line end or the text's
@@ -89,7 +84,11 @@ class StatementHead {
 
   /// The word that starts at `p`, in [p, end), and `p` moved past it.
   static Word TakeWord(const char*& p, const char* end);
-  const char* Decide(StatementKind kind, const char* at);
+  const char* Decide(StatementKind kind, const char* at) {
+    kind_ = kind;
+    phase_ = Phase::kDecided;
+    return at;
+  }
   /// After SET TERM: the new terminator, then the one in force, on this line.
   const char* ReadNewTerminator(const char* p, const char* end, std::string_view terminator);
 
