@@ -18,7 +18,6 @@ constexpr std::size_t kLongestMendedStatement = std::size_t{1} << 20;
 constexpr std::size_t kBatchWindows = 64;
 constexpr std::size_t kBatchBytes = 64 * kBatchWindows;
 
-/// Whether the rule's key stands at `p`, in [p, end).
 bool KeyAt(const char* p, const char* end) {
   return static_cast<std::size_t>(end - p) >= ForeignKeyText.size() && MatchesNoCase(p, "foreign key");
 }
@@ -166,7 +165,6 @@ class Walk {
   }
 
  private:
-  /// Masks the next batch of the run.
   void ReadBatch() {
     batch_begin_ = batch_end_;
     batch_end_ = batch_begin_ + std::min<std::size_t>(kBatchBytes, static_cast<std::size_t>(run_stop_ - batch_begin_));
