@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
-#include <utility>
 
 #include "conversion/byte_stream.h"
 
@@ -15,18 +14,9 @@ namespace ibconv {
 inline constexpr std::size_t kStreamBlockSize = std::size_t{1} << 20;
 
 /// Text held past its run of lines: a copy, or a share of the room it was read into.
-class KeptText {
- public:
-  KeptText() = default;
-  /// `text`, which lies in what `holder` holds.
-  KeptText(std::shared_ptr<const void> holder, std::string_view text) : holder_(std::move(holder)), text_(text) {}
-  std::string_view text() const { return text_; }
-  /// Whether it holds text: a default one holds none.
-  bool held() const { return holder_ != nullptr; }
-
- private:
-  std::shared_ptr<const void> holder_;
-  std::string_view text_;
+struct KeptText {
+  std::shared_ptr<const void> holder;  // what `text` lies in; null in a default one, which holds none
+  std::string_view text;
 };
 
 /// Keeps text of the run of whole lines at hand past that run.

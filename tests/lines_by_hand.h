@@ -50,7 +50,7 @@ inline void WalkLinesByHand(std::string_view text, LineVisitor& visitor,
    public:
     KeptText Keep(std::string_view kept) const override {
       auto copy = std::make_shared<const std::string>(kept);
-      return KeptText(copy, *copy);
+      return KeptText{copy, *copy};
     }
   } keeper;
   SqlReader reader;
