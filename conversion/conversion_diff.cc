@@ -44,12 +44,12 @@ void ConversionDiff::Read(const MaskedText& text) {
   crlf_count_ += text.Count([](const SqlWindow& window) { return window.line_ends & ~window.bare_line_ends; });
 }
 
-void ConversionDiff::Untouched(const char* p, const char* end, const char* stop, const LineKeeper& keeper) {
+void ConversionDiff::Untouched(const char* p, const char* stop, const LineKeeper& keeper) {
   keeper_ = &keeper;
   // The first few lines after a change belong to its hunk; the rest are
   // passed over but for the last few, context for a change to come.
   while (p < stop && hunk_open_) {
-    const char* const next = SkipLineEnd(FindLineEnd(p, end), end);
+    const char* const next = SkipLineEnd(FindLineEnd(p, stop), stop);
     Unchanged(std::string_view(p, static_cast<std::size_t>(next - p)));
     p = next;
   }

@@ -58,8 +58,8 @@ class Walk {
     }
   }
 
-  /// Takes the lines of [begin, end) that start before `stop`, a line start.
-  void Lines(const char* begin, const char* end, const char* stop, const LineKeeper& keeper) {
+  /// Takes the whole lines of [begin, stop).
+  void Lines(const char* begin, const char* stop, const LineKeeper& keeper) {
     run_begin_ = begin;
     run_stop_ = stop;
     keeper_ = &keeper;
@@ -70,7 +70,7 @@ class Walk {
     for (;;) {
       if (previous_ == Follows::kNothing) p = marks_code_words_ ? NextKeyLine<true>(p) : NextKeyLine<false>(p);
       if (untouched != p) {
-        for (LineVisitor* visitor : visitors_) visitor->Untouched(untouched, end, p, keeper);
+        for (LineVisitor* visitor : visitors_) visitor->Untouched(untouched, p, keeper);
       }
       if (p == stop) return;
       p = Rule(p);
@@ -140,7 +140,7 @@ class Walk {
         }
       }
       if (next != p) {
-        for (LineVisitor* visitor : visitors_) visitor->Untouched(p, limit, next, keeper);
+        for (LineVisitor* visitor : visitors_) visitor->Untouched(p, next, keeper);
         HandSql(p, next, false);
         p = next;
       } else {
@@ -473,7 +473,7 @@ void WalkLines(ByteSource& in, std::size_t expected_size, std::initializer_list<
   WholeLinesReader lines(in, expected_size, block_size);
   while (lines.Next()) {
     if (rule != LineRule::kSql) {
-      walk.Lines(lines.begin(), lines.end(), lines.stop(), lines.keeper());
+      walk.Lines(lines.begin(), lines.stop(), lines.keeper());
     } else if (const char* back = walk.SqlLines(lines.begin(), lines.stop(), lines.keeper(), lines.last())) {
       lines.HandBack(back);
     }
