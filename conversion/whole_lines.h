@@ -40,13 +40,12 @@ class WholeLinesReader final : private LineKeeper {
   WholeLinesReader(const WholeLinesReader&) = delete;
   WholeLinesReader& operator=(const WholeLinesReader&) = delete;
 
-  /// Reads the next run: the whole lines of [begin(), stop()), then the start of the next line, [stop(), end()),
-  /// handed out again next; false at the end. At a NUL byte, which no script holds, throws ScriptError::NulByte
+  /// Reads the next run, the whole lines of [begin(), stop()) (the start of a line read after them is handed out
+  /// again next); false at the end. At a NUL byte, which no script holds, throws ScriptError::NulByte
   /// with its offset before any line of its block is handed out.
   bool Next();
   const char* begin() const { return begin_; }
   const char* stop() const { return stop_; }
-  const char* end() const { return end_; }
   bool last() const { return at_end_; }
   /// The next run starts with the lines from `from`, a line start of this one.
   void HandBack(const char* from) {

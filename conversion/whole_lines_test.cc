@@ -132,7 +132,7 @@ TEST(LineSplitTest, AKeptLineOutlivesItsRunAndALongOneStaysWhereItWasRead) {
       WholeLinesReader lines(in, text.size(), block);
       while (lines.Next()) {
         for (const char* p = lines.begin(); p < lines.stop();) {
-          const char* const next = SkipLineEnd(FindLineEnd(p, lines.end()), lines.end());
+          const char* const next = SkipLineEnd(FindLineEnd(p, lines.stop()), lines.stop());
           kept.push_back(lines.keeper().Keep(std::string_view(p, static_cast<std::size_t>(next - p))));
           where_read.push_back(kept.back().text.data() == p);
           p = next;
