@@ -22,8 +22,7 @@ struct KeptText {
 /// Keeps text of the run of whole lines at hand past that run.
 class LineKeeper {
  public:
-  /// `text`, of the run at hand: copied, or, longer than a block, kept in its room (a copy would hold a long
-  /// line twice) while reading goes on in fresh room.
+  /// `text`, of the run at hand: copied, or kept in its room if longer than a block (a copy would hold it twice).
   virtual KeptText Keep(std::string_view text) const = 0;
 
  protected:
