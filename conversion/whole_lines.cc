@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "conversion/byte_scan.h"
 #include "conversion/script_error.h"
 
 namespace ibconv {
