@@ -25,7 +25,6 @@ class ByteSink {
   virtual void Write(const char* data, std::size_t size) = 0;
 };
 
-/// Hands out text held in memory.
 class TextSource : public ByteSource {
  public:
   explicit TextSource(std::string_view text) : rest_(text) {}

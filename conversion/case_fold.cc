@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
+#include <utility>
 
 #include "conversion/byte_scan.h"
 
@@ -60,6 +60,13 @@ void BytesFoldingTo(char folded, char (&bytes)[2]) {
   if (found == 1) bytes[1] = bytes[0];
 }
 
+bool MatchesAt(std::string_view folded, const char* p) {
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (kFold[static_cast<unsigned char>(p[i])] != static_cast<unsigned char>(folded[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string Fold(std::string_view text) {
@@ -72,13 +79,6 @@ NoCaseNeedle::NoCaseNeedle(std::string_view pattern) : folded_(Fold(pattern)) {
   if (folded_.empty()) return;
   BytesFoldingTo(folded_.front(), first_);
   BytesFoldingTo(folded_.back(), last_);
-}
-
-inline bool NoCaseNeedle::MatchesAt(const char* p) const {
-  for (std::size_t i = 0; i < folded_.size(); ++i) {
-    if (kFold[static_cast<unsigned char>(p[i])] != static_cast<unsigned char>(folded_[i])) return false;
-  }
-  return true;
 }
 
 std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) const {
@@ -94,7 +94,7 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
   auto first_match = [this](const char* block, std::uint32_t candidates) -> const char* {
     for (; candidates != 0; candidates &= candidates - 1) {
       const char* start = block + std::countr_zero(candidates);
-      if (MatchesAt(start)) return start;
+      if (MatchesAt(folded_, start)) return start;
     }
     return nullptr;
   };
@@ -116,7 +116,7 @@ std::size_t NoCaseNeedle::FindIn(std::string_view haystack, std::size_t from) co
     return found ? static_cast<std::size_t>(found - base) : std::string_view::npos;
   }
   for (; p <= last_start; ++p) {
-    if (MatchesAt(p)) return static_cast<std::size_t>(p - base);
+    if (MatchesAt(folded_, p)) return static_cast<std::size_t>(p - base);
   }
   return std::string_view::npos;
 }

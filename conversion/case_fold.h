@@ -23,8 +23,6 @@ class NoCaseNeedle {
   std::size_t FindIn(std::string_view haystack, std::size_t from = 0) const;
 
  private:
-  bool MatchesAt(const char* p) const;
-
   std::string folded_;
   // The bytes that fold to the pattern's first and last (one twice, if alone): tested at sixteen places at
   // once, the whole compared where both agree.

@@ -44,12 +44,12 @@ void ConversionDiff::Read(const MaskedText& text) {
   crlf_count_ += text.Count([](const SqlWindow& window) { return window.line_ends & ~window.bare_line_ends; });
 }
 
-void ConversionDiff::Untouched(const char* p, const char* end, const char* stop, const LineKeeper& keeper) {
+void ConversionDiff::Untouched(const char* p, const char* stop, const LineKeeper& keeper) {
   keeper_ = &keeper;
   // The first few lines after a change belong to its hunk; the rest are
   // passed over but for the last few, context for a change to come.
   while (p < stop && hunk_open_) {
-    const char* const next = SkipLineEnd(FindLineEnd(p, end), end);
+    const char* const next = SkipLineEnd(FindLineEnd(p, stop), stop);
     Unchanged(std::string_view(p, static_cast<std::size_t>(next - p)));
     p = next;
   }
@@ -111,7 +111,7 @@ void ConversionDiff::Remember(std::string_view line) {
 void ConversionDiff::TakeRemembered() {
   for (std::size_t i = 0; i < before_count_; ++i) {
     Piece& line = before_[(before_next_ + kContext - before_count_ + i) % kContext];
-    if (line.kept.held()) {
+    if (line.kept.holder != nullptr) {
       AddLongContext(std::move(line.kept));  // which leaves it holding nothing
     } else {
       AddContext(line.copy);
@@ -181,7 +181,7 @@ void ConversionDiff::AddContext(std::string_view line) {
 
 // Adds a long `line` to the hunk as context, marked as it is written, not copied.
 void ConversionDiff::AddLongContext(KeptText line) {
-  const auto [text, ending] = SplitLineEnd(line.text());
+  const auto [text, ending] = SplitLineEnd(line.text);
   hunk_size_ += 1 + text.size() + PrintedLineEnd(ending).size();
   hunk_.push_back({std::string(), std::move(line)});
   hunk_.emplace_back();  // the piece short lines go on in
@@ -207,8 +207,8 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
   if (hunk_lines_ != 1) range.append(",").append(std::to_string(hunk_lines_));
   text_.append("@@ -").append(range).append(" +").append(range).append(" @@\n");
   for (const Piece& piece : hunk_) {
-    if (piece.kept.held()) {
-      WriteMarked(' ', piece.kept.text());
+    if (piece.kept.holder != nullptr) {
+      WriteMarked(' ', piece.kept.text);
     } else {
       Write(piece.copy);
     }

@@ -46,7 +46,7 @@ class ConversionDiff : public LineVisitor {
   ConversionDiff(const std::string& name, ByteSink& out, const FindingList* findings = nullptr)
       : name_(name), out_(out), findings_(findings) {}
   void Read(const MaskedText& text) override;
-  void Untouched(const char* p, const char* end, const char* stop, const LineKeeper& keeper) override;
+  void Untouched(const char* p, const char* stop, const LineKeeper& keeper) override;
   void Ruled(const RuledLine& line, const LineKeeper& keeper) override;
   /// Ends the diff with the last hunk and the summary.
   void Finish(std::size_t lines) override;

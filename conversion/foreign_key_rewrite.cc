@@ -58,9 +58,4 @@ LineEdit RuleFor(std::string_view line, Follows previous) {
   return edit;
 }
 
-bool LineEdit::SameSplices(const LineEdit& other) const {
-  return std::equal(splices.begin(), splices.begin() + splice_count, other.splices.begin(),
-                    other.splices.begin() + other.splice_count);
-}
-
 }  // namespace ibconv

@@ -62,7 +62,10 @@ struct LineEdit {
   std::array<Splice, kMostSplices> splices;
   int splice_count = 0;
   bool changed() const { return splice_count > 0; }
-  bool SameSplices(const LineEdit& other) const;
+  bool SameSplices(const LineEdit& other) const {
+    return std::equal(splices.begin(), splices.begin() + splice_count, other.splices.begin(),
+                      other.splices.begin() + other.splice_count);
+  }
   Follows next() const {
     return !holds_key ? Follows::kNothing : key_rewritten ? Follows::kRewrittenKey : Follows::kKeptKey;
   }

@@ -18,7 +18,6 @@ constexpr std::size_t kLongestMendedStatement = std::size_t{1} << 20;
 constexpr std::size_t kBatchWindows = 64;
 constexpr std::size_t kBatchBytes = 64 * kBatchWindows;
 
-/// Whether the rule's key stands at `p`, in [p, end).
 bool KeyAt(const char* p, const char* end) {
   return static_cast<std::size_t>(end - p) >= ForeignKeyText.size() && MatchesNoCase(p, "foreign key");
 }
@@ -59,8 +58,8 @@ class Walk {
     }
   }
 
-  /// Takes the lines of [begin, end) that start before `stop`, a line start.
-  void Lines(const char* begin, const char* end, const char* stop, const LineKeeper& keeper) {
+  /// Takes the whole lines of [begin, stop).
+  void Lines(const char* begin, const char* stop, const LineKeeper& keeper) {
     run_begin_ = begin;
     run_stop_ = stop;
     keeper_ = &keeper;
@@ -71,7 +70,7 @@ class Walk {
     for (;;) {
       if (previous_ == Follows::kNothing) p = marks_code_words_ ? NextKeyLine<true>(p) : NextKeyLine<false>(p);
       if (untouched != p) {
-        for (LineVisitor* visitor : visitors_) visitor->Untouched(untouched, end, p, keeper);
+        for (LineVisitor* visitor : visitors_) visitor->Untouched(untouched, p, keeper);
       }
       if (p == stop) return;
       p = Rule(p);
@@ -141,7 +140,7 @@ class Walk {
         }
       }
       if (next != p) {
-        for (LineVisitor* visitor : visitors_) visitor->Untouched(p, limit, next, keeper);
+        for (LineVisitor* visitor : visitors_) visitor->Untouched(p, next, keeper);
         HandSql(p, next, false);
         p = next;
       } else {
@@ -166,7 +165,6 @@ class Walk {
   }
 
  private:
-  /// Masks the next batch of the run.
   void ReadBatch() {
     batch_begin_ = batch_end_;
     batch_end_ = batch_begin_ + std::min<std::size_t>(kBatchBytes, static_cast<std::size_t>(run_stop_ - batch_begin_));
@@ -475,7 +473,7 @@ void WalkLines(ByteSource& in, std::size_t expected_size, std::initializer_list<
   WholeLinesReader lines(in, expected_size, block_size);
   while (lines.Next()) {
     if (rule != LineRule::kSql) {
-      walk.Lines(lines.begin(), lines.end(), lines.stop(), lines.keeper());
+      walk.Lines(lines.begin(), lines.stop(), lines.keeper());
     } else if (const char* back = walk.SqlLines(lines.begin(), lines.stop(), lines.keeper(), lines.last())) {
       lines.HandBack(back);
     }

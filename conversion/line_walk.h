@@ -101,9 +101,8 @@ class LineVisitor {
   /// rule looked at goes to Ruled first, then comes here `ruled`.
   virtual void Read(const MaskedText& /*text*/) {}
 
-  /// The lines the rule leaves alone of [p, end) that start before `stop`,
-  /// a line start, after their bytes went to Read.
-  virtual void Untouched(const char* /*p*/, const char* /*end*/, const char* /*stop*/, const LineKeeper& /*keeper*/) {}
+  /// The whole lines of [p, stop), which the rule leaves alone, after their bytes went to Read.
+  virtual void Untouched(const char* /*p*/, const char* /*stop*/, const LineKeeper& /*keeper*/) {}
 
   virtual void Ruled(const RuledLine& line, const LineKeeper& keeper) = 0;
 

@@ -16,7 +16,6 @@ namespace ibconv {
 /// line ended by CR LF, and reports the index of each line holding the key to `progress`, when given.
 class ConvertedOutput : public LineVisitor {
  public:
-  /// For a script of `expected_size` bytes.
   ConvertedOutput(ByteSink& sink, std::size_t expected_size, const ProgressReport& progress = {});
   void Read(const MaskedText& text) override;
   void Ruled(const RuledLine& line, const LineKeeper& keeper) override;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
-#include "conversion/byte_scan.h"
 #include "conversion/script_error.h"
 
 namespace ibconv {
@@ -64,9 +64,9 @@ KeptText WholeLinesReader::Keep(std::string_view text) const {
                        not_after(text.data() + text.size(), room_->data() + room_->capacity());
   if (text.size() <= block_ || !in_room) {
     auto copy = std::make_shared<const std::string>(text);
-    return KeptText(copy, *copy);
+    return KeptText{copy, *copy};
   }
-  return KeptText(std::shared_ptr<const void>(room_, text.data()), text);
+  return KeptText{std::shared_ptr<const void>(room_, text.data()), text};
 }
 
 bool WholeLinesReader::Next() {

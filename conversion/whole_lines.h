@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
-#include <utility>
 
 #include "conversion/byte_stream.h"
 
@@ -15,25 +14,15 @@ namespace ibconv {
 inline constexpr std::size_t kStreamBlockSize = std::size_t{1} << 20;
 
 /// Text held past its run of lines: a copy, or a share of the room it was read into.
-class KeptText {
- public:
-  KeptText() = default;
-  /// `text`, which lies in what `holder` holds.
-  KeptText(std::shared_ptr<const void> holder, std::string_view text) : holder_(std::move(holder)), text_(text) {}
-  std::string_view text() const { return text_; }
-  /// Whether it holds text: a default one holds none.
-  bool held() const { return holder_ != nullptr; }
-
- private:
-  std::shared_ptr<const void> holder_;
-  std::string_view text_;
+struct KeptText {
+  std::shared_ptr<const void> holder;  // what `text` lies in; null in a default one, which holds none
+  std::string_view text;
 };
 
 /// Keeps text of the run of whole lines at hand past that run.
 class LineKeeper {
  public:
-  /// `text`, of the run at hand: copied, or, longer than a block, kept in its room (a copy would hold a long
-  /// line twice) while reading goes on in fresh room.
+  /// `text`, of the run at hand: copied, or kept in its room if longer than a block (a copy would hold it twice).
   virtual KeptText Keep(std::string_view text) const = 0;
 
  protected:
@@ -50,13 +39,12 @@ class WholeLinesReader final : private LineKeeper {
   WholeLinesReader(const WholeLinesReader&) = delete;
   WholeLinesReader& operator=(const WholeLinesReader&) = delete;
 
-  /// Reads the next run: the whole lines of [begin(), stop()), then the start of the next line, [stop(), end()),
-  /// handed out again next; false at the end. At a NUL byte, which no script holds, throws ScriptError::NulByte
+  /// Reads the next run, the whole lines of [begin(), stop()) (the start of a line read after them is handed out
+  /// again next); false at the end. At a NUL byte, which no script holds, throws ScriptError::NulByte
   /// with its offset before any line of its block is handed out.
   bool Next();
   const char* begin() const { return begin_; }
   const char* stop() const { return stop_; }
-  const char* end() const { return end_; }
   bool last() const { return at_end_; }
   /// The next run starts with the lines from `from`, a line start of this one.
   void HandBack(const char* from) {

@@ -132,16 +132,16 @@ TEST(LineSplitTest, AKeptLineOutlivesItsRunAndALongOneStaysWhereItWasRead) {
       WholeLinesReader lines(in, text.size(), block);
       while (lines.Next()) {
         for (const char* p = lines.begin(); p < lines.stop();) {
-          const char* const next = SkipLineEnd(FindLineEnd(p, lines.end()), lines.end());
+          const char* const next = SkipLineEnd(FindLineEnd(p, lines.stop()), lines.stop());
           kept.push_back(lines.keeper().Keep(std::string_view(p, static_cast<std::size_t>(next - p))));
-          where_read.push_back(kept.back().text().data() == p);
+          where_read.push_back(kept.back().text.data() == p);
           p = next;
         }
       }
       std::string joined;
       for (std::size_t i = 0; i < kept.size(); ++i) {
-        joined += kept[i].text();
-        EXPECT_EQ(where_read[i], kept[i].text().size() > block) << where << ", line " << i;
+        joined += kept[i].text;
+        EXPECT_EQ(where_read[i], kept[i].text.size() > block) << where << ", line " << i;
       }
       EXPECT_EQ(joined, text) << where;
     }

@@ -50,7 +50,7 @@ inline void WalkLinesByHand(std::string_view text, LineVisitor& visitor,
    public:
     KeptText Keep(std::string_view kept) const override {
       auto copy = std::make_shared<const std::string>(kept);
-      return KeptText(copy, *copy);
+      return KeptText{copy, *copy};
     }
   } keeper;
   SqlReader reader;
@@ -90,7 +90,7 @@ inline void WalkLinesByHand(std::string_view text, LineVisitor& visitor,
       const std::size_t from = lines[untouched].begin - begin;
       const std::size_t to = upto <= last ? lines[upto].begin - begin : stop - begin;
       hand(from, to, false);
-      visitor.Untouched(run + from, run + (end - begin), run + to, keeper);
+      visitor.Untouched(run + from, run + to, keeper);
     };
     for (std::size_t i = first; i <= last; ++i) {
       const Line& line = lines[i];
