@@ -48,7 +48,7 @@ void ConversionDiff::Untouched(const char* p, const char* end, const char* stop,
   keeper_ = &keeper;
   // The first few lines after a change belong to its hunk; the rest are
   // passed over but for the last few, context for a change to come.
-  while (p < stop && hunk_open_) {
+  while (p < stop && hunk_open()) {
     const char* const next = SkipLineEnd(FindLineEnd(p, end), end);
     Unchanged(std::string_view(p, static_cast<std::size_t>(next - p)));
     p = next;
@@ -74,7 +74,7 @@ void ConversionDiff::Ruled(const RuledLine& ruled, const LineKeeper& keeper) {
 }
 
 void ConversionDiff::Finish(std::size_t lines) {
-  if (hunk_open_) CloseHunk();
+  if (hunk_open()) CloseHunk();
   summary_.line_ends_changed = lines - crlf_count_;
   if (findings_ != nullptr) summary_.lines_that_need_a_look = findings_->count();
   text_ += SummaryLine(summary_);
@@ -122,8 +122,8 @@ void ConversionDiff::TakeRemembered() {
 }
 
 void ConversionDiff::Unchanged(std::string_view line) {
-  if (hunk_open_) TakeChanges();
-  if (hunk_open_ && trailing_ < kContext) {
+  if (hunk_open()) TakeChanges();
+  if (hunk_open() && trailing_ < kContext) {
     AddContext(line);
     ++hunk_lines_;
     ++trailing_;
@@ -131,17 +131,13 @@ void ConversionDiff::Unchanged(std::string_view line) {
   }
   // More unchanged lines than the context after one change and before
   // the next: the hunk ends, and the next one starts afresh.
-  if (hunk_open_ && before_count_ == kContext) CloseHunk();
+  if (hunk_open() && before_count_ == kContext) CloseHunk();
   Remember(line);
 }
 
 // Line `number` (from 0), `line` with its line end, changes by `edit`.
 void ConversionDiff::Changed(std::size_t number, std::string_view line, const LineEdit& edit) {
-  if (!hunk_open_) {
-    hunk_open_ = true;
-    hunk_first_ = number + 1 - before_count_;
-    hunk_lines_ = 0;
-  }
+  if (!hunk_open()) hunk_first_ = number + 1 - before_count_;
   TakeRemembered();
   ++hunk_lines_;
   // The headers, before the first hunk.
@@ -183,8 +179,7 @@ void ConversionDiff::AddContext(std::string_view line) {
 void ConversionDiff::AddLongContext(KeptText line) {
   const auto [text, ending] = SplitLineEnd(line.text());
   hunk_size_ += 1 + text.size() + PrintedLineEnd(ending).size();
-  hunk_.push_back({std::string(), std::move(line)});
-  hunk_.emplace_back();  // the piece short lines go on in
+  hunk_.push_back({std::string(), std::move(line)});  // the lines after it go on in its copy
 }
 
 // Adds marked lines to the hunk: a few are copied, a long run taken over whole.
@@ -207,11 +202,8 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
   if (hunk_lines_ != 1) range.append(",").append(std::to_string(hunk_lines_));
   text_.append("@@ -").append(range).append(" +").append(range).append(" @@\n");
   for (const Piece& piece : hunk_) {
-    if (piece.kept.held()) {
-      WriteMarked(' ', piece.kept.text());
-    } else {
-      Write(piece.copy);
-    }
+    if (piece.kept.held()) WriteMarked(' ', piece.kept.text());
+    Write(piece.copy);
   }
   if (last_edit != nullptr) {
     // As diff shows a run of changes: the old lines, then the new.
@@ -228,7 +220,7 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
   hunk_.resize(1);
   hunk_.front().copy.clear();
   hunk_size_ = 0;
-  hunk_open_ = false;
+  hunk_lines_ = 0;
   trailing_ = 0;
   if (text_.size() >= kOutputBlock) Flush();
 }

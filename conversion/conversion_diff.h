@@ -56,6 +56,7 @@ class ConversionDiff : public LineVisitor {
  private:
   static constexpr std::size_t kContext = 3;  // lines of context around each change, as diff -u shows
 
+  bool hunk_open() const { return hunk_lines_ != 0; }
   void PassOver(const char* p, const char* q);
   void Remember(std::string_view line);
   void TakeRemembered();
@@ -70,7 +71,7 @@ class ConversionDiff : public LineVisitor {
   void WriteMarked(char mark, std::string_view line);
   void Flush();
 
-  // Lines copied, or one long line kept where it was read.
+  // One long line kept where it was read, if any, then lines copied.
   struct Piece {
     std::string copy;
     KeptText kept;
@@ -86,9 +87,8 @@ class ConversionDiff : public LineVisitor {
   std::array<Piece, kContext> before_;
   std::size_t before_next_ = 0;
   std::size_t before_count_ = 0;
-  bool hunk_open_ = false;
   std::size_t hunk_first_ = 0;  // the number, from 1, of the hunk's first line
-  std::size_t hunk_lines_ = 0;  // lines the hunk spans
+  std::size_t hunk_lines_ = 0;  // lines the open hunk spans; 0 while none is open
   std::size_t trailing_ = 0;    // unchanged lines after its last change, in it; the next are remembered
   std::vector<Piece> hunk_{1};  // marked as diff prints them; a kept line is marked as it is written
   std::size_t hunk_size_ = 0;
