@@ -24,8 +24,7 @@ struct Token {
     return kind == Kind::kWord && static_cast<std::size_t>(end - begin) == small.size() && MatchesNoCase(begin, small);
   }
   bool IsMark(char c) const { return kind == Kind::kMark && *begin == c; }
-  /// A name: a quoted one, or a word that is none of the words a
-  /// constraint is made of.
+  /// A quoted name, or a word that is none of a constraint's words.
   bool IsName() const {
     if (kind == Kind::kName) return true;
     if (kind != Kind::kWord) return false;
@@ -199,7 +198,6 @@ class StatementMender {
     return true;
   }
 
-  /// How many ADD a clause takes: one in ALTER TABLE, none in CREATE TABLE.
   int AddsTaken() const { return create_ ? 0 : 1; }
 
   /// How many ADD stand back from `before`, what stands before the clause's
