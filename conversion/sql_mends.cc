@@ -106,12 +106,11 @@ SqlEdit Removal(const Token& token, const char* ceiling) {
 
 class StatementMender {
  public:
-  StatementMender(const MaskedBytes& text, const char* start, const char* end)
-      : text_(text), start_(start), end_(end), tokens_(text, start, end) {}
+  StatementMender(const MaskedBytes& text, const char* start, const char* end, std::vector<SqlEdit>& edits)
+      : text_(text), start_(start), end_(end), tokens_(text, start, end), edits_(edits) {}
 
-  bool Mend(std::vector<SqlEdit>& edits) {
-    const std::size_t first_edit = edits.size();
-    edits_ = &edits;
+  bool Mend() {
+    const std::size_t first_edit = edits_.size();
     const Token first = tokens_.After(start_);
     const Token second = tokens_.After(first.end != nullptr ? first.end : end_);
     const bool table = second.Is("table");
@@ -126,11 +125,11 @@ class StatementMender {
       const bool foreign = token.Is("foreign");
       if (!restrict && !foreign) continue;
       if ((!create_ && !alter) || (restrict && !Action(word)) || (foreign && !Clause(token))) {
-        edits.resize(first_edit);
+        edits_.resize(first_edit);
         return false;
       }
     }
-    std::sort(edits.begin() + static_cast<std::ptrdiff_t>(first_edit), edits.end(),
+    std::sort(edits_.begin() + static_cast<std::ptrdiff_t>(first_edit), edits_.end(),
               [](const SqlEdit& a, const SqlEdit& b) { return a.at < b.at; });
     return true;
   }
@@ -175,16 +174,16 @@ class StatementMender {
     const std::string_view between(foreign.end, static_cast<std::size_t>(key.begin - foreign.end));
     const bool one_line = between.find_first_of("\r\n") == std::string_view::npos;
     const char* const replaced_end = one_line ? key.end : foreign.end;
-    edits_->push_back(
+    edits_.push_back(
         {foreign.begin, static_cast<std::size_t>(replaced_end - foreign.begin), words, SqlEdit::What::kKeyWords});
-    if (!one_line) edits_->push_back({key.begin, static_cast<std::size_t>(key.end - key.begin), {}});
-    edits_->push_back({parenthesis.begin, 1, kKeyBeforeParenthesis});
+    if (!one_line) edits_.push_back({key.begin, static_cast<std::size_t>(key.end - key.begin), {}});
+    edits_.push_back({parenthesis.begin, 1, kKeyBeforeParenthesis});
     return true;
   }
 
   /// `[ADD [ADD]] [CONSTRAINT NAME] foreign key (`: the IB 5.11 form.
   bool KeptClause(const Token& foreign) {
-    edits_->push_back({foreign.begin, 0, {}, SqlEdit::What::kKeptKey});
+    edits_.push_back({foreign.begin, 0, {}, SqlEdit::What::kKeptKey});
     Token first = foreign;  // the clause's first word
     Token before = tokens_.Before(foreign.begin);
     if (before.Is("constraint")) return false;  // a CONSTRAINT with no name
@@ -194,7 +193,7 @@ class StatementMender {
     }
     const int adds = TakeAdds(before, first);
     if (adds < 0) return false;
-    if (adds < AddsTaken()) edits_->push_back({first.begin, 0, kAdd});
+    if (adds < AddsTaken()) edits_.push_back({first.begin, 0, kAdd});
     return true;
   }
 
@@ -211,7 +210,7 @@ class StatementMender {
       if (++adds > AddsTaken() + 1) return -1;
     }
     if (!Leads(lead)) return -1;
-    if (adds > AddsTaken()) edits_->push_back(Removal(before, first.begin));
+    if (adds > AddsTaken()) edits_.push_back(Removal(before, first.begin));
     return adds;
   }
 
@@ -228,7 +227,7 @@ class StatementMender {
   bool Action(const char* restrict) {
     const Token event = tokens_.Before(restrict);
     if (!(event.Is("delete") || event.Is("update")) || !tokens_.Before(event.begin).Is("on")) return false;
-    edits_->push_back({restrict, 8, kNoAction, SqlEdit::What::kRestrict});
+    edits_.push_back({restrict, 8, kNoAction, SqlEdit::What::kRestrict});
     return true;
   }
 
@@ -238,13 +237,13 @@ class StatementMender {
   const Tokens tokens_;
   bool create_ = false;
   Token table_name_;  // ALTER TABLE's or CREATE TABLE's third token
-  std::vector<SqlEdit>* edits_ = nullptr;
+  std::vector<SqlEdit>& edits_;
 };
 
 }  // namespace
 
 bool MendStatement(const MaskedBytes& text, const char* start, const char* end, std::vector<SqlEdit>& edits) {
-  return StatementMender(text, start, end).Mend(edits);
+  return StatementMender(text, start, end, edits).Mend();
 }
 
 }  // namespace ibconv
