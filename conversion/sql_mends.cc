@@ -36,67 +36,6 @@ struct Token {
   }
 };
 
-/// Reads the tokens of code of [floor, ceiling), forward or back, over
-/// white space and comments.
-class Tokens {
- public:
-  Tokens(const MaskedBytes& text, const char* floor, const char* ceiling)
-      : text_(text), floor_(floor), ceiling_(ceiling) {}
-
-  /// The token that starts at or after `p`; `commented` tells whether a
-  /// comment lay before it.
-  Token After(const char* p, bool* commented = nullptr) const {
-    // From code, white space is code or comment; a string or a name begins
-    // with its quote. A comment begins and ends with bytes that are not white.
-    for (; p < ceiling_; ++p) {
-      if (IsSpaceByte(*p)) continue;
-      if (!text_.Has(p, &SqlWindow::comments)) break;
-      if (commented != nullptr) *commented = true;
-    }
-    if (p >= ceiling_) return {};
-    const Token::Kind kind = KindAt(p);
-    const char* q = p + 1;
-    if (kind == Token::Kind::kWord) {
-      while (q < ceiling_ && IsWordByte(*q)) ++q;  // a comment, a string or a name starts with no word byte
-    } else if (kind != Token::Kind::kMark) {
-      // A quote closes it: the next byte after the closing quote may open another.
-      while (q < ceiling_ && text_.Has(q, Quoted(kind)) && *q != *p) ++q;
-      q = std::min(q + 1, ceiling_);
-    }
-    return {kind, p, q};
-  }
-
-  /// The token that ends at or before `p`.
-  Token Before(const char* p) const {
-    while (p > floor_ && (IsSpaceByte(p[-1]) || text_.Has(p - 1, &SqlWindow::comments))) --p;
-    if (p <= floor_) return {};
-    const Token::Kind kind = KindAt(p - 1);
-    const char* q = p - 1;
-    if (kind == Token::Kind::kWord) {
-      while (q > floor_ && IsWordByte(q[-1])) --q;  // and ends with none
-    } else if (kind != Token::Kind::kMark) {
-      while (q > floor_ && text_.Has(q - 1, Quoted(kind)) && q[-1] != p[-1]) --q;
-      if (q > floor_) --q;
-    }
-    return {kind, q, p};
-  }
-
- private:
-  /// What the byte at `p`, in code or in a quoted name or string, begins or ends.
-  Token::Kind KindAt(const char* p) const {
-    if (text_.Has(p, &SqlWindow::quoted_names)) return Token::Kind::kName;
-    if (!text_.Code(p)) return Token::Kind::kString;
-    return IsWordByte(*p) ? Token::Kind::kWord : Token::Kind::kMark;
-  }
-  static std::uint64_t SqlWindow::*Quoted(Token::Kind kind) {
-    return kind == Token::Kind::kName ? &SqlWindow::quoted_names : &SqlWindow::strings;
-  }
-
-  const MaskedBytes& text_;
-  const char* const floor_;
-  const char* const ceiling_;
-};
-
 /// `token` and the blanks after it on its line: what goes when a word goes.
 SqlEdit Removal(const Token& token, const char* ceiling) {
   const char* end = token.end;
@@ -107,20 +46,20 @@ SqlEdit Removal(const Token& token, const char* ceiling) {
 class StatementMender {
  public:
   StatementMender(const MaskedBytes& text, const char* start, const char* end, std::vector<SqlEdit>& edits)
-      : text_(text), start_(start), end_(end), tokens_(text, start, end), edits_(edits) {}
+      : text_(text), start_(start), end_(end), edits_(edits) {}
 
   bool Mend() {
     const std::size_t first_edit = edits_.size();
-    const Token first = tokens_.After(start_);
-    const Token second = tokens_.After(first.end != nullptr ? first.end : end_);
+    const Token first = After(start_);
+    const Token second = After(first.end != nullptr ? first.end : end_);
     const bool table = second.Is("table");
     create_ = table && first.Is("create");
     const bool alter = table && first.Is("alter");
-    if (table) table_name_ = tokens_.After(second.end);
+    if (table) table_name_ = After(second.end);
     for (const char* word = NextWord(start_); word != nullptr; word = NextWord(word + 1)) {
       // "key" matters only after "foreign", which looks for it.
       if ((word > start_ && IsWordByte(word[-1])) || (*word | 0x20) == 'k') continue;
-      const Token token = tokens_.After(word);
+      const Token token = After(word);
       const bool restrict = token.Is("restrict");
       const bool foreign = token.Is("foreign");
       if (!restrict && !foreign) continue;
@@ -135,6 +74,54 @@ class StatementMender {
   }
 
  private:
+  /// The token of code that starts at or after `p`, over white space and
+  /// comments; `commented` tells whether a comment lay before it.
+  Token After(const char* p, bool* commented = nullptr) const {
+    // From code, white space is code or comment; a string or a name begins
+    // with its quote. A comment begins and ends with bytes that are not white.
+    for (; p < end_; ++p) {
+      if (IsSpaceByte(*p)) continue;
+      if (!text_.Has(p, &SqlWindow::comments)) break;
+      if (commented != nullptr) *commented = true;
+    }
+    if (p >= end_) return {};
+    const Token::Kind kind = KindAt(p);
+    const char* q = p + 1;
+    if (kind == Token::Kind::kWord) {
+      while (q < end_ && IsWordByte(*q)) ++q;  // a comment, a string or a name starts with no word byte
+    } else if (kind != Token::Kind::kMark) {
+      // A quote closes it: the next byte after the closing quote may open another.
+      while (q < end_ && text_.Has(q, Quoted(kind)) && *q != *p) ++q;
+      q = std::min(q + 1, end_);
+    }
+    return {kind, p, q};
+  }
+
+  /// The token of code that ends at or before `p`, over the same.
+  Token Before(const char* p) const {
+    while (p > start_ && (IsSpaceByte(p[-1]) || text_.Has(p - 1, &SqlWindow::comments))) --p;
+    if (p <= start_) return {};
+    const Token::Kind kind = KindAt(p - 1);
+    const char* q = p - 1;
+    if (kind == Token::Kind::kWord) {
+      while (q > start_ && IsWordByte(q[-1])) --q;  // and ends with none
+    } else if (kind != Token::Kind::kMark) {
+      while (q > start_ && text_.Has(q - 1, Quoted(kind)) && q[-1] != p[-1]) --q;
+      if (q > start_) --q;
+    }
+    return {kind, q, p};
+  }
+
+  /// What the byte at `p`, in code or in a quoted name or string, begins or ends.
+  Token::Kind KindAt(const char* p) const {
+    if (text_.Has(p, &SqlWindow::quoted_names)) return Token::Kind::kName;
+    if (!text_.Code(p)) return Token::Kind::kString;
+    return IsWordByte(*p) ? Token::Kind::kWord : Token::Kind::kMark;
+  }
+  static std::uint64_t SqlWindow::*Quoted(Token::Kind kind) {
+    return kind == Token::Kind::kName ? &SqlWindow::quoted_names : &SqlWindow::strings;
+  }
+
   /// The first place at or after `p`, before the statement's end, where the
   /// reader marked a word in code ("fore", "key" or "rest"); null if none.
   const char* NextWord(const char* p) const {
@@ -151,20 +138,20 @@ class StatementMender {
   /// The clause whose "foreign" is `foreign_word`.
   bool Clause(const Token& foreign_word) {
     bool commented = false;
-    const Token key = tokens_.After(foreign_word.end, &commented);
+    const Token key = After(foreign_word.end, &commented);
     if (!key.Is("key")) return true;  // "foreign" as a name: no clause
     if (commented) return false;  // the words are replaced whole: a comment between them would go
-    const Token after_key = tokens_.After(key.end);
+    const Token after_key = After(key.end);
     if (after_key.IsMark('(')) return KeptClause(foreign_word);
     if (!after_key.IsName()) return false;
-    const Token parenthesis = tokens_.After(after_key.end);
+    const Token parenthesis = After(after_key.end);
     return parenthesis.IsMark('(') && OldClause(foreign_word, key, parenthesis);
   }
 
   /// `foreign key NAME (`: the IB 4 form.
   bool OldClause(const Token& foreign, const Token& key, const Token& parenthesis) {
-    const Token before = tokens_.Before(foreign.begin);
-    if (before.Is("constraint") || (before.IsName() && tokens_.Before(before.begin).Is("constraint"))) return false;
+    const Token before = Before(foreign.begin);
+    if (before.Is("constraint") || (before.IsName() && Before(before.begin).Is("constraint"))) return false;
     const int adds = TakeAdds(before, foreign);
     if (adds < 0) return false;
     // No ADD of its own in CREATE TABLE, nor after the author's, which stands once.
@@ -185,11 +172,11 @@ class StatementMender {
   bool KeptClause(const Token& foreign) {
     edits_.push_back({foreign.begin, 0, {}, SqlEdit::What::kKeptKey});
     Token first = foreign;  // the clause's first word
-    Token before = tokens_.Before(foreign.begin);
+    Token before = Before(foreign.begin);
     if (before.Is("constraint")) return false;  // a CONSTRAINT with no name
-    if (before.IsName() && tokens_.Before(before.begin).Is("constraint")) {
-      first = tokens_.Before(before.begin);
-      before = tokens_.Before(first.begin);
+    if (before.IsName() && Before(before.begin).Is("constraint")) {
+      first = Before(before.begin);
+      before = Before(first.begin);
     }
     const int adds = TakeAdds(before, first);
     if (adds < 0) return false;
@@ -206,7 +193,7 @@ class StatementMender {
   int TakeAdds(const Token& before, const Token& first) {
     int adds = 0;
     Token lead = before;
-    for (; lead.Is("add"); lead = tokens_.Before(lead.begin)) {
+    for (; lead.Is("add"); lead = Before(lead.begin)) {
       if (++adds > AddsTaken() + 1) return -1;
     }
     if (!Leads(lead)) return -1;
@@ -225,8 +212,8 @@ class StatementMender {
   /// A RESTRICT in code: a key's action, in a clause or after a column's
   /// REFERENCES, becomes NO ACTION; anywhere else it is a shape not known.
   bool Action(const char* restrict) {
-    const Token event = tokens_.Before(restrict);
-    if (!(event.Is("delete") || event.Is("update")) || !tokens_.Before(event.begin).Is("on")) return false;
+    const Token event = Before(restrict);
+    if (!(event.Is("delete") || event.Is("update")) || !Before(event.begin).Is("on")) return false;
     edits_.push_back({restrict, 8, kNoAction, SqlEdit::What::kRestrict});
     return true;
   }
@@ -234,7 +221,6 @@ class StatementMender {
   const MaskedBytes& text_;
   const char* const start_;
   const char* const end_;
-  const Tokens tokens_;
   bool create_ = false;
   Token table_name_;  // ALTER TABLE's or CREATE TABLE's third token
   std::vector<SqlEdit>& edits_;
