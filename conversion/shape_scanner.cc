@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 
 namespace ibconv {
 namespace {
@@ -330,9 +329,9 @@ StatementKind ShapeScanner::KindNow() {
     head_.Restart();
     head_start_ = statement_start_;
     // From its first word when the reader marked it: the comments and blank
-    // lines before it need no second reading.
-    const std::less_equal<const char*> not_after;
-    head_from_ = first_word_ != nullptr && not_after(statement_start_, first_word_) ? first_word_ : statement_start_;
+    // lines before it need no second reading. statement_start_ is not
+    // null here: it differs from head_start_, null as the run begins.
+    head_from_ = first_word_ != nullptr && statement_start_ <= first_word_ ? first_word_ : statement_start_;
   }
   if (!head_.decided()) head_from_ = head_.Read(head_from_, stop_, terminator_);
   return head_.decided() ? head_.kind() : StatementKind::kOther;
