@@ -107,7 +107,6 @@ void ConversionDiff::Remember(std::string_view line) {
   if (before_count_ < kContext) ++before_count_;
 }
 
-// Adds the remembered lines to the hunk as context.
 void ConversionDiff::TakeRemembered() {
   for (std::size_t i = 0; i < before_count_; ++i) {
     Piece& line = before_[(before_next_ + kContext - before_count_ + i) % kContext];
@@ -163,7 +162,6 @@ void ConversionDiff::TakeChanges() {
   added_.clear();
 }
 
-// Adds `line`, with its line end, to the hunk as context.
 void ConversionDiff::AddContext(std::string_view line) {
   if (line.size() >= kOutputBlock) {
     AddLongContext(keeper_->Keep(line));
@@ -206,7 +204,6 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
     Write(piece.copy);
   }
   if (last_edit != nullptr) {
-    // As diff shows a run of changes: the old lines, then the new.
     const std::string_view text = SplitLineEnd(last_line).first;
     Write(removed_);
     WriteMarked('-', last_line);

@@ -33,12 +33,11 @@ struct ConversionSummary {
 /// the lines that need a look are named only when there are some.
 std::string SummaryLine(const ConversionSummary& summary);
 
-/// Writes what converting a script would change as `diff -u` shows it (three
-/// lines of context, headers naming `name` only when some text changes), then
-/// SummaryLine. Each line keeps its own line end, the new ones CR LF, so that
-/// `patch` applies it; other line ends are only counted. Holds a few lines,
-/// not the script: a run of changes past about a megabyte of diff is cut into
-/// hunks, and a long line is written or held where it was read.
+/// Writes that diff as `diff -u` shows it, headers only when some text
+/// changes, then SummaryLine. Each line keeps its own line end, the new ones
+/// CR LF, so that `patch` applies it; other line ends are only counted. Holds
+/// a few lines, not the script: a run of changes past about a megabyte of diff
+/// is cut into hunks, and a long line is written or held where it was read.
 class ConversionDiff : public LineVisitor {
  public:
   /// Writes into `out`, with `name` in the headers, and counts `findings` in
@@ -48,7 +47,6 @@ class ConversionDiff : public LineVisitor {
   void Read(const MaskedText& text) override;
   void Untouched(const char* p, const char* end, const char* stop, const LineKeeper& keeper) override;
   void Ruled(const RuledLine& line, const LineKeeper& keeper) override;
-  /// Ends the diff with the last hunk and the summary.
   void Finish(std::size_t lines) override;
   /// What the conversion changes, complete once Finish has run.
   const ConversionSummary& summary() const { return summary_; }

@@ -70,7 +70,6 @@ class ScriptError : public std::exception {
   const std::string& system_reason() const { return system_reason_; }
   Reason reason() const { return reason_; }
   const std::string& reason_name() const { return reason_name_; }
-  /// A NUL byte's offset, for kNotText.
   std::uint64_t offset() const { return offset_; }
   /// The failure that led to this one, or null.
   const ScriptError* cause() const { return cause_.get(); }

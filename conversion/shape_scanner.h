@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <deque>
-#include <string>
 #include <string_view>
 
 #include "conversion/finding.h"
@@ -16,8 +15,7 @@
 
 namespace ibconv {
 
-/// Finds the lines of a script that need a look (see FindingKind) as the
-/// lines go by, in memory that does not grow with the script or a line.
+/// Finds them (see FindingKind) in memory that grows with neither the script nor a line.
 class ShapeScanner : public LineVisitor {
  public:
   explicit ShapeScanner(std::size_t kept = FindingList::kShown) : findings_(kept) {}

@@ -135,7 +135,6 @@ class StatementMender {
     return nullptr;
   }
 
-  /// The clause whose "foreign" is `foreign_word`.
   bool Clause(const Token& foreign_word) {
     bool commented = false;
     const Token key = After(foreign_word.end, &commented);
