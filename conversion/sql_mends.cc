@@ -12,8 +12,7 @@ namespace {
 constexpr std::string_view kConstraint = "Constraint ";
 constexpr std::string_view kAdd = "Add ";
 
-/// One token of code: a word, a quoted name, a string, one byte of
-/// punctuation, or kNone past the text's edge.
+/// One token of code, or kNone past the text's edge.
 struct Token {
   enum class Kind : unsigned char { kNone, kWord, kName, kString, kMark };
   Kind kind = Kind::kNone;
@@ -35,13 +34,6 @@ struct Token {
     return true;
   }
 };
-
-/// `token` and the blanks after it on its line: what goes when a word goes.
-SqlEdit Removal(const Token& token, const char* ceiling) {
-  const char* end = token.end;
-  while (end < ceiling && (*end == ' ' || *end == '\t')) ++end;
-  return {token.begin, static_cast<std::size_t>(end - token.begin), {}};
-}
 
 class StatementMender {
  public:
@@ -185,10 +177,9 @@ class StatementMender {
 
   int AddsTaken() const { return create_ ? 0 : 1; }
 
-  /// How many ADD stand back from `before`, what stands before the clause's
-  /// first word `first`, the one past AddsTaken removed (in ALTER TABLE "ADD
-  /// Add Constraint", the one the rule wrote); -1 for more, or after no place
-  /// for a clause.
+  /// The ADDs back from `before`, which stands before the clause's first word
+  /// `first`, the one past AddsTaken removed (the rule's, in ALTER TABLE "ADD
+  /// Add Constraint"); -1 for more, or where no clause may follow.
   int TakeAdds(const Token& before, const Token& first) {
     int adds = 0;
     Token lead = before;
@@ -196,7 +187,12 @@ class StatementMender {
       if (++adds > AddsTaken() + 1) return -1;
     }
     if (!Leads(lead)) return -1;
-    if (adds > AddsTaken()) edits_.push_back(Removal(before, first.begin));
+    if (adds > AddsTaken()) {
+      // It goes with the blanks after it on its line.
+      const char* end = before.end;
+      while (end < first.begin && (*end == ' ' || *end == '\t')) ++end;
+      edits_.push_back({before.begin, static_cast<std::size_t>(end - before.begin), {}});
+    }
     return adds;
   }
 
