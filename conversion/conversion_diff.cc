@@ -128,8 +128,7 @@ void ConversionDiff::Unchanged(std::string_view line) {
     ++trailing_;
     return;
   }
-  // More unchanged lines than the context after one change and before
-  // the next: the hunk ends, and the next one starts afresh.
+  // More unchanged lines than the contexts of two changes: the hunk ends, the next starts afresh.
   if (hunk_open() && before_count_ == kContext) CloseHunk();
   Remember(line);
 }

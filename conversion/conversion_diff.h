@@ -16,7 +16,6 @@
 
 namespace ibconv {
 
-/// What a conversion changes, counted.
 struct ConversionSummary {
   std::size_t lines_changed = 0;      // lines whose text changes
   std::size_t clauses_rewritten = 0;  // foreign-key lines in the IB 4 form

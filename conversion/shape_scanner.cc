@@ -39,8 +39,7 @@ std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& t
     }
     const char* const word_end = p;
     if (count + 1 == wanted && !cut) {
-      // The last token wanted: what it is shows at its end, and where the
-      // word starts matters no more.
+      // The last token wanted shows what it is at its end: where its word starts matters not.
       auto ends_word = [&](std::string_view small) {
         const auto room = static_cast<std::size_t>(word_end - floor);
         const char* const start = word_end - small.size();
@@ -96,8 +95,7 @@ void ShapeScanner::ReadWords(const MaskedText& text) {
     if (!kRuled && events == 0) return;
     const std::uint64_t valid = k == first || k + 1 == end ? text.Valid(k) : ~std::uint64_t{0};
     const std::uint64_t code = valid & ~window.not_code();
-    // The statement start and the end of the last comment or string among
-    // the bytes `upto` marks, read as the words go by.
+    // The last statement start and comment or string end among the bytes `upto` marks.
     auto record = [&](std::uint64_t upto) {
       if (const std::uint64_t ends = window.statement_ends & code & upto) statement_start_ = pos + HighestBit(ends) + 1;
       if (const std::uint64_t closed = valid & ~code & upto) code_from_ = pos + HighestBit(closed) + 1;
@@ -123,8 +121,7 @@ void ShapeScanner::ReadWords(const MaskedText& text) {
     if (kRuled) record(valid);
   };
   if (!kRuled && text.code_word_windows != ~std::uint64_t{0}) {
-    // The pass read these words as it looked for the key: only the windows
-    // it marked hold any in code.
+    // Only the windows the pass marked, looking for the key, hold words in code.
     const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
     for (std::uint64_t marked = text.code_word_windows & below_end & (~std::uint64_t{0} << first); marked != 0;
          marked &= marked - 1) {
