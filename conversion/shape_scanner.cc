@@ -83,9 +83,8 @@ void ShapeScanner::ReadWords(const MaskedText& text) {
   auto read = [&](std::size_t k) {
     const SqlWindow& window = text.windows[k];
     const char* const pos = text.base + 64 * k;
-    // The rule counts its words wherever they are. Elsewhere a window is
-    // passed over on the one test of its words in code: a test of the words
-    // alone first is mispredicted for the many with words in strings.
+    // The rule counts its words anywhere. Elsewhere one test of the words in
+    // code passes a window over: testing the words first mispredicts for strings.
     std::uint64_t events = kRuled ? window.words : window.words & ~window.not_code();
     // No "(" (null) is far from any window.
     if (const auto ahead = reinterpret_cast<std::uintptr_t>(parenthesis_) - reinterpret_cast<std::uintptr_t>(pos);
@@ -168,8 +167,7 @@ void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
   holds_key_ = edit.holds_key;
   key_rewritten_ = edit.key_rewritten;
   restricts_ = edit.restricts;
-  first_key_ = nullptr;
-  first_key_in_code_ = false;
+  first_key_ = nullptr;  // first_key_in_code_ is read only beside it
   restricts_seen_ = 0;
   parenthesis_ = nullptr;
   // The rule gives the line's first "(" the words in a splice of that one
@@ -325,9 +323,8 @@ StatementKind ShapeScanner::KindNow() {
   if (statement_start_ != head_start_) {
     head_.Restart();
     head_start_ = statement_start_;
-    // From its first word when the reader marked it: the comments and blank
-    // lines before it need no second reading. statement_start_ is not
-    // null here: it differs from head_start_, null as the run begins.
+    // From its first word when the reader marked it: what lies before needs no
+    // second reading. Not null: it differs from head_start_, null as the run begins.
     head_from_ = first_word_ != nullptr && statement_start_ <= first_word_ ? first_word_ : statement_start_;
   }
   if (!head_.decided()) head_from_ = head_.Read(head_from_, stop_, terminator_);
