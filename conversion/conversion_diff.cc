@@ -186,8 +186,7 @@ void ConversionDiff::AddToHunk(std::string& lines) {
     hunk_.back().copy += lines;
     return;
   }
-  hunk_.push_back({std::move(lines), KeptText()});
-  lines = std::string();
+  hunk_.push_back({std::move(lines), KeptText()});  // TakeChanges clears what is left
   hunk_.emplace_back();  // the piece short lines go on in
 }
 
@@ -217,7 +216,6 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
   hunk_.front().copy.clear();
   hunk_size_ = 0;
   hunk_lines_ = 0;
-  trailing_ = 0;
   if (text_.size() >= kOutputBlock) Flush();
 }
 
