@@ -107,7 +107,7 @@ class StatementMender {
   /// What the byte at `p`, in code or in a quoted name or string, begins or ends.
   Token::Kind KindAt(const char* p) const {
     if (text_.Has(p, &SqlWindow::quoted_names)) return Token::Kind::kName;
-    if (!text_.Code(p)) return Token::Kind::kString;
+    if (text_.Has(p, &SqlWindow::strings)) return Token::Kind::kString;
     return IsWordByte(*p) ? Token::Kind::kWord : Token::Kind::kMark;
   }
   static std::uint64_t SqlWindow::*Quoted(Token::Kind kind) {
