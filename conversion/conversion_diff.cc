@@ -48,7 +48,7 @@ void ConversionDiff::Untouched(const char* p, const char* stop, const LineKeeper
   keeper_ = &keeper;
   // The first few lines after a change belong to its hunk; the rest are
   // passed over but for the last few, context for a change to come.
-  while (p < stop && hunk_open_) {
+  while (p < stop && hunk_open()) {
     const char* const next = SkipLineEnd(FindLineEnd(p, stop), stop);
     Unchanged(std::string_view(p, static_cast<std::size_t>(next - p)));
     p = next;
@@ -74,7 +74,7 @@ void ConversionDiff::Ruled(const RuledLine& ruled, const LineKeeper& keeper) {
 }
 
 void ConversionDiff::Finish(std::size_t lines) {
-  if (hunk_open_) CloseHunk();
+  if (hunk_open()) CloseHunk();
   summary_.line_ends_changed = lines - crlf_count_;
   if (findings_ != nullptr) summary_.lines_that_need_a_look = findings_->count();
   text_ += SummaryLine(summary_);
@@ -107,7 +107,6 @@ void ConversionDiff::Remember(std::string_view line) {
   if (before_count_ < kContext) ++before_count_;
 }
 
-// Adds the remembered lines to the hunk as context.
 void ConversionDiff::TakeRemembered() {
   for (std::size_t i = 0; i < before_count_; ++i) {
     Piece& line = before_[(before_next_ + kContext - before_count_ + i) % kContext];
@@ -122,26 +121,21 @@ void ConversionDiff::TakeRemembered() {
 }
 
 void ConversionDiff::Unchanged(std::string_view line) {
-  if (hunk_open_) TakeChanges();
-  if (hunk_open_ && trailing_ < kContext) {
+  if (hunk_open()) TakeChanges();
+  if (hunk_open() && trailing_ < kContext) {
     AddContext(line);
     ++hunk_lines_;
     ++trailing_;
     return;
   }
-  // More unchanged lines than the context after one change and before
-  // the next: the hunk ends, and the next one starts afresh.
-  if (hunk_open_ && before_count_ == kContext) CloseHunk();
+  // More unchanged lines than the contexts of two changes: the hunk ends, the next starts afresh.
+  if (hunk_open() && before_count_ == kContext) CloseHunk();
   Remember(line);
 }
 
 // Line `number` (from 0), `line` with its line end, changes by `edit`.
 void ConversionDiff::Changed(std::size_t number, std::string_view line, const LineEdit& edit) {
-  if (!hunk_open_) {
-    hunk_open_ = true;
-    hunk_first_ = number + 1 - before_count_;
-    hunk_lines_ = 0;
-  }
+  if (!hunk_open()) hunk_first_ = number + 1 - before_count_;
   TakeRemembered();
   ++hunk_lines_;
   // The headers, before the first hunk.
@@ -167,7 +161,6 @@ void ConversionDiff::TakeChanges() {
   added_.clear();
 }
 
-// Adds `line`, with its line end, to the hunk as context.
 void ConversionDiff::AddContext(std::string_view line) {
   if (line.size() >= kOutputBlock) {
     AddLongContext(keeper_->Keep(line));
@@ -183,8 +176,7 @@ void ConversionDiff::AddContext(std::string_view line) {
 void ConversionDiff::AddLongContext(KeptText line) {
   const auto [text, ending] = SplitLineEnd(line.text);
   hunk_size_ += 1 + text.size() + PrintedLineEnd(ending).size();
-  hunk_.push_back({std::string(), std::move(line)});
-  hunk_.emplace_back();  // the piece short lines go on in
+  hunk_.push_back({std::string(), std::move(line)});  // the lines after it go on in its copy
 }
 
 // Adds marked lines to the hunk: a few are copied, a long run taken over whole.
@@ -194,8 +186,7 @@ void ConversionDiff::AddToHunk(std::string& lines) {
     hunk_.back().copy += lines;
     return;
   }
-  hunk_.push_back({std::move(lines), KeptText()});
-  lines = std::string();
+  hunk_.push_back({std::move(lines), KeptText()});  // TakeChanges clears what is left
   hunk_.emplace_back();  // the piece short lines go on in
 }
 
@@ -207,14 +198,10 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
   if (hunk_lines_ != 1) range.append(",").append(std::to_string(hunk_lines_));
   text_.append("@@ -").append(range).append(" +").append(range).append(" @@\n");
   for (const Piece& piece : hunk_) {
-    if (piece.kept.holder != nullptr) {
-      WriteMarked(' ', piece.kept.text);
-    } else {
-      Write(piece.copy);
-    }
+    if (piece.kept.holder != nullptr) WriteMarked(' ', piece.kept.text);
+    Write(piece.copy);
   }
   if (last_edit != nullptr) {
-    // As diff shows a run of changes: the old lines, then the new.
     const std::string_view text = SplitLineEnd(last_line).first;
     Write(removed_);
     WriteMarked('-', last_line);
@@ -228,8 +215,7 @@ void ConversionDiff::CloseHunk(std::string_view last_line, const LineEdit* last_
   hunk_.resize(1);
   hunk_.front().copy.clear();
   hunk_size_ = 0;
-  hunk_open_ = false;
-  trailing_ = 0;
+  hunk_lines_ = 0;
   if (text_.size() >= kOutputBlock) Flush();
 }
 

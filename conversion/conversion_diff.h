@@ -16,7 +16,6 @@
 
 namespace ibconv {
 
-/// What a conversion changes, counted.
 struct ConversionSummary {
   std::size_t lines_changed = 0;      // lines whose text changes
   std::size_t clauses_rewritten = 0;  // foreign-key lines in the IB 4 form
@@ -33,12 +32,11 @@ struct ConversionSummary {
 /// the lines that need a look are named only when there are some.
 std::string SummaryLine(const ConversionSummary& summary);
 
-/// Writes what converting a script would change as `diff -u` shows it (three
-/// lines of context, headers naming `name` only when some text changes), then
-/// SummaryLine. Each line keeps its own line end, the new ones CR LF, so that
-/// `patch` applies it; other line ends are only counted. Holds a few lines,
-/// not the script: a run of changes past about a megabyte of diff is cut into
-/// hunks, and a long line is written or held where it was read.
+/// Writes that diff as `diff -u` shows it, headers only when some text
+/// changes, then SummaryLine. Each line keeps its own line end, the new ones
+/// CR LF, so that `patch` applies it; other line ends are only counted. Holds
+/// a few lines, not the script: a run of changes past about a megabyte of diff
+/// is cut into hunks, and a long line is written or held where it was read.
 class ConversionDiff : public LineVisitor {
  public:
   /// Writes into `out`, with `name` in the headers, and counts `findings` in
@@ -48,7 +46,6 @@ class ConversionDiff : public LineVisitor {
   void Read(const MaskedText& text) override;
   void Untouched(const char* p, const char* stop, const LineKeeper& keeper) override;
   void Ruled(const RuledLine& line, const LineKeeper& keeper) override;
-  /// Ends the diff with the last hunk and the summary.
   void Finish(std::size_t lines) override;
   /// What the conversion changes, complete once Finish has run.
   const ConversionSummary& summary() const { return summary_; }
@@ -56,6 +53,7 @@ class ConversionDiff : public LineVisitor {
  private:
   static constexpr std::size_t kContext = 3;  // lines of context around each change, as diff -u shows
 
+  bool hunk_open() const { return hunk_lines_ != 0; }
   void PassOver(const char* p, const char* q);
   void Remember(std::string_view line);
   void TakeRemembered();
@@ -70,7 +68,7 @@ class ConversionDiff : public LineVisitor {
   void WriteMarked(char mark, std::string_view line);
   void Flush();
 
-  // Lines copied, or one long line kept where it was read.
+  // One long line kept where it was read, if any, then lines copied.
   struct Piece {
     std::string copy;
     KeptText kept;
@@ -86,9 +84,8 @@ class ConversionDiff : public LineVisitor {
   std::array<Piece, kContext> before_;
   std::size_t before_next_ = 0;
   std::size_t before_count_ = 0;
-  bool hunk_open_ = false;
   std::size_t hunk_first_ = 0;  // the number, from 1, of the hunk's first line
-  std::size_t hunk_lines_ = 0;  // lines the hunk spans
+  std::size_t hunk_lines_ = 0;  // lines the open hunk spans; 0 while none is open
   std::size_t trailing_ = 0;    // unchanged lines after its last change, in it; the next are remembered
   std::vector<Piece> hunk_{1};  // marked as diff prints them; a kept line is marked as it is written
   std::size_t hunk_size_ = 0;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <string_view>
 #include <vector>
 
 namespace ibconv {
@@ -26,7 +25,6 @@ enum class FindingKind : unsigned char {
   kShapeNotMended,         // with --sql: a statement it cannot read, left to the line rule
 };
 
-/// One line that needs a look.
 struct Finding {
   std::size_t line = 0;  // counted from 1, as editors count
   FindingKind kind{};
@@ -40,7 +38,6 @@ class FindingList {
   /// How many findings the command line shows, and a list keeps unless told.
   static constexpr std::size_t kShown = 20;
 
-  /// A list that keeps the first `kept` findings and counts the rest.
   explicit FindingList(std::size_t kept = kShown) : kept_(kept) {}
 
   /// Adds `finding`, for a line after those added before.
@@ -53,9 +50,7 @@ class FindingList {
     }
   }
 
-  /// The first findings, at most as many as it keeps.
   const std::vector<Finding>& shown() const { return shown_; }
-  /// How many lines need a look in all.
   std::size_t count() const { return count_; }
   /// How many are counted but not kept.
   std::size_t more() const { return count_ - shown_.size(); }

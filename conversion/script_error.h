@@ -15,7 +15,6 @@ namespace ibconv {
 /// A failure, made where it happens and carried up to where it is said.
 class ScriptError : public std::exception {
  public:
-  /// What went wrong.
   enum Kind { kCannotOpen, kReadFailed, kChanged, kNotText, kNotInPlace, kSameFile, kCannotCreate, kWriteFailed };
 
   /// The program's own reason, where the system's alone would mislead or
@@ -67,12 +66,10 @@ class ScriptError : public std::exception {
   }
 
   Kind kind() const { return kind_; }
-  /// The file it is about; empty where the layer that threw did not know it.
   const std::string& path() const { return path_; }
   const std::string& system_reason() const { return system_reason_; }
   Reason reason() const { return reason_; }
   const std::string& reason_name() const { return reason_name_; }
-  /// A NUL byte's offset, for kNotText.
   std::uint64_t offset() const { return offset_; }
   /// The failure that led to this one, or null.
   const ScriptError* cause() const { return cause_.get(); }

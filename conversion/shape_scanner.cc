@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 
 namespace ibconv {
 namespace {
@@ -40,8 +39,7 @@ std::size_t ReadTokensBack(const char* p, const char* floor, bool cut, Tokens& t
     }
     const char* const word_end = p;
     if (count + 1 == wanted && !cut) {
-      // The last token wanted: what it is shows at its end, and where the
-      // word starts matters no more.
+      // The last token wanted shows what it is at its end: where its word starts matters not.
       auto ends_word = [&](std::string_view small) {
         const auto room = static_cast<std::size_t>(word_end - floor);
         const char* const start = word_end - small.size();
@@ -85,9 +83,8 @@ void ShapeScanner::ReadWords(const MaskedText& text) {
   auto read = [&](std::size_t k) {
     const SqlWindow& window = text.windows[k];
     const char* const pos = text.base + 64 * k;
-    // The rule counts its words wherever they are. Elsewhere a window is
-    // passed over on the one test of its words in code: a test of the words
-    // alone first is mispredicted for the many with words in strings.
+    // The rule counts its words anywhere. Elsewhere one test of the words in
+    // code passes a window over: testing the words first mispredicts for strings.
     std::uint64_t events = kRuled ? window.words : window.words & ~window.not_code();
     // No "(" (null) is far from any window.
     if (const auto ahead = reinterpret_cast<std::uintptr_t>(parenthesis_) - reinterpret_cast<std::uintptr_t>(pos);
@@ -97,8 +94,7 @@ void ShapeScanner::ReadWords(const MaskedText& text) {
     if (!kRuled && events == 0) return;
     const std::uint64_t valid = k == first || k + 1 == end ? text.Valid(k) : ~std::uint64_t{0};
     const std::uint64_t code = valid & ~window.not_code();
-    // The statement start and the end of the last comment or string among
-    // the bytes `upto` marks, read as the words go by.
+    // The last statement start and comment or string end among the bytes `upto` marks.
     auto record = [&](std::uint64_t upto) {
       if (const std::uint64_t ends = window.statement_ends & code & upto) statement_start_ = pos + HighestBit(ends) + 1;
       if (const std::uint64_t closed = valid & ~code & upto) code_from_ = pos + HighestBit(closed) + 1;
@@ -124,8 +120,7 @@ void ShapeScanner::ReadWords(const MaskedText& text) {
     if (kRuled) record(valid);
   };
   if (!kRuled && text.code_word_windows != ~std::uint64_t{0}) {
-    // The pass read these words as it looked for the key: only the windows
-    // it marked hold any in code.
+    // Only the windows the pass marked, looking for the key, hold words in code.
     const std::uint64_t below_end = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
     for (std::uint64_t marked = text.code_word_windows & below_end & (~std::uint64_t{0} << first); marked != 0;
          marked &= marked - 1) {
@@ -172,8 +167,7 @@ void ShapeScanner::Ruled(const RuledLine& line, const LineKeeper& /*keeper*/) {
   holds_key_ = edit.holds_key;
   key_rewritten_ = edit.key_rewritten;
   restricts_ = edit.restricts;
-  first_key_ = nullptr;
-  first_key_in_code_ = false;
+  first_key_ = nullptr;  // first_key_in_code_ is read only beside it
   restricts_seen_ = 0;
   parenthesis_ = nullptr;
   // The rule gives the line's first "(" the words in a splice of that one
@@ -329,10 +323,9 @@ StatementKind ShapeScanner::KindNow() {
   if (statement_start_ != head_start_) {
     head_.Restart();
     head_start_ = statement_start_;
-    // From its first word when the reader marked it: the comments and blank
-    // lines before it need no second reading.
-    const std::less_equal<const char*> not_after;
-    head_from_ = first_word_ != nullptr && not_after(statement_start_, first_word_) ? first_word_ : statement_start_;
+    // From its first word when the reader marked it: what lies before needs no
+    // second reading. Not null: it differs from head_start_, null as the run begins.
+    head_from_ = first_word_ != nullptr && statement_start_ <= first_word_ ? first_word_ : statement_start_;
   }
   if (!head_.decided()) head_from_ = head_.Read(head_from_, stop_, terminator_);
   return head_.decided() ? head_.kind() : StatementKind::kOther;

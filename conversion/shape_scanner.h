@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <deque>
-#include <string>
 #include <string_view>
 
 #include "conversion/finding.h"
@@ -16,11 +15,9 @@
 
 namespace ibconv {
 
-/// Finds the lines of a script that need a look (see FindingKind) as the
-/// lines go by, in memory that does not grow with the script or a line.
+/// Finds them (see FindingKind) in memory that grows with neither the script nor a line.
 class ShapeScanner : public LineVisitor {
  public:
-  /// A scanner that keeps the first `kept` findings (see FindingList).
   explicit ShapeScanner(std::size_t kept = FindingList::kShown) : findings_(kept) {}
 
   void Read(const MaskedText& text) override;
@@ -62,7 +59,6 @@ class ShapeScanner : public LineVisitor {
   /// Where the last statement and the last comment or string of `text` end.
   void MarkLastEnds(const MaskedText& text);
   void End();
-  /// The word the reader marked at `at`, in code or not.
   void WordAt(const MaskedText& text, const char* at, bool in_code, bool ruled);
   void KeyAt(const char* p, bool in_code);
   void ForeignAt(const char* after, std::size_t line);

@@ -12,8 +12,7 @@ namespace {
 constexpr std::string_view kConstraint = "Constraint ";
 constexpr std::string_view kAdd = "Add ";
 
-/// One token of code: a word, a quoted name, a string, one byte of
-/// punctuation, or kNone past the text's edge.
+/// One token of code, or kNone past the text's edge.
 struct Token {
   enum class Kind : unsigned char { kNone, kWord, kName, kString, kMark };
   Kind kind = Kind::kNone;
@@ -24,8 +23,7 @@ struct Token {
     return kind == Kind::kWord && static_cast<std::size_t>(end - begin) == small.size() && MatchesNoCase(begin, small);
   }
   bool IsMark(char c) const { return kind == Kind::kMark && *begin == c; }
-  /// A name: a quoted one, or a word that is none of the words a
-  /// constraint is made of.
+  /// A quoted name, or a word that is none of a constraint's words.
   bool IsName() const {
     if (kind == Kind::kName) return true;
     if (kind != Kind::kWord) return false;
@@ -37,106 +35,85 @@ struct Token {
   }
 };
 
-/// Reads the tokens of code of [floor, ceiling), forward or back, over
-/// white space and comments.
-class Tokens {
+class StatementMender {
  public:
-  Tokens(const MaskedBytes& text, const char* floor, const char* ceiling)
-      : text_(text), floor_(floor), ceiling_(ceiling) {}
+  StatementMender(const MaskedBytes& text, const char* start, const char* end, std::vector<SqlEdit>& edits)
+      : text_(text), start_(start), end_(end), edits_(edits) {}
 
-  /// The token that starts at or after `p`; `commented` tells whether a
-  /// comment lay before it.
+  bool Mend() {
+    const std::size_t first_edit = edits_.size();
+    const Token first = After(start_);
+    const Token second = After(first.end != nullptr ? first.end : end_);
+    const bool table = second.Is("table");
+    create_ = table && first.Is("create");
+    const bool alter = table && first.Is("alter");
+    if (table) table_name_ = After(second.end);
+    for (const char* word = NextWord(start_); word != nullptr; word = NextWord(word + 1)) {
+      // "key" matters only after "foreign", which looks for it.
+      if ((word > start_ && IsWordByte(word[-1])) || (*word | 0x20) == 'k') continue;
+      const Token token = After(word);
+      const bool restrict = token.Is("restrict");
+      const bool foreign = token.Is("foreign");
+      if (!restrict && !foreign) continue;
+      if ((!create_ && !alter) || (restrict && !Action(word)) || (foreign && !Clause(token))) {
+        edits_.resize(first_edit);
+        return false;
+      }
+    }
+    std::sort(edits_.begin() + static_cast<std::ptrdiff_t>(first_edit), edits_.end(),
+              [](const SqlEdit& a, const SqlEdit& b) { return a.at < b.at; });
+    return true;
+  }
+
+ private:
+  /// The token of code that starts at or after `p`, over white space and
+  /// comments; `commented` tells whether a comment lay before it.
   Token After(const char* p, bool* commented = nullptr) const {
     // From code, white space is code or comment; a string or a name begins
     // with its quote. A comment begins and ends with bytes that are not white.
-    for (; p < ceiling_; ++p) {
+    for (; p < end_; ++p) {
       if (IsSpaceByte(*p)) continue;
       if (!text_.Has(p, &SqlWindow::comments)) break;
       if (commented != nullptr) *commented = true;
     }
-    if (p >= ceiling_) return {};
+    if (p >= end_) return {};
     const Token::Kind kind = KindAt(p);
     const char* q = p + 1;
     if (kind == Token::Kind::kWord) {
-      while (q < ceiling_ && IsWordByte(*q)) ++q;  // a comment, a string or a name starts with no word byte
+      while (q < end_ && IsWordByte(*q)) ++q;  // a comment, a string or a name starts with no word byte
     } else if (kind != Token::Kind::kMark) {
       // A quote closes it: the next byte after the closing quote may open another.
-      while (q < ceiling_ && text_.Has(q, Quoted(kind)) && *q != *p) ++q;
-      q = std::min(q + 1, ceiling_);
+      while (q < end_ && text_.Has(q, Quoted(kind)) && *q != *p) ++q;
+      q = std::min(q + 1, end_);
     }
     return {kind, p, q};
   }
 
-  /// The token that ends at or before `p`.
+  /// The token of code that ends at or before `p`, over the same.
   Token Before(const char* p) const {
-    while (p > floor_ && (IsSpaceByte(p[-1]) || text_.Has(p - 1, &SqlWindow::comments))) --p;
-    if (p <= floor_) return {};
+    while (p > start_ && (IsSpaceByte(p[-1]) || text_.Has(p - 1, &SqlWindow::comments))) --p;
+    if (p <= start_) return {};
     const Token::Kind kind = KindAt(p - 1);
     const char* q = p - 1;
     if (kind == Token::Kind::kWord) {
-      while (q > floor_ && IsWordByte(q[-1])) --q;  // and ends with none
+      while (q > start_ && IsWordByte(q[-1])) --q;  // and ends with none
     } else if (kind != Token::Kind::kMark) {
-      while (q > floor_ && text_.Has(q - 1, Quoted(kind)) && q[-1] != p[-1]) --q;
-      if (q > floor_) --q;
+      while (q > start_ && text_.Has(q - 1, Quoted(kind)) && q[-1] != p[-1]) --q;
+      if (q > start_) --q;
     }
     return {kind, q, p};
   }
 
- private:
   /// What the byte at `p`, in code or in a quoted name or string, begins or ends.
   Token::Kind KindAt(const char* p) const {
     if (text_.Has(p, &SqlWindow::quoted_names)) return Token::Kind::kName;
-    if (!text_.Code(p)) return Token::Kind::kString;
+    if (text_.Has(p, &SqlWindow::strings)) return Token::Kind::kString;
     return IsWordByte(*p) ? Token::Kind::kWord : Token::Kind::kMark;
   }
   static std::uint64_t SqlWindow::*Quoted(Token::Kind kind) {
     return kind == Token::Kind::kName ? &SqlWindow::quoted_names : &SqlWindow::strings;
   }
 
-  const MaskedBytes& text_;
-  const char* const floor_;
-  const char* const ceiling_;
-};
-
-/// `token` and the blanks after it on its line: what goes when a word goes.
-SqlEdit Removal(const Token& token, const char* ceiling) {
-  const char* end = token.end;
-  while (end < ceiling && (*end == ' ' || *end == '\t')) ++end;
-  return {token.begin, static_cast<std::size_t>(end - token.begin), {}};
-}
-
-class StatementMender {
- public:
-  StatementMender(const MaskedBytes& text, const char* start, const char* end)
-      : text_(text), start_(start), end_(end), tokens_(text, start, end) {}
-
-  bool Mend(std::vector<SqlEdit>& edits) {
-    const std::size_t first_edit = edits.size();
-    edits_ = &edits;
-    const Token first = tokens_.After(start_);
-    const Token second = tokens_.After(first.end != nullptr ? first.end : end_);
-    const bool table = second.Is("table");
-    create_ = table && first.Is("create");
-    const bool alter = table && first.Is("alter");
-    if (table) table_name_ = tokens_.After(second.end);
-    for (const char* word = NextWord(start_); word != nullptr; word = NextWord(word + 1)) {
-      // "key" matters only after "foreign", which looks for it.
-      if ((word > start_ && IsWordByte(word[-1])) || (*word | 0x20) == 'k') continue;
-      const Token token = tokens_.After(word);
-      const bool restrict = token.Is("restrict");
-      const bool foreign = token.Is("foreign");
-      if (!restrict && !foreign) continue;
-      if ((!create_ && !alter) || (restrict && !Action(word)) || (foreign && !Clause(token))) {
-        edits.resize(first_edit);
-        return false;
-      }
-    }
-    std::sort(edits.begin() + static_cast<std::ptrdiff_t>(first_edit), edits.end(),
-              [](const SqlEdit& a, const SqlEdit& b) { return a.at < b.at; });
-    return true;
-  }
-
- private:
   /// The first place at or after `p`, before the statement's end, where the
   /// reader marked a word in code ("fore", "key" or "rest"); null if none.
   const char* NextWord(const char* p) const {
@@ -150,23 +127,22 @@ class StatementMender {
     return nullptr;
   }
 
-  /// The clause whose "foreign" is `foreign_word`.
   bool Clause(const Token& foreign_word) {
     bool commented = false;
-    const Token key = tokens_.After(foreign_word.end, &commented);
+    const Token key = After(foreign_word.end, &commented);
     if (!key.Is("key")) return true;  // "foreign" as a name: no clause
     if (commented) return false;  // the words are replaced whole: a comment between them would go
-    const Token after_key = tokens_.After(key.end);
+    const Token after_key = After(key.end);
     if (after_key.IsMark('(')) return KeptClause(foreign_word);
     if (!after_key.IsName()) return false;
-    const Token parenthesis = tokens_.After(after_key.end);
+    const Token parenthesis = After(after_key.end);
     return parenthesis.IsMark('(') && OldClause(foreign_word, key, parenthesis);
   }
 
   /// `foreign key NAME (`: the IB 4 form.
   bool OldClause(const Token& foreign, const Token& key, const Token& parenthesis) {
-    const Token before = tokens_.Before(foreign.begin);
-    if (before.Is("constraint") || (before.IsName() && tokens_.Before(before.begin).Is("constraint"))) return false;
+    const Token before = Before(foreign.begin);
+    if (before.Is("constraint") || (before.IsName() && Before(before.begin).Is("constraint"))) return false;
     const int adds = TakeAdds(before, foreign);
     if (adds < 0) return false;
     // No ADD of its own in CREATE TABLE, nor after the author's, which stands once.
@@ -176,44 +152,47 @@ class StatementMender {
     const std::string_view between(foreign.end, static_cast<std::size_t>(key.begin - foreign.end));
     const bool one_line = between.find_first_of("\r\n") == std::string_view::npos;
     const char* const replaced_end = one_line ? key.end : foreign.end;
-    edits_->push_back(
+    edits_.push_back(
         {foreign.begin, static_cast<std::size_t>(replaced_end - foreign.begin), words, SqlEdit::What::kKeyWords});
-    if (!one_line) edits_->push_back({key.begin, static_cast<std::size_t>(key.end - key.begin), {}});
-    edits_->push_back({parenthesis.begin, 1, kKeyBeforeParenthesis});
+    if (!one_line) edits_.push_back({key.begin, static_cast<std::size_t>(key.end - key.begin), {}});
+    edits_.push_back({parenthesis.begin, 1, kKeyBeforeParenthesis});
     return true;
   }
 
   /// `[ADD [ADD]] [CONSTRAINT NAME] foreign key (`: the IB 5.11 form.
   bool KeptClause(const Token& foreign) {
-    edits_->push_back({foreign.begin, 0, {}, SqlEdit::What::kKeptKey});
+    edits_.push_back({foreign.begin, 0, {}, SqlEdit::What::kKeptKey});
     Token first = foreign;  // the clause's first word
-    Token before = tokens_.Before(foreign.begin);
+    Token before = Before(foreign.begin);
     if (before.Is("constraint")) return false;  // a CONSTRAINT with no name
-    if (before.IsName() && tokens_.Before(before.begin).Is("constraint")) {
-      first = tokens_.Before(before.begin);
-      before = tokens_.Before(first.begin);
+    if (before.IsName() && Before(before.begin).Is("constraint")) {
+      first = Before(before.begin);
+      before = Before(first.begin);
     }
     const int adds = TakeAdds(before, first);
     if (adds < 0) return false;
-    if (adds < AddsTaken()) edits_->push_back({first.begin, 0, kAdd});
+    if (adds < AddsTaken()) edits_.push_back({first.begin, 0, kAdd});
     return true;
   }
 
-  /// How many ADD a clause takes: one in ALTER TABLE, none in CREATE TABLE.
   int AddsTaken() const { return create_ ? 0 : 1; }
 
-  /// How many ADD stand back from `before`, what stands before the clause's
-  /// first word `first`, the one past AddsTaken removed (in ALTER TABLE "ADD
-  /// Add Constraint", the one the rule wrote); -1 for more, or after no place
-  /// for a clause.
+  /// The ADDs back from `before`, which stands before the clause's first word
+  /// `first`, the one past AddsTaken removed (the rule's, in ALTER TABLE "ADD
+  /// Add Constraint"); -1 for more, or where no clause may follow.
   int TakeAdds(const Token& before, const Token& first) {
     int adds = 0;
     Token lead = before;
-    for (; lead.Is("add"); lead = tokens_.Before(lead.begin)) {
+    for (; lead.Is("add"); lead = Before(lead.begin)) {
       if (++adds > AddsTaken() + 1) return -1;
     }
     if (!Leads(lead)) return -1;
-    if (adds > AddsTaken()) edits_->push_back(Removal(before, first.begin));
+    if (adds > AddsTaken()) {
+      // It goes with the blanks after it on its line.
+      const char* end = before.end;
+      while (end < first.begin && (*end == ' ' || *end == '\t')) ++end;
+      edits_.push_back({before.begin, static_cast<std::size_t>(end - before.begin), {}});
+    }
     return adds;
   }
 
@@ -228,25 +207,24 @@ class StatementMender {
   /// A RESTRICT in code: a key's action, in a clause or after a column's
   /// REFERENCES, becomes NO ACTION; anywhere else it is a shape not known.
   bool Action(const char* restrict) {
-    const Token event = tokens_.Before(restrict);
-    if (!(event.Is("delete") || event.Is("update")) || !tokens_.Before(event.begin).Is("on")) return false;
-    edits_->push_back({restrict, 8, kNoAction, SqlEdit::What::kRestrict});
+    const Token event = Before(restrict);
+    if (!(event.Is("delete") || event.Is("update")) || !Before(event.begin).Is("on")) return false;
+    edits_.push_back({restrict, 8, kNoAction, SqlEdit::What::kRestrict});
     return true;
   }
 
   const MaskedBytes& text_;
   const char* const start_;
   const char* const end_;
-  const Tokens tokens_;
   bool create_ = false;
   Token table_name_;  // ALTER TABLE's or CREATE TABLE's third token
-  std::vector<SqlEdit>* edits_ = nullptr;
+  std::vector<SqlEdit>& edits_;
 };
 
 }  // namespace
 
 bool MendStatement(const MaskedBytes& text, const char* start, const char* end, std::vector<SqlEdit>& edits) {
-  return StatementMender(text, start, end).Mend(edits);
+  return StatementMender(text, start, end, edits).Mend();
 }
 
 }  // namespace ibconv

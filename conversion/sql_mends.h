@@ -21,10 +21,6 @@ struct MaskedBytes {
     const auto at = static_cast<std::size_t>(p - base);
     return (windows[at / 64].*mask >> (at % 64) & 1) != 0;
   }
-  bool Code(const char* p) const {
-    const auto at = static_cast<std::size_t>(p - base);
-    return (windows[at / 64].not_code() >> (at % 64) & 1) == 0;
-  }
 };
 
 /// One edit of the script: `length` bytes at `at` become `text`.
