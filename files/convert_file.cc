@@ -32,18 +32,17 @@ FindingList ConvertFile(const std::string& source, const std::string& target, Fi
   if (output.not_in_place) throw *output.not_in_place;
   // Written into the script's own file, the run would read what it writes.
   if (output.is_open_script) throw ScriptError(ScriptError::kSameFile, source);
-  const bool in_place = output.in_place;
   // A script written or replaced while it is converted is converted again,
   // once; not into a device or pipe, which took the first try's output.
   for (int attempt = 0;; ++attempt) {
     std::unique_ptr<ScriptFile> script = files.OpenScript(source, ScriptReads::kOnce);
     std::unique_ptr<ReplacementFile> out =
-        files.OpenReplacement(target, in_place ? Replacing::kScript : Replacing::kOutput);
+        files.OpenReplacement(target, output.in_place ? Replacing::kScript : Replacing::kOutput);
     ShapeScanner scanner;  // of this reading alone
     try {
       ConvertScript(*script, source, *out, {}, &scanner, rule);
       out->Close();
-      if (in_place) {
+      if (output.in_place) {
         script->CheckPathStillNamesIt();
         script.reset();  // closed before the rename: Windows replaces no file that is open
       }
@@ -70,7 +69,7 @@ FindingList ConvertNamingStandardStreams(const std::string& source, const std::s
   }
   const std::unique_ptr<ScriptFile> script = from_input ? files.OpenStandardInput(source) : files.OpenScript(source);
   const std::unique_ptr<ReplacementFile> output =
-      to_output ? files.OpenStandardOutput(out) : files.OpenReplacement(target);
+      to_output ? std::make_unique<StandardOutputReplacement>(out) : files.OpenReplacement(target);
   ShapeScanner scanner;
   ConvertScript(*script, source, *output, {}, &scanner, rule);
   output->Commit();
