@@ -32,8 +32,7 @@ FindingList ConvertFile(const std::string& source, const std::string& target, Fi
   if (output.not_in_place) throw *output.not_in_place;
   // Written into the script's own file, the run would read what it writes.
   if (output.is_open_script) throw ScriptError(ScriptError::kSameFile, source);
-  // A script written or replaced while it is converted is converted again,
-  // once; not into a device or pipe, which took the first try's output.
+  // Not again into a device or pipe, which took the first try's output.
   for (int attempt = 0;; ++attempt) {
     std::unique_ptr<ScriptFile> script = files.OpenScript(source, ScriptReads::kOnce);
     std::unique_ptr<ReplacementFile> out =
@@ -54,10 +53,7 @@ FindingList ConvertFile(const std::string& source, const std::string& target, Fi
   }
 }
 
-// Where the system names the standard streams (Linux), "-" gets every check
-// a path gets: a script is never written through standard output onto
-// itself. On Windows the script is shared for reading only while open, so no
-// redirection can write onto it meanwhile.
+// Windows has no path for "-", but shares an open script for reading only: no redirection writes onto it meanwhile.
 FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, FileSystem& files,
                                          StandardOutputStream& out, LineRule rule) {
   const bool from_input = source == kStandardStream;

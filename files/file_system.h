@@ -16,7 +16,6 @@ namespace ibconv {
 /// "-" on the command line: standard input as a SCRIPT, standard output as an OUTPUT.
 inline constexpr char kStandardStream[] = "-";
 
-/// One of the standard streams.
 enum class StandardStream { kInput, kOutput };
 
 /// Standard output as the shell writes to it (on Windows, UTF-16 to a console).
@@ -81,7 +80,6 @@ class StandardOutputReplacement final : public ReplacementFile {
   StandardOutputStream& stream_;
 };
 
-/// The system's own file system: the one the program runs on.
 FileSystem& SystemFileSystem();
 
 }  // namespace ibconv

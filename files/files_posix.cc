@@ -49,7 +49,6 @@ std::string BaseNameOf(const std::string& path) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether two looks at a file saw the same version of it.
 bool SameVersion(const struct stat& a, const struct stat& b) {
   return SameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -152,7 +151,6 @@ class FileSource : public ByteSource {
   std::size_t bytes_read_ = 0;
 };
 
-// Whether the last call failed for one of `codes`.
 bool FailedFor(std::initializer_list<int> codes) { return std::ranges::find(codes, errno) != codes.end(); }
 
 // Hands `take` each block `fd` reads until its end; false at a failed read.
@@ -171,7 +169,6 @@ bool ReadToEnd(int fd, std::string& text) {
   return ReadEach(fd, [&](const char* data, std::size_t size) { text.append(data, size); });
 }
 
-// Whether the file system of `fd` writes a file's data before a rename over another (ext4, by the mount table).
 bool FileSystemOrdersDataBeforeRename(int fd) {
   struct statfs fs;
   struct stat st;
@@ -243,7 +240,6 @@ LinkEnd FollowLinks(std::string path, const std::string* output = nullptr) {
   return {path, OwnDescriptorNamedBy(path)};
 }
 
-// Removes the temporary file `name` from `folder` (open at `fd`), saying one that cannot be.
 void RemoveTemporary(int fd, const std::string& folder, const std::string& name) {
   if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
     WarnAboutSave({SaveWarning::kTemporaryLeft, folder + "/" + name, {}, SystemReason(errno)});
@@ -353,8 +349,7 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// Makes `file` the one a signal removes and returns the one it was; the
-// handlers, set at the first save, stay.
+// Makes `file` the one a signal removes, returning the one it was; the handlers are set once.
 const PendingTemporary* WatchTemporary(const PendingTemporary* file) {
   const PendingTemporary* was = pending_temporary.exchange(file);
   [[maybe_unused]] static const bool handlers_set = [] {
@@ -423,7 +418,6 @@ ssize_t GetSized(std::string& value, Get get) {
   return size;
 }
 
-// Reads the extended attribute `name` of `path` into `value`: its size, or -1.
 ssize_t GetAttribute(const std::string& path, const char* name, std::string& value) {
   return GetSized(value, [&](char* into, std::size_t room) { return ::getxattr(path.c_str(), name, into, room); });
 }
@@ -464,8 +458,7 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
   }
 }
 
-// Gives the open file `fd` the owner and the group of `old`, each on its own as `sed -i` does; whether both were
-// kept. Refuses the save where neither is kept and the mode shares the file.
+// Gives the open file `fd` the owner and the group of `old`, each on its own as `sed -i` does; whether both were.
 bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) {
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
   int refusal = errno;
@@ -502,7 +495,6 @@ bool ExchangeInto(const std::string& temp_path, const std::string& target, const
   throw ScriptError(ScriptError::kChanged, path);
 }
 
-// An open script: a FIFO or device is read once, or whole at the opening to be read again.
 class PosixScriptFile : public ScriptFile {
  public:
   PosixScriptFile(std::string path, int fd, const struct stat& opened, std::optional<std::string> whole)
@@ -560,8 +552,6 @@ struct Rights {
   bool with_times;
 };
 
-// Written directly into `fd` (closed at the end when `owned`), or into the temporary file `temp_name` of `folder`,
-// to be renamed over `target`.
 class PosixReplacementFile : public ReplacementFile {
  public:
   PosixReplacementFile(std::string path, int fd, bool owned, std::string target = {}, int folder = -1,
@@ -698,7 +688,6 @@ void PosixReplacementFile::Commit(const std::string& backup) {
   if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
 }
 
-// Keeps the file about to be replaced at `backup`: a hard link, else a copy.
 void PosixReplacementFile::KeepBackup(const std::string& backup) {
   if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, backup.c_str(), 0) == 0) return;
   if (errno == EEXIST) {

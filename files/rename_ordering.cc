@@ -14,7 +14,6 @@ std::string_view TakeUntil(std::string_view& text, char delimiter) {
   return part;
 }
 
-/// Whether the comma-separated `options` hold `option`.
 bool HasOption(std::string_view options, std::string_view option) {
   while (!options.empty()) {
     if (TakeUntil(options, ',') == option) return true;
