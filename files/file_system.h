@@ -82,6 +82,9 @@ class StandardOutputReplacement final : public ReplacementFile {
 
 FileSystem& SystemFileSystem();
 
+/// The system's text for error `code`: strerror on POSIX, FormatMessage without the closing period on Windows.
+std::string SystemReason(unsigned long code);
+
 }  // namespace ibconv
 
 #endif  // IBCONV_FILES_FILE_SYSTEM_H_

@@ -27,7 +27,6 @@
 #include "files/rename_ordering.h"
 #include "conversion/script_error.h"
 #include "files/save_warnings.h"
-#include "files/system_reason.h"
 
 namespace ibconv {
 
