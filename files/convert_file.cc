@@ -1,11 +1,7 @@
 #include "files/convert_file.h"
 
-#include <string_view>
-
-#include "conversion/script_error.h"
 #include "conversion/shape_scanner.h"
 #include "conversion/stream_rewrite.h"
-#include "conversion/line_walk.h"
 
 namespace ibconv {
 

@@ -1,5 +1,4 @@
-// What FileSystem (file_system.h) opens: a script, read as often as needed and
-// checked unchanged, and a file never left half-written in place of a good one.
+// What FileSystem (file_system.h) opens: scripts, and the files that replace others.
 #ifndef IBCONV_FILES_FILES_H_
 #define IBCONV_FILES_FILES_H_
 
