@@ -713,7 +713,6 @@ void PosixReplacementFile::KeepBackup(const std::string& backup) {
   throw ScriptError::BackupFailed(backup, path_, SystemReason(errno));
 }
 
-// Copies the file about to be replaced to `backup` through a replacement of its own, with its rights and times.
 void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
   try {
     const FileDescriptor in(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
