@@ -58,7 +58,7 @@ int RunDiff(const std::string& script, OutputStream& out, Messages& messages, Li
       throw ScriptError(ScriptError::kSameFile, script);
     }
     StreamSink standard_output(out);
-    StandardOutputReplacement sink(standard_output);
+    const std::unique_ptr<ReplacementFile> sink = files.OpenStandardOutput(standard_output);
     ConversionSummary summary;
     FindingList findings;
     const std::unique_ptr<ScriptFile> file = script == kStandardStream ? files.OpenStandardInput(kStandardStream) : files.OpenScript(script);
@@ -66,13 +66,13 @@ int RunDiff(const std::string& script, OutputStream& out, Messages& messages, Li
       file->Read([&](ByteSource& in, std::size_t size) {
         // The scanner goes first, so that the summary counts what it found.
         ShapeScanner scanner;
-        ConversionDiff diff(NameForDiffHeader(script), sink, &scanner.findings());
+        ConversionDiff diff(NameForDiffHeader(script), *sink, &scanner.findings());
         WalkLines(in, size, {&scanner, &diff}, kStreamBlockSize, rule);
         summary = diff.summary();
         findings = scanner.findings();
       });
     });
-    sink.Commit();
+    sink->Commit();
     ReportFindings(script, findings, messages);
     return summary.ChangesAnything() ? 1 : 0;
   } catch (const ScriptError& error) {

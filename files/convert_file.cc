@@ -61,7 +61,7 @@ FindingList ConvertNamingStandardStreams(const std::string& source, const std::s
   }
   const std::unique_ptr<ScriptFile> script = from_input ? files.OpenStandardInput(source) : files.OpenScript(source);
   const std::unique_ptr<ReplacementFile> output =
-      to_output ? std::make_unique<StandardOutputReplacement>(out) : files.OpenReplacement(target);
+      to_output ? files.OpenStandardOutput(out) : files.OpenReplacement(target);
   ShapeScanner scanner;
   ConvertScript(*script, source, *output, {}, &scanner, rule);
   output->Commit();

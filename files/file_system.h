@@ -63,21 +63,9 @@ class FileSystem {
   /// path is a loop of links, another user's name in a shared sticky folder, or on Windows a reserved device name.
   virtual std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
                                                            Replacing what = Replacing::kOutput) = 0;
-};
 
-/// Standard output written directly, flushed at the close; a refused write is "Stream write error".
-class StandardOutputReplacement final : public ReplacementFile {
- public:
-  explicit StandardOutputReplacement(StandardOutputStream& stream) : stream_(stream) {}
-  void Commit(const std::string& /*backup*/ = {}) override { Close(); }
-  bool WritesDirectly() const override { return true; }
-
- private:
-  void WriteAll(const char* data, std::size_t size) override { stream_.Write(data, size); }
-  void CloseFile() override {
-    if (!stream_.Flush()) throw ScriptError(ScriptError::kWriteFailed);
-  }
-  StandardOutputStream& stream_;
+  /// Standard output written directly through `stream`, flushed at the close; a refused write is "Stream write error".
+  virtual std::unique_ptr<ReplacementFile> OpenStandardOutput(StandardOutputStream& stream);
 };
 
 FileSystem& SystemFileSystem();

@@ -1,0 +1,30 @@
+#include "files/file_system.h"
+
+#include "conversion/script_error.h"
+
+namespace ibconv {
+namespace {
+
+// Standard output as the shell has it, written through as it stands: there
+// is nothing to replace and nothing to commit but a flush.
+class StreamReplacement : public ReplacementFile {
+ public:
+  explicit StreamReplacement(StandardOutputStream& stream) : stream_(stream) {}
+  void Commit(const std::string& /*backup*/) override { Close(); }
+  bool WritesDirectly() const override { return true; }
+
+ private:
+  void WriteAll(const char* data, std::size_t size) override { stream_.Write(data, size); }
+  void CloseFile() override {
+    if (!stream_.Flush()) throw ScriptError(ScriptError::kWriteFailed);
+  }
+  StandardOutputStream& stream_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReplacementFile> FileSystem::OpenStandardOutput(StandardOutputStream& stream) {
+  return std::make_unique<StreamReplacement>(stream);
+}
+
+}  // namespace ibconv
