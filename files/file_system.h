@@ -1,6 +1,5 @@
-// The one seam between the program and the system, as ninja's DiskInterface:
-// every file touched outside the window, standard streams too, is reached
-// through a FileSystem, one a platform or in tests tests/memory_file_system.h.
+// The one seam to the system, as ninja's DiskInterface: every file touched outside the window, standard streams
+// too, is reached through a FileSystem, one a platform or in tests tests/memory_file_system.h.
 #ifndef IBCONV_FILES_FILE_SYSTEM_H_
 #define IBCONV_FILES_FILE_SYSTEM_H_
 

@@ -285,7 +285,7 @@ int CreateTemporaryBeside(const std::string& target, int folder, const std::stri
     }
     return -1;
   };
-  std::string name;
+  std::string& name = *temp_name;
   FileDescriptor fd(create(name));
   if (!fd.valid()) none();
   int refusal = EEXIST;
@@ -304,7 +304,6 @@ int CreateTemporaryBeside(const std::string& target, int folder, const std::stri
     RemoveTemporary(folder, DirectoryOf(target), name);
     throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kRenameRefused, SystemReason(refusal));
   }
-  *temp_name = name;
   return fd.Release();
 }
 
@@ -543,8 +542,7 @@ class PosixScriptFile : public ScriptFile {
   bool read_already_ = false;
 };
 
-// Whose owner, group, mode, ACL and other attributes a new file gets: the
-// file it replaces, or for a backup's copy the original, times too.
+// The file whose owner, group, mode, ACL and attributes a new file gets (for a backup's copy, its times too).
 struct Rights {
   std::string from;
   struct stat file;
