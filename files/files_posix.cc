@@ -178,8 +178,7 @@ bool FileSystemOrdersDataBeforeRename(int fd) {
          OrdersDataBeforeReplacingRename(mountinfo, major(st.st_dev), minor(st.st_dev));
 }
 
-// stat() of a path too long for the system to take whole, one folder at a time: a script there is told apart
-// from a missing one.
+// stat() one folder at a time, for a path too long to take whole: a script there is not missing.
 bool StatByParts(const std::string& path, struct stat* st) {
   FileDescriptor folder(::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   for (std::size_t at = path.find_first_not_of('/'); folder.valid() && at != std::string::npos;) {

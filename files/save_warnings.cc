@@ -5,11 +5,11 @@
 namespace ibconv {
 namespace {
 
-SaveWarningReport current_report;
+std::function<void(const SaveWarning&)> current_report;
 
 }  // namespace
 
-void ReportSaveWarningsTo(SaveWarningReport report) { current_report = std::move(report); }
+void ReportSaveWarningsTo(std::function<void(const SaveWarning&)> report) { current_report = std::move(report); }
 
 void WarnAboutSave(const SaveWarning& warning) {
   if (current_report) current_report(warning);

@@ -21,10 +21,8 @@ struct SaveWarning {
   std::string system_reason;
 };
 
-using SaveWarningReport = std::function<void(const SaveWarning& warning)>;
-
 /// Makes `report` take every save's warnings from now on; until it is set, they are said nowhere.
-void ReportSaveWarningsTo(SaveWarningReport report);
+void ReportSaveWarningsTo(std::function<void(const SaveWarning&)> report);
 
 void WarnAboutSave(const SaveWarning& warning);
 
