@@ -581,8 +581,7 @@ class PosixReplacementFile : public ReplacementFile {
   PendingTemporary pending_;
   const PendingTemporary* outer_pending_ = nullptr;  // a backup's copy is made while the original's is pending
   struct stat written_ = {};   // the new file, once closed
-  struct stat expected_ = {};  // the file it replaces, as it was then
-  bool expected_known_ = false;
+  std::optional<struct stat> expected_;  // the file it replaces, as it was then
   bool flush_ = true;
   bool committed_ = false;
 };
@@ -663,7 +662,7 @@ void PosixReplacementFile::CloseFile() {
   // ext4 starts that write at a rename over a file, not at an exchange.
   if (!flush_) ::sync_file_range(owned_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::fstat(owned_.get(), &written_) != 0 || !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
-  expected_known_ = rights_ && ::stat(target_.c_str(), &expected_) == 0;
+  if (struct stat now; rights_ && ::stat(target_.c_str(), &now) == 0) expected_ = now;
 }
 
 void PosixReplacementFile::Commit(const std::string& backup) {
@@ -675,7 +674,7 @@ void PosixReplacementFile::Commit(const std::string& backup) {
   }
   if (!backup.empty() && rights_) KeepBackup(backup);
   const std::string temp_path = DirectoryOf(target_) + "/" + temp_name_;
-  if (!(expected_known_ && ExchangeInto(temp_path, target_, written_, expected_, path_)) &&
+  if (!(expected_ && ExchangeInto(temp_path, target_, written_, *expected_, path_)) &&
       ::rename(temp_path.c_str(), target_.c_str()) != 0) {
     throw ScriptError(ScriptError::kCannotCreate, path_, SystemReason(errno));
   }
