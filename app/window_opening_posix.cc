@@ -8,7 +8,7 @@
 
 #include "app/window_opening.h"
 #include "app/message_table.h"
-#include "files/system_reason.h"
+#include "files/file_system.h"
 
 namespace ibconv {
 

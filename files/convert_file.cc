@@ -1,11 +1,7 @@
 #include "files/convert_file.h"
 
-#include <string_view>
-
-#include "conversion/script_error.h"
 #include "conversion/shape_scanner.h"
 #include "conversion/stream_rewrite.h"
-#include "conversion/line_walk.h"
 
 namespace ibconv {
 
@@ -32,18 +28,16 @@ FindingList ConvertFile(const std::string& source, const std::string& target, Fi
   if (output.not_in_place) throw *output.not_in_place;
   // Written into the script's own file, the run would read what it writes.
   if (output.is_open_script) throw ScriptError(ScriptError::kSameFile, source);
-  const bool in_place = output.in_place;
-  // A script written or replaced while it is converted is converted again,
-  // once; not into a device or pipe, which took the first try's output.
+  // Not again into a device or pipe, which took the first try's output.
   for (int attempt = 0;; ++attempt) {
     std::unique_ptr<ScriptFile> script = files.OpenScript(source, ScriptReads::kOnce);
     std::unique_ptr<ReplacementFile> out =
-        files.OpenReplacement(target, in_place ? Replacing::kScript : Replacing::kOutput);
+        files.OpenReplacement(target, output.in_place ? Replacing::kScript : Replacing::kOutput);
     ShapeScanner scanner;  // of this reading alone
     try {
       ConvertScript(*script, source, *out, {}, &scanner, rule);
       out->Close();
-      if (in_place) {
+      if (output.in_place) {
         script->CheckPathStillNamesIt();
         script.reset();  // closed before the rename: Windows replaces no file that is open
       }
@@ -55,10 +49,7 @@ FindingList ConvertFile(const std::string& source, const std::string& target, Fi
   }
 }
 
-// Where the system names the standard streams (Linux), "-" gets every check
-// a path gets: a script is never written through standard output onto
-// itself. On Windows the script is shared for reading only while open, so no
-// redirection can write onto it meanwhile.
+// Windows has no path for "-", but shares an open script for reading only: no redirection writes onto it meanwhile.
 FindingList ConvertNamingStandardStreams(const std::string& source, const std::string& target, FileSystem& files,
                                          StandardOutputStream& out, LineRule rule) {
   const bool from_input = source == kStandardStream;

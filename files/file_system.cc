@@ -1,12 +1,9 @@
 #include "files/file_system.h"
 
-#include "conversion/script_error.h"
-
 namespace ibconv {
 namespace {
 
-// Standard output as the shell has it, written through as it stands: there
-// is nothing to replace and nothing to commit but a flush.
+// Nothing to replace and nothing to commit but a flush.
 class StreamReplacement : public ReplacementFile {
  public:
   explicit StreamReplacement(StandardOutputStream& stream) : stream_(stream) {}

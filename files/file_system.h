@@ -1,6 +1,5 @@
-// The one seam between the program and the system, as ninja's DiskInterface:
-// every file touched outside the window, standard streams too, is reached
-// through a FileSystem, one a platform or in tests tests/memory_file_system.h.
+// The one seam to the system, as ninja's DiskInterface: every file touched outside the window, standard streams
+// too, is reached through a FileSystem, one a platform or in tests tests/memory_file_system.h.
 #ifndef IBCONV_FILES_FILE_SYSTEM_H_
 #define IBCONV_FILES_FILE_SYSTEM_H_
 
@@ -16,7 +15,6 @@ namespace ibconv {
 /// "-" on the command line: standard input as a SCRIPT, standard output as an OUTPUT.
 inline constexpr char kStandardStream[] = "-";
 
-/// One of the standard streams.
 enum class StandardStream { kInput, kOutput };
 
 /// Standard output as the shell writes to it (on Windows, UTF-16 to a console).
@@ -69,8 +67,10 @@ class FileSystem {
   virtual std::unique_ptr<ReplacementFile> OpenStandardOutput(StandardOutputStream& stream);
 };
 
-/// The system's own file system: the one the program runs on.
 FileSystem& SystemFileSystem();
+
+/// The system's text for error `code`: strerror on POSIX, FormatMessage without the closing period on Windows.
+std::string SystemReason(unsigned long code);
 
 }  // namespace ibconv
 

@@ -1,5 +1,4 @@
-// What FileSystem (file_system.h) opens: a script, read as often as needed and
-// checked unchanged, and a file never left half-written in place of a good one.
+// What FileSystem (file_system.h) opens: scripts, and the files that replace others.
 #ifndef IBCONV_FILES_FILES_H_
 #define IBCONV_FILES_FILES_H_
 
@@ -30,7 +29,6 @@ class ScriptFile {
   virtual void CheckPathStillNamesIt() const = 0;
 };
 
-/// How often an opened script is to be read.
 enum class ScriptReads {
   kOnce,   // a FIFO or device is read as it comes; a second Read throws
   kAgain,  // a FIFO or device is read whole at the opening, to be read again
@@ -72,7 +70,6 @@ class ReplacementFile : public ByteSink {
   /// output is, with its rights and times; where it cannot be, throws "Cannot create file <backup> (the backup of
   /// <path>, which is left unconverted: <reason>)".
   virtual void Commit(const std::string& backup = {}) = 0;
-  /// Whether what is written goes straight to what the path names (a device, a FIFO), commit or not.
   virtual bool WritesDirectly() const = 0;
 
  protected:
@@ -85,7 +82,6 @@ class ReplacementFile : public ByteSink {
   State state_ = State::kOpen;
 };
 
-/// What a replacement is opened for.
 enum class Replacing {
   // A name given as OUTPUT (or picked to save as): on Linux, one in a shared sticky folder (/tmp) that is neither
   // this user's nor the folder owner's (or a link on the way to it that is) is refused.

@@ -27,7 +27,6 @@
 #include "files/rename_ordering.h"
 #include "conversion/script_error.h"
 #include "files/save_warnings.h"
-#include "files/system_reason.h"
 
 namespace ibconv {
 
@@ -49,7 +48,6 @@ std::string BaseNameOf(const std::string& path) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether two looks at a file saw the same version of it.
 bool SameVersion(const struct stat& a, const struct stat& b) {
   return SameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -152,7 +150,6 @@ class FileSource : public ByteSource {
   std::size_t bytes_read_ = 0;
 };
 
-// Whether the last call failed for one of `codes`.
 bool FailedFor(std::initializer_list<int> codes) { return std::ranges::find(codes, errno) != codes.end(); }
 
 // Hands `take` each block `fd` reads until its end; false at a failed read.
@@ -171,7 +168,6 @@ bool ReadToEnd(int fd, std::string& text) {
   return ReadEach(fd, [&](const char* data, std::size_t size) { text.append(data, size); });
 }
 
-// Whether the file system of `fd` writes a file's data before a rename over another (ext4, by the mount table).
 bool FileSystemOrdersDataBeforeRename(int fd) {
   struct statfs fs;
   struct stat st;
@@ -182,8 +178,7 @@ bool FileSystemOrdersDataBeforeRename(int fd) {
          OrdersDataBeforeReplacingRename(mountinfo, major(st.st_dev), minor(st.st_dev));
 }
 
-// stat() of a path too long for the system to take whole, one folder at a time: a script there is told apart
-// from a missing one.
+// stat() one folder at a time, for a path too long to take whole: a script there is not missing.
 bool StatByParts(const std::string& path, struct stat* st) {
   FileDescriptor folder(::open(path.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   for (std::size_t at = path.find_first_not_of('/'); folder.valid() && at != std::string::npos;) {
@@ -243,7 +238,6 @@ LinkEnd FollowLinks(std::string path, const std::string* output = nullptr) {
   return {path, OwnDescriptorNamedBy(path)};
 }
 
-// Removes the temporary file `name` from `folder` (open at `fd`), saying one that cannot be.
 void RemoveTemporary(int fd, const std::string& folder, const std::string& name) {
   if (::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
     WarnAboutSave({SaveWarning::kTemporaryLeft, folder + "/" + name, {}, SystemReason(errno)});
@@ -290,7 +284,7 @@ int CreateTemporaryBeside(const std::string& target, int folder, const std::stri
     }
     return -1;
   };
-  std::string name;
+  std::string& name = *temp_name;
   FileDescriptor fd(create(name));
   if (!fd.valid()) none();
   int refusal = EEXIST;
@@ -309,7 +303,6 @@ int CreateTemporaryBeside(const std::string& target, int folder, const std::stri
     RemoveTemporary(folder, DirectoryOf(target), name);
     throw ScriptError(ScriptError::kCannotCreate, path, ScriptError::Reason::kRenameRefused, SystemReason(refusal));
   }
-  *temp_name = name;
   return fd.Release();
 }
 
@@ -353,8 +346,7 @@ class SignalsHeld {
   sigset_t old_;
 };
 
-// Makes `file` the one a signal removes and returns the one it was; the
-// handlers, set at the first save, stay.
+// Makes `file` the one a signal removes, returning the one it was; the handlers are set once.
 const PendingTemporary* WatchTemporary(const PendingTemporary* file) {
   const PendingTemporary* was = pending_temporary.exchange(file);
   [[maybe_unused]] static const bool handlers_set = [] {
@@ -423,7 +415,6 @@ ssize_t GetSized(std::string& value, Get get) {
   return size;
 }
 
-// Reads the extended attribute `name` of `path` into `value`: its size, or -1.
 ssize_t GetAttribute(const std::string& path, const char* name, std::string& value) {
   return GetSized(value, [&](char* into, std::size_t room) { return ::getxattr(path.c_str(), name, into, room); });
 }
@@ -464,8 +455,7 @@ void CopyExtendedAttributes(const std::string& from, int to, const std::string& 
   }
 }
 
-// Gives the open file `fd` the owner and the group of `old`, each on its own as `sed -i` does; whether both were
-// kept. Refuses the save where neither is kept and the mode shares the file.
+// Gives the open file `fd` the owner and the group of `old`, each on its own as `sed -i` does; whether both were.
 bool KeepOwnerAndGroup(int fd, const struct stat& old, const std::string& path) {
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return true;
   int refusal = errno;
@@ -502,7 +492,6 @@ bool ExchangeInto(const std::string& temp_path, const std::string& target, const
   throw ScriptError(ScriptError::kChanged, path);
 }
 
-// An open script: a FIFO or device is read once, or whole at the opening to be read again.
 class PosixScriptFile : public ScriptFile {
  public:
   PosixScriptFile(std::string path, int fd, const struct stat& opened, std::optional<std::string> whole)
@@ -552,16 +541,13 @@ class PosixScriptFile : public ScriptFile {
   bool read_already_ = false;
 };
 
-// Whose owner, group, mode, ACL and other attributes a new file gets: the
-// file it replaces, or for a backup's copy the original, times too.
+// The file whose owner, group, mode, ACL and attributes a new file gets (for a backup's copy, its times too).
 struct Rights {
   std::string from;
   struct stat file;
   bool with_times;
 };
 
-// Written directly into `fd` (closed at the end when `owned`), or into the temporary file `temp_name` of `folder`,
-// to be renamed over `target`.
 class PosixReplacementFile : public ReplacementFile {
  public:
   PosixReplacementFile(std::string path, int fd, bool owned, std::string target = {}, int folder = -1,
@@ -595,8 +581,7 @@ class PosixReplacementFile : public ReplacementFile {
   PendingTemporary pending_;
   const PendingTemporary* outer_pending_ = nullptr;  // a backup's copy is made while the original's is pending
   struct stat written_ = {};   // the new file, once closed
-  struct stat expected_ = {};  // the file it replaces, as it was then
-  bool expected_known_ = false;
+  std::optional<struct stat> expected_;  // the file it replaces, as it was then
   bool flush_ = true;
   bool committed_ = false;
 };
@@ -677,7 +662,7 @@ void PosixReplacementFile::CloseFile() {
   // ext4 starts that write at a rename over a file, not at an exchange.
   if (!flush_) ::sync_file_range(owned_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::fstat(owned_.get(), &written_) != 0 || !owned_.Close()) throw ScriptError(ScriptError::kWriteFailed);
-  expected_known_ = rights_ && ::stat(target_.c_str(), &expected_) == 0;
+  if (struct stat now; rights_ && ::stat(target_.c_str(), &now) == 0) expected_ = now;
 }
 
 void PosixReplacementFile::Commit(const std::string& backup) {
@@ -689,7 +674,7 @@ void PosixReplacementFile::Commit(const std::string& backup) {
   }
   if (!backup.empty() && rights_) KeepBackup(backup);
   const std::string temp_path = DirectoryOf(target_) + "/" + temp_name_;
-  if (!(expected_known_ && ExchangeInto(temp_path, target_, written_, expected_, path_)) &&
+  if (!(expected_ && ExchangeInto(temp_path, target_, written_, *expected_, path_)) &&
       ::rename(temp_path.c_str(), target_.c_str()) != 0) {
     throw ScriptError(ScriptError::kCannotCreate, path_, SystemReason(errno));
   }
@@ -698,7 +683,6 @@ void PosixReplacementFile::Commit(const std::string& backup) {
   if (flush_) ::fsync(folder_.get());  // best effort: the rename itself has already happened
 }
 
-// Keeps the file about to be replaced at `backup`: a hard link, else a copy.
 void PosixReplacementFile::KeepBackup(const std::string& backup) {
   if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, backup.c_str(), 0) == 0) return;
   if (errno == EEXIST) {
@@ -725,7 +709,6 @@ void PosixReplacementFile::KeepBackup(const std::string& backup) {
   throw ScriptError::BackupFailed(backup, path_, SystemReason(errno));
 }
 
-// Copies the file about to be replaced to `backup` through a replacement of its own, with its rights and times.
 void PosixReplacementFile::CopyAsBackup(const std::string& backup) {
   try {
     const FileDescriptor in(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));

@@ -16,7 +16,6 @@
 
 #include "files/file_system.h"
 #include "conversion/script_error.h"
-#include "files/system_reason.h"
 #include "files/utf16_win32.h"
 
 namespace ibconv {

@@ -5,8 +5,7 @@
 namespace ibconv {
 namespace {
 
-/// The part of `text` before the first `delimiter` (all of it when there is
-/// none), which is then dropped from `text` with the delimiter.
+/// Cuts `text` after the first `delimiter` (or at its end), returning the part before the delimiter.
 std::string_view TakeUntil(std::string_view& text, char delimiter) {
   const std::size_t at = text.find(delimiter);
   const std::string_view part = text.substr(0, at);
@@ -14,7 +13,6 @@ std::string_view TakeUntil(std::string_view& text, char delimiter) {
   return part;
 }
 
-/// Whether the comma-separated `options` hold `option`.
 bool HasOption(std::string_view options, std::string_view option) {
   while (!options.empty()) {
     if (TakeUntil(options, ',') == option) return true;

@@ -5,17 +5,14 @@
 namespace ibconv {
 namespace {
 
-SaveWarningReport& CurrentReport() {
-  static SaveWarningReport report;
-  return report;
-}
+std::function<void(const SaveWarning&)> current_report;
 
 }  // namespace
 
-void ReportSaveWarningsTo(SaveWarningReport report) { CurrentReport() = std::move(report); }
+void ReportSaveWarningsTo(std::function<void(const SaveWarning&)> report) { current_report = std::move(report); }
 
 void WarnAboutSave(const SaveWarning& warning) {
-  if (CurrentReport()) CurrentReport()(warning);
+  if (current_report) current_report(warning);
 }
 
 }  // namespace ibconv

@@ -21,13 +21,9 @@ struct SaveWarning {
   std::string system_reason;
 };
 
-/// Takes one warning.
-using SaveWarningReport = std::function<void(const SaveWarning& warning)>;
-
 /// Makes `report` take every save's warnings from now on; until it is set, they are said nowhere.
-void ReportSaveWarningsTo(SaveWarningReport report);
+void ReportSaveWarningsTo(std::function<void(const SaveWarning&)> report);
 
-/// Hands `warning` to the report set, if any.
 void WarnAboutSave(const SaveWarning& warning);
 
 }  // namespace ibconv

@@ -1,4 +1,4 @@
-#include "files/system_reason.h"
+#include "files/file_system.h"
 
 #include <windows.h>
 
