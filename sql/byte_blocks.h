@@ -19,8 +19,7 @@
 namespace ibconv::sql_reading {
 namespace {
 
-/// Eight bytes in a 64-bit word, for any processor: byte i in bits 8i to
-/// 8i + 7, a comparison's result in each byte's top bit.
+/// Eight bytes in a 64-bit word, for any processor: byte i in bits 8i to 8i + 7.
 struct PlainBlock {
   static constexpr int kWidth = 8;
   using Bytes = std::uint64_t;

@@ -25,7 +25,6 @@ void ReadStatementsSlowly(ReaderState& state, bool& start_pending, const char* p
 /// Reads on with an undecided head, at the start of a Read.
 void ReadHeadOn(ReaderState& state, const char* text, const char* readable);
 
-/// Read with 32-byte AVX2 vectors (sql_reader_avx2.cc, built for AVX2 alone).
 void ReadWindowsAvx2(ReaderState& state, const char* text, std::size_t size, const char* readable, SqlWindow* windows);
 
 namespace {

@@ -51,7 +51,7 @@ void EndStatement(ReaderState& s, const char* p, int last, int n, SqlWindow& w, 
   if (!s.head_active) return;
   s.head_active = false;
   const std::uint64_t end = s.offset + static_cast<std::uint64_t>(last);
-  if (!s.head.decided() || s.head.kind() != StatementKind::kSetTerm || s.head_read_to > end + 1) return;
+  if (s.head.kind() != StatementKind::kSetTerm || s.head_read_to > end + 1) return;
   const std::string_view terminator = s.head.new_terminator();
   std::memcpy(s.terminator, terminator.data(), terminator.size());
   s.terminator_size = static_cast<unsigned char>(terminator.size());

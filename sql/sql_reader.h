@@ -64,9 +64,7 @@ struct ReaderState {
 
 }  // namespace sql_reading
 
-/// Reads a script's text in pieces, in order, carrying from one piece to the
-/// next an open comment, string or name, the terminator, a statement not
-/// started yet.
+/// Reads a script in pieces, in order.
 /// - The terminator ends a statement only where all its bytes are code: with
 ///   the terminator "a-", "a--" opens a comment and ends nothing.
 /// - A SET TERM takes effect at its statement's end only if StatementHead

@@ -64,7 +64,6 @@ class StatementHead {
   /// end, with `terminator` in force. Returns where it decided, or `end`.
   const char* Read(const char* p, const char* end, std::string_view terminator);
 
-  /// Starts over, for the statement that starts next.
   void Restart() {
     phase_ = Phase::kFirstWord;
     comment_ = Comment::kNone;
