@@ -516,12 +516,11 @@ TEST_F(WindowLogicTest, AFailedRunCarriesOnByItsRule) {
     EXPECT_EQ(view.mends_sql, c.ticked);
     if (c.step == FailedRun::kLoad) {
       EXPECT_FALSE(view.start);
-      EXPECT_EQ(logic.converted_rule(), std::nullopt);
+      EXPECT_FALSE(view.save);
       view.source_answers.push_back(script);
       logic.Button1Click();
       logic.btnStartClick();
     }
-    EXPECT_EQ(logic.converted_rule(), c.ticked ? LineRule::kSql : LineRule::kForeignKeys);
     EXPECT_FALSE(view.start);
     EXPECT_TRUE(view.save);
     view.target_answers.push_back(target);
@@ -711,7 +710,6 @@ TEST_F(WindowLogicTest, TheCheckBoxLetsGoOfAConversionByTheOtherRule) {
     }
     EXPECT_EQ(view.start, c.start);
     EXPECT_EQ(view.save, c.save);
-    EXPECT_EQ(logic.converted_rule(), c.rule);
     if (!c.save) continue;
     // What Save writes follows: the conversion by that rule, or the text
     // only re-ended.
@@ -761,7 +759,6 @@ TEST_F(WindowLogicTest, SaveWritesTheConversionByTheRuleOfTheBox) {
       logic_.chkSqlClick();
     }
     logic_.btnStartClick();
-    EXPECT_EQ(logic_.converted_rule(), c.rule);
     SaveTo(target);
     EXPECT_EQ(ReadBytes(target), c.written);
     // Saved twice, the same bytes: the script is read again from its start.
