@@ -682,6 +682,10 @@ TEST_F(WindowLogicTest, TheCheckBoxLetsGoOfAConversionByTheOtherRule) {
       {"a new pick after a ticked Start", {kPick, kToggle, kStart, kPick, kStart}, false, true, LineRule::kSql},
       {"a failed pick after Start", {kPick, kStart, kPickMissing, kToggle}, false, false, std::nullopt},
   };
+  // ADD before the clause: the two rules write this line differently, so the bytes saved tell which one ran.
+  const std::string add_line = "ALTER TABLE ORDERS ADD foreign key FK2 (ITEM_ID) references ITEMS (ID);";
+  WriteBytes(script_, kScript + add_line + "\n");
+  const std::string unconverted = kUnconverted + add_line + "\r\n";
   const std::string target = (folder_ / "out.sql").string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -717,7 +721,7 @@ TEST_F(WindowLogicTest, TheCheckBoxLetsGoOfAConversionByTheOtherRule) {
     if (c.rule) ConvertFile(script_, oracle, SystemFileSystem(), *c.rule);
     view.target_answers.push_back(target);
     logic.btnEndClick();
-    EXPECT_EQ(ReadBytes(target), c.rule ? ReadBytes(oracle) : std::string(kUnconverted));
+    EXPECT_EQ(ReadBytes(target), c.rule ? ReadBytes(oracle) : unconverted);
     EXPECT_TRUE(view.errors.empty());
   }
 }
