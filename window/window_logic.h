@@ -87,11 +87,9 @@ class WindowLogic {
   void Run(const std::function<void()>& action);  // shows any error it raises
   void Report(std::string_view message);
 
-  /// Takes `path` as the script, as a pick does: may throw.
+  // The handlers' work, which may throw. OpenSource opens SourceFileName, the bar's range its lines.
   void PickPath(const std::string& path);
-  /// Opens SourceFileName, the bar's range its lines.
   void OpenSource();
-  /// The handlers' work: may throw.
   void Convert();
   void Save();
 
