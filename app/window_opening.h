@@ -50,12 +50,10 @@ std::string WhyNoWindow();
 int ShowWindow(const WindowLaunch& launch);
 
 #ifndef _WIN32
-using EnvironmentReader = std::function<const char*(const char* name)>;
-
 /// WhyNoWindow in the environment `getenv` reads: DISPLAY or WAYLAND_DISPLAY,
 /// unless QT_QPA_PLATFORM's first platform Qt can start needs neither (vnc,
 /// eglfs...); offscreen and minimal show nothing.
-std::string WhyNoDisplay(const EnvironmentReader& getenv);
+std::string WhyNoDisplay(const std::function<const char*(const char* name)>& getenv);
 
 /// The folder holding the running executable; empty when it cannot be told.
 std::string ExecutableFolder();

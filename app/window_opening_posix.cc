@@ -12,7 +12,7 @@
 
 namespace ibconv {
 
-std::string WhyNoDisplay(const EnvironmentReader& getenv) {
+std::string WhyNoDisplay(const std::function<const char*(const char* name)>& getenv) {
   const auto is_set = [&getenv](const char* name) {
     const char* value = getenv(name);
     return value != nullptr && *value != '\0';

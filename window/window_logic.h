@@ -83,18 +83,13 @@ class WindowLogic {
 
   void FormClose();
 
-  /// The rule Save converts by: that of the Start since the pick, if any.
-  std::optional<LineRule> converted_rule() const { return converted_rule_; }
-
  private:
   void Run(const std::function<void()>& action);  // shows any error it raises
   void Report(std::string_view message);
 
-  /// Takes `path` as the script, as a pick does: may throw.
+  // The handlers' work, which may throw. OpenSource opens SourceFileName, the bar's range its lines.
   void PickPath(const std::string& path);
-  /// Opens SourceFileName, the bar's range its lines.
   void OpenSource();
-  /// The handlers' work: may throw.
   void Convert();
   void Save();
 
@@ -106,7 +101,7 @@ class WindowLogic {
   FileSystem& files_;
   // Kept open: Start and Save read it again whatever becomes of its name.
   std::unique_ptr<ScriptFile> script_;
-  std::optional<LineRule> converted_rule_;
+  std::optional<LineRule> converted_rule_;  // what Save converts by: the Start's since the pick, if any
   std::string SourceFileName;  // the script being converted
   std::string last_picked_;    // what the open dialog proposes next
   std::size_t progress_maximum_ = 100;

@@ -516,12 +516,11 @@ TEST_F(WindowLogicTest, AFailedRunCarriesOnByItsRule) {
     EXPECT_EQ(view.mends_sql, c.ticked);
     if (c.step == FailedRun::kLoad) {
       EXPECT_FALSE(view.start);
-      EXPECT_EQ(logic.converted_rule(), std::nullopt);
+      EXPECT_FALSE(view.save);
       view.source_answers.push_back(script);
       logic.Button1Click();
       logic.btnStartClick();
     }
-    EXPECT_EQ(logic.converted_rule(), c.ticked ? LineRule::kSql : LineRule::kForeignKeys);
     EXPECT_FALSE(view.start);
     EXPECT_TRUE(view.save);
     view.target_answers.push_back(target);
@@ -683,6 +682,10 @@ TEST_F(WindowLogicTest, TheCheckBoxLetsGoOfAConversionByTheOtherRule) {
       {"a new pick after a ticked Start", {kPick, kToggle, kStart, kPick, kStart}, false, true, LineRule::kSql},
       {"a failed pick after Start", {kPick, kStart, kPickMissing, kToggle}, false, false, std::nullopt},
   };
+  // ADD before the clause: the two rules write this line differently, so the bytes saved tell which one ran.
+  const std::string add_line = "ALTER TABLE ORDERS ADD foreign key FK2 (ITEM_ID) references ITEMS (ID);";
+  WriteBytes(script_, kScript + add_line + "\n");
+  const std::string unconverted = kUnconverted + add_line + "\r\n";
   const std::string target = (folder_ / "out.sql").string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -711,7 +714,6 @@ TEST_F(WindowLogicTest, TheCheckBoxLetsGoOfAConversionByTheOtherRule) {
     }
     EXPECT_EQ(view.start, c.start);
     EXPECT_EQ(view.save, c.save);
-    EXPECT_EQ(logic.converted_rule(), c.rule);
     if (!c.save) continue;
     // What Save writes follows: the conversion by that rule, or the text
     // only re-ended.
@@ -719,7 +721,7 @@ TEST_F(WindowLogicTest, TheCheckBoxLetsGoOfAConversionByTheOtherRule) {
     if (c.rule) ConvertFile(script_, oracle, SystemFileSystem(), *c.rule);
     view.target_answers.push_back(target);
     logic.btnEndClick();
-    EXPECT_EQ(ReadBytes(target), c.rule ? ReadBytes(oracle) : std::string(kUnconverted));
+    EXPECT_EQ(ReadBytes(target), c.rule ? ReadBytes(oracle) : unconverted);
     EXPECT_TRUE(view.errors.empty());
   }
 }
@@ -761,7 +763,6 @@ TEST_F(WindowLogicTest, SaveWritesTheConversionByTheRuleOfTheBox) {
       logic_.chkSqlClick();
     }
     logic_.btnStartClick();
-    EXPECT_EQ(logic_.converted_rule(), c.rule);
     SaveTo(target);
     EXPECT_EQ(ReadBytes(target), c.written);
     // Saved twice, the same bytes: the script is read again from its start.

@@ -1,4 +1,5 @@
-// The window as its behaviour (WindowLogic) sees it, whatever the toolkit.
+// The window as its behaviour (WindowLogic) sees it: a toolkit's controls and
+// dialogs. Paths are bytes, as the file system takes them.
 #ifndef IBCONV_WINDOW_WINDOW_VIEW_H_
 #define IBCONV_WINDOW_WINDOW_VIEW_H_
 
@@ -10,8 +11,6 @@ namespace ibconv {
 
 class FindingsBox;
 
-/// A toolkit's controls and dialogs. Paths are bytes, as the file system
-/// takes them.
 class WindowView {
  public:
   virtual ~WindowView() = default;
