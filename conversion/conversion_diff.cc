@@ -66,7 +66,7 @@ void ConversionDiff::Ruled(const RuledLine& ruled, const LineKeeper& keeper) {
   summary_.lines_mended += ruled.mended;
   // The line as read is followed by its line end in the text.
   const std::string_view line(ruled.text.data(), ruled.text.size() + ruled.line_end.size());
-  if (edit.changed()) {
+  if (edit.splice_count > 0) {
     Changed(ruled.number, line, edit);
   } else {
     Unchanged(line);

@@ -24,7 +24,6 @@ struct ConversionSummary {
   std::size_t line_ends_changed = 0;  // line ends that become CR LF, a missing last one included
   std::size_t lines_mended = 0;       // with --sql: lines written otherwise than the line rule writes them
   std::size_t lines_that_need_a_look = 0;  // see FindingKind
-  /// Whether the conversion writes other bytes than the script holds.
   bool ChangesAnything() const { return lines_changed > 0 || line_ends_changed > 0; }
 };
 
