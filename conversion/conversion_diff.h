@@ -27,12 +27,8 @@ struct ConversionSummary {
   bool ChangesAnything() const { return lines_changed > 0 || line_ends_changed > 0; }
 };
 
-/// The line that sums `summary` up, ending in a newline; the lines mended and
-/// the lines that need a look are named only when there are some.
-std::string SummaryLine(const ConversionSummary& summary);
-
 /// Writes that diff as `diff -u` shows it, headers only when some text
-/// changes, then SummaryLine. Each line keeps its own line end, the new ones
+/// changes, then the counts. Each line keeps its own line end, the new ones
 /// CR LF, so that `patch` applies it; other line ends are only counted. Holds
 /// a few lines, not the script: a run of changes past about a megabyte of diff
 /// is cut into hunks, and a long line is written or held where it was read.
