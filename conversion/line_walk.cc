@@ -86,20 +86,20 @@ class Walk {
     // The statement open at the run's end goes to the next run, unless too long to hold.
     const char* limit = stop;
     if (!last && stop > begin) {
-      const char* const open = StatementStart(stop - 1);
-      if (open != nullptr && StatementEnd(open, stop) == nullptr) {
+      const char* const open = StatementStart(begin, stop - 1);
+      if (open != nullptr && StatementEnd(begin, open, stop) == nullptr) {
         // From the start of its first line, and of any statement that ends on it.
         const char* line = open;
         for (;;) {
           line = LineStart(begin, line);
-          const char* const before = line > begin ? StatementStart(line) : nullptr;
+          const char* const before = line > begin ? StatementStart(begin, line) : nullptr;
           if (before == nullptr || before >= line) break;
           line = before;
         }
         if (static_cast<std::size_t>(stop - line) <= kLongestMendedStatement) limit = line;
       }
     }
-    FindGroups(limit, last);
+    FindGroups(begin, limit, last);
     // A group that reaches into the lines handed back goes back with them.
     while (!groups_.empty() && groups_.back().end > limit) {
       limit = groups_.back().begin;
@@ -282,9 +282,9 @@ class Walk {
     before_batch_.push_back(reader_);
   }
 
-  /// The start of the statement at `p`; null if it started before the run.
-  const char* StatementStart(const char* p) const {
-    const auto at = static_cast<std::size_t>(p - run_begin_);
+  /// The start of the statement at `p` in the run's masks from `begin`; null if it started before the run.
+  const char* StatementStart(const char* begin, const char* p) const {
+    const auto at = static_cast<std::size_t>(p - begin);
     const char* start = nullptr;
     for (std::size_t k = at / 64 + 1; k-- > 0;) {
       const SqlWindow& window = run_windows_[k];
@@ -295,55 +295,55 @@ class Walk {
         const int last_end = 63 - std::countl_zero(ends);
         starts &= last_end == 63 ? 0 : ~std::uint64_t{0} << (last_end + 1);
       }
-      if (starts != 0 && start == nullptr) start = run_begin_ + 64 * k + (63 - std::countl_zero(starts));
+      if (starts != 0 && start == nullptr) start = begin + 64 * k + (63 - std::countl_zero(starts));
       if (ends != 0) return start;
     }
     return start;
   }
 
   /// Past the first statement end at or after `p`, before `limit`; null if none.
-  const char* StatementEnd(const char* p, const char* limit) const {
-    const auto at = static_cast<std::size_t>(p - run_begin_);
-    const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - run_begin_));
+  const char* StatementEnd(const char* begin, const char* p, const char* limit) const {
+    const auto at = static_cast<std::size_t>(p - begin);
+    const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - begin));
     for (std::size_t k = at / 64; k < windows; ++k) {
       std::uint64_t ends = run_windows_[k].statement_ends;
       if (k == at / 64) ends &= ~std::uint64_t{0} << (at % 64);
       if (ends != 0) {
-        const char* const end = run_begin_ + 64 * k + std::countr_zero(ends) + 1;
+        const char* const end = begin + 64 * k + std::countr_zero(ends) + 1;
         return end <= limit ? end : nullptr;
       }
     }
     return nullptr;
   }
 
-  void FindGroups(const char* limit, bool last) {
+  void FindGroups(const char* begin, const char* limit, bool last) {
     groups_.clear();
     edits_.clear();
     next_edit_ = 0;
     unread_.clear();
     next_unread_ = 0;
-    const MaskedBytes text{run_begin_, run_windows_.data()};
-    const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - run_begin_));
-    const char* after = run_begin_;  // past the statement of the last clause
+    const MaskedBytes text{begin, run_windows_.data()};
+    const std::size_t windows = SqlReader::WindowsFor(static_cast<std::size_t>(limit - begin));
+    const char* after = begin;  // past the statement of the last clause
     for (std::size_t k = 0; k < windows; ++k) {
       const SqlWindow& window = run_windows_[k];
       for (std::uint64_t words = window.words & ~window.not_code(); words != 0; words &= words - 1) {
-        const char* const f = run_begin_ + 64 * k + std::countr_zero(words);
+        const char* const f = begin + 64 * k + std::countr_zero(words);
         if (f >= limit) break;
         // A clause's first word, or an action that the line rule may leave.
         if (f < after) continue;
         const std::string_view word = (*f | 0x20) == 'f' ? "foreign" : (*f | 0x20) == 'r' ? "restrict" : "";
         if (word.empty() || static_cast<std::size_t>(limit - f) < word.size() || !MatchesNoCase(f, word)) continue;
-        if ((f > run_begin_ && IsWordByte(f[-1])) ||
+        if ((f > begin && IsWordByte(f[-1])) ||
             (static_cast<std::size_t>(limit - f) > word.size() && IsWordByte(f[word.size()]))) {
           continue;
         }
-        const char* const start = StatementStart(f);
-        const char* const found_end = StatementEnd(f, limit);
+        const char* const start = StatementStart(begin, f);
+        const char* const found_end = StatementEnd(begin, f, limit);
         const char* const statement_end = found_end != nullptr ? found_end : limit;
         // A statement that started before the run, or goes on past it, is not seen whole.
         const bool whole = start != nullptr && (found_end != nullptr || last);
-        const char* const line_begin = LineStart(run_begin_, start != nullptr ? start : run_begin_);
+        const char* const line_begin = LineStart(begin, start != nullptr ? start : begin);
         const char* const line_end = SkipLineEnd(FindLineEnd(statement_end, limit), limit);
         const std::size_t first_edit = edits_.size();
         const bool mended = whole && MendStatement(text, start, statement_end, edits_);
