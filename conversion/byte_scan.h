@@ -65,11 +65,6 @@ inline const char* SkipLineEnd(const char* line_end, const char* end) {
   return line_end;
 }
 
-/// Whether a line ends at `p`, before `end`: at an LF, or at a CR that no LF follows.
-inline bool EndsLineAt(const char* p, const char* end) {
-  return *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n'));
-}
-
 }  // namespace ibconv
 
 #endif  // IBCONV_CONVERSION_BYTE_SCAN_H_

@@ -37,6 +37,19 @@ void AddLine(std::string& text, char mark, std::string_view line) {
   text += PrintedLineEnd(ending);
 }
 
+// The line that sums `summary` up; the lines mended and those that need a look are named when there are some.
+std::string SummaryLine(const ConversionSummary& summary) {
+  return "foreign-key clauses rewritten: " + std::to_string(summary.clauses_rewritten) +
+         ", restrict made No Action: " + std::to_string(summary.restricts_replaced) +
+         ", lines kept in the IB 5.11 form: " + std::to_string(summary.lines_kept) +
+         ", line ends made CR LF: " + std::to_string(summary.line_ends_changed) +
+         (summary.lines_mended > 0 ? ", lines mended: " + std::to_string(summary.lines_mended) : "") +
+         (summary.lines_that_need_a_look > 0
+              ? ", lines that need a look: " + std::to_string(summary.lines_that_need_a_look)
+              : "") +
+         "\n";
+}
+
 }  // namespace
 
 void ConversionDiff::Read(const MaskedText& text) {
@@ -66,7 +79,7 @@ void ConversionDiff::Ruled(const RuledLine& ruled, const LineKeeper& keeper) {
   summary_.lines_mended += ruled.mended;
   // The line as read is followed by its line end in the text.
   const std::string_view line(ruled.text.data(), ruled.text.size() + ruled.line_end.size());
-  if (edit.changed()) {
+  if (edit.splice_count > 0) {
     Changed(ruled.number, line, edit);
   } else {
     Unchanged(line);
@@ -240,18 +253,6 @@ void ConversionDiff::WriteMarked(char mark, std::string_view line) {
 void ConversionDiff::Flush() {
   out_.Write(text_.data(), text_.size());
   text_.clear();
-}
-
-std::string SummaryLine(const ConversionSummary& summary) {
-  return "foreign-key clauses rewritten: " + std::to_string(summary.clauses_rewritten) +
-         ", restrict made No Action: " + std::to_string(summary.restricts_replaced) +
-         ", lines kept in the IB 5.11 form: " + std::to_string(summary.lines_kept) +
-         ", line ends made CR LF: " + std::to_string(summary.line_ends_changed) +
-         (summary.lines_mended > 0 ? ", lines mended: " + std::to_string(summary.lines_mended) : "") +
-         (summary.lines_that_need_a_look > 0
-              ? ", lines that need a look: " + std::to_string(summary.lines_that_need_a_look)
-              : "") +
-         "\n";
 }
 
 }  // namespace ibconv

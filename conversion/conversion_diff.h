@@ -24,16 +24,11 @@ struct ConversionSummary {
   std::size_t line_ends_changed = 0;  // line ends that become CR LF, a missing last one included
   std::size_t lines_mended = 0;       // with --sql: lines written otherwise than the line rule writes them
   std::size_t lines_that_need_a_look = 0;  // see FindingKind
-  /// Whether the conversion writes other bytes than the script holds.
   bool ChangesAnything() const { return lines_changed > 0 || line_ends_changed > 0; }
 };
 
-/// The line that sums `summary` up, ending in a newline; the lines mended and
-/// the lines that need a look are named only when there are some.
-std::string SummaryLine(const ConversionSummary& summary);
-
 /// Writes that diff as `diff -u` shows it, headers only when some text
-/// changes, then SummaryLine. Each line keeps its own line end, the new ones
+/// changes, then the counts. Each line keeps its own line end, the new ones
 /// CR LF, so that `patch` applies it; other line ends are only counted. Holds
 /// a few lines, not the script: a run of changes past about a megabyte of diff
 /// is cut into hunks, and a long line is written or held where it was read.

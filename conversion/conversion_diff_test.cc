@@ -93,7 +93,9 @@ TEST(ConversionDiffTest, ShowsWhatDiffShowsForTheConvertedLines) {
     const std::string expected = DiffUnified(script, Patched(lines, ends));
     const auto [diff, summary] = Diff(script, 1 + random() % 80, 1 + random() % 100);
     EXPECT_EQ(Hunks(diff), expected) << script;
-    EXPECT_EQ(diff.substr(diff.rfind('\n', diff.size() - 2) + 1), SummaryLine(summary));
+    const std::string whole = Diff(script).first;
+    EXPECT_EQ(diff.substr(diff.rfind('\n', diff.size() - 2) + 1),
+              whole.substr(whole.rfind('\n', whole.size() - 2) + 1));
   }
 }
 
@@ -160,9 +162,12 @@ TEST(ConversionDiffTest, CountsWhatTheConversionWouldChange) {
 }
 
 TEST(ConversionDiffTest, TheSummaryLineNamesEachCount) {
-  EXPECT_EQ(SummaryLine({4, 3, 5, 1, 20}),
-            "foreign-key clauses rewritten: 3, restrict made No Action: 5, lines kept in the IB 5.11 form: 1, "
-            "line ends made CR LF: 20\n");
+  const std::string diff = Diff("foreign key F (A) on delete restrict\non delete restrict on update restrict\n"
+                                 "foreign key G (B)\non update restrict\nAdd Constraint H Foreign Key (C)\nx\r\n")
+                                .first;
+  EXPECT_TRUE(diff.ends_with("\nforeign-key clauses rewritten: 2, restrict made No Action: 3, "
+                             "lines kept in the IB 5.11 form: 1, line ends made CR LF: 5\n"))
+      << diff;
 }
 
 TEST(ConversionDiffTest, ALongRunOfChangesIsCutIntoHunksThatFitTogether) {

@@ -61,7 +61,6 @@ struct LineEdit {
   // 2% of a conversion). The rule makes four at most, --sql's mends eight.
   std::array<Splice, kMostSplices> splices;
   int splice_count = 0;
-  bool changed() const { return splice_count > 0; }
   bool SameSplices(const LineEdit& other) const {
     return std::equal(splices.begin(), splices.begin() + splice_count, other.splices.begin(),
                       other.splices.begin() + other.splice_count);

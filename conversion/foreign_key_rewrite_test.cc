@@ -18,7 +18,7 @@ bool RewriteKeyLine(std::string& line) {
   std::string edited;
   ForEachEditedPiece(line, edit, [&edited](std::string_view piece) { edited += piece; });
   line = edited;
-  return edit.changed();
+  return edit.splice_count > 0;
 }
 
 // How many "restrict" of `line` become "No Action" after a rewritten key line.

@@ -123,7 +123,7 @@ class Walk {
         lines.windows = run_windows_.data();
         lines.from = at->begin;
         lines.to = at->end;
-        const std::size_t count = CountLineEnds(lines) + (at->end == limit && !EndsLineAt(limit - 1, limit));
+        const std::size_t count = CountLineEnds(lines) + (at->end == limit && !lines.EndsLine());
         for (LineVisitor* visitor : visitors_) visitor->Answered(number_, number_ + count);
       }
       while (next_edit_ < edits_.size() && edits_[next_edit_].at < p) ++next_edit_;  // a group the rule converts
@@ -230,7 +230,9 @@ class Walk {
   const char* KeyLineIn(const char* p) {
     if (const char* found = FirstKeyLine<kMarks>(batch_begin_, windows_.data(), p, batch_end_)) return found;
     // The rest of a line the batch ends inside (a key starting in it is marked there).
-    if (batch_end_ == run_stop_ || EndsLineAt(batch_end_ - 1, run_stop_)) return nullptr;
+    if (batch_end_ == run_stop_ || batch_end_[-1] == '\n' || (batch_end_[-1] == '\r' && *batch_end_ != '\n')) {
+      return nullptr;
+    }
     if (batch_end_ < line_checked_until_) return nullptr;  // a long line, read once
     line_checked_until_ = FindLineEnd(batch_end_, run_stop_);
     const std::string_view rest(batch_end_, static_cast<std::size_t>(line_checked_until_ - batch_end_));
