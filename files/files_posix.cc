@@ -69,7 +69,7 @@ int OwnDescriptorNamedBy(const std::string& path) {
     return -1;
   }
   struct stat folder, own;
-  if (::stat(DirectoryOf(path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return -1;
+  if (::stat(DirectoryOf(path).c_str(), &folder) != 0) return -1;
   for (const char* own_folder : {"/proc/self/fd", "/proc/thread-self/fd"}) {
     if (::stat(own_folder, &own) == 0 && SameFile(own, folder)) return fd;
   }
@@ -668,10 +668,7 @@ void PosixReplacementFile::CloseFile() {
 void PosixReplacementFile::Commit(const std::string& backup) {
   if (committed_) return;
   Close();
-  if (temp_name_.empty()) {
-    committed_ = true;
-    return;
-  }
+  if (temp_name_.empty()) return;
   if (!backup.empty() && rights_) KeepBackup(backup);
   const std::string temp_path = DirectoryOf(target_) + "/" + temp_name_;
   if (!(expected_ && ExchangeInto(temp_path, target_, written_, *expected_, path_)) &&
@@ -755,7 +752,7 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
   }
 
-  std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& /*name*/) override {
+  std::unique_ptr<ScriptFile> OpenStandardInput() override {
     return OpenScript("/dev/stdin", ScriptReads::kOnce);
   }
 
