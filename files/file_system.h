@@ -54,7 +54,6 @@ class FileSystem {
   /// where it has none (Windows).
   virtual std::string PathOfStandardStream(StandardStream which) = 0;
 
-  /// How `output` stands to the script at `script`, both as given.
   virtual OutputOfScript OutputOf(const std::string& output, const std::string& script) = 0;
 
   /// Opens a replacement for the file at `path` (see ReplacementFile), saying a temporary file left behind. Throws

@@ -81,9 +81,7 @@ class FileDescriptor {
   explicit FileDescriptor(int fd) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~FileDescriptor() { Reset(-1); }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   int Release() { return std::exchange(fd_, -1); }
@@ -594,15 +592,14 @@ std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& pat
   const bool replaces_file = ::stat(path.c_str(), &old_file) == 0;
   // A loop of links leads to no file: none is made at the end of it.
   if (!replaces_file && errno == ELOOP) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ELOOP));
-  const LinkEnd followed = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
-  const std::string& target = followed.path;
-  if (const int fd = followed.descriptor; fd >= 0) {
+  const auto [target, own] = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
+  if (own >= 0) {
     // Written through as it stands, at its offset; read-only, it fails as a write to it would.
-    const int flags = ::fcntl(fd, F_GETFL);
+    const int flags = ::fcntl(own, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
       throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(flags < 0 ? errno : EBADF));
     }
-    return std::make_unique<PosixReplacementFile>(path, fd, false);
+    return std::make_unique<PosixReplacementFile>(path, own, false);
   }
   if (replaces_file && !S_ISREG(old_file.st_mode)) {
     if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(EISDIR));
