@@ -687,15 +687,14 @@ void PosixReplacementFile::KeepBackup(const std::string& backup) {
     const std::string prefix = (folder == "/" ? "" : folder) + "/." + base + ".ibconv-" + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string link = prefix + "-" + std::to_string(attempt);
-      if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, link.c_str(), 0) != 0) {
-        if (errno == EEXIST) continue;
-        break;
+      if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, link.c_str(), 0) == 0) {
+        const int renamed = ::rename(link.c_str(), backup.c_str()) == 0 ? 0 : errno;
+        // Over a name of the same file, rename does nothing and leaves both.
+        ::unlink(link.c_str());
+        if (renamed != 0) throw ScriptError::BackupFailed(backup, path_, SystemReason(renamed));
+        return;
       }
-      const int renamed = ::rename(link.c_str(), backup.c_str()) == 0 ? 0 : errno;
-      // Over a name of the same file, rename does nothing and leaves both.
-      ::unlink(link.c_str());
-      if (renamed != 0) throw ScriptError::BackupFailed(backup, path_, SystemReason(renamed));
-      return;
+      if (errno != EEXIST) break;
     }
   }
   // Another file system, or one without hard links (or with no more for this file).
