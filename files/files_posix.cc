@@ -211,10 +211,9 @@ void RefusePlantedFolderLinks(const std::string& path, const std::string& output
   }
 }
 
-// Where a path's links lead, and the descriptor of this process it names, or -1.
 struct LinkEnd {
   std::string path;
-  int descriptor;
+  int descriptor;  // of this process, that the path names, or -1
 };
 
 // Follows the links from `path` as the kernel would, stopping at a name of a descriptor of this process; for an
