@@ -60,7 +60,7 @@ int RunDiff(const std::string& script, OutputStream& out, Messages& messages, Li
     const std::unique_ptr<ReplacementFile> sink = files.OpenStandardOutput(standard_output);
     ConversionSummary summary;
     FindingList findings;
-    const std::unique_ptr<ScriptFile> file = script == kStandardStream ? files.OpenStandardInput(kStandardStream) : files.OpenScript(script);
+    const std::unique_ptr<ScriptFile> file = script == kStandardStream ? files.OpenStandardInput() : files.OpenScript(script);
     NamingTheScript(script, [&] {
       file->Read([&](ByteSource& in, std::size_t size) {
         // The scanner goes first, so that the summary counts what it found.

@@ -59,7 +59,7 @@ FindingList ConvertNamingStandardStreams(const std::string& source, const std::s
   if (!(from_input && input_path.empty()) && !(to_output && output_path.empty())) {
     return ConvertFile(input_path, output_path, files, rule);
   }
-  const std::unique_ptr<ScriptFile> script = from_input ? files.OpenStandardInput(source) : files.OpenScript(source);
+  const std::unique_ptr<ScriptFile> script = from_input ? files.OpenStandardInput() : files.OpenScript(source);
   const std::unique_ptr<ReplacementFile> output =
       to_output ? files.OpenStandardOutput(out) : files.OpenReplacement(target);
   ShapeScanner scanner;

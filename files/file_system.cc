@@ -1,7 +1,13 @@
 #include "files/file_system.h"
 
+#include <utility>
+
+#include "files/save_warnings.h"
+
 namespace ibconv {
 namespace {
+
+std::function<void(const SaveWarning&)> current_report;
 
 // Nothing to replace and nothing to commit but a flush.
 class StreamReplacement : public ReplacementFile {
@@ -19,6 +25,12 @@ class StreamReplacement : public ReplacementFile {
 };
 
 }  // namespace
+
+void ReportSaveWarningsTo(std::function<void(const SaveWarning&)> report) { current_report = std::move(report); }
+
+void WarnAboutSave(const SaveWarning& warning) {
+  if (current_report) current_report(warning);
+}
 
 std::unique_ptr<ReplacementFile> FileSystem::OpenStandardOutput(StandardOutputStream& stream) {
   return std::make_unique<StreamReplacement>(stream);

@@ -47,14 +47,13 @@ class FileSystem {
   /// its size when opened (of /proc or /sys to its end), others as `reads` says.
   virtual std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce) = 0;
 
-  /// Opens standard input as a script, read once; on Windows (no path) named `name` in messages.
-  virtual std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) = 0;
+  /// Opens standard input as a script, read once; on Windows (no path) named "-" in messages.
+  virtual std::unique_ptr<ScriptFile> OpenStandardInput() = 0;
 
   /// The path by which the system names `which` (/dev/stdin), so that "-" gets every check a path gets; empty
   /// where it has none (Windows).
   virtual std::string PathOfStandardStream(StandardStream which) = 0;
 
-  /// How `output` stands to the script at `script`, both as given.
   virtual OutputOfScript OutputOf(const std::string& output, const std::string& script) = 0;
 
   /// Opens a replacement for the file at `path` (see ReplacementFile), saying a temporary file left behind. Throws
@@ -64,7 +63,7 @@ class FileSystem {
                                                            Replacing what = Replacing::kOutput) = 0;
 
   /// Standard output written directly through `stream`, flushed at the close; a refused write is "Stream write error".
-  virtual std::unique_ptr<ReplacementFile> OpenStandardOutput(StandardOutputStream& stream);
+  std::unique_ptr<ReplacementFile> OpenStandardOutput(StandardOutputStream& stream);
 };
 
 FileSystem& SystemFileSystem();

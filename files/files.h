@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "conversion/byte_stream.h"
@@ -12,7 +11,6 @@
 
 namespace ibconv {
 
-/// What a path names, as far as choosing the mode goes.
 enum class PathKind { kMissing, kFolder, kFile };
 
 /// Called with the script to read and its size in bytes (0 when unknown).
@@ -74,7 +72,6 @@ class ReplacementFile : public ByteSink {
 
  protected:
   virtual void WriteAll(const char* data, std::size_t size) = 0;
-  /// What Close does, once, after the last write; throws as Close.
   virtual void CloseFile() = 0;
 
  private:

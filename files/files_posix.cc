@@ -69,7 +69,7 @@ int OwnDescriptorNamedBy(const std::string& path) {
     return -1;
   }
   struct stat folder, own;
-  if (::stat(DirectoryOf(path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return -1;
+  if (::stat(DirectoryOf(path).c_str(), &folder) != 0) return -1;
   for (const char* own_folder : {"/proc/self/fd", "/proc/thread-self/fd"}) {
     if (::stat(own_folder, &own) == 0 && SameFile(own, folder)) return fd;
   }
@@ -81,9 +81,7 @@ class FileDescriptor {
   explicit FileDescriptor(int fd) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~FileDescriptor() { Reset(-1); }
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
   int Release() { return std::exchange(fd_, -1); }
@@ -213,10 +211,9 @@ void RefusePlantedFolderLinks(const std::string& path, const std::string& output
   }
 }
 
-// Where a path's links lead, and the descriptor of this process it names, or -1.
 struct LinkEnd {
   std::string path;
-  int descriptor;
+  int descriptor;  // of this process, that the path names, or -1
 };
 
 // Follows the links from `path` as the kernel would, stopping at a name of a descriptor of this process; for an
@@ -594,15 +591,14 @@ std::unique_ptr<PosixReplacementFile> OpenReplacementFile(const std::string& pat
   const bool replaces_file = ::stat(path.c_str(), &old_file) == 0;
   // A loop of links leads to no file: none is made at the end of it.
   if (!replaces_file && errno == ELOOP) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(ELOOP));
-  const LinkEnd followed = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
-  const std::string& target = followed.path;
-  if (const int fd = followed.descriptor; fd >= 0) {
+  const auto [target, own] = FollowLinks(path, what == Replacing::kOutput ? &path : nullptr);
+  if (own >= 0) {
     // Written through as it stands, at its offset; read-only, it fails as a write to it would.
-    const int flags = ::fcntl(fd, F_GETFL);
+    const int flags = ::fcntl(own, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
       throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(flags < 0 ? errno : EBADF));
     }
-    return std::make_unique<PosixReplacementFile>(path, fd, false);
+    return std::make_unique<PosixReplacementFile>(path, own, false);
   }
   if (replaces_file && !S_ISREG(old_file.st_mode)) {
     if (S_ISDIR(old_file.st_mode)) throw ScriptError(ScriptError::kCannotCreate, path, SystemReason(EISDIR));
@@ -668,10 +664,7 @@ void PosixReplacementFile::CloseFile() {
 void PosixReplacementFile::Commit(const std::string& backup) {
   if (committed_) return;
   Close();
-  if (temp_name_.empty()) {
-    committed_ = true;
-    return;
-  }
+  if (temp_name_.empty()) return;
   if (!backup.empty() && rights_) KeepBackup(backup);
   const std::string temp_path = DirectoryOf(target_) + "/" + temp_name_;
   if (!(expected_ && ExchangeInto(temp_path, target_, written_, *expected_, path_)) &&
@@ -693,15 +686,14 @@ void PosixReplacementFile::KeepBackup(const std::string& backup) {
     const std::string prefix = (folder == "/" ? "" : folder) + "/." + base + ".ibconv-" + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string link = prefix + "-" + std::to_string(attempt);
-      if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, link.c_str(), 0) != 0) {
-        if (errno == EEXIST) continue;
-        break;
+      if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, link.c_str(), 0) == 0) {
+        const int renamed = ::rename(link.c_str(), backup.c_str()) == 0 ? 0 : errno;
+        // Over a name of the same file, rename does nothing and leaves both.
+        ::unlink(link.c_str());
+        if (renamed != 0) throw ScriptError::BackupFailed(backup, path_, SystemReason(renamed));
+        return;
       }
-      const int renamed = ::rename(link.c_str(), backup.c_str()) == 0 ? 0 : errno;
-      // Over a name of the same file, rename does nothing and leaves both.
-      ::unlink(link.c_str());
-      if (renamed != 0) throw ScriptError::BackupFailed(backup, path_, SystemReason(renamed));
-      return;
+      if (errno != EEXIST) break;
     }
   }
   // Another file system, or one without hard links (or with no more for this file).
@@ -755,7 +747,7 @@ class PosixFileSystem final : public FileSystem {
     return std::make_unique<PosixScriptFile>(path, fd.Release(), st, std::move(whole));
   }
 
-  std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& /*name*/) override {
+  std::unique_ptr<ScriptFile> OpenStandardInput() override {
     return OpenScript("/dev/stdin", ScriptReads::kOnce);
   }
 

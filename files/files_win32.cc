@@ -614,7 +614,7 @@ class Win32FileSystem final : public FileSystem {
  public:
   PathKind KindOfPath(const std::string& path) override;
   std::unique_ptr<ScriptFile> OpenScript(const std::string& path, ScriptReads reads = ScriptReads::kOnce) override;
-  std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) override;
+  std::unique_ptr<ScriptFile> OpenStandardInput() override;
   std::string PathOfStandardStream(StandardStream) override { return {}; }
   OutputOfScript OutputOf(const std::string& output, const std::string& script) override;
   std::unique_ptr<ReplacementFile> OpenReplacement(const std::string& path,
@@ -660,14 +660,14 @@ std::unique_ptr<ScriptFile> Win32FileSystem::OpenScript(const std::string& path,
 
 // Windows has no path for standard input: its handle, read as a pipe is,
 // whatever it is (a redirected file is read on from where it stands).
-std::unique_ptr<ScriptFile> Win32FileSystem::OpenStandardInput(const std::string& name) {
+std::unique_ptr<ScriptFile> Win32FileSystem::OpenStandardInput() {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   HANDLE own = INVALID_HANDLE_VALUE;
   if (input == nullptr || input == INVALID_HANDLE_VALUE ||
       !::DuplicateHandle(::GetCurrentProcess(), input, ::GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-    throw ScriptError(ScriptError::kCannotOpen, name);
+    throw ScriptError(ScriptError::kCannotOpen, kStandardStream);
   }
-  return std::make_unique<Win32ScriptFile>(name, own, false, BY_HANDLE_FILE_INFORMATION{}, std::nullopt);
+  return std::make_unique<Win32ScriptFile>(kStandardStream, own, false, BY_HANDLE_FILE_INFORMATION{}, std::nullopt);
 }
 
 namespace {

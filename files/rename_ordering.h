@@ -1,5 +1,4 @@
-// Whether a file system keeps a file that is renamed over another safe
-// without a flush: its data reaches the disk no later than the rename does.
+// Whether a file renamed over another is safe without a flush.
 #ifndef IBCONV_FILES_RENAME_ORDERING_H_
 #define IBCONV_FILES_RENAME_ORDERING_H_
 

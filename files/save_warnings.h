@@ -1,5 +1,4 @@
-// What a save went on without: a part of the replaced file that could not be
-// carried over to the new one, but is not worth refusing the save for.
+// What a save went on with, not worth refusing it for: what the new file could not keep, or a temporary file left.
 #ifndef IBCONV_FILES_SAVE_WARNINGS_H_
 #define IBCONV_FILES_SAVE_WARNINGS_H_
 

@@ -116,8 +116,8 @@ class MemoryFileSystem : public FileSystem {
     return std::make_unique<MemoryScript>(*this, path, found->second);
   }
 
-  std::unique_ptr<ScriptFile> OpenStandardInput(const std::string& name) override {
-    return std::make_unique<StreamScript>(name, standard_input_);
+  std::unique_ptr<ScriptFile> OpenStandardInput() override {
+    return std::make_unique<StreamScript>(standard_input_);
   }
   // No path names the standard streams here: "-" is read and written as a
   // stream, as on Windows.
@@ -223,9 +223,9 @@ class MemoryFileSystem : public FileSystem {
   // Standard input: read once, as it comes.
   class StreamScript : public ScriptFile {
    public:
-    StreamScript(std::string name, std::string bytes) : name_(std::move(name)), bytes_(std::move(bytes)) {}
+    explicit StreamScript(std::string bytes) : bytes_(std::move(bytes)) {}
     void Read(const ScriptReader& read) override {
-      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, name_);
+      if (read_already_) throw ScriptError(ScriptError::kCannotOpen, kStandardStream);
       read_already_ = true;
       TextSource source(bytes_);
       read(source, 0);
@@ -233,7 +233,6 @@ class MemoryFileSystem : public FileSystem {
     void CheckPathStillNamesIt() const override {}
 
    private:
-    std::string name_;
     std::string bytes_;
     bool read_already_ = false;
   };
