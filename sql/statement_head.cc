@@ -1,6 +1,5 @@
 #include "sql/statement_head.h"
 
-#include <cstring>
 #include <utility>
 
 namespace ibconv {
