@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -96,9 +95,16 @@ class TempFolder {
   TempFolder() {
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
-    std::random_device random;
-    path_ = Utf8FromUtf16(std::wstring(temp, length)) + "ibconv-test-" + std::to_string(random());
-    if (!MakeFolder(path_)) path_.clear();
+    // Tests run side by side: a name taken by another is passed over, not shared
+    // (mingw's random_device may give every process the same number).
+    const std::string base = Utf8FromUtf16(std::wstring(temp, length)) + "ibconv-test-" +
+                             std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = base + "-" + std::to_string(attempt);
+      if (MakeFolder(path_)) return;
+      if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    path_.clear();
   }
   ~TempFolder() {
     if (!path_.empty()) RemoveAll(path_);
